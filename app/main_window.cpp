@@ -1,0 +1,186 @@
+#include "app/main_window.h"
+
+#include "app/message_dialog.h"
+#include "app/style_sheet.h"
+#include "storage/database_manager.h"
+#include "storage/path_manager.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int LOGO_SIZE = 140;
+
+// The logo cut to a circle with a gold ring, or a null pixmap when the image cannot be read.
+QPixmap round_logo(const QString& path)
+{
+    const QPixmap source(path);
+    if (source.isNull())
+        return QPixmap();
+    const QPixmap scaled =
+        source.scaled(LOGO_SIZE, LOGO_SIZE, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap round(LOGO_SIZE, LOGO_SIZE);
+    round.fill(Qt::transparent);
+    QPainter painter(&round);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(0, 0, LOGO_SIZE, LOGO_SIZE);
+    painter.setClipPath(circle);
+    painter.drawPixmap(0, 0, scaled);
+    painter.setClipping(false);
+    painter.setPen(QPen(QColor(StyleConfig::ACCENT), 5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(3, 3, 134, 134);
+    return round;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Brinmoor University Grading System"));
+    resize(1200, 800);
+    setStyleSheet(app_style_sheet());
+
+    QString db_error;
+    try {
+        DatabaseManager::init_db();
+    } catch (const DatabaseError& error) {
+        db_error = error.text;
+    }
+
+    const QString logo = PathManager::get_asset_path(QStringLiteral("logo.png"));
+    if (QFile::exists(logo))
+        setWindowIcon(QIcon(logo));
+
+    files_to_process.clear();
+    results_data.clear();
+    setup_ui();
+
+    // Marking still works without the store; say so once the window is up.
+    if (!db_error.isEmpty()) {
+        QTimer::singleShot(0, this, [this, db_error] {
+            show_message(this, QStringLiteral("Database Error"),
+                         QStringLiteral("Results cannot be stored: %1").arg(db_error), QStringLiteral("error"));
+        });
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    stop_worker();
+}
+
+void MainWindow::setup_ui()
+{
+    auto* central = new QWidget(this);
+    auto* main_layout = new QHBoxLayout(central);
+    main_layout->setContentsMargins(0, 0, 0, 0);
+    main_layout->setSpacing(0);
+
+    sidebar = new QFrame(central);
+    sidebar->setObjectName(QStringLiteral("Sidebar"));
+    sidebar->setFixedWidth(280);
+    auto* shadow = new QGraphicsDropShadowEffect(sidebar);
+    shadow->setBlurRadius(20);
+    shadow->setColor(QColor(0, 0, 0, 80));
+    sidebar->setGraphicsEffect(shadow);
+
+    auto* side_layout = new QVBoxLayout(sidebar);
+    side_layout->setContentsMargins(0, 30, 0, 20);
+
+    auto* lbl_logo = new QLabel(sidebar);
+    lbl_logo->setObjectName(QStringLiteral("lbl_logo"));
+    lbl_logo->setAlignment(Qt::AlignCenter);
+    const QString logo_path = PathManager::get_asset_path(QStringLiteral("logo.png"));
+    const QPixmap logo = QFile::exists(logo_path) ? round_logo(logo_path) : QPixmap();
+    if (!logo.isNull()) {
+        lbl_logo->setPixmap(logo);
+    } else {
+        lbl_logo->setText(QStringLiteral("BRINMOOR\nUNIVERSITY"));
+        lbl_logo->setStyleSheet(QStringLiteral("color: white; font-weight: 900; font-size: 24px; padding: 20px;"));
+    }
+    side_layout->addWidget(lbl_logo, 0, Qt::AlignCenter);
+
+    auto* lbl_system = new QLabel(QStringLiteral("GRADING SYSTEM"), sidebar);
+    lbl_system->setObjectName(QStringLiteral("LogoLabel"));
+    lbl_system->setAlignment(Qt::AlignCenter);
+    side_layout->addWidget(lbl_system);
+    side_layout->addSpacing(40);
+
+    btn_nav_dash = create_nav_btn(QStringLiteral("  Dashboard"), 0);
+    btn_nav_dash->setObjectName(QStringLiteral("btn_nav_dash"));
+    btn_nav_results = create_nav_btn(QStringLiteral("  Assessment Results"), 1);
+    btn_nav_results->setObjectName(QStringLiteral("btn_nav_results"));
+    btn_nav_graded = create_nav_btn(QStringLiteral("  Graded Assessments"), 2);
+    btn_nav_graded->setObjectName(QStringLiteral("btn_nav_graded"));
+    side_layout->addWidget(btn_nav_dash);
+    side_layout->addWidget(btn_nav_results);
+    side_layout->addWidget(btn_nav_graded);
+    side_layout->addStretch();
+
+    auto* lbl_version = new QLabel(QStringLiteral("Brinmoor Sys v5.2"), sidebar);
+    lbl_version->setObjectName(QStringLiteral("lbl_version"));
+    lbl_version->setAlignment(Qt::AlignCenter);
+    lbl_version->setStyleSheet(QStringLiteral("color: #C5CAE9; padding: 10px; font-size: 11px; text-align: center;"));
+    side_layout->addWidget(lbl_version);
+
+    stacked_widget = new QStackedWidget(central);
+    stacked_widget->setObjectName(QStringLiteral("stacked_widget"));
+    page_dashboard = create_dashboard_page();
+    page_results = create_results_page();
+    page_graded = create_graded_assessments_page();
+    page_dashboard->setObjectName(QStringLiteral("page_dashboard"));
+    page_results->setObjectName(QStringLiteral("page_results"));
+    page_graded->setObjectName(QStringLiteral("page_graded"));
+    stacked_widget->addWidget(page_dashboard);
+    stacked_widget->addWidget(page_results);
+    stacked_widget->addWidget(page_graded);
+
+    main_layout->addWidget(sidebar);
+    main_layout->addWidget(stacked_widget);
+    sidebar->raise();  // its shadow falls over the pages
+    setCentralWidget(central);
+
+    btn_nav_dash->setChecked(true);
+    stacked_widget->setCurrentIndex(0);
+}
+
+QPushButton* MainWindow::create_nav_btn(const QString& text, int index)
+{
+    auto* button = new QPushButton(text, sidebar);
+    button->setProperty("class", QStringLiteral("nav-btn"));
+    button->setCheckable(true);
+    button->setAutoExclusive(true);
+    button->setCursor(Qt::PointingHandCursor);
+    connect(button, &QPushButton::clicked, this, [this, index] { switch_page(index); });
+    return button;
+}
+
+void MainWindow::switch_page(int index)
+{
+    stacked_widget->setCurrentIndex(index);
+    if (index == 2)
+        refresh_course_list();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    stop_worker();
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPropertyAnimation;
+class QPushButton;
+
+// The program's one message box: a coloured header band (colour by type), the text, an "OK" button.
+// Deletes itself when closed and fades in over 200 ms.
+class ModernDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ModernDialog(QWidget* parent, const QString& title, const QString& message,
+                 const QString& icon_type = QStringLiteral("info"));
+
+    // Header and button colour for a message type: "warning", "error", anything else.
+    static QString colour_for(const QString& icon_type);
+
+    QString icon_type;
+    QPropertyAnimation* anim = nullptr;
+    QLabel* lbl_title = nullptr;
+    QLabel* lbl_message = nullptr;
+    QPushButton* btn_ok = nullptr;
+};
+
+// Shows a message modally and returns when the user has closed it.
+void show_message(QWidget* parent, const QString& title, const QString& message,
+                  const QString& type = QStringLiteral("info"));
+
+// For tests: while set, show_message hands each dialog to the observer instead of running it
+// modally, then closes it. Set an empty function to restore the modal dialog.
+void set_message_observer(std::function<void(ModernDialog*)> observer);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "grading/grading_result.h"
+
+#include <QString>
+#include <QStringList>
+
+// Marks one submission file by fixed rules. Holds nothing beyond the one file; never throws:
+// every failure inside becomes a result.
+class AssignmentGrader
+{
+public:
+    explicit AssignmentGrader(const QString& filepath, const QString& context_rubric = QString());
+
+    GradingResult analyze() const;
+
+    QString filepath;            // as passed in
+    QString filename;            // base name
+    QString ext;                 // lower-case extension with its dot, or empty
+    QStringList context_rubric;  // lower-cased rubric words
+
+private:
+    GradingResult _analyze_docx() const;
+    GradingResult _analyze_pdf() const;
+};

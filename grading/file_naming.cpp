@@ -1,0 +1,61 @@
+#include "grading/file_naming.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Index of the dot that starts the extension of `base`, or -1.
+int extension_start(const QString& base)
+{
+    int first = 0;
+    while (first < base.size() && base.at(first) == QLatin1Char('.'))
+        ++first;
+    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    return dot >= first && first < base.size() ? dot : -1;
+}
+
+}  // namespace
+
+QString file_extension(const QString& path)
+{
+    const QString base = QFileInfo(path).fileName();
+    const int dot = extension_start(base);
+    return dot < 0 ? QString() : base.mid(dot);
+}
+
+QString student_identifier(const QString& path)
+{
+    const QString base = QFileInfo(path).fileName();
+    const int dot = extension_start(base);
+    return dot < 0 ? base : base.left(dot);
+}
+
+QStringList split_words(const QString& text)
+{
+    QStringList words;
+    const int n = text.size();
+    int i = 0;
+    while (i < n) {
+        while (i < n && text.at(i).isSpace())
+            ++i;
+        const int start = i;
+        while (i < n && !text.at(i).isSpace())
+            ++i;
+        if (i > start)
+            words.append(text.mid(start, i - start));
+    }
+    return words;
+}
+
+int count_words(const QString& text)
+{
+    int count = 0;
+    bool in_word = false;
+    for (const QChar c : text) {
+        const bool space = c.isSpace();
+        if (!space && !in_word)
+            ++count;
+        in_word = !space;
+    }
+    return count;
+}

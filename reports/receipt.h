@@ -1,0 +1,26 @@
+#pragma once
+
+#include "grading/grading_result.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+// The receipt file could not be created or written.
+class ReceiptError : public std::runtime_error
+{
+public:
+    explicit ReceiptError(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , text(message)
+    {
+    }
+    const QString text;
+};
+
+// Writes the one-page "Official Assessment & Grading Receipt" for one student to `filepath`
+// (created or overwritten). Logo and chart failures are logged and leave the rest of the page;
+// any other failure throws ReceiptError.
+void generate_receipt(const QString& filepath, const QString& student_name, int grade, const Breakdown& breakdown,
+                      const QString& course_code, const QString& lecturer_name, const QString& rank_info,
+                      const QString& level_info);

@@ -1,0 +1,178 @@
+#include "storage/database_manager.h"
+
+#include "storage/breakdown_json.h"
+#include "storage/log_line.h"
+#include "storage/path_manager.h"
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+QString DatabaseManager::DB_PATH;
+
+namespace {
+
+// One connection for one operation. The QSqlDatabase handle must be gone before
+// removeDatabase(), hence the name is released in the destructor after `db` is reset.
+class Connection
+{
+public:
+    Connection()
+    {
+        static QAtomicInteger<quint64> counter;
+        name_ = QStringLiteral("brinmoor-%1").arg(counter.fetchAndAddRelaxed(1));
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(DatabaseManager::DB_PATH);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(DatabaseManager::BUSY_TIMEOUT_MS));
+        if (!db_.open()) {
+            const QSqlError error = db_.lastError();
+            release();
+            fail(QStringLiteral("cannot open %1").arg(DatabaseManager::DB_PATH), error);
+        }
+    }
+    ~Connection() { release(); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // A prepared statement; a failed prepare() is reported at once (a later exec() would only say
+    // "Parameter count mismatch").
+    QSqlQuery prepare(const QString& sql)
+    {
+        QSqlQuery query(db_);
+        if (!query.prepare(sql))
+            fail(sql, query.lastError());
+        return query;
+    }
+
+    void exec(QSqlQuery& query)
+    {
+        if (!query.exec())
+            fail(query.lastQuery(), query.lastError());
+    }
+
+    void exec(const QString& sql)
+    {
+        QSqlQuery query = prepare(sql);
+        exec(query);
+    }
+
+    [[noreturn]] static void fail(const QString& what, const QSqlError& error)
+    {
+        throw DatabaseError(QStringLiteral("Database error (%1): %2").arg(what, error.text()));
+    }
+
+private:
+    void release()
+    {
+        if (db_.isOpen())
+            db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+
+    QString name_;
+    QSqlDatabase db_;
+};
+
+}  // namespace
+
+QString DatabaseManager::resolve_db_path()
+{
+    DB_PATH = QDir(PathManager::get_app_data_path()).filePath(QStringLiteral("brinmoor_grading.db"));
+    return DB_PATH;
+}
+
+void DatabaseManager::init_db()
+{
+    log_line(QStringLiteral("Database initialized at: %1").arg(DB_PATH));
+    Connection connection;
+    connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS results ("
+                                   "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                   "course_code TEXT NOT NULL, "
+                                   "student_identifier TEXT NOT NULL, "
+                                   "grade INTEGER NOT NULL, "
+                                   "feedback TEXT, "
+                                   "breakdown_json TEXT, "
+                                   "date_graded TEXT)"));
+}
+
+void DatabaseManager::save_result(const QString& course_code, const QString& student_id, int grade,
+                                  const QString& feedback, const Breakdown& breakdown)
+{
+    const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString json = breakdown_json(breakdown);
+
+    Connection connection;
+    // Take the write lock before the lookup, so two writers cannot both miss and both insert.
+    connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        QSqlQuery find = connection.prepare(
+            QStringLiteral("SELECT id FROM results WHERE course_code = ? AND student_identifier = ? LIMIT 1"));
+        find.addBindValue(course_code);
+        find.addBindValue(student_id);
+        connection.exec(find);
+        if (find.next()) {
+            const qlonglong id = find.value(0).toLongLong();
+            find.finish();
+            QSqlQuery update = connection.prepare(QStringLiteral(
+                "UPDATE results SET grade = ?, feedback = ?, breakdown_json = ?, date_graded = ? WHERE id = ?"));
+            update.addBindValue(grade);
+            update.addBindValue(feedback);
+            update.addBindValue(json);
+            update.addBindValue(date);
+            update.addBindValue(id);
+            connection.exec(update);
+        } else {
+            find.finish();
+            QSqlQuery insert = connection.prepare(
+                QStringLiteral("INSERT INTO results (course_code, student_identifier, grade, feedback, breakdown_json, "
+                               "date_graded) VALUES (?, ?, ?, ?, ?, ?)"));
+            insert.addBindValue(course_code);
+            insert.addBindValue(student_id);
+            insert.addBindValue(grade);
+            insert.addBindValue(feedback);
+            insert.addBindValue(json);
+            insert.addBindValue(date);
+            connection.exec(insert);
+        }
+        connection.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            connection.exec(QStringLiteral("ROLLBACK"));
+        } catch (const DatabaseError&) {
+            // The failed statement may already have ended the transaction.
+        }
+        throw;
+    }
+}
+
+QStringList DatabaseManager::get_all_courses()
+{
+    Connection connection;
+    QSqlQuery query =
+        connection.prepare(QStringLiteral("SELECT DISTINCT course_code FROM results ORDER BY course_code"));
+    query.setForwardOnly(true);
+    connection.exec(query);
+    QStringList courses;
+    while (query.next())
+        courses.append(query.value(0).toString());
+    return courses;
+}
+
+QVector<StudentRecord> DatabaseManager::get_students_by_course(const QString& course_code)
+{
+    Connection connection;
+    QSqlQuery query = connection.prepare(QStringLiteral("SELECT student_identifier, grade, date_graded FROM results "
+                                                        "WHERE course_code = ? ORDER BY student_identifier"));
+    query.setForwardOnly(true);
+    query.addBindValue(course_code);
+    connection.exec(query);
+    QVector<StudentRecord> records;
+    while (query.next())
+        records.append({query.value(0).toString(), query.value(1).toInt(), query.value(2).toString()});
+    return records;
+}

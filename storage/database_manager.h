@@ -1,0 +1,49 @@
+#pragma once
+
+#include "grading/grading_result.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <stdexcept>
+
+// A failure of the results database (locked past the busy timeout, read-only, unreadable, full).
+class DatabaseError : public std::runtime_error
+{
+public:
+    explicit DatabaseError(const QString& message)
+        : std::runtime_error(message.toStdString())
+        , text(message)
+    {
+    }
+    const QString text;
+};
+
+struct StudentRecord {
+    QString student_identifier;
+    int grade = 0;
+    QString date_graded;
+};
+
+// The results database: one record per course and student. Every operation opens its own short
+// connection, so the window, a second window and the command-line tool can share the file.
+// Failures throw DatabaseError; nothing is caught here.
+class DatabaseManager
+{
+public:
+    // Set once at start-up (resolve_db_path) before anything opens the database; tests may set it.
+    static QString DB_PATH;
+
+    // How long a writer waits for another process's lock before giving up.
+    static constexpr int BUSY_TIMEOUT_MS = 10000;
+
+    // DB_PATH = the data folder joined with "brinmoor_grading.db"; returns it.
+    static QString resolve_db_path();
+
+    static void init_db();
+    static void save_result(const QString& course_code, const QString& student_id, int grade, const QString& feedback,
+                            const Breakdown& breakdown);
+    static QStringList get_all_courses();
+    static QVector<StudentRecord> get_students_by_course(const QString& course_code);
+};

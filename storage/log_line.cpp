@@ -1,0 +1,11 @@
+#include "storage/log_line.h"
+
+#include <cstdio>
+
+void log_line(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Where the program keeps its data and finds its own files.
+class PathManager
+{
+public:
+    // "BrinmoorUniversity" in the per-user application-data location, created when missing.
+    // Falls back to "." (logged) when it cannot be created. Call before the application object
+    // exists: afterwards Qt appends the executable's name to the location.
+    static QString get_app_data_path();
+
+    // `name` in the folder of the program's own files (the executable's folder). The file may be
+    // missing: callers check that it exists.
+    static QString get_asset_path(const QString& name);
+
+    // Lets tests point asset lookup at a folder of their own; empty restores the default.
+    static void set_asset_dir(const QString& dir);
+};
