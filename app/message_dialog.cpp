@@ -79,6 +79,10 @@ ModernDialog::ModernDialog(QWidget* parent, const QString& title, const QString&
     layout->addWidget(body);
 
     resize(400, 200);
+    // A long message wraps inside the 400-pixel width; grow downwards rather than clip it.
+    const int needed = layout->hasHeightForWidth() ? layout->heightForWidth(400) : 0;
+    if (needed > 200)
+        resize(400, needed);
 
     anim = new QPropertyAnimation(this, "windowOpacity", this);
     anim->setDuration(200);
