@@ -1,23 +1,254 @@
 #include "app/main_window.h"
 
+#include "app/message_dialog.h"
 #include "app/style_sheet.h"
+#include "storage/database_manager.h"
 
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
-// TODO: the full page lands with its own change; until then a titled page holds its place.
+namespace {
+
+constexpr int CARDS_PER_ROW = 4;
+constexpr int PASS_GRADE = 50;
+
+// A button reads "&" as a mnemonic marker; a course code is shown as typed.
+QString button_text(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return escaped;
+}
+
+// Holds back repaints of a widget while it is refilled, so it is drawn once at the end.
+class UpdatesPaused
+{
+public:
+    explicit UpdatesPaused(QWidget* widget)
+        : widget_(widget)
+        , was_enabled_(widget->updatesEnabled())
+    {
+        widget_->setUpdatesEnabled(false);
+    }
+    ~UpdatesPaused() { widget_->setUpdatesEnabled(was_enabled_); }
+    UpdatesPaused(const UpdatesPaused&) = delete;
+    UpdatesPaused& operator=(const UpdatesPaused&) = delete;
+
+private:
+    QWidget* widget_;
+    bool was_enabled_;
+};
+
+// Each card shown into a visible grid would lay the whole grid out again, quadratic in the number
+// of courses; shown again as a whole, the grid lays out and polishes its cards once.
+class HiddenWhileRebuilt
+{
+public:
+    explicit HiddenWhileRebuilt(QWidget* widget)
+        : widget_(widget)
+    {
+        widget_->hide();
+    }
+    ~HiddenWhileRebuilt() { widget_->show(); }
+    HiddenWhileRebuilt(const HiddenWhileRebuilt&) = delete;
+    HiddenWhileRebuilt& operator=(const HiddenWhileRebuilt&) = delete;
+
+private:
+    QWidget* widget_;
+};
+
+}  // namespace
+
 QWidget* MainWindow::create_graded_assessments_page()
 {
     auto* page = new QWidget();
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(40, 40, 40, 40);
+
     auto* title = new QLabel(QStringLiteral("Graded Assessments Database"), page);
+    title->setObjectName(QStringLiteral("lbl_graded_title"));
     title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
     layout->addWidget(title);
-    layout->addStretch();
+    auto* subtitle = new QLabel(QStringLiteral("Browse historical records by course code"), page);
+    subtitle->setObjectName(QStringLiteral("lbl_graded_subtitle"));
+    subtitle->setStyleSheet(QStringLiteral("color: #78909c; font-size: 14px;"));
+    layout->addWidget(subtitle);
+    layout->addSpacing(20);
+
+    inner_stack = new QStackedWidget(page);
+    inner_stack->setObjectName(QStringLiteral("inner_stack"));
+    layout->addWidget(inner_stack);
+
+    // Course view: a grid of cards in a scroll area.
+    view_courses = new QWidget(inner_stack);
+    view_courses->setObjectName(QStringLiteral("view_courses"));
+    auto* courses_layout = new QVBoxLayout(view_courses);
+    courses_layout->setContentsMargins(0, 0, 0, 0);
+    scroll_courses = new QScrollArea(view_courses);
+    scroll_courses->setObjectName(QStringLiteral("scroll_courses"));
+    scroll_courses->setWidgetResizable(true);
+    // Scoped by name: as a bare declaration list it would cascade to the cards and strip their look.
+    scroll_courses->setStyleSheet(QStringLiteral("QScrollArea#scroll_courses, QWidget#qt_scrollarea_viewport, "
+                                                 "QWidget#courses_container "
+                                                 "{ background-color: transparent; border: none; }"));
+    courses_container = new QWidget();
+    courses_container->setObjectName(QStringLiteral("courses_container"));
+    courses_grid = new QGridLayout(courses_container);
+    courses_grid->setObjectName(QStringLiteral("courses_grid"));
+    courses_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    courses_grid->setSpacing(20);
+    scroll_courses->setWidget(courses_container);
+    courses_layout->addWidget(scroll_courses);
+
+    // Student view: controls, the course heading and the course's records.
+    view_students = new QWidget(inner_stack);
+    view_students->setObjectName(QStringLiteral("view_students"));
+    auto* students_layout = new QVBoxLayout(view_students);
+    students_layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* controls = new QHBoxLayout();
+    auto* btn_back = new QPushButton(QStringLiteral("← Back to Courses"), view_students);
+    btn_back->setObjectName(QStringLiteral("btn_back_courses"));
+    btn_back->setProperty("class", QStringLiteral("secondary-btn"));
+    btn_back->setCursor(Qt::PointingHandCursor);
+    connect(btn_back, &QPushButton::clicked, this, [this] { inner_stack->setCurrentIndex(0); });
+    controls->addWidget(btn_back);
+    controls->addStretch();
+    auto* lbl_search_icon = new QLabel(QStringLiteral("🔍"), view_students);
+    lbl_search_icon->setObjectName(QStringLiteral("lbl_search_icon"));
+    controls->addWidget(lbl_search_icon);
+    txt_search_student = new QLineEdit(view_students);
+    txt_search_student->setObjectName(QStringLiteral("txt_search_student"));
+    txt_search_student->setPlaceholderText(QStringLiteral("Search student ID..."));
+    txt_search_student->setFixedWidth(300);
+    connect(txt_search_student, &QLineEdit::textChanged, this, &MainWindow::filter_student_table);
+    controls->addWidget(txt_search_student);
+    students_layout->addLayout(controls);
+
+    lbl_current_course = new QLabel(QStringLiteral("Course: CS101"), view_students);
+    lbl_current_course->setObjectName(QStringLiteral("lbl_current_course"));
+    lbl_current_course->setTextFormat(Qt::PlainText);
+    lbl_current_course->setStyleSheet(
+        QStringLiteral("font-size: 20px; font-weight: bold; color: %1; margin-top: 10px;").arg(StyleConfig::NAV_BG));
+    students_layout->addWidget(lbl_current_course);
+
+    table_history = new QTableWidget(0, 3, view_students);
+    table_history->setObjectName(QStringLiteral("table_history"));
+    table_history->setHorizontalHeaderLabels(
+        {QStringLiteral("Student ID"), QStringLiteral("Grade"), QStringLiteral("Date Graded")});
+    table_history->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // A stored date is wider than a default column: fit it, measuring only the rows in view.
+    table_history->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    table_history->horizontalHeader()->setResizeContentsPrecision(0);
+    table_history->setAlternatingRowColors(true);
+    table_history->setStyleSheet(QStringLiteral("alternate-background-color: #E8EAF6;"));
+    // The stored records are shown, not edited: a change here would never reach the database.
+    table_history->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    students_layout->addWidget(table_history);
+
+    inner_stack->addWidget(view_courses);
+    inner_stack->addWidget(view_students);
+    inner_stack->setCurrentIndex(0);
     return page;
 }
 
-void MainWindow::refresh_course_list() {}
-void MainWindow::show_course_details(const QString&) {}
-void MainWindow::filter_student_table(const QString&) {}
+void MainWindow::refresh_course_list()
+{
+    const HiddenWhileRebuilt hidden(courses_container);
+
+    for (int i = courses_grid->count() - 1; i >= 0; --i) {
+        QLayoutItem* item = courses_grid->takeAt(i);
+        delete item->widget();
+        delete item;
+    }
+
+    QStringList courses;
+    try {
+        courses = DatabaseManager::get_all_courses();
+    } catch (const DatabaseError& error) {
+        show_message(this, QStringLiteral("Database Error"),
+                     QStringLiteral("The graded assessments cannot be read: %1").arg(error.text),
+                     QStringLiteral("error"));
+        return;
+    }
+
+    if (courses.isEmpty()) {
+        auto* empty = new QLabel(QStringLiteral("No graded assessments found in database."), courses_container);
+        empty->setObjectName(QStringLiteral("lbl_no_courses"));
+        empty->setStyleSheet(QStringLiteral("color: grey; font-size: 16px; font-style: italic;"));
+        courses_grid->addWidget(empty, 0, 0);
+        return;
+    }
+
+    for (int i = 0; i < courses.size(); ++i) {
+        const QString& course = courses.at(i);
+        auto* card = new QPushButton(button_text(course), courses_container);
+        card->setProperty("class", QStringLiteral("course-card"));
+        card->setProperty("course_code", course);
+        card->setFixedSize(200, 120);
+        card->setCursor(Qt::PointingHandCursor);
+        connect(card, &QPushButton::clicked, this, [this, course] { show_course_details(course); });
+        courses_grid->addWidget(card, i / CARDS_PER_ROW, i % CARDS_PER_ROW);
+    }
+}
+
+void MainWindow::show_course_details(const QString& course_code)
+{
+    QVector<StudentRecord> records;
+    try {
+        records = DatabaseManager::get_students_by_course(course_code);
+    } catch (const DatabaseError& error) {
+        show_message(this, QStringLiteral("Database Error"),
+                     QStringLiteral("The records of %1 cannot be read: %2").arg(course_code, error.text),
+                     QStringLiteral("error"));
+        return;
+    }
+
+    lbl_current_course->setText(QStringLiteral("Course: %1").arg(course_code));
+
+    const UpdatesPaused paused(table_history);
+    // Emptied before the search, so the search's own refilter has no old rows to walk; new rows
+    // start visible.
+    table_history->setRowCount(0);
+    txt_search_student->clear();
+
+    QFont grade_font(StyleConfig::FONT_FAMILY, 10);
+    grade_font.setBold(true);
+    const QColor pass(StyleConfig::SUCCESS);
+    const QColor fail(StyleConfig::ERROR);
+
+    table_history->setRowCount(records.size());
+    for (int row = 0; row < records.size(); ++row) {
+        const StudentRecord& record = records.at(row);
+        table_history->setItem(row, 0, new QTableWidgetItem(record.student_identifier));
+        auto* grade = new QTableWidgetItem(QString::number(record.grade));
+        grade->setTextAlignment(Qt::AlignCenter);
+        grade->setFont(grade_font);
+        grade->setForeground(record.grade >= PASS_GRADE ? pass : fail);
+        table_history->setItem(row, 1, grade);
+        table_history->setItem(row, 2, new QTableWidgetItem(record.date_graded));
+    }
+
+    inner_stack->setCurrentIndex(1);
+}
+
+void MainWindow::filter_student_table(const QString& text)
+{
+    const QString needle = text.toLower();
+    const UpdatesPaused paused(table_history);
+    for (int row = 0; row < table_history->rowCount(); ++row) {
+        const QTableWidgetItem* item = table_history->item(row, 0);
+        const bool match = needle.isEmpty() || (item && item->text().toLower().contains(needle));
+        if (table_history->isRowHidden(row) == match)
+            table_history->setRowHidden(row, !match);
+    }
+}

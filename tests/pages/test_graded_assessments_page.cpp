@@ -1,0 +1,554 @@
+#include "app/main_window.h"
+#include "app/style_sheet.h"
+#include "storage/database_manager.h"
+#include "support/message_capture.h"
+#include "support/temp_database.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Card {
+    QPushButton* button = nullptr;
+    int row = -1;
+    int column = -1;
+};
+
+// The cards in layout order, with their grid cells.
+QVector<Card> cards_of(const MainWindow& window)
+{
+    QVector<Card> cards;
+    for (int i = 0; i < window.courses_grid->count(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(window.courses_grid->itemAt(i)->widget());
+        if (!button)
+            continue;
+        int row = 0, column = 0, row_span = 0, column_span = 0;
+        window.courses_grid->getItemPosition(i, &row, &column, &row_span, &column_span);
+        cards.append({button, row, column});
+    }
+    return cards;
+}
+
+QStringList card_courses(const MainWindow& window)
+{
+    QStringList courses;
+    for (const Card& card : cards_of(window))
+        courses.append(card.button->property("course_code").toString());
+    return courses;
+}
+
+QPushButton* card_for(const MainWindow& window, const QString& course)
+{
+    for (const Card& card : cards_of(window)) {
+        if (card.button->property("course_code").toString() == course)
+            return card.button;
+    }
+    return nullptr;
+}
+
+QStringList visible_identifiers(const QTableWidget& table)
+{
+    QStringList identifiers;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (!table.isRowHidden(row))
+            identifiers.append(table.item(row, 0)->text());
+    }
+    return identifiers;
+}
+
+// One key press per character, as a user types; keyClicks takes Latin-1 keys only.
+void type_text(QWidget* widget, const QString& text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+void save(const QString& course, const QString& student, int grade = 70)
+{
+    DatabaseManager::save_result(course, student, grade, QStringLiteral("feedback"), {});
+}
+
+// A record written as another program (or an older version) might have left it, date included.
+void insert_raw(const QString& course, const QString& student, int grade, const QString& date)
+{
+    const QString name = QStringLiteral("test-raw-insert");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(DatabaseManager::DB_PATH);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO results (course_code, student_identifier, grade, "
+                                             "feedback, breakdown_json, date_graded) VALUES (?, ?, ?, '', '[]', ?)")));
+        query.addBindValue(course);
+        query.addBindValue(student);
+        query.addBindValue(grade);
+        query.addBindValue(date);
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+}  // namespace
+
+class TestGradedAssessmentsPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void builds_both_views();
+    void empty_database_shows_only_the_label();
+    void cards_four_to_a_row_data();
+    void cards_four_to_a_row();
+    void cards_are_rebuilt_on_every_visit();
+    void refresh_keeps_the_student_view();
+    void course_codes_are_plain_text_data();
+    void course_codes_are_plain_text();
+    void records_in_identifier_order_with_dates_as_stored();
+    void grade_colours_data();
+    void grade_colours();
+    void filter_by_identifier_data();
+    void filter_by_identifier();
+    void choosing_a_course_shows_every_record_data();
+    void choosing_a_course_shows_every_record();
+    void back_button_returns_to_the_courses();
+    void unreadable_database_data();
+    void unreadable_database();
+
+private:
+    QTemporaryDir data_home_;
+};
+
+void TestGradedAssessmentsPage::initTestCase()
+{
+    // Nothing here may reach the user's own data folder.
+    QVERIFY(data_home_.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data_home_.path()));
+}
+
+void TestGradedAssessmentsPage::builds_both_views()
+{
+    TempDatabase db;
+    MainWindow window;
+
+    const auto* title = window.page_graded->findChild<QLabel*>(QStringLiteral("lbl_graded_title"));
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("Graded Assessments Database"));
+    const auto* subtitle = window.page_graded->findChild<QLabel*>(QStringLiteral("lbl_graded_subtitle"));
+    QVERIFY(subtitle);
+    QCOMPARE(subtitle->text(), QStringLiteral("Browse historical records by course code"));
+
+    QCOMPARE(window.inner_stack->count(), 2);
+    QCOMPARE(window.inner_stack->widget(0), window.view_courses);
+    QCOMPARE(window.inner_stack->widget(1), window.view_students);
+    QCOMPARE(window.inner_stack->currentIndex(), 0);
+
+    QVERIFY(window.scroll_courses->widgetResizable());
+    QCOMPARE(window.scroll_courses->widget(), window.courses_container);
+    QCOMPARE(window.courses_grid->spacing(), 20);
+    QCOMPARE(window.courses_grid->alignment(), Qt::AlignTop | Qt::AlignLeft);
+
+    const auto* back = window.view_students->findChild<QPushButton*>(QStringLiteral("btn_back_courses"));
+    QVERIFY(back);
+    QCOMPARE(back->text(), QStringLiteral("← Back to Courses"));
+    QCOMPARE(back->property("class").toString(), QStringLiteral("secondary-btn"));
+    const auto* icon = window.view_students->findChild<QLabel*>(QStringLiteral("lbl_search_icon"));
+    QVERIFY(icon);
+    QCOMPARE(icon->text(), QStringLiteral("🔍"));
+    QCOMPARE(window.txt_search_student->placeholderText(), QStringLiteral("Search student ID..."));
+    QCOMPARE(window.txt_search_student->minimumWidth(), 300);
+    QCOMPARE(window.txt_search_student->maximumWidth(), 300);
+
+    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: CS101"));
+    QCOMPARE(window.lbl_current_course->textFormat(), Qt::PlainText);
+
+    QCOMPARE(window.table_history->columnCount(), 3);
+    QCOMPARE(window.table_history->rowCount(), 0);
+    const QStringList headers = {QStringLiteral("Student ID"), QStringLiteral("Grade"), QStringLiteral("Date Graded")};
+    for (int column = 0; column < 3; ++column)
+        QCOMPARE(window.table_history->horizontalHeaderItem(column)->text(), headers.at(column));
+    QCOMPARE(window.table_history->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QVERIFY(window.table_history->alternatingRowColors());
+    QCOMPARE(window.table_history->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+void TestGradedAssessmentsPage::empty_database_shows_only_the_label()
+{
+    TempDatabase db;
+    MainWindow window;
+    window.switch_page(2);
+
+    QCOMPARE(window.stacked_widget->currentIndex(), 2);
+    QCOMPARE(window.courses_grid->count(), 1);
+    auto* label = qobject_cast<QLabel*>(window.courses_grid->itemAt(0)->widget());
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("No graded assessments found in database."));
+    QCOMPARE(label->styleSheet(), QStringLiteral("color: grey; font-size: 16px; font-style: italic;"));
+    int row = -1, column = -1, row_span = 0, column_span = 0;
+    window.courses_grid->getItemPosition(0, &row, &column, &row_span, &column_span);
+    QCOMPARE(row, 0);
+    QCOMPARE(column, 0);
+    QVERIFY(window.courses_container->findChildren<QPushButton*>().isEmpty());
+}
+
+void TestGradedAssessmentsPage::cards_four_to_a_row_data()
+{
+    QTest::addColumn<QStringList>("saved");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto codes = [](int count) {
+        QStringList list;
+        for (int i = 1; i <= count; ++i)
+            list.append(QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')));
+        return list;
+    };
+    QTest::addRow("one course") << codes(1) << codes(1);
+    QTest::addRow("four fill the first row") << codes(4) << codes(4);
+    QTest::addRow("five wrap to a second row") << codes(5) << codes(5);
+    QTest::addRow("nine make three rows") << codes(9) << codes(9);
+    QTest::addRow("binary order, upper case first")
+        << QStringList{QStringLiteral("cs11"), QStringLiteral("CS11"), QStringLiteral("b2"), QStringLiteral("Z9"),
+                       QStringLiteral("A1")}
+        << QStringList{QStringLiteral("A1"), QStringLiteral("CS11"), QStringLiteral("Z9"), QStringLiteral("b2"),
+                       QStringLiteral("cs11")};
+    QTest::addRow("one card per course, not per record")
+        << QStringList{QStringLiteral("MA1"), QStringLiteral("MA1"), QStringLiteral("MA1"), QStringLiteral("EE2")}
+        << QStringList{QStringLiteral("EE2"), QStringLiteral("MA1")};
+}
+
+void TestGradedAssessmentsPage::cards_four_to_a_row()
+{
+    QFETCH(QStringList, saved);
+    QFETCH(QStringList, expected);
+
+    TempDatabase db;
+    for (int i = 0; i < saved.size(); ++i)
+        save(saved.at(i), QStringLiteral("S%1").arg(i));
+    MainWindow window;
+    window.switch_page(2);
+
+    const QVector<Card> cards = cards_of(window);
+    QCOMPARE(window.courses_grid->count(), expected.size());
+    QCOMPARE(card_courses(window), expected);
+    for (int i = 0; i < cards.size(); ++i) {
+        const Card& card = cards.at(i);
+        QCOMPARE(card.button->text(), expected.at(i));
+        QCOMPARE(card.row, i / 4);
+        QCOMPARE(card.column, i % 4);
+        QCOMPARE(card.button->property("class").toString(), QStringLiteral("course-card"));
+        QCOMPARE(card.button->minimumSize(), QSize(200, 120));
+        QCOMPARE(card.button->maximumSize(), QSize(200, 120));
+        QCOMPARE(card.button->cursor().shape(), Qt::PointingHandCursor);
+    }
+    QVERIFY(!window.courses_container->findChild<QLabel*>());
+}
+
+void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
+{
+    TempDatabase db;
+    MainWindow window;
+    window.show();
+
+    window.btn_nav_graded->click();
+    QVERIFY(window.courses_container->findChild<QLabel*>());
+
+    for (int i = 1; i <= 5; ++i)
+        save(QStringLiteral("C%1").arg(i), QStringLiteral("S1"));
+    window.btn_nav_graded->click();  // already showing: rebuilt all the same
+    QCOMPARE(card_courses(window).size(), 5);
+    QVERIFY(!window.courses_container->findChild<QLabel*>());
+
+    save(QStringLiteral("C6"), QStringLiteral("S1"));
+    QCOMPARE(card_courses(window).size(), 5);  // read on the next visit, not before
+
+    window.btn_nav_dash->click();
+    window.btn_nav_graded->click();
+    const QVector<Card> cards = cards_of(window);
+    QCOMPARE(cards.size(), 6);
+    QCOMPARE(cards.last().button->text(), QStringLiteral("C6"));
+    QCOMPARE(cards.last().row, 1);
+    QCOMPARE(cards.last().column, 1);
+    // The old cards are gone, not merely taken out of the grid.
+    QCOMPARE(window.courses_container->findChildren<QPushButton*>().size(), 6);
+    // And the new ones are on screen, laid out in their cells.
+    QVERIFY(window.courses_container->isVisible());
+    QVERIFY(cards.last().button->isVisible());
+    QCOMPARE(cards.at(5).button->x(), cards.at(1).button->x());
+    QVERIFY(cards.at(5).button->y() > cards.at(1).button->y());
+    QVERIFY(cards.at(1).button->x() > cards.at(0).button->x());
+}
+
+void TestGradedAssessmentsPage::refresh_keeps_the_student_view()
+{
+    TempDatabase db;
+    save(QStringLiteral("CS101"), QStringLiteral("S1"));
+    MainWindow window;
+    window.switch_page(2);
+    cards_of(window).first().button->click();
+    QCOMPARE(window.inner_stack->currentIndex(), 1);
+
+    save(QStringLiteral("CS202"), QStringLiteral("S1"));
+    window.switch_page(0);
+    window.switch_page(2);
+
+    QCOMPARE(window.inner_stack->currentIndex(), 1);
+    QCOMPARE(card_courses(window), (QStringList{QStringLiteral("CS101"), QStringLiteral("CS202")}));
+}
+
+void TestGradedAssessmentsPage::course_codes_are_plain_text_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<QString>("button_text");
+
+    QTest::addRow("markup") << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b>");
+    QTest::addRow("ampersand") << QStringLiteral("R&D") << QStringLiteral("R&&D");
+    QTest::addRow("double ampersand") << QStringLiteral("A&&B") << QStringLiteral("A&&&&B");
+    QTest::addRow("entity") << QStringLiteral("&lt;CS&gt;") << QStringLiteral("&&lt;CS&&gt;");
+}
+
+void TestGradedAssessmentsPage::course_codes_are_plain_text()
+{
+    QFETCH(QString, course);
+    QFETCH(QString, button_text);
+
+    TempDatabase db;
+    save(course, QStringLiteral("<i>s1</i>"), 64);
+    MainWindow window;
+    window.switch_page(2);
+
+    // A button shows "&&" as one "&" and takes a lone "&" as a shortcut marker.
+    QPushButton* card = card_for(window, course);
+    QVERIFY(card);
+    QCOMPARE(card->text(), button_text);
+
+    card->click();
+    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: %1").arg(course));
+    QCOMPARE(window.lbl_current_course->textFormat(), Qt::PlainText);
+    QCOMPARE(window.table_history->rowCount(), 1);
+    QCOMPARE(window.table_history->item(0, 0)->text(), QStringLiteral("<i>s1</i>"));
+}
+
+void TestGradedAssessmentsPage::records_in_identifier_order_with_dates_as_stored()
+{
+    TempDatabase db;
+    insert_raw(QStringLiteral("CS101"), QStringLiteral("s2"), 70, QStringLiteral("2024-03-05 14:07:09"));
+    insert_raw(QStringLiteral("CS101"), QStringLiteral("S10"), 40, QStringLiteral("05/03/2024"));
+    insert_raw(QStringLiteral("CS101"), QStringLiteral("S1"), 90, QString());
+    insert_raw(QStringLiteral("cs101"), QStringLiteral("OTHER"), 10, QStringLiteral("2024-01-01 00:00:00"));
+    insert_raw(QStringLiteral("CS1011"), QStringLiteral("OTHER2"), 10, QStringLiteral("2024-01-01 00:00:00"));
+    MainWindow window;
+
+    window.show_course_details(QStringLiteral("CS101"));
+
+    QCOMPARE(window.inner_stack->currentIndex(), 1);
+    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: CS101"));
+    const QStringList identifiers = {QStringLiteral("S1"), QStringLiteral("S10"), QStringLiteral("s2")};
+    const QStringList grades = {QStringLiteral("90"), QStringLiteral("40"), QStringLiteral("70")};
+    const QStringList dates = {QString(), QStringLiteral("05/03/2024"), QStringLiteral("2024-03-05 14:07:09")};
+    QCOMPARE(window.table_history->rowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        QCOMPARE(window.table_history->item(row, 0)->text(), identifiers.at(row));
+        QCOMPARE(window.table_history->item(row, 1)->text(), grades.at(row));
+        QCOMPARE(window.table_history->item(row, 2)->text(), dates.at(row));
+    }
+}
+
+void TestGradedAssessmentsPage::grade_colours_data()
+{
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<QString>("colour");
+
+    QTest::addRow("0 red") << 0 << StyleConfig::ERROR;
+    QTest::addRow("49 red") << 49 << StyleConfig::ERROR;
+    QTest::addRow("50 green") << 50 << StyleConfig::SUCCESS;
+    QTest::addRow("79 green") << 79 << StyleConfig::SUCCESS;
+    QTest::addRow("100 green") << 100 << StyleConfig::SUCCESS;
+}
+
+void TestGradedAssessmentsPage::grade_colours()
+{
+    QFETCH(int, grade);
+    QFETCH(QString, colour);
+
+    TempDatabase db;
+    save(QStringLiteral("CS101"), QStringLiteral("S1"), grade);
+    MainWindow window;
+    window.show_course_details(QStringLiteral("CS101"));
+
+    const QTableWidgetItem* item = window.table_history->item(0, 1);
+    QVERIFY(item);
+    QCOMPARE(item->text(), QString::number(grade));
+    QCOMPARE(item->foreground().color(), QColor(colour));
+    QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
+    QCOMPARE(item->font().family(), StyleConfig::FONT_FAMILY);
+    QCOMPARE(item->font().pointSize(), 10);
+    QVERIFY(item->font().bold());
+}
+
+void TestGradedAssessmentsPage::filter_by_identifier_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("visible");
+
+    // The course holds A-B, XAB12, ab3, x and Étudiant (in binary order of identifier).
+    QTest::addRow("ab keeps XAB12 and ab3, hides A-B")
+        << QStringLiteral("ab") << QStringList{QStringLiteral("XAB12"), QStringLiteral("ab3")};
+    QTest::addRow("upper-case search") << QStringLiteral("AB")
+                                       << QStringList{QStringLiteral("XAB12"), QStringLiteral("ab3")};
+    QTest::addRow("punctuation") << QStringLiteral("a-b") << QStringList{QStringLiteral("A-B")};
+    QTest::addRow("accented letter") << QStringLiteral("é") << QStringList{QStringLiteral("Étudiant")};
+    QTest::addRow("whole identifier") << QStringLiteral("xab12") << QStringList{QStringLiteral("XAB12")};
+    QTest::addRow("no match") << QStringLiteral("zz") << QStringList{};
+    QTest::addRow("substring past a match") << QStringLiteral("ab3x") << QStringList{};
+}
+
+void TestGradedAssessmentsPage::filter_by_identifier()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, visible);
+
+    TempDatabase db;
+    for (const QString& student : {QStringLiteral("XAB12"), QStringLiteral("ab3"), QStringLiteral("A-B"),
+                                   QStringLiteral("x"), QStringLiteral("Étudiant")})
+        save(QStringLiteral("CS101"), student);
+    MainWindow window;
+    window.show();
+    window.switch_page(2);
+    window.show_course_details(QStringLiteral("CS101"));
+
+    window.txt_search_student->setFocus();
+    type_text(window.txt_search_student, typed);
+    QCOMPARE(window.txt_search_student->text(), typed);
+    QCOMPARE(visible_identifiers(*window.table_history), visible);
+
+    // Erasing the search brings every row back.
+    window.txt_search_student->selectAll();
+    QTest::keyClick(window.txt_search_student, Qt::Key_Backspace);
+    QCOMPARE(window.table_history->rowCount(), 5);
+    QCOMPARE(visible_identifiers(*window.table_history).size(), 5);
+}
+
+void TestGradedAssessmentsPage::choosing_a_course_shows_every_record_data()
+{
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::addRow("same course again") << QStringLiteral("BIG")
+                                       << QStringList{QStringLiteral("ab1"), QStringLiteral("cd2"),
+                                                      QStringLiteral("ef3"), QStringLiteral("gh4")};
+    QTest::addRow("smaller course") << QStringLiteral("SMALL")
+                                    << QStringList{QStringLiteral("p1"), QStringLiteral("q2")};
+    QTest::addRow("course without records") << QStringLiteral("NONE") << QStringList{};
+}
+
+void TestGradedAssessmentsPage::choosing_a_course_shows_every_record()
+{
+    QFETCH(QString, next);
+    QFETCH(QStringList, expected);
+
+    TempDatabase db;
+    for (const QString& student :
+         {QStringLiteral("ab1"), QStringLiteral("cd2"), QStringLiteral("ef3"), QStringLiteral("gh4")})
+        save(QStringLiteral("BIG"), student);
+    save(QStringLiteral("SMALL"), QStringLiteral("p1"));
+    save(QStringLiteral("SMALL"), QStringLiteral("q2"));
+    MainWindow window;
+    window.switch_page(2);
+    card_for(window, QStringLiteral("BIG"))->click();
+    window.txt_search_student->setText(QStringLiteral("gh"));
+    QCOMPARE(visible_identifiers(*window.table_history), QStringList{QStringLiteral("gh4")});
+
+    window.show_course_details(next);
+
+    QCOMPARE(window.txt_search_student->text(), QString());
+    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: %1").arg(next));
+    QCOMPARE(window.table_history->rowCount(), expected.size());
+    QCOMPARE(visible_identifiers(*window.table_history), expected);
+    QCOMPARE(window.inner_stack->currentIndex(), 1);
+}
+
+void TestGradedAssessmentsPage::back_button_returns_to_the_courses()
+{
+    TempDatabase db;
+    save(QStringLiteral("CS101"), QStringLiteral("S1"));
+    MainWindow window;
+    window.switch_page(2);
+    cards_of(window).first().button->click();
+    QCOMPARE(window.inner_stack->currentIndex(), 1);
+
+    window.view_students->findChild<QPushButton*>(QStringLiteral("btn_back_courses"))->click();
+    QCOMPARE(window.inner_stack->currentIndex(), 0);
+    QCOMPARE(card_courses(window), QStringList{QStringLiteral("CS101")});
+}
+
+void TestGradedAssessmentsPage::unreadable_database_data()
+{
+    QTest::addColumn<QString>("fault");
+
+    QTest::addRow("not a database") << QStringLiteral("garbage");
+    QTest::addRow("no results table") << QStringLiteral("no table");
+    QTest::addRow("folder gone") << QStringLiteral("missing");
+}
+
+void TestGradedAssessmentsPage::unreadable_database()
+{
+    QFETCH(QString, fault);
+
+    TempDatabase db;
+    save(QStringLiteral("CS101"), QStringLiteral("S1"));
+    save(QStringLiteral("CS202"), QStringLiteral("S2"));
+    MainWindow window;
+    window.switch_page(2);
+    card_for(window, QStringLiteral("CS101"))->click();
+    window.inner_stack->setCurrentIndex(0);
+    QCOMPARE(cards_of(window).size(), 2);
+
+    const QString path = db.path();
+    if (fault == QLatin1String("garbage")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(4096, 'x'));
+    } else if (fault == QLatin1String("no table")) {
+        QFile::remove(path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        DatabaseManager::DB_PATH = db.dir() + QStringLiteral("/gone/brinmoor_grading.db");
+    }
+
+    MessageCapture capture;
+    window.switch_page(2);
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.at(0).type, QStringLiteral("error"));
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
+    // No stale cards to click, and no claim that the database is empty.
+    QCOMPARE(window.courses_grid->count(), 0);
+    QVERIFY(window.courses_container->findChildren<QWidget*>().isEmpty());
+
+    // Opening a course leaves the page as it was.
+    window.show_course_details(QStringLiteral("CS202"));
+    QCOMPARE(capture.messages.size(), 2);
+    QCOMPARE(capture.messages.at(1).type, QStringLiteral("error"));
+    QVERIFY(capture.messages.at(1).text.contains(QStringLiteral("CS202")));
+    QCOMPARE(window.inner_stack->currentIndex(), 0);
+    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: CS101"));
+    QCOMPARE(visible_identifiers(*window.table_history), QStringList{QStringLiteral("S1")});
+}
+
+QTEST_MAIN(TestGradedAssessmentsPage)
+#include "test_graded_assessments_page.moc"
