@@ -2,6 +2,7 @@
 
 #include "grading/grading_result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <stdexcept>
@@ -24,3 +25,9 @@ public:
 void generate_receipt(const QString& filepath, const QString& student_name, int grade, const Breakdown& breakdown,
                       const QString& course_code, const QString& lecturer_name, const QString& rank_info,
                       const QString& level_info);
+
+// The same receipt as PDF bytes, without touching any file. Throws ReceiptError when the page
+// cannot be drawn.
+QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
+                          const QString& course_code, const QString& lecturer_name, const QString& rank_info,
+                          const QString& level_info);
