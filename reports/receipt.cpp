@@ -6,22 +6,27 @@
 #include "storage/path_manager.h"
 
 #include <hpdf.h>
+// libharu's own object and stream declarations, installed with it: the logo's pre-compressed
+// pixels are put straight into its image stream.
+#include <hpdf_objects.h>
+#include <hpdf_streams.h>
 
 #include <QDate>
 #include <QFile>
 #include <QImage>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringList>
 #include <QVector>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
 
 constexpr HPDF_REAL PAGE_WIDTH = 612;
-constexpr HPDF_REAL PAGE_HEIGHT = 792;
 constexpr HPDF_REAL PARAGRAPH_WIDTH = PAGE_WIDTH - 100;
 constexpr int COMMENT_LIMIT = 60;
 constexpr int COMMENT_KEEP = 57;
@@ -86,14 +91,21 @@ struct PartError {
     QString text;
 };
 
-// The logo's pixels, unpremultiplied, as libharu takes raw images: RGB rows and, when the image
-// has transparency, a separate 8-bit alpha plane for the soft mask.
+// The logo's pixels, unpremultiplied, as PDF images take them, each plane deflated (a zlib
+// stream, as FlateDecode reads it): the RGB rows and, when the image has transparency, a separate
+// 8-bit alpha plane for the soft mask.
 struct LogoPixels {
     HPDF_UINT width = 0;
     HPDF_UINT height = 0;
     QByteArray rgb;
-    QByteArray alpha;
+    QByteArray alpha;  // empty when the logo is opaque
 };
+
+// qCompress writes a zlib stream after a 4-byte length of its own.
+QByteArray deflated(const QByteArray& plane)
+{
+    return qCompress(plane, 9).mid(4);
+}
 
 // Qt decodes the PNG, never libharu: on a corrupt or truncated PNG libharu's decoder aborts the
 // process, and on an interlaced one it frees memory twice. A batch draws the same logo on every
@@ -118,15 +130,11 @@ LogoPixels read_logo(const QString& path)
     const bool transparent = image.hasAlphaChannel();
     image = image.convertToFormat(QImage::Format_RGBA8888);
 
-    LogoPixels pixels;
-    pixels.width = static_cast<HPDF_UINT>(image.width());
-    pixels.height = static_cast<HPDF_UINT>(image.height());
     const int count = image.width() * image.height();
-    pixels.rgb.resize(count * 3);
-    if (transparent)
-        pixels.alpha.resize(count);
-    char* rgb_out = pixels.rgb.data();
-    char* alpha_out = pixels.alpha.data();
+    QByteArray rgb(count * 3, Qt::Uninitialized);
+    QByteArray alpha(transparent ? count : 0, Qt::Uninitialized);
+    char* rgb_out = rgb.data();
+    char* alpha_out = alpha.data();
     for (int y = 0; y < image.height(); ++y) {
         const uchar* in = image.constScanLine(y);
         for (int x = 0; x < image.width(); ++x, in += 4) {
@@ -137,6 +145,13 @@ LogoPixels read_logo(const QString& path)
                 *alpha_out++ = static_cast<char>(in[3]);
         }
     }
+
+    LogoPixels pixels;
+    pixels.width = static_cast<HPDF_UINT>(image.width());
+    pixels.height = static_cast<HPDF_UINT>(image.height());
+    pixels.rgb = deflated(rgb);
+    if (transparent)
+        pixels.alpha = deflated(alpha);
     cached_bytes = bytes;
     cached_pixels = pixels;
     return pixels;
@@ -265,19 +280,47 @@ private:
     HPDF_Font bold_ = nullptr;
 };
 
+// Written among an image's keys. libharu names only the filters it applies itself and drops any
+// other /Filter key, so the pre-deflated planes announce theirs through the dictionary's hook.
+HPDF_STATUS write_flate_filter(HPDF_Dict, HPDF_Stream stream)
+{
+    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
+}
+
+// An image of the given size whose stream is the deflated plane. libharu would deflate the logo
+// again in every document (4 of a receipt's 5 ms with the program's logo) and copies raw pixels a
+// byte at a time, so the document leaves images as they are, and each image is made from one
+// pixel, then given its real size and the bytes deflated once per logo. The image tests render
+// the result, so a libharu that no longer works this way shows up there.
+HPDF_Image load_plane(HPDF_Doc pdf, const QByteArray& packed, HPDF_UINT width, HPDF_UINT height, HPDF_ColorSpace space)
+{
+    static const HPDF_BYTE one_pixel[3] = {0, 0, 0};
+    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, one_pixel, 1, 1, space, 8);
+    if (!image || image->filter != HPDF_STREAM_FILTER_NONE || !image->stream || image->write_fn)
+        return nullptr;
+    HPDF_MemStream_FreeData(image->stream);
+    if (HPDF_Stream_Write(image->stream, reinterpret_cast<const HPDF_BYTE*>(packed.constData()),
+                          static_cast<HPDF_UINT>(packed.size())) != HPDF_OK ||
+        HPDF_Dict_AddNumber(image, "Width", width) != HPDF_OK ||
+        HPDF_Dict_AddNumber(image, "Height", height) != HPDF_OK)
+        return nullptr;
+    image->write_fn = write_flate_filter;
+    return image;
+}
+
 void draw_logo(Canvas& canvas, const LogoPixels& logo)
 {
     HPDF_Doc pdf = canvas.pdf();
     HPDF_Page page = canvas.page();
-    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE*>(logo.rgb.constData()),
-                                                logo.width, logo.height, HPDF_CS_DEVICE_RGB, 8);
+    HPDF_Image image = load_plane(pdf, logo.rgb, logo.width, logo.height, HPDF_CS_DEVICE_RGB);
     if (image && !logo.alpha.isEmpty()) {
-        HPDF_Image mask = HPDF_LoadRawImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE*>(logo.alpha.constData()),
-                                                   logo.width, logo.height, HPDF_CS_DEVICE_GRAY, 8);
-        if (mask)
-            HPDF_Image_AddSMask(image, mask);
+        HPDF_Image mask = load_plane(pdf, logo.alpha, logo.width, logo.height, HPDF_CS_DEVICE_GRAY);
+        if (!mask || HPDF_Image_AddSMask(image, mask) != HPDF_OK)
+            image = nullptr;
     }
     canvas.check();
+    if (!image)
+        throw PartError{QStringLiteral("the PDF writer cannot take the logo's pixels")};
 
     // Fitted into the 90-point box with its aspect ratio kept, centred.
     const HPDF_REAL scale = std::min(HPDF_REAL(90) / logo.width, HPDF_REAL(90) / logo.height);
@@ -449,6 +492,39 @@ QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors)
     return bytes;
 }
 
+// Puts `bytes` at `path` by way of a new file beside it that is renamed over it, so an earlier
+// receipt stays whole until the new one is completely written; on failure nothing at `path`
+// changes and the partial file is removed. Unlike QSaveFile this does not sync every file to
+// disk, which on this kind of machine costs more than drawing the receipt (about 1 ms each), for
+// a class of hundreds. Returns the reason of a failure, empty on success.
+QString replace_file(const QString& path, const QByteArray& bytes)
+{
+    QFile part;
+    for (int attempt = 0; attempt < 16 && !part.isOpen(); ++attempt) {
+        part.setFileName(QStringLiteral("%1.part-%2").arg(path).arg(QRandomGenerator::global()->generate(), 0, 36));
+        // NewOnly never takes over an existing file; the mode is the umask's, as for any new file.
+        if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !part.exists())
+            return part.errorString();
+    }
+    if (!part.isOpen())
+        return QStringLiteral("no free name for a temporary file");
+    const bool written = part.write(bytes) == bytes.size() && part.flush();
+    const QString write_error = part.errorString();
+    part.close();
+    if (!written || part.error() != QFileDevice::NoError) {
+        const QString reason = written ? part.errorString() : write_error;
+        part.remove();
+        return reason;
+    }
+    // rename() replaces the target in one step (POSIX); QFile::rename refuses an existing target.
+    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = qt_error_string(errno);
+        part.remove();
+        return reason;
+    }
+    return QString();
+}
+
 }  // namespace
 
 QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
@@ -460,7 +536,8 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
     if (!document)
         throw ReceiptError(QStringLiteral("The PDF writer cannot create a document"));
     HPDF_Doc pdf = document.get();
-    HPDF_SetCompressionMode(pdf, HPDF_COMP_ALL);
+    // Images stay as given: the only one, the logo, arrives already deflated.
+    HPDF_SetCompressionMode(pdf, HPDF_COMP_TEXT | HPDF_COMP_METADATA);
 
     Canvas canvas(pdf, errors);
     HPDF_Page page = canvas.page();
@@ -549,12 +626,7 @@ void generate_receipt(const QString& filepath, const QString& student_name, int 
 {
     const QByteArray bytes =
         render_receipt(student_name, grade, breakdown, course_code, lecturer_name, rank_info, level_info);
-    // The whole document exists before the file is touched, and QSaveFile replaces an earlier
-    // receipt only once the new one is completely on disk.
-    QSaveFile file(filepath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    const QString reason = replace_file(filepath, bytes);
+    if (!reason.isEmpty())
         throw ReceiptError(QStringLiteral("Could not write '%1': %2").arg(filepath, reason));
-    }
 }

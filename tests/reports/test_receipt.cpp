@@ -533,9 +533,13 @@ private slots:
 
         Input in;
         in.breakdown = plain_breakdown(2);
-        StdoutCapture log;
-        const QString path = write(in);
-        const QStringList lines = log.lines();
+        QString path;
+        QStringList lines;
+        {
+            StdoutCapture log;  // only around the write: QTest reports on stdout too
+            path = write(in);
+            lines = log.lines();
+        }
 
         const PdfProbe pdf(path);
         QVERIFY(pdf.loaded());
@@ -565,11 +569,16 @@ private slots:
         QTemporaryDir assets;
         QVERIFY(QDir(assets.path()).mkdir(QStringLiteral("logo.png")));
         PathManager::set_asset_dir(assets.path());
-        StdoutCapture log;
-        const PdfProbe pdf(write(Input()));
+        QString path;
+        QStringList lines;
+        {
+            StdoutCapture log;
+            path = write(Input());
+            lines = log.lines();
+        }
+        const PdfProbe pdf(path);
         QVERIFY(pdf.loaded());
         QVERIFY(pdf.find(QStringLiteral("Student Number: S1001")));
-        const QStringList lines = log.lines();
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().startsWith(QStringLiteral("Logo error: ")));
     }
