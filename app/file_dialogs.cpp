@@ -11,12 +11,19 @@ QQueue<QString>& answers()
     return queue;
 }
 
+FileDialogs::Request& last()
+{
+    static FileDialogs::Request request;
+    return request;
+}
+
 }  // namespace
 
 namespace FileDialogs {
 
 QStringList get_open_file_names(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
+    last() = {caption, dir, filter};
     if (!answers().isEmpty()) {
         const QString answer = answers().dequeue();
         return answer.isEmpty() ? QStringList() : answer.split(QLatin1Char('\n'));
@@ -26,6 +33,7 @@ QStringList get_open_file_names(QWidget* parent, const QString& caption, const Q
 
 QString get_save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
+    last() = {caption, dir, filter};
     if (!answers().isEmpty())
         return answers().dequeue();
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
@@ -33,6 +41,7 @@ QString get_save_file_name(QWidget* parent, const QString& caption, const QStrin
 
 QString get_existing_directory(QWidget* parent, const QString& caption)
 {
+    last() = {caption, QString(), QString()};
     if (!answers().isEmpty())
         return answers().dequeue();
     return QFileDialog::getExistingDirectory(parent, caption);
@@ -46,6 +55,11 @@ void queue_answer(const QString& answer)
 void clear_answers()
 {
     answers().clear();
+}
+
+Request last_request()
+{
+    return last();
 }
 
 }  // namespace FileDialogs

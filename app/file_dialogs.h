@@ -18,4 +18,12 @@ QString get_existing_directory(QWidget* parent, const QString& caption);
 void queue_answer(const QString& answer);
 void clear_answers();
 
+// What the last dialog was asked with (caption, proposed directory or file, filter), queued or not.
+struct Request {
+    QString caption;
+    QString dir;
+    QString filter;
+};
+Request last_request();
+
 }  // namespace FileDialogs

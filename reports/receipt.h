@@ -2,6 +2,7 @@
 
 #include "grading/grading_result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <stdexcept>
@@ -18,9 +19,16 @@ public:
     const QString text;
 };
 
-// Writes the one-page "Official Assessment & Grading Receipt" for one student to `filepath`
-// (created or overwritten). Logo and chart failures are logged and leave the rest of the page;
-// any other failure throws ReceiptError.
+// Writes the one-page "Official Assessment & Grading Receipt" for one student to `filepath`,
+// created or replaced; a file already there is replaced only by a complete receipt. Logo and
+// chart failures are logged and leave the rest of the page; any other failure throws
+// ReceiptError and leaves `filepath` as it was.
 void generate_receipt(const QString& filepath, const QString& student_name, int grade, const Breakdown& breakdown,
                       const QString& course_code, const QString& lecturer_name, const QString& rank_info,
                       const QString& level_info);
+
+// The same receipt as PDF bytes, without touching any file. Throws ReceiptError when the page
+// cannot be drawn.
+QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
+                          const QString& course_code, const QString& lecturer_name, const QString& rank_info,
+                          const QString& level_info);

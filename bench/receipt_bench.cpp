@@ -1,0 +1,96 @@
+// Receipts per second: one receipt in memory and to a file, and a class of 1,000 written into a
+// folder as "Generate All Receipts" does, with and without the logo.
+#include "reports/class_standing.h"
+#include "reports/receipt.h"
+#include "storage/path_manager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVector>
+
+#include <memory>
+
+namespace {
+
+Breakdown capped_breakdown()
+{
+    return {
+        {QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")},
+        {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")},
+        {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")},
+        {QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Met requirement (812 words)")},
+        {QStringLiteral("Content"), QStringLiteral("32/40"), QStringLiteral("Rubric match: 80%")},
+        {QStringLiteral("Cap Rule"), QStringLiteral("-2"),
+         QStringLiteral("Score capped at 80 due to minor formatting imperfections.")},
+    };
+}
+
+// An empty folder stands for a program installed without its logo.
+void use_logo(bool logo, const QTemporaryDir& empty)
+{
+    PathManager::set_asset_dir(logo ? QStringLiteral(BRINMOOR_ASSETS_DIR) : empty.path());
+}
+
+void BM_RenderReceipt(benchmark::State& state)
+{
+    const QTemporaryDir empty;
+    use_logo(state.range(0) != 0, empty);
+    const Breakdown breakdown = capped_breakdown();
+    for (auto _ : state) {
+        const QByteArray pdf =
+            render_receipt(QStringLiteral("S1001"), 80, breakdown, QStringLiteral("CS101"),
+                           QStringLiteral("Dr. Ada Lovelace"), QStringLiteral("2 of 120"), achievement_level(80));
+        benchmark::DoNotOptimize(pdf.constData());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderReceipt)->ArgName("logo")->Arg(0)->Arg(1);
+
+void BM_GenerateReceipt(benchmark::State& state)
+{
+    const QTemporaryDir empty;
+    use_logo(state.range(0) != 0, empty);
+    const QTemporaryDir out;
+    const QString path = QDir(out.path()).filePath(QStringLiteral("S1001.pdf"));
+    const Breakdown breakdown = capped_breakdown();
+    for (auto _ : state)
+        generate_receipt(path, QStringLiteral("S1001"), 80, breakdown, QStringLiteral("CS101"),
+                         QStringLiteral("Dr. Ada Lovelace"), QStringLiteral("2 of 120"), achievement_level(80));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GenerateReceipt)->ArgName("logo")->Arg(0)->Arg(1);
+
+// The batch export's loop: position and level over the class, one file per student.
+void BM_Batch1000(benchmark::State& state)
+{
+    const QTemporaryDir empty;
+    use_logo(state.range(0) != 0, empty);
+    const int students = 1000;
+    QVector<int> grades;
+    for (int i = 0; i < students; ++i)
+        grades.append((i * 37) % 101);
+    const Breakdown breakdown = capped_breakdown();
+    for (auto _ : state) {
+        state.PauseTiming();  // making and emptying the folder is not the export's work
+        auto out = std::make_unique<QTemporaryDir>();
+        state.ResumeTiming();
+        for (int i = 0; i < students; ++i) {
+            const QString student = QStringLiteral("S%1").arg(100000 + i);
+            const int grade = grades.at(i);
+            generate_receipt(QDir(out->path()).filePath(student + QLatin1String(".pdf")), student, grade, breakdown,
+                             QStringLiteral("CS101"), QStringLiteral("Dr. Ada Lovelace"), class_position(grade, grades),
+                             achievement_level(grade));
+        }
+        state.PauseTiming();
+        out.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * students);
+}
+BENCHMARK(BM_Batch1000)->ArgName("logo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

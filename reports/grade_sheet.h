@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+class QIODevice;
+
+struct GradeSheetRow {
+    QString student;
+    int grade = 0;
+};
+
+// One CSV field: quoted only when it holds a comma, a double quote, CR or LF; quotes inside doubled.
+QString grade_sheet_field(const QString& field);
+
+// The grade sheet: UTF-8 without byte-order mark, the header "Student,Marks", then one row per
+// entry in the given order; every row ends in CR LF.
+QByteArray grade_sheet(const QVector<GradeSheetRow>& rows);
+
+// Writes the grade sheet to an open device. On failure returns false and sets `error`.
+bool write_grade_sheet(QIODevice& device, const QVector<GradeSheetRow>& rows, QString* error = nullptr);
+
+// Writes the grade sheet to `path`, replacing any file there only once the whole sheet is written.
+// On failure returns false, sets `error` and leaves what was at `path` untouched.
+bool save_grade_sheet(const QString& path, const QVector<GradeSheetRow>& rows, QString* error = nullptr);

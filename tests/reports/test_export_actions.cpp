@@ -1,0 +1,483 @@
+#include "app/file_dialogs.h"
+#include "app/main_window.h"
+
+#include "pdf_probe.h"
+#include "storage/path_manager.h"
+#include "support/message_capture.h"
+#include "support/temp_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList files_in(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The text of the receipt's run that starts with `prefix`, or a note that there is none.
+QString receipt_line(const QString& path, const QString& prefix)
+{
+    const PdfProbe pdf(path);
+    if (!pdf.loaded())
+        return QStringLiteral("(no PDF at %1)").arg(path);
+    const PdfProbe::Run* run = pdf.find(prefix);
+    return run ? run->text : QStringLiteral("(no line %1)").arg(prefix);
+}
+
+// A test answer that no export may take: if a dialog was shown, it is gone from the queue.
+const QString UNTOUCHED = QStringLiteral("/untouched/answer");
+
+}  // namespace
+
+class TestExportActions : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir assets_;
+    std::unique_ptr<TempDatabase> database_;
+    std::unique_ptr<MainWindow> window_;
+
+    void add(const QString& filename, int grade, const Breakdown& breakdown = {},
+             const QString& course = QStringLiteral("CS101"))
+    {
+        GradingResult result;
+        result.grade = grade;
+        result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
+        result.breakdown = breakdown;
+        result.course_code = course;
+        const int row = window_->results_data.size();
+        window_->results_data.insert(row, {QStringLiteral("/submissions/") + filename, filename, result, course});
+    }
+
+    // Grades 90, 85, 85, 70, one of them with a dotted name.
+    void add_class()
+    {
+        add(QStringLiteral("s1.docx"), 90);
+        add(QStringLiteral("s2.docx"), 85,
+            {{QStringLiteral("Font Size"), QStringLiteral("0/15"),
+              QStringLiteral("Lost 15 pts: Incorrect size detected.")}});
+        add(QStringLiteral("s3.final.docx"), 85);
+        add(QStringLiteral("s4.pdf"), 70);
+    }
+
+    void set_lecturer(const QString& name) { window_->txt_lecturer->setText(name); }
+
+private slots:
+    void initTestCase() { PathManager::set_asset_dir(assets_.path()); }
+    void cleanupTestCase() { PathManager::set_asset_dir(QString()); }
+
+    void init()
+    {
+        FileDialogs::clear_answers();
+        database_ = std::make_unique<TempDatabase>();
+        window_ = std::make_unique<MainWindow>();
+        if (!window_->txt_lecturer)
+            window_->txt_lecturer = new QLineEdit(window_.get());
+        set_lecturer(QStringLiteral("Dr. Ada Lovelace"));
+    }
+    void cleanup()
+    {
+        window_.reset();
+        database_.reset();
+        FileDialogs::clear_answers();
+    }
+
+    void calculate_stats_data()
+    {
+        QTest::addColumn<QVector<int>>("grades");
+        QTest::addColumn<int>("grade");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("level");
+        const QVector<int> tied{90, 85, 85, 70};
+        QTest::addRow("90 of a tie list")
+            << tied << 90 << QStringLiteral("1 of 4") << QStringLiteral("Level 1 (Distinction)");
+        QTest::addRow("85 shares second")
+            << tied << 85 << QStringLiteral("2 of 4") << QStringLiteral("Level 1 (Distinction)");
+        QTest::addRow("70 is fourth") << tied << 70 << QStringLiteral("4 of 4")
+                                      << QStringLiteral("Level 2 (Credit/Pass)");
+        QTest::addRow("50 alone") << QVector<int>{50} << 50 << QStringLiteral("1 of 1")
+                                  << QStringLiteral("Level 2 (Credit/Pass)");
+        QTest::addRow("49 below a 71") << QVector<int>{71, 49} << 49 << QStringLiteral("2 of 2")
+                                       << QStringLiteral("Level 3 (Below Standard)");
+    }
+    void calculate_stats()
+    {
+        QFETCH(QVector<int>, grades);
+        QFETCH(int, grade);
+        QFETCH(QString, position);
+        QFETCH(QString, level);
+        for (const int g : grades)
+            add(QStringLiteral("s%1.docx").arg(window_->results_data.size()), g);
+        QCOMPARE(window_->calculate_stats(grade), qMakePair(position, level));
+    }
+
+    void single_receipt()
+    {
+        add_class();
+        window_->results_data[2].data.course_code = QStringLiteral("XX999");  // the entry's course is printed
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("chosen name.pdf"));
+        FileDialogs::queue_answer(path);
+        MessageCapture capture;
+        window_->save_single_receipt(2);
+
+        const FileDialogs::Request request = FileDialogs::last_request();
+        QCOMPARE(request.caption, QStringLiteral("Save Receipt"));
+        QCOMPARE(request.dir, QStringLiteral("s3.final.pdf"));
+        QCOMPARE(request.filter, QStringLiteral("PDF Files (*.pdf)"));
+
+        QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("chosen name.pdf")});
+        const QStringList expected{
+            QStringLiteral("Student Number: s3.final"), QStringLiteral("Class Position: 2 of 4"),
+            QStringLiteral("Overall Grade: 85 / 100"),  QStringLiteral("Achievement: Level 1 (Distinction)"),
+            QStringLiteral("Course Code: CS101"),       QStringLiteral("Lecturer: Dr. Ada Lovelace"),
+        };
+        for (const QString& line : expected)
+            QCOMPARE(receipt_line(path, line), line);
+
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().title, QStringLiteral("Success"));
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Receipt saved to ") + path);
+        QCOMPARE(capture.messages.first().type, QStringLiteral("info"));
+    }
+
+    void single_receipt_highlights_its_own_breakdown()
+    {
+        add_class();
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("s2.pdf"));
+        FileDialogs::queue_answer(path);
+        MessageCapture capture;
+        window_->save_single_receipt(1);
+        QCOMPARE(receipt_line(path, QStringLiteral("Lost 15")),
+                 QStringLiteral("Lost 15 pts: Incorrect size detected."));
+        QCOMPARE(receipt_line(path, QStringLiteral("Font Size")), QStringLiteral("Font Size"));
+    }
+
+    void single_receipt_cancelled()
+    {
+        add_class();
+        FileDialogs::queue_answer(QString());
+        MessageCapture capture;
+        window_->save_single_receipt(0);
+        QCOMPARE(capture.messages.size(), 0);
+        QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Save Receipt"));
+    }
+
+    void single_receipt_unknown_row_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addRow("negative") << -1;
+        QTest::addRow("past the end") << 4;
+    }
+    void single_receipt_unknown_row()
+    {
+        QFETCH(int, row);
+        add_class();
+        FileDialogs::queue_answer(UNTOUCHED);
+        MessageCapture capture;
+        window_->save_single_receipt(row);
+        QCOMPARE(capture.messages.size(), 0);
+        QCOMPARE(FileDialogs::get_existing_directory(nullptr, QString()), UNTOUCHED);
+    }
+
+    void single_receipt_write_failure_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addRow("missing folder") << QStringLiteral("missing/s1.pdf");
+        QTest::addRow("path is a folder") << QStringLiteral("folder");
+    }
+    void single_receipt_write_failure()
+    {
+        QFETCH(QString, relative);
+        add_class();
+        QTemporaryDir out;
+        QVERIFY(QDir(out.path()).mkdir(QStringLiteral("folder")));
+        const QString path = QDir(out.path()).filePath(relative);
+        FileDialogs::queue_answer(path);
+        MessageCapture capture;
+        window_->save_single_receipt(0);
+
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().title, QStringLiteral("Error"));
+        QCOMPARE(capture.messages.first().type, QStringLiteral("error"));
+        QVERIFY2(capture.messages.first().text.contains(path), qPrintable(capture.messages.first().text));
+        QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("folder")});
+    }
+
+    // The field is read as typed, untrimmed. The line is rebuilt from the words' positions, each gap
+    // of a space's width (0.278 of the 10-point size) being a blank, trailing blanks measured from the
+    // right margin at 582.
+    void lecturer_as_typed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("printed");
+        QTest::addRow("plain") << QStringLiteral("Dr. Who") << QStringLiteral("Lecturer: Dr. Who");
+        QTest::addRow("blanks kept") << QStringLiteral(" Dr.  Who  ") << QStringLiteral("Lecturer:  Dr.  Who  ");
+        QTest::addRow("empty") << QString() << QStringLiteral("Lecturer: ");
+        QTest::addRow("beyond the fonts")
+            << QStringLiteral("Prof. \u0141oj\u4E2D") << QStringLiteral("Lecturer: Prof. ?oj?");
+    }
+    void lecturer_as_typed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, printed);
+        add_class();
+        set_lecturer(typed);
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("r.pdf"));
+        FileDialogs::queue_answer(path);
+        MessageCapture capture;
+        window_->save_single_receipt(0);
+
+        const PdfProbe pdf(path);
+        const double space = 10 * 0.278;
+        QString line;
+        double right = 0;
+        for (const PdfProbe::Run& word : pdf.words) {
+            if (std::abs(word.baseline - 732) > 0.05 || word.left < 400)
+                continue;
+            if (!line.isEmpty())
+                line += QString(qRound((word.left - right) / space), QLatin1Char(' '));
+            line += word.text;
+            right = word.right;
+        }
+        line += QString(qRound((582 - right) / space), QLatin1Char(' '));
+        QCOMPARE(line, printed);
+        QCOMPARE(window_->txt_lecturer->text(), typed);
+    }
+
+    void lecturer_change_applies_to_later_receipts()
+    {
+        add_class();
+        QTemporaryDir out;
+        const QString single = QDir(out.path()).filePath(QStringLiteral("single.pdf"));
+        MessageCapture capture;
+        FileDialogs::queue_answer(single);
+        window_->save_single_receipt(0);
+        set_lecturer(QStringLiteral("Prof. Grace Hopper"));
+        FileDialogs::queue_answer(out.path());
+        window_->batch_export_receipts();
+        QCOMPARE(receipt_line(single, QStringLiteral("Lecturer:")), QStringLiteral("Lecturer: Dr. Ada Lovelace"));
+        QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s1.pdf")), QStringLiteral("Lecturer:")),
+                 QStringLiteral("Lecturer: Prof. Grace Hopper"));
+    }
+
+    void batch()
+    {
+        add_class();
+        QTemporaryDir out;
+        FileDialogs::queue_answer(out.path());
+        MessageCapture capture;
+        window_->batch_export_receipts();
+
+        QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Select Folder for All Receipts"));
+        QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s2.pdf"),
+                                                    QStringLiteral("s3.final.pdf"), QStringLiteral("s4.pdf")}));
+        const struct {
+            QString file;
+            QString position;
+            QString level;
+        } expected[] = {
+            {QStringLiteral("s1.pdf"), QStringLiteral("1 of 4"), QStringLiteral("Level 1 (Distinction)")},
+            {QStringLiteral("s2.pdf"), QStringLiteral("2 of 4"), QStringLiteral("Level 1 (Distinction)")},
+            {QStringLiteral("s3.final.pdf"), QStringLiteral("2 of 4"), QStringLiteral("Level 1 (Distinction)")},
+            {QStringLiteral("s4.pdf"), QStringLiteral("4 of 4"), QStringLiteral("Level 2 (Credit/Pass)")},
+        };
+        for (const auto& receipt : expected) {
+            const QString path = QDir(out.path()).filePath(receipt.file);
+            QCOMPARE(receipt_line(path, QStringLiteral("Student Number:")),
+                     QStringLiteral("Student Number: ") + receipt.file.chopped(4));
+            QCOMPARE(receipt_line(path, QStringLiteral("Class Position:")),
+                     QStringLiteral("Class Position: ") + receipt.position);
+            QCOMPARE(receipt_line(path, QStringLiteral("Achievement:")),
+                     QStringLiteral("Achievement: ") + receipt.level);
+            QCOMPARE(receipt_line(path, QStringLiteral("Lecturer:")), QStringLiteral("Lecturer: Dr. Ada Lovelace"));
+        }
+
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().title, QStringLiteral("Batch Complete"));
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 4 receipts in:\n") + out.path());
+        QCOMPARE(capture.messages.first().type, QStringLiteral("info"));
+    }
+
+    void batch_same_identifier_twice()
+    {
+        add(QStringLiteral("s1.docx"), 90);
+        add(QStringLiteral("s1.pdf"), 40);
+        QTemporaryDir out;
+        FileDialogs::queue_answer(out.path());
+        MessageCapture capture;
+        window_->batch_export_receipts();
+        QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("s1.pdf")});
+        QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s1.pdf")), QStringLiteral("Overall Grade:")),
+                 QStringLiteral("Overall Grade: 40 / 100"));
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 2 receipts in:\n") + out.path());
+    }
+
+    void batch_replaces_earlier_receipts()
+    {
+        add_class();
+        QTemporaryDir out;
+        const QString old_path = QDir(out.path()).filePath(QStringLiteral("s1.pdf"));
+        {
+            QFile old(old_path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("not a receipt");
+        }
+        FileDialogs::queue_answer(out.path());
+        MessageCapture capture;
+        window_->batch_export_receipts();
+        QCOMPARE(receipt_line(old_path, QStringLiteral("Student Number:")), QStringLiteral("Student Number: s1"));
+    }
+
+    void batch_counts_only_what_was_written()
+    {
+        add_class();
+        QTemporaryDir out;
+        QVERIFY(QDir(out.path()).mkdir(QStringLiteral("s2.pdf")));  // a folder where a receipt should go
+        FileDialogs::queue_answer(out.path());
+        MessageCapture capture;
+        window_->batch_export_receipts();
+
+        QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s2.pdf"),
+                                                    QStringLiteral("s3.final.pdf"), QStringLiteral("s4.pdf")}));
+        QVERIFY(QFileInfo(QDir(out.path()).filePath(QStringLiteral("s2.pdf"))).isDir());
+        QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s4.pdf")), QStringLiteral("Class Position:")),
+                 QStringLiteral("Class Position: 4 of 4"));
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().title, QStringLiteral("Batch Complete"));
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 3 receipts in:\n") + out.path());
+    }
+
+    void batch_into_missing_folder()
+    {
+        add_class();
+        QTemporaryDir out;
+        const QString folder = QDir(out.path()).filePath(QStringLiteral("gone"));
+        FileDialogs::queue_answer(folder);
+        MessageCapture capture;
+        window_->batch_export_receipts();
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 0 receipts in:\n") + folder);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void batch_cancelled()
+    {
+        add_class();
+        FileDialogs::queue_answer(QString());
+        MessageCapture capture;
+        window_->batch_export_receipts();
+        QCOMPARE(capture.messages.size(), 0);
+    }
+
+    void nothing_to_export_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addRow("single receipt") << 0;
+        QTest::addRow("all receipts") << 1;
+        QTest::addRow("grade sheet") << 2;
+    }
+    void nothing_to_export()
+    {
+        QFETCH(int, action);
+        FileDialogs::queue_answer(UNTOUCHED);
+        MessageCapture capture;
+        if (action == 0)
+            window_->save_single_receipt(0);
+        else if (action == 1)
+            window_->batch_export_receipts();
+        else
+            window_->export_csv();
+        QCOMPARE(capture.messages.size(), 0);
+        QCOMPARE(FileDialogs::get_existing_directory(nullptr, QString()), UNTOUCHED);
+    }
+
+    void csv()
+    {
+        add(QStringLiteral("s1.docx"), 90);
+        add(QStringLiteral("Smith, J.docx"), 85);
+        add(QStringLiteral("O\"Neil.pdf"), 70);
+        add(QStringLiteral("Zo\u00EB \u0141.v2.docx"), 0);
+        add(QStringLiteral("s1.pdf"), 100);
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("grades.csv"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(5000, 'x'));
+        }
+        FileDialogs::queue_answer(path);
+        MessageCapture capture;
+        window_->export_csv();
+
+        const FileDialogs::Request request = FileDialogs::last_request();
+        QCOMPARE(request.caption, QStringLiteral("Export CSV"));
+        QCOMPARE(request.dir, QStringLiteral("grades.csv"));
+        QCOMPARE(request.filter, QStringLiteral("CSV Files (*.csv)"));
+        QCOMPARE(read_file(path), QByteArray("Student,Marks\r\n"
+                                             "s1,90\r\n"
+                                             "\"Smith, J\",85\r\n"
+                                             "\"O\"\"Neil\",70\r\n"
+                                             "Zo\xC3\xAB \xC5\x81.v2,0\r\n"
+                                             "s1,100\r\n"));
+        QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("grades.csv")});
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().title, QStringLiteral("Success"));
+        QCOMPARE(capture.messages.first().text, QStringLiteral("CSV exported successfully."));
+        QCOMPARE(capture.messages.first().type, QStringLiteral("info"));
+    }
+
+    void csv_cancelled()
+    {
+        add_class();
+        FileDialogs::queue_answer(QString());
+        MessageCapture capture;
+        window_->export_csv();
+        QCOMPARE(capture.messages.size(), 0);
+        QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Export CSV"));
+    }
+
+    void csv_write_failure_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addRow("missing folder") << QStringLiteral("missing/grades.csv");
+        QTest::addRow("path is a folder") << QStringLiteral("folder");
+    }
+    void csv_write_failure()
+    {
+        QFETCH(QString, relative);
+        add_class();
+        QTemporaryDir out;
+        QVERIFY(QDir(out.path()).mkdir(QStringLiteral("folder")));
+        const QString path = QDir(out.path()).filePath(relative);
+        FileDialogs::queue_answer(path);
+        MessageCapture capture;
+        window_->export_csv();
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().title, QStringLiteral("Error"));
+        QCOMPARE(capture.messages.first().type, QStringLiteral("error"));
+        QVERIFY2(capture.messages.first().text.startsWith(QStringLiteral("Could not write '%1': ").arg(path)),
+                 qPrintable(capture.messages.first().text));
+        QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("folder")});
+    }
+};
+
+QTEST_MAIN(TestExportActions)
+#include "test_export_actions.moc"

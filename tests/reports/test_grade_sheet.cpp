@@ -1,0 +1,143 @@
+#include "reports/grade_sheet.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(GradeSheetRow)
+
+namespace {
+
+// A device that refuses every write, as a full disk does.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice()
+    {
+        open(QIODevice::WriteOnly);
+        setErrorString(QStringLiteral("No space left on device"));
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QVector<GradeSheetRow> CLASS = {
+    {QStringLiteral("S1001"), 90},       {QStringLiteral("Smith, J"), 85}, {QStringLiteral("O\"Neil"), 70},
+    {QStringLiteral("line\nfeed"), 50},  {QStringLiteral("cr\rhere"), 49}, {QStringLiteral("Zoë Łukasz"), 0},
+    {QStringLiteral("a \"b\", c"), 100},
+};
+
+const QByteArray CLASS_BYTES = "Student,Marks\r\n"
+                               "S1001,90\r\n"
+                               "\"Smith, J\",85\r\n"
+                               "\"O\"\"Neil\",70\r\n"
+                               "\"line\nfeed\",50\r\n"
+                               "\"cr\rhere\",49\r\n"
+                               "Zo\xC3\xAB \xC5\x81ukasz,0\r\n"
+                               "\"a \"\"b\"\", c\",100\r\n";
+
+}  // namespace
+
+class TestGradeSheet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void field_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("plain") << QStringLiteral("S1001") << QStringLiteral("S1001");
+        QTest::addRow("comma") << QStringLiteral("Smith, J") << QStringLiteral("\"Smith, J\"");
+        QTest::addRow("quote") << QStringLiteral("O\"Neil") << QStringLiteral("\"O\"\"Neil\"");
+        QTest::addRow("only a quote") << QStringLiteral("\"") << QStringLiteral("\"\"\"\"");
+        QTest::addRow("line feed") << QStringLiteral("a\nb") << QStringLiteral("\"a\nb\"");
+        QTest::addRow("carriage return") << QStringLiteral("a\rb") << QStringLiteral("\"a\rb\"");
+        QTest::addRow("spaces stay bare") << QStringLiteral(" a b ") << QStringLiteral(" a b ");
+        QTest::addRow("semicolon stays bare") << QStringLiteral("a;b") << QStringLiteral("a;b");
+        QTest::addRow("non-ascii stays bare") << QStringLiteral("Zoë中") << QStringLiteral("Zoë中");
+        QTest::addRow("empty") << QString() << QString();
+    }
+    void field()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, written);
+        QCOMPARE(grade_sheet_field(field), written);
+    }
+
+    void sheet_data()
+    {
+        QTest::addColumn<QVector<GradeSheetRow>>("rows");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addRow("class with awkward identifiers") << CLASS << CLASS_BYTES;
+        QTest::addRow("no rows gives the header alone") << QVector<GradeSheetRow>() << QByteArray("Student,Marks\r\n");
+    }
+    void sheet()
+    {
+        QFETCH(QVector<GradeSheetRow>, rows);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(grade_sheet(rows), bytes);
+
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QString error;
+        QVERIFY(write_grade_sheet(buffer, rows, &error));
+        QCOMPARE(buffer.data(), bytes);
+        QVERIFY(error.isEmpty());
+    }
+
+    void refused_write_is_reported()
+    {
+        FailingDevice device;
+        QString error;
+        QVERIFY(!write_grade_sheet(device, CLASS, &error));
+        QCOMPARE(error, QStringLiteral("No space left on device"));
+    }
+
+    void save_replaces_existing_file()
+    {
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("grades.csv"));
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write(QByteArray(10000, 'x'));
+        }
+        QString error;
+        QVERIFY(save_grade_sheet(path, CLASS, &error));
+        QCOMPARE(read_file(path), CLASS_BYTES);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("grades.csv")});
+    }
+
+    void save_failure_is_reported_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addRow("missing folder") << QStringLiteral("no/such/folder/grades.csv");
+        QTest::addRow("path is a folder") << QStringLiteral("folder");
+    }
+    void save_failure_is_reported()
+    {
+        QFETCH(QString, relative);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        const QString path = QDir(dir.path()).filePath(relative);
+        QString error;
+        QVERIFY(!save_grade_sheet(path, CLASS, &error));
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(!QFileInfo(path).isFile());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGradeSheet)
+#include "test_grade_sheet.moc"

@@ -1,0 +1,49 @@
+#include "reports/win_ansi.h"
+
+#include <QtTest>
+
+class TestWinAnsi : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void convert_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+
+        QTest::addRow("ascii") << QStringLiteral("CS101 Dr. Smith") << QByteArray("CS101 Dr. Smith");
+        QTest::addRow("latin-1 letters") << QStringLiteral("Zoë Müller-Ñúñez")
+                                         << QByteArray("Zo\xEB M\xFCller-\xD1\xFA\xF1"
+                                                       "ez");
+        QTest::addRow("code page's own row") << QStringLiteral("\u2022 \u20AC \u2026 \u201C\u201D \u0160 \u2122")
+                                             << QByteArray("\x95 \x80 \x85 \x93\x94 \x8A \x99");
+        QTest::addRow("no-break space kept") << QStringLiteral("a\u00A0b")
+                                             << QByteArray("a\xA0"
+                                                           "b");
+        QTest::addRow("polish L") << QStringLiteral("\u0141ukasz") << QByteArray("?ukasz");
+        QTest::addRow("chinese") << QStringLiteral("\u4E2D\u6587101") << QByteArray("??101");
+        QTest::addRow("one ? per character beyond the BMP") << QString::fromUtf8("A\xF0\x9F\x98\x80"
+                                                                                 "B")
+                                                            << QByteArray("A?B");
+        QTest::addRow("unpaired surrogate")
+            << (QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B")) << QByteArray("A?B");
+        QTest::addRow("separate accent composed") << QStringLiteral("Jose\u0301") << QByteArray("Jos\xE9");
+        QTest::addRow("accent with no composed form") << QStringLiteral("q\u0301") << QByteArray("q?");
+        QTest::addRow("controls have no glyph")
+            << (QStringLiteral("a") + QChar(0) + QStringLiteral("b\tc\nd\x7F")) << QByteArray("a?b?c?d?");
+        QTest::addRow("C1 controls are not the code page's row") << QStringLiteral("\u0080\u0095") << QByteArray("??");
+        QTest::addRow("undefined bytes are not reached")
+            << QStringLiteral("\u0081\u008D\u008F\u0090\u009D") << QByteArray("?????");
+        QTest::addRow("empty") << QString() << QByteArray();
+    }
+    void convert()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(to_win_ansi(text), bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWinAnsi)
+#include "test_win_ansi.moc"
