@@ -15,7 +15,7 @@
 namespace {
 
 // How many identifiers the failure message spells out before it only counts.
-constexpr int MAX_NAMED = 10;
+constexpr int MAX_NAMED = 3;
 
 }  // namespace
 
@@ -81,7 +81,7 @@ void MainWindow::add_result(const QString& filename, const GradingResult& result
         DatabaseManager::save_result(result.course_code, student, result.grade, result.feedback, result.breakdown);
     } catch (const DatabaseError& error) {
         // The row and the run results keep the result, so receipts and the grade sheet still have it.
-        unsaved_results.append({student, error.text});
+        unsaved_results.append({student, error.reason});
     }
     fill_result_row(row, student, result);
 }
@@ -104,12 +104,12 @@ void MainWindow::grading_finished()
     }
 }
 
+// Short enough for the message box: who was not stored, and the database's reason.
 QString MainWindow::unsaved_results_message() const
 {
     const QString reason = unsaved_results.first().second;
     if (unsaved_results.size() == 1) {
-        return QStringLiteral("Grading process finished, but the result of %1 was not saved to the database: %2\n\n"
-                              "Its row stays on the results page and can still be exported.")
+        return QStringLiteral("Grading finished, but the result of %1 was not saved: %2.")
             .arg(unsaved_results.first().first, reason);
     }
     QStringList names;
@@ -118,9 +118,7 @@ QString MainWindow::unsaved_results_message() const
     QString listed = names.join(QStringLiteral(", "));
     if (unsaved_results.size() > MAX_NAMED)
         listed += QStringLiteral(" and %1 more").arg(unsaved_results.size() - MAX_NAMED);
-    return QStringLiteral("Grading process finished, but %1 results were not saved to the database: %2.\n\n"
-                          "Reason: %3\n\n"
-                          "Their rows stay on the results page and can still be exported.")
+    return QStringLiteral("Grading finished, but %1 results were not saved (%2): %3.")
         .arg(QString::number(unsaved_results.size()), listed, reason);
 }
 

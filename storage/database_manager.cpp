@@ -67,7 +67,7 @@ public:
     [[noreturn]] void fail(const QSqlError& error) const
     {
         const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        throw DatabaseError(QStringLiteral("%1 (%2, %3)").arg(reason, operation_, DatabaseManager::DB_PATH));
+        throw DatabaseError(QStringLiteral("%1 (%2, %3)").arg(reason, operation_, DatabaseManager::DB_PATH), reason);
     }
 
 private:

@@ -451,29 +451,24 @@ void TestGradingRun::database_failure_during_run_data()
 {
     QTest::addColumn<int>("files");
     QTest::addColumn<int>("saved_before_failure");
-    QTest::addColumn<QString>("message");  // %1 is the database path
+    QTest::addColumn<QString>("message");
 
     QTest::addRow("read-only from the start")
         << 3 << 0
-        << QStringLiteral("Grading process finished, but 3 results were not saved to the database: x01, x02, x03.\n\n"
-                          "Reason: attempt to write a readonly database (saving a result, %1)\n\n"
-                          "Their rows stay on the results page and can still be exported.");
+        << QStringLiteral("Grading finished, but 3 results were not saved (x01, x02, x03): "
+                          "attempt to write a readonly database.");
     QTest::addRow("read-only after the first file")
         << 3 << 1
-        << QStringLiteral("Grading process finished, but 2 results were not saved to the database: x02, x03.\n\n"
-                          "Reason: attempt to write a readonly database (saving a result, %1)\n\n"
-                          "Their rows stay on the results page and can still be exported.");
+        << QStringLiteral("Grading finished, but 2 results were not saved (x02, x03): "
+                          "attempt to write a readonly database.");
     QTest::addRow("read-only for the last file")
         << 3 << 2
-        << QStringLiteral("Grading process finished, but the result of x03 was not saved to the database: "
-                          "attempt to write a readonly database (saving a result, %1)\n\n"
-                          "Its row stays on the results page and can still be exported.");
-    QTest::addRow("twelve failures, ten named")
-        << 12 << 0
-        << QStringLiteral("Grading process finished, but 12 results were not saved to the database: x01, x02, x03, "
-                          "x04, x05, x06, x07, x08, x09, x10 and 2 more.\n\n"
-                          "Reason: attempt to write a readonly database (saving a result, %1)\n\n"
-                          "Their rows stay on the results page and can still be exported.");
+        << QStringLiteral("Grading finished, but the result of x03 was not saved: "
+                          "attempt to write a readonly database.");
+    QTest::addRow("many failures, three named")
+        << 5 << 0
+        << QStringLiteral("Grading finished, but 5 results were not saved (x01, x02, x03 and 2 more): "
+                          "attempt to write a readonly database.");
 }
 
 void TestGradingRun::database_failure_during_run()
@@ -510,7 +505,7 @@ void TestGradingRun::database_failure_during_run()
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
     QCOMPARE(capture.messages.at(0).type, QStringLiteral("error"));
-    QCOMPARE(capture.messages.at(0).text, message.arg(db_->path()));
+    QCOMPARE(capture.messages.at(0).text, message);
 
     // The run went on: every file has its row and its entry.
     QCOMPARE(w.results_table->rowCount(), files);

@@ -425,6 +425,7 @@ void TestDatabaseManager::read_only_database_fails_and_keeps_records()
             // SQLite's reason, then what was being done and where, for the lecturer's message.
             QCOMPARE(error.text,
                      QStringLiteral("attempt to write a readonly database (saving a result, %1)").arg(db.path()));
+            QCOMPARE(error.reason, QStringLiteral("attempt to write a readonly database"));
             QCOMPARE(QString::fromUtf8(error.what()), error.text);
         }
         QVERIFY2(thrown, qPrintable(student));
