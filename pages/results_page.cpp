@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "app/style_sheet.h"
 
+#include <QAbstractItemModel>
 #include <QColor>
 #include <QFont>
 #include <QGraphicsDropShadowEffect>
@@ -43,6 +44,28 @@ const QString& receipt_button_style()
                                                 "QPushButton:hover { background-color: %2; }")
                                      .arg(StyleConfig::NAV_BG, StyleConfig::NAV_BG + QStringLiteral("10"));
     return style;
+}
+
+// Columns 0 and 1 fit their contents. Qt's ResizeToContents re-measures every row whenever one
+// changes (about 17 ms per result at 1,000 rows), so an empty table uses it for the headers alone,
+// and with rows the columns grow as each row is filled: the same widths at the cost of one row.
+void fit_content_columns(QTableWidget* table, int row)
+{
+    QHeaderView* header = table->horizontalHeader();
+    for (const int col : {COL_STUDENT, COL_GRADE}) {
+        const int content = table->sizeHintForIndex(table->model()->index(row, col)).width();
+        const int needed = qMax(content, header->sectionSizeHint(col));
+        const int current = header->sectionSize(col);
+        if (header->sectionResizeMode(col) != QHeaderView::Fixed)
+            header->setSectionResizeMode(col, QHeaderView::Fixed);
+        header->resizeSection(col, qMax(needed, current));
+    }
+}
+
+void fit_content_columns_to_headers(QTableWidget* table)
+{
+    table->horizontalHeader()->setSectionResizeMode(COL_STUDENT, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(COL_GRADE, QHeaderView::ResizeToContents);
 }
 
 }  // namespace
@@ -90,8 +113,7 @@ QWidget* MainWindow::create_results_page()
     results_table->setHorizontalHeaderLabels({QStringLiteral("Student / File"), QStringLiteral("Grade"),
                                               QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")});
     QHeaderView* header = results_table->horizontalHeader();
-    header->setSectionResizeMode(COL_STUDENT, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(COL_GRADE, QHeaderView::ResizeToContents);
+    fit_content_columns_to_headers(results_table);
     header->setSectionResizeMode(COL_FEEDBACK, QHeaderView::Stretch);
     header->setSectionResizeMode(COL_ACTIONS, QHeaderView::Fixed);
     header->resizeSection(COL_ACTIONS, 160);
@@ -107,6 +129,10 @@ QWidget* MainWindow::create_results_page()
     shadow->setColor(QColor(0, 0, 0, 30));
     results_table->setGraphicsEffect(shadow);
     layout->addWidget(results_table);
+    connect(results_table->model(), &QAbstractItemModel::rowsRemoved, results_table, [table = results_table] {
+        if (table->rowCount() == 0)
+            fit_content_columns_to_headers(table);
+    });
 
     return page;
 }
@@ -145,4 +171,5 @@ void MainWindow::fill_result_row(int row, const QString& student, const GradingR
     connect(button, &QPushButton::clicked, this, [this, row] { save_single_receipt(row); });
     cell_layout->addWidget(button);
     results_table->setCellWidget(row, COL_ACTIONS, cell);
+    fit_content_columns(results_table, row);
 }

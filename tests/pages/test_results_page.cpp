@@ -47,6 +47,8 @@ private slots:
     void grade_colour_by_band();
     void lost_marks_summary_data();
     void lost_marks_summary();
+    void content_columns_fit_data();
+    void content_columns_fit();
     void receipt_button_per_row();
 
 private:
@@ -215,6 +217,58 @@ void TestResultsPage::lost_marks_summary()
     const int row = w.append_result_row();
     w.fill_result_row(row, QStringLiteral("s1"), result_of(50, breakdown));
     QCOMPARE(w.results_table->item(row, 2)->text(), summary);
+}
+
+void TestResultsPage::content_columns_fit_data()
+{
+    QTest::addColumn<QStringList>("students");
+    QTest::addColumn<QList<int>>("grades");
+    QTest::addRow("short names") << QStringList{QStringLiteral("s1"), QStringLiteral("s2")} << QList<int>{5, 100};
+    QTest::addRow("long name, then short")
+        << QStringList{QStringLiteral("s1"), QStringLiteral("ABC123456789.final.resubmitted-version"),
+                       QStringLiteral("s2")}
+        << QList<int>{100, 7, 80};
+}
+
+void TestResultsPage::content_columns_fit()
+{
+    QFETCH(QStringList, students);
+    QFETCH(QList<int>, grades);
+    MainWindow& w = *window_;
+    w.show();
+    w.stacked_widget->setCurrentIndex(1);
+    QTableWidget* t = w.results_table;
+    QHeaderView* header = t->horizontalHeader();
+    QCoreApplication::processEvents();
+    const int empty_width = header->sectionSize(0);
+
+    for (int i = 0; i < students.size(); ++i)
+        w.fill_result_row(w.append_result_row(), students.at(i), result_of(grades.at(i)));
+    QCoreApplication::processEvents();
+    // Every cell of columns 0 and 1, and the header, fits: nothing is cut.
+    for (int col = 0; col < 2; ++col) {
+        QVERIFY(header->sectionSize(col) >= header->sectionSizeHint(col));
+        for (int row = 0; row < t->rowCount(); ++row) {
+            const int needed = t->sizeHintForIndex(t->model()->index(row, col)).width();
+            QVERIFY2(header->sectionSize(col) >= needed, qPrintable(QStringLiteral("row %1 col %2: %3 < %4")
+                                                                        .arg(row)
+                                                                        .arg(col)
+                                                                        .arg(header->sectionSize(col))
+                                                                        .arg(needed)));
+        }
+    }
+    // No wider than the widest content needs.
+    int widest = header->sectionSizeHint(0);
+    for (int row = 0; row < t->rowCount(); ++row)
+        widest = qMax(widest, t->sizeHintForIndex(t->model()->index(row, 0)).width());
+    QCOMPARE(header->sectionSize(0), widest);
+
+    // A new run starts from the headers again.
+    t->setRowCount(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    QCOMPARE(header->sectionResizeMode(1), QHeaderView::ResizeToContents);
+    QCOMPARE(header->sectionSize(0), empty_width);
 }
 
 void TestResultsPage::receipt_button_per_row()
