@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class GradingWorker;
 class QFrame;
@@ -103,4 +104,10 @@ protected:
 
 private:
     void stop_worker();
+    QString unsaved_results_message() const;
+
+    // Results of the current run that the database refused: student identifier and reason. They are
+    // reported once, when the run ends, so a failing database cannot stack dialogs over the run.
+    QVector<QPair<QString, QString>> unsaved_results;
+    bool closing = false;  // the window is going: deliver what the worker sent, show nothing
 };

@@ -1,25 +1,175 @@
 #include "app/main_window.h"
-
 #include "app/style_sheet.h"
 
+#include <QAbstractItemModel>
+#include <QColor>
+#include <QFont>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
-// TODO: the full page lands with its own change; until then a titled page holds its place.
+namespace {
+
+enum Column { COL_STUDENT = 0, COL_GRADE = 1, COL_FEEDBACK = 2, COL_ACTIONS = 3 };
+
+QString grade_colour(int grade)
+{
+    if (grade >= 80)
+        return StyleConfig::SUCCESS;
+    if (grade >= 60)
+        return StyleConfig::WARNING;
+    return StyleConfig::ERROR;
+}
+
+// What cost marks: entries that say "Lost" or deduct ("-"), one line each.
+QString lost_marks_summary(const Breakdown& breakdown)
+{
+    QStringList lines;
+    for (const BreakdownEntry& entry : breakdown) {
+        if (entry.comment.contains(QLatin1String("Lost")) || entry.marks.contains(QLatin1Char('-')))
+            lines.append(QStringLiteral("\u2022 %1: %2").arg(entry.category, entry.comment));
+    }
+    return lines.isEmpty() ? QStringLiteral("Perfect formatting.") : lines.join(QLatin1Char('\n'));
+}
+
+// Built once: every row's button carries the same sheet, and parsing it per row is not free.
+const QString& receipt_button_style()
+{
+    static const QString style = QStringLiteral("QPushButton { background-color: white; border: 2px solid %1; "
+                                                "color: %1; border-radius: 6px; font-weight: bold; padding: 6px; }"
+                                                "QPushButton:hover { background-color: %2; }")
+                                     .arg(StyleConfig::NAV_BG, StyleConfig::NAV_BG + QStringLiteral("10"));
+    return style;
+}
+
+// Columns 0 and 1 fit their contents. Qt's ResizeToContents re-measures every row whenever one
+// changes (about 17 ms per result at 1,000 rows), so an empty table uses it for the headers alone,
+// and with rows the columns grow as each row is filled: the same widths at the cost of one row.
+void fit_content_columns(QTableWidget* table, int row)
+{
+    QHeaderView* header = table->horizontalHeader();
+    for (const int col : {COL_STUDENT, COL_GRADE}) {
+        const int content = table->sizeHintForIndex(table->model()->index(row, col)).width();
+        const int needed = qMax(content, header->sectionSizeHint(col));
+        const int current = header->sectionSize(col);
+        if (header->sectionResizeMode(col) != QHeaderView::Fixed)
+            header->setSectionResizeMode(col, QHeaderView::Fixed);
+        header->resizeSection(col, qMax(needed, current));
+    }
+}
+
+void fit_content_columns_to_headers(QTableWidget* table)
+{
+    table->horizontalHeader()->setSectionResizeMode(COL_STUDENT, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(COL_GRADE, QHeaderView::ResizeToContents);
+}
+
+}  // namespace
+
 QWidget* MainWindow::create_results_page()
 {
     auto* page = new QWidget();
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(40, 40, 40, 40);
+
+    auto* top_bar = new QHBoxLayout();
+    auto* titles = new QVBoxLayout();
     auto* title = new QLabel(QStringLiteral("Assessment Results"), page);
+    title->setObjectName(QStringLiteral("lbl_results_title"));
     title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
-    layout->addWidget(title);
-    layout->addStretch();
+    auto* subtitle = new QLabel(QStringLiteral("Review grades and generate official receipts"), page);
+    subtitle->setObjectName(QStringLiteral("lbl_results_subtitle"));
+    subtitle->setStyleSheet(QStringLiteral("color: #78909c; font-size: 14px;"));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    top_bar->addLayout(titles);
+    top_bar->addStretch();
+
+    btn_csv = new QPushButton(QStringLiteral("Export CSV"), page);
+    btn_csv->setObjectName(QStringLiteral("btn_csv"));
+    btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
+    btn_csv->setCursor(Qt::PointingHandCursor);
+    btn_csv->hide();
+    connect(btn_csv, &QPushButton::clicked, this, &MainWindow::export_csv);
+    top_bar->addWidget(btn_csv);
+
+    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), page);
+    btn_batch->setObjectName(QStringLiteral("btn_batch"));
+    btn_batch->setProperty("class", QStringLiteral("action-btn"));
+    btn_batch->setStyleSheet(QStringLiteral("background-color: %1; border-bottom: 3px solid #000051; color: white;")
+                                 .arg(StyleConfig::NAV_BG));
+    btn_batch->setCursor(Qt::PointingHandCursor);
+    btn_batch->hide();
+    connect(btn_batch, &QPushButton::clicked, this, &MainWindow::batch_export_receipts);
+    top_bar->addWidget(btn_batch);
+    layout->addLayout(top_bar);
+
+    results_table = new QTableWidget(0, 4, page);
+    results_table->setObjectName(QStringLiteral("results_table"));
+    results_table->setHorizontalHeaderLabels({QStringLiteral("Student / File"), QStringLiteral("Grade"),
+                                              QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")});
+    QHeaderView* header = results_table->horizontalHeader();
+    fit_content_columns_to_headers(results_table);
+    header->setSectionResizeMode(COL_FEEDBACK, QHeaderView::Stretch);
+    header->setSectionResizeMode(COL_ACTIONS, QHeaderView::Fixed);
+    header->resizeSection(COL_ACTIONS, 160);
+    results_table->verticalHeader()->setDefaultSectionSize(70);
+    results_table->setAlternatingRowColors(true);
+    results_table->setStyleSheet(QStringLiteral("alternate-background-color: #f1f8e9;"));
+    results_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    results_table->setShowGrid(false);
+    // The rows show results_data; an edited cell would not change what receipts and the CSV say.
+    results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* shadow = new QGraphicsDropShadowEffect(results_table);
+    shadow->setBlurRadius(15);
+    shadow->setColor(QColor(0, 0, 0, 30));
+    results_table->setGraphicsEffect(shadow);
+    layout->addWidget(results_table);
+    connect(results_table->model(), &QAbstractItemModel::rowsRemoved, results_table, [table = results_table] {
+        if (table->rowCount() == 0)
+            fit_content_columns_to_headers(table);
+    });
+
     return page;
 }
 
 int MainWindow::append_result_row()
 {
-    return 0;
+    const int row = results_table->rowCount();
+    results_table->insertRow(row);
+    return row;
 }
-void MainWindow::fill_result_row(int, const QString&, const GradingResult&) {}
+
+void MainWindow::fill_result_row(int row, const QString& student, const GradingResult& result)
+{
+    auto* student_item = new QTableWidgetItem(student);
+    student_item->setFont(QFont(StyleConfig::FONT_FAMILY, 10, QFont::Bold));
+    results_table->setItem(row, COL_STUDENT, student_item);
+
+    auto* grade_item = new QTableWidgetItem(QString::number(result.grade));
+    grade_item->setTextAlignment(Qt::AlignCenter);
+    QFont grade_font;
+    grade_font.setPointSize(12);
+    grade_font.setBold(true);
+    grade_item->setFont(grade_font);
+    grade_item->setForeground(QColor(grade_colour(result.grade)));
+    results_table->setItem(row, COL_GRADE, grade_item);
+
+    results_table->setItem(row, COL_FEEDBACK, new QTableWidgetItem(lost_marks_summary(result.breakdown)));
+
+    auto* cell = new QWidget();
+    auto* cell_layout = new QHBoxLayout(cell);
+    cell_layout->setContentsMargins(5, 5, 5, 5);
+    auto* button = new QPushButton(QStringLiteral("PDF Receipt"), cell);
+    button->setObjectName(QStringLiteral("btn_receipt"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(receipt_button_style());
+    connect(button, &QPushButton::clicked, this, [this, row] { save_single_receipt(row); });
+    cell_layout->addWidget(button);
+    results_table->setCellWidget(row, COL_ACTIONS, cell);
+    fit_content_columns(results_table, row);
+}

@@ -21,7 +21,9 @@ namespace {
 class Connection
 {
 public:
-    Connection()
+    // `operation` names the work in failure messages, which reach the lecturer.
+    explicit Connection(const QString& operation)
+        : operation_(operation)
     {
         static QAtomicInteger<quint64> counter;
         name_ = QStringLiteral("brinmoor-%1").arg(counter.fetchAndAddRelaxed(1));
@@ -31,7 +33,7 @@ public:
         if (!db_.open()) {
             const QSqlError error = db_.lastError();
             release();
-            fail(QStringLiteral("cannot open %1").arg(DatabaseManager::DB_PATH), error);
+            fail(error);
         }
     }
     ~Connection() { release(); }
@@ -44,14 +46,14 @@ public:
     {
         QSqlQuery query(db_);
         if (!query.prepare(sql))
-            fail(sql, query.lastError());
+            fail(query.lastError());
         return query;
     }
 
     void exec(QSqlQuery& query)
     {
         if (!query.exec())
-            fail(query.lastQuery(), query.lastError());
+            fail(query.lastError());
     }
 
     void exec(const QString& sql)
@@ -60,9 +62,12 @@ public:
         exec(query);
     }
 
-    [[noreturn]] static void fail(const QString& what, const QSqlError& error)
+    // SQLite's own words first ("database is locked", "attempt to write a readonly database"); the
+    // driver's half ("Unable to fetch row") says nothing to a lecturer.
+    [[noreturn]] void fail(const QSqlError& error) const
     {
-        throw DatabaseError(QStringLiteral("Database error (%1): %2").arg(what, error.text()));
+        const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+        throw DatabaseError(QStringLiteral("%1 (%2, %3)").arg(reason, operation_, DatabaseManager::DB_PATH), reason);
     }
 
 private:
@@ -74,6 +79,7 @@ private:
         QSqlDatabase::removeDatabase(name_);
     }
 
+    QString operation_;
     QString name_;
     QSqlDatabase db_;
 };
@@ -89,7 +95,7 @@ QString DatabaseManager::resolve_db_path()
 void DatabaseManager::init_db()
 {
     log_line(QStringLiteral("Database initialized at: %1").arg(DB_PATH));
-    Connection connection;
+    Connection connection(QStringLiteral("creating the results table"));
     connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS results ("
                                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
                                    "course_code TEXT NOT NULL, "
@@ -106,7 +112,7 @@ void DatabaseManager::save_result(const QString& course_code, const QString& stu
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString json = breakdown_json(breakdown);
 
-    Connection connection;
+    Connection connection(QStringLiteral("saving a result"));
     // Take the write lock before the lookup, so two writers cannot both miss and both insert.
     connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
@@ -152,7 +158,7 @@ void DatabaseManager::save_result(const QString& course_code, const QString& stu
 
 QStringList DatabaseManager::get_all_courses()
 {
-    Connection connection;
+    Connection connection(QStringLiteral("reading the courses"));
     QSqlQuery query =
         connection.prepare(QStringLiteral("SELECT DISTINCT course_code FROM results ORDER BY course_code"));
     query.setForwardOnly(true);
@@ -165,7 +171,7 @@ QStringList DatabaseManager::get_all_courses()
 
 QVector<StudentRecord> DatabaseManager::get_students_by_course(const QString& course_code)
 {
-    Connection connection;
+    Connection connection(QStringLiteral("reading the course's records"));
     QSqlQuery query = connection.prepare(QStringLiteral("SELECT student_identifier, grade, date_graded FROM results "
                                                         "WHERE course_code = ? ORDER BY student_identifier"));
     query.setForwardOnly(true);

@@ -12,12 +12,14 @@
 class DatabaseError : public std::runtime_error
 {
 public:
-    explicit DatabaseError(const QString& message)
+    explicit DatabaseError(const QString& message, const QString& reason = QString())
         : std::runtime_error(message.toStdString())
         , text(message)
+        , reason(reason.isEmpty() ? message : reason)
     {
     }
-    const QString text;
+    const QString text;    // the reason, what was being done, and the database file
+    const QString reason;  // the database's own words ("database is locked"), short enough for a message box
 };
 
 struct StudentRecord {

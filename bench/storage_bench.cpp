@@ -1,0 +1,135 @@
+// The results database at the size of a long-used installation: 50,000 records in 300 courses.
+#include "storage/database_manager.h"
+#include "support/temp_database.h"
+
+#include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int COURSES = 300;
+constexpr int RECORDS = 50000;
+
+QString course_name(int i)
+{
+    return QStringLiteral("CS%1").arg(i, 3, 10, QLatin1Char('0'));
+}
+
+QString student_name(int i)
+{
+    return QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+const Breakdown& typical_breakdown()
+{
+    static const Breakdown breakdown{
+        {QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")},
+        {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")},
+        {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")},
+        {QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Met requirement (612 words)")},
+        {QStringLiteral("Content"), QStringLiteral("32/40"), QStringLiteral("Rubric match: 80%")},
+    };
+    return breakdown;
+}
+
+// Filled once, in one transaction, straight through SQL: 50,000 separate saves would only time the disk.
+TempDatabase& big_database()
+{
+    static std::unique_ptr<TempDatabase> db;
+    if (db)
+        return *db;
+    db = std::make_unique<TempDatabase>();
+    {
+        QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("fill"));
+        sql.setDatabaseName(db->path());
+        sql.open();
+        sql.transaction();
+        QSqlQuery insert(sql);
+        insert.prepare(QStringLiteral("INSERT INTO results (course_code, student_identifier, grade, feedback, "
+                                      "breakdown_json, date_graded) VALUES (?, ?, ?, ?, ?, ?)"));
+        for (int i = 0; i < RECORDS; ++i) {
+            insert.addBindValue(course_name(i % COURSES));
+            insert.addBindValue(student_name(i));
+            insert.addBindValue(i % 101);
+            insert.addBindValue(QStringLiteral("Grading Complete. See breakdown for details."));
+            insert.addBindValue(QStringLiteral("[[\"Font Name\", \"15/15\", \"Correct (Times New Roman)\"]]"));
+            insert.addBindValue(QStringLiteral("2024-03-05 14:07:09"));
+            if (!insert.exec())
+                qFatal("%s", qPrintable(insert.lastError().text()));
+        }
+        sql.commit();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("fill"));
+    return *db;
+}
+
+// A lecturer marking a course again: every save replaces an existing record.
+void BM_save_result_replace(benchmark::State& state)
+{
+    big_database();
+    int i = 0;
+    for (auto _ : state) {
+        const int record = (i++ * 7919) % RECORDS;
+        DatabaseManager::save_result(course_name(record % COURSES), student_name(record), 77,
+                                     QStringLiteral("Grading Complete. See breakdown for details."),
+                                     typical_breakdown());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_save_result_replace)->Unit(benchmark::kMillisecond);
+
+// A new class: every save adds a record.
+void BM_save_result_insert(benchmark::State& state)
+{
+    big_database();
+    static int next = 0;
+    for (auto _ : state) {
+        DatabaseManager::save_result(QStringLiteral("NEW01"), QStringLiteral("N%1").arg(next++), 77,
+                                     QStringLiteral("Grading Complete. See breakdown for details."),
+                                     typical_breakdown());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_save_result_insert)->Unit(benchmark::kMillisecond);
+
+void BM_get_students_by_course(benchmark::State& state)
+{
+    big_database();
+    int i = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(course_name(i++ % COURSES));
+        rows += static_cast<size_t>(records.size());
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.counters["records"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_get_students_by_course)->Unit(benchmark::kMillisecond);
+
+void BM_get_all_courses(benchmark::State& state)
+{
+    big_database();
+    for (auto _ : state) {
+        const QStringList courses = DatabaseManager::get_all_courses();
+        benchmark::DoNotOptimize(courses.size());
+    }
+}
+BENCHMARK(BM_get_all_courses)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,582 @@
+#include "app/file_dialogs.h"
+#include "app/main_window.h"
+#include "grading/grading_worker.h"
+#include "storage/breakdown_json.h"
+#include "support/message_capture.h"
+#include "support/temp_database.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+// Files with extensions the grader does not mark give a fixed result ("Unsupported file format.",
+// grade 0), so these tests know every grade without depending on how DOCX and PDF are marked.
+namespace {
+
+constexpr int RUN_TIMEOUT_MS = 60000;
+
+struct Record {
+    QString course;
+    QString student;
+    int grade;
+    QString feedback;
+    QString breakdown_json;
+};
+
+QVector<Record> stored_records(const QString& path)
+{
+    static int counter = 0;
+    const QString name = QStringLiteral("inspect-%1").arg(counter++);
+    QVector<Record> records;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("cannot open %s", qPrintable(path));
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT course_code, student_identifier, grade, feedback, breakdown_json "
+                                       "FROM results ORDER BY id")))
+            qFatal("%s", qPrintable(query.lastError().text()));
+        while (query.next())
+            records.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toInt(),
+                            query.value(3).toString(), query.value(4).toString()});
+    }
+    QSqlDatabase::removeDatabase(name);
+    return records;
+}
+
+// SQLite refuses to write it whoever runs the test (root ignores file modes).
+void make_read_only(const QString& path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(18));  // the header's write version: above 2 means read-only
+    QVERIFY(file.putChar(3));
+    file.close();
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+}
+
+QStringList column(const QTableWidget* table, int col)
+{
+    QStringList cells;
+    for (int row = 0; row < table->rowCount(); ++row)
+        cells.append(table->item(row, col) ? table->item(row, col)->text() : QStringLiteral("<none>"));
+    return cells;
+}
+
+}  // namespace
+
+class TestGradingRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void refused_start_data();
+    void refused_start();
+    void three_files_in_queue_order();
+    void start_button_starts_the_run();
+    void second_start_during_a_run_is_ignored();
+    void new_run_replaces_results();
+    void same_student_twice_data();
+    void same_student_twice();
+    void queue_changes_during_run();
+    void database_failure_during_run_data();
+    void database_failure_during_run();
+    void closing_during_run_data();
+    void closing_during_run();
+
+private:
+    QStringList make_files(const QStringList& names);
+    void fill_fields(const QString& course = QStringLiteral("CS11"), const QString& lecturer = QStringLiteral("Dr. M"));
+    void queue(const QStringList& paths);
+
+    QTemporaryDir xdg_;
+    std::unique_ptr<QTemporaryDir> files_;
+    std::unique_ptr<TempDatabase> db_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+void TestGradingRun::initTestCase()
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg_.path()));
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TestGradingRun::init()
+{
+    files_ = std::make_unique<QTemporaryDir>();
+    db_ = std::make_unique<TempDatabase>();
+    window_ = std::make_unique<MainWindow>();
+    window_->show();
+    FileDialogs::clear_answers();
+}
+
+void TestGradingRun::cleanup()
+{
+    window_.reset();
+    db_.reset();
+    files_.reset();
+    FileDialogs::clear_answers();
+}
+
+QStringList TestGradingRun::make_files(const QStringList& names)
+{
+    QStringList paths;
+    for (const QString& name : names) {
+        const QString path = files_->filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(path));
+        // Damaged content for the kinds the grader reads: it must fail to open them.
+        file.write("not a real document\n");
+        paths.append(path);
+    }
+    return paths;
+}
+
+void TestGradingRun::fill_fields(const QString& course, const QString& lecturer)
+{
+    window_->txt_course_code->setText(course);
+    window_->txt_lecturer->setText(lecturer);
+}
+
+void TestGradingRun::queue(const QStringList& paths)
+{
+    FileDialogs::queue_answer(paths.join(QLatin1Char('\n')));
+    window_->load_files();
+}
+
+void TestGradingRun::refused_start_data()
+{
+    QTest::addColumn<bool>("with_files");
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<QString>("lecturer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    const QString no_files = QStringLiteral("Please add files to grade first.");
+    const QString no_course = QStringLiteral("Please enter a Course Code.");
+    const QString no_lecturer = QStringLiteral("Please enter a Lecturer Name.");
+    QTest::addRow("empty queue") << false << QStringLiteral("CS11") << QStringLiteral("Dr. M")
+                                 << QStringLiteral("No Files") << no_files;
+    QTest::addRow("empty queue checked first")
+        << false << QString() << QString() << QStringLiteral("No Files") << no_files;
+    QTest::addRow("no course") << true << QString() << QStringLiteral("Dr. M") << QStringLiteral("Input Required")
+                               << no_course;
+    QTest::addRow("course of blanks") << true << QStringLiteral("   ") << QStringLiteral("Dr. M")
+                                      << QStringLiteral("Input Required") << no_course;
+    QTest::addRow("course of no-break spaces and tabs")
+        << true << QStringLiteral("\u00a0\t\u2007") << QStringLiteral("Dr. M") << QStringLiteral("Input Required")
+        << no_course;
+    QTest::addRow("course checked before lecturer")
+        << true << QStringLiteral(" ") << QString() << QStringLiteral("Input Required") << no_course;
+    QTest::addRow("no lecturer") << true << QStringLiteral("CS11") << QString() << QStringLiteral("Input Required")
+                                 << no_lecturer;
+    QTest::addRow("lecturer of blanks") << true << QStringLiteral("CS11") << QStringLiteral(" \u00a0 ")
+                                        << QStringLiteral("Input Required") << no_lecturer;
+}
+
+void TestGradingRun::refused_start()
+{
+    QFETCH(bool, with_files);
+    QFETCH(QString, course);
+    QFETCH(QString, lecturer);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    MainWindow& w = *window_;
+
+    // What an earlier run left: one row, its entry, the export buttons shown.
+    GradingResult earlier;
+    earlier.grade = 64;
+    earlier.course_code = QStringLiteral("CS11");
+    w.add_result(QStringLiteral("old.txt"), earlier, QStringLiteral("/c/old.txt"));
+    w.btn_csv->show();
+    w.btn_batch->show();
+
+    if (with_files)
+        queue(make_files({QStringLiteral("s1.txt")}));
+    fill_fields(course, lecturer);
+
+    MessageCapture capture;
+    w.start_grading();
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.at(0).title, title);
+    QCOMPARE(capture.messages.at(0).text, text);
+    QCOMPARE(capture.messages.at(0).type, QStringLiteral("warning"));
+
+    QVERIFY(!w.worker);
+    QVERIFY(w.btn_run->isEnabled());
+    QVERIFY(w.progress_bar->isHidden());
+    QCOMPARE(column(w.results_table, 0), QStringList{QStringLiteral("old")});
+    QCOMPARE(w.results_data.size(), 1);
+    QCOMPARE(w.results_data.value(0).data.grade, 64);
+    QVERIFY(!w.btn_csv->isHidden());
+    QVERIFY(!w.btn_batch->isHidden());
+    QCOMPARE(stored_records(db_->path()).size(), 1);  // only the earlier result
+}
+
+void TestGradingRun::three_files_in_queue_order()
+{
+    MainWindow& w = *window_;
+    const QStringList paths =
+        make_files({QStringLiteral("b2.txt"), QStringLiteral("a1.odt"), QStringLiteral("c3.doc")});
+    queue(paths);
+    fill_fields(QStringLiteral("  CS11 \u00a0"), QStringLiteral("Dr. M"));
+    const QString rubric = QStringLiteral("  essay Structure\n");
+    w.txt_rubric->setPlainText(rubric);
+
+    QSignalSpy progress(w.progress_bar, &QProgressBar::valueChanged);
+    // The state each row meets as it arrives, and the state the closing dialog meets.
+    QStringList during;
+    connect(w.results_table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        during.append(QStringLiteral("start %1, progress %2, batch %3, csv %4")
+                          .arg(w.btn_run->isEnabled())
+                          .arg(!w.progress_bar->isHidden())
+                          .arg(!w.btn_batch->isHidden())
+                          .arg(!w.btn_csv->isHidden()));
+    });
+    QString at_dialog;
+    MessageCapture capture([&](ModernDialog*) {
+        at_dialog = QStringLiteral("page %1, results checked %2, start %3, progress %4, batch %5, csv %6, rows %7")
+                        .arg(w.stacked_widget->currentIndex())
+                        .arg(w.btn_nav_results->isChecked())
+                        .arg(w.btn_run->isEnabled())
+                        .arg(!w.progress_bar->isHidden())
+                        .arg(!w.btn_batch->isHidden())
+                        .arg(!w.btn_csv->isHidden())
+                        .arg(w.results_table->rowCount());
+    });
+
+    w.start_grading();
+    QVERIFY(w.worker);
+    QCOMPARE(w.worker->files, paths);
+    QCOMPARE(w.worker->rubric, rubric);  // as typed, not trimmed
+    QCOMPARE(w.worker->course_code, QStringLiteral("CS11"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+    QTRY_VERIFY(w.worker->isFinished());
+    QCoreApplication::processEvents();
+
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
+    QCOMPARE(capture.messages.at(0).text, QStringLiteral("Grading process finished. Results saved to database."));
+    QCOMPARE(capture.messages.at(0).type, QStringLiteral("info"));
+    QCOMPARE(at_dialog, QStringLiteral("page 1, results checked 1, start 1, progress 0, batch 1, csv 1, rows 3"));
+    QCOMPARE(during, QStringList(QVector<QString>(3, QStringLiteral("start 0, progress 1, batch 0, csv 0")).toList()));
+
+    QList<int> values;
+    for (const QList<QVariant>& args : progress)
+        values.append(args.at(0).toInt());
+    QCOMPARE(values, (QList<int>{0, 33, 66, 100}));
+
+    QCOMPARE(column(w.results_table, 0),
+             (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
+    QCOMPARE(column(w.results_table, 1), QStringList(QVector<QString>(3, QStringLiteral("0")).toList()));
+    QCOMPARE(column(w.results_table, 2),
+             QStringList(QVector<QString>(3, QStringLiteral("Perfect formatting.")).toList()));
+    QCOMPARE(w.results_data.keys(), (QList<int>{0, 1, 2}));
+    for (int row = 0; row < 3; ++row) {
+        const ResultEntry entry = w.results_data.value(row);
+        QCOMPARE(entry.filepath, paths.at(row));
+        QCOMPARE(entry.filename, QFileInfo(paths.at(row)).fileName());
+        QCOMPARE(entry.course, QStringLiteral("CS11"));
+        QCOMPARE(entry.data.course_code, QStringLiteral("CS11"));
+        QCOMPARE(entry.data.feedback, QStringLiteral("Unsupported file format."));
+        QVERIFY(w.results_table->cellWidget(row, 3));
+    }
+
+    const QVector<Record> records = stored_records(db_->path());
+    QCOMPARE(records.size(), 3);
+    QStringList stored;
+    for (const Record& r : records) {
+        stored.append(r.student);
+        QCOMPARE(r.course, QStringLiteral("CS11"));
+        QCOMPARE(r.grade, 0);
+        QCOMPARE(r.feedback, QStringLiteral("Unsupported file format."));
+        QCOMPARE(r.breakdown_json, QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]"));
+    }
+    QCOMPARE(stored, (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
+    QCOMPARE(w.files_to_process, paths);  // the queue stays for another run
+}
+
+void TestGradingRun::start_button_starts_the_run()
+{
+    MainWindow& w = *window_;
+    queue(make_files({QStringLiteral("s1.txt")}));
+    fill_fields();
+    MessageCapture capture;
+    QTest::mouseClick(w.btn_run, Qt::LeftButton);
+    QVERIFY(w.worker);
+    QVERIFY(!w.btn_run->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
+    QCOMPARE(w.results_table->rowCount(), 1);
+}
+
+void TestGradingRun::second_start_during_a_run_is_ignored()
+{
+    MainWindow& w = *window_;
+    queue(make_files({QStringLiteral("s1.txt"), QStringLiteral("s2.txt")}));
+    fill_fields();
+    MessageCapture capture;
+    w.start_grading();
+    GradingWorker* first = w.worker;
+    w.start_grading();
+    QCOMPARE(w.worker, first);
+    QVERIFY(capture.messages.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+    QCOMPARE(w.results_table->rowCount(), 2);
+    QCOMPARE(w.results_data.size(), 2);
+}
+
+void TestGradingRun::new_run_replaces_results()
+{
+    MainWindow& w = *window_;
+    const QStringList first = make_files({QStringLiteral("s1.txt"), QStringLiteral("s2.txt")});
+    queue(first);
+    fill_fields();
+    MessageCapture capture;
+    w.start_grading();
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+    QCOMPARE(w.results_table->rowCount(), 2);
+    QPointer<QWidget> old_button = w.results_table->cellWidget(0, 3);
+    QVERIFY(old_button);
+
+    w.clear_files();
+    const QStringList second = make_files({QStringLiteral("s9.txt")});
+    queue(second);
+    w.start_grading();
+    // Emptied at once, before any result of the new run.
+    QCOMPARE(w.results_table->rowCount(), 0);
+    QVERIFY(w.results_data.isEmpty());
+    QVERIFY(w.btn_csv->isHidden());
+    QVERIFY(w.btn_batch->isHidden());
+    QVERIFY(!w.btn_run->isEnabled());
+    QVERIFY(!w.progress_bar->isHidden());
+    QCOMPARE(w.progress_bar->value(), 0);
+
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 2, RUN_TIMEOUT_MS);
+    QVERIFY(old_button.isNull());
+    QCOMPARE(column(w.results_table, 0), QStringList{QStringLiteral("s9")});
+    QCOMPARE(w.results_data.keys(), QList<int>{0});
+    QCOMPARE(w.results_data.value(0).filepath, second.at(0));
+    QCOMPARE(stored_records(db_->path()).size(), 3);
+}
+
+void TestGradingRun::same_student_twice_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addRow("docx then txt") << QStringList{QStringLiteral("s1.docx"), QStringLiteral("s1.txt")};
+    QTest::addRow("txt then docx") << QStringList{QStringLiteral("s1.txt"), QStringLiteral("s1.docx")};
+    QTest::addRow("pdf then docx") << QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s1.docx")};
+}
+
+void TestGradingRun::same_student_twice()
+{
+    QFETCH(QStringList, names);
+    MainWindow& w = *window_;
+    queue(make_files(names));
+    fill_fields();
+    MessageCapture capture;
+    w.start_grading();
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
+
+    QCOMPARE(column(w.results_table, 0), (QStringList{QStringLiteral("s1"), QStringLiteral("s1")}));
+    QCOMPARE(w.results_data.size(), 2);
+    const GradingResult earlier = w.results_data.value(0).data;
+    const GradingResult later = w.results_data.value(1).data;
+    // The two kinds of file fail differently, so the record shows which one was saved last.
+    QVERIFY(earlier.feedback != later.feedback || breakdown_json(earlier.breakdown) != breakdown_json(later.breakdown));
+
+    const QVector<Record> records = stored_records(db_->path());
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.at(0).student, QStringLiteral("s1"));
+    QCOMPARE(records.at(0).grade, later.grade);
+    QCOMPARE(records.at(0).feedback, later.feedback);
+    QCOMPARE(records.at(0).breakdown_json, breakdown_json(later.breakdown));
+}
+
+void TestGradingRun::queue_changes_during_run()
+{
+    MainWindow& w = *window_;
+    const QStringList original =
+        make_files({QStringLiteral("s1.txt"), QStringLiteral("s2.txt"), QStringLiteral("s3.txt")});
+    const QStringList added = make_files({QStringLiteral("n1.txt"), QStringLiteral("n2.txt")});
+    queue(original);
+    fill_fields();
+    bool changed = false;
+    connect(w.results_table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (changed)
+            return;
+        changed = true;
+        w.clear_files();
+        queue(added);
+    });
+    QSignalSpy progress(w.progress_bar, &QProgressBar::valueChanged);
+    MessageCapture capture;
+    w.start_grading();
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+
+    QVERIFY(changed);
+    QCOMPARE(w.worker->files, original);
+    QCOMPARE(column(w.results_table, 0),
+             (QStringList{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")}));
+    QList<int> values;
+    for (const QList<QVariant>& args : progress)
+        values.append(args.at(0).toInt());
+    QCOMPARE(values, (QList<int>{0, 33, 66, 100}));
+    QCOMPARE(w.files_to_process, added);
+    QCOMPARE(column(w.file_table, 0), (QStringList{QStringLiteral("n1"), QStringLiteral("n2")}));
+}
+
+void TestGradingRun::database_failure_during_run_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("saved_before_failure");
+    QTest::addColumn<QString>("message");
+
+    QTest::addRow("read-only from the start")
+        << 3 << 0
+        << QStringLiteral("Grading finished, but 3 results were not saved (x01, x02, x03): "
+                          "attempt to write a readonly database.");
+    QTest::addRow("read-only after the first file")
+        << 3 << 1
+        << QStringLiteral("Grading finished, but 2 results were not saved (x02, x03): "
+                          "attempt to write a readonly database.");
+    QTest::addRow("read-only for the last file")
+        << 3 << 2
+        << QStringLiteral("Grading finished, but the result of x03 was not saved: "
+                          "attempt to write a readonly database.");
+    QTest::addRow("many failures, three named")
+        << 5 << 0
+        << QStringLiteral("Grading finished, but 5 results were not saved (x01, x02, x03 and 2 more): "
+                          "attempt to write a readonly database.");
+}
+
+void TestGradingRun::database_failure_during_run()
+{
+    QFETCH(int, files);
+    QFETCH(int, saved_before_failure);
+    QFETCH(QString, message);
+    MainWindow& w = *window_;
+
+    // A record from an earlier day that must survive whatever happens.
+    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("keep"), 77, QStringLiteral("kept"), {});
+    QStringList names;
+    for (int i = 1; i <= files; ++i)
+        names.append(QStringLiteral("x%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    queue(make_files(names));
+    fill_fields();
+
+    if (saved_before_failure == 0) {
+        make_read_only(db_->path());
+    } else {
+        const int at = static_cast<int>(static_cast<double>(saved_before_failure) / files * 100);
+        connect(w.progress_bar, &QProgressBar::valueChanged, this, [this, at](int value) {
+            if (value == at)
+                make_read_only(db_->path());
+        });
+    }
+    MessageCapture capture;
+    w.start_grading();
+    QTRY_VERIFY_WITH_TIMEOUT(!capture.messages.isEmpty(), RUN_TIMEOUT_MS);
+    QTRY_VERIFY(w.worker->isFinished());
+    QCoreApplication::processEvents();
+
+    // One message, at the end, instead of the claim that everything was saved.
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
+    QCOMPARE(capture.messages.at(0).type, QStringLiteral("error"));
+    QCOMPARE(capture.messages.at(0).text, message);
+
+    // The run went on: every file has its row and its entry.
+    QCOMPARE(w.results_table->rowCount(), files);
+    QCOMPARE(w.results_data.size(), files);
+    for (int row = 0; row < files; ++row) {
+        QCOMPARE(w.results_table->item(row, 0)->text(), QFileInfo(names.at(row)).completeBaseName());
+        QVERIFY(w.results_table->cellWidget(row, 3));
+    }
+    QVERIFY(w.btn_run->isEnabled());
+    QCOMPARE(w.stacked_widget->currentIndex(), 1);
+    QVERIFY(!w.btn_csv->isHidden());
+
+    // Nothing stored before is lost or changed; what was saved before the failure stays.
+    const QVector<Record> records = stored_records(db_->path());
+    QCOMPARE(records.size(), 1 + saved_before_failure);
+    QCOMPARE(records.at(0).student, QStringLiteral("keep"));
+    QCOMPARE(records.at(0).grade, 77);
+    QCOMPARE(records.at(0).feedback, QStringLiteral("kept"));
+    for (int i = 0; i < saved_before_failure; ++i)
+        QCOMPARE(records.at(1 + i).student, QFileInfo(names.at(i)).completeBaseName());
+}
+
+void TestGradingRun::closing_during_run_data()
+{
+    QTest::addColumn<bool>("delete_window");
+    QTest::addRow("window closed") << false;
+    QTest::addRow("window deleted") << true;
+}
+
+void TestGradingRun::closing_during_run()
+{
+    QFETCH(bool, delete_window);
+    const QStringList paths = make_files(
+        {QStringLiteral("s1.txt"), QStringLiteral("s2.txt"), QStringLiteral("s3.txt"), QStringLiteral("s4.txt")});
+    queue(paths);
+    fill_fields();
+    MessageCapture capture;
+
+    window_->start_grading();
+    QPointer<GradingWorker> worker = window_->worker;
+    // Wait, without running the event loop, until the worker has sent a result: it is then
+    // queued for the window but not yet delivered when the window goes.
+    QSemaphore sent;
+    connect(
+        worker, &GradingWorker::result_ready, worker, [&sent] { sent.release(); }, Qt::DirectConnection);
+    QVERIFY(sent.tryAcquire(1, RUN_TIMEOUT_MS));
+
+    int delivered = -1;
+    if (delete_window) {
+        window_.reset();
+        QVERIFY(worker.isNull());  // joined and deleted with the window
+    } else {
+        QVERIFY(window_->close());
+        QVERIFY(worker->isFinished());
+        delivered = window_->results_data.size();
+        QCOMPARE(window_->results_table->rowCount(), delivered);
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(capture.messages.isEmpty());
+
+    // Every result the worker sent is stored whole; the run stopped before the last file.
+    const QVector<Record> records = stored_records(db_->path());
+    QVERIFY2(!records.isEmpty() && records.size() < paths.size(), qPrintable(QString::number(records.size())));
+    if (delivered >= 0)
+        QCOMPARE(records.size(), delivered);
+    for (int i = 0; i < records.size(); ++i) {
+        QCOMPARE(records.at(i).student, QStringLiteral("s%1").arg(i + 1));
+        QCOMPARE(records.at(i).breakdown_json,
+                 QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]"));
+    }
+}
+
+QTEST_MAIN(TestGradingRun)
+#include "test_grading_run.moc"

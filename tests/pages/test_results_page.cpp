@@ -1,0 +1,302 @@
+#include "app/main_window.h"
+#include "support/temp_database.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+BreakdownEntry entry(const char* category, const char* marks, const char* comment)
+{
+    return {QString::fromUtf8(category), QString::fromUtf8(marks), QString::fromUtf8(comment)};
+}
+
+GradingResult result_of(int grade, const Breakdown& breakdown = {})
+{
+    GradingResult result;
+    result.grade = grade;
+    result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
+    result.breakdown = breakdown;
+    result.course_code = QStringLiteral("CS11");
+    return result;
+}
+
+}  // namespace
+
+class TestResultsPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void widgets_and_texts();
+    void row_operations_append_in_order();
+    void grade_colour_by_band_data();
+    void grade_colour_by_band();
+    void lost_marks_summary_data();
+    void lost_marks_summary();
+    void content_columns_fit_data();
+    void content_columns_fit();
+    void receipt_button_per_row();
+
+private:
+    QTemporaryDir xdg_;
+    std::unique_ptr<TempDatabase> db_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+void TestResultsPage::initTestCase()
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(xdg_.path()));
+}
+
+void TestResultsPage::init()
+{
+    db_ = std::make_unique<TempDatabase>();
+    window_ = std::make_unique<MainWindow>();
+}
+
+void TestResultsPage::cleanup()
+{
+    window_.reset();
+    db_.reset();
+}
+
+void TestResultsPage::widgets_and_texts()
+{
+    MainWindow& w = *window_;
+    QCOMPARE(w.stacked_widget->indexOf(w.page_results), 1);
+    QCOMPARE(w.page_results->layout()->contentsMargins(), QMargins(40, 40, 40, 40));
+    auto* title = w.page_results->findChild<QLabel*>(QStringLiteral("lbl_results_title"));
+    QVERIFY(title);
+    QCOMPARE(title->text(), QStringLiteral("Assessment Results"));
+    QCOMPARE(title->styleSheet(), QStringLiteral("font-size: 28px; font-weight: bold; color: #1A237E;"));
+    auto* subtitle = w.page_results->findChild<QLabel*>(QStringLiteral("lbl_results_subtitle"));
+    QVERIFY(subtitle);
+    QCOMPARE(subtitle->text(), QStringLiteral("Review grades and generate official receipts"));
+    QCOMPARE(subtitle->styleSheet(), QStringLiteral("color: #78909c; font-size: 14px;"));
+
+    QCOMPARE(w.btn_csv->text(), QStringLiteral("Export CSV"));
+    QCOMPARE(w.btn_csv->property("class").toString(), QStringLiteral("secondary-btn"));
+    QCOMPARE(w.btn_csv->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(w.btn_csv->isHidden());
+    QCOMPARE(w.btn_batch->text(), QStringLiteral("Generate All Receipts"));
+    QCOMPARE(w.btn_batch->property("class").toString(), QStringLiteral("action-btn"));
+    QCOMPARE(w.btn_batch->styleSheet(),
+             QStringLiteral("background-color: #1A237E; border-bottom: 3px solid #000051; color: white;"));
+    QCOMPARE(w.btn_batch->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(w.btn_batch->isHidden());
+
+    QTableWidget* t = w.results_table;
+    QCOMPARE(t->columnCount(), 4);
+    const QStringList headers{QStringLiteral("Student / File"), QStringLiteral("Grade"),
+                              QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")};
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(t->horizontalHeaderItem(c)->text(), headers.at(c));
+    QCOMPARE(t->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    QCOMPARE(t->horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
+    QCOMPARE(t->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
+    QCOMPARE(t->horizontalHeader()->sectionResizeMode(3), QHeaderView::Fixed);
+    QCOMPARE(t->horizontalHeader()->sectionSize(3), 160);
+    QCOMPARE(t->verticalHeader()->defaultSectionSize(), 70);
+    QVERIFY(t->alternatingRowColors());
+    QCOMPARE(t->styleSheet(), QStringLiteral("alternate-background-color: #f1f8e9;"));
+    QCOMPARE(t->selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(!t->showGrid());
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(t->graphicsEffect());
+    QVERIFY(shadow);
+    QCOMPARE(shadow->blurRadius(), 15.0);
+    QCOMPARE(shadow->color(), QColor(0, 0, 0, 30));
+    QCOMPARE(t->rowCount(), 0);
+}
+
+void TestResultsPage::row_operations_append_in_order()
+{
+    MainWindow& w = *window_;
+    QCOMPARE(w.append_result_row(), 0);
+    QCOMPARE(w.append_result_row(), 1);
+    QCOMPARE(w.results_table->rowCount(), 2);
+    QVERIFY(!w.results_table->item(1, 0));  // empty until filled
+    w.fill_result_row(1, QStringLiteral("s2"), result_of(70));
+    w.fill_result_row(0, QStringLiteral("s1"), result_of(40));
+    QCOMPARE(w.results_table->item(0, 0)->text(), QStringLiteral("s1"));
+    QCOMPARE(w.results_table->item(1, 0)->text(), QStringLiteral("s2"));
+    QCOMPARE(w.results_table->item(1, 1)->text(), QStringLiteral("70"));
+
+    const QFont student_font = w.results_table->item(0, 0)->font();
+    QCOMPARE(student_font.family(), QStringLiteral("Segoe UI"));
+    QCOMPARE(student_font.pointSize(), 10);
+    QVERIFY(student_font.bold());
+}
+
+void TestResultsPage::grade_colour_by_band_data()
+{
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<QString>("colour");
+    QTest::addRow("100") << 100 << QStringLiteral("#2e7d32");
+    QTest::addRow("80 is green") << 80 << QStringLiteral("#2e7d32");
+    QTest::addRow("79 is orange") << 79 << QStringLiteral("#f57f17");
+    QTest::addRow("60 is orange") << 60 << QStringLiteral("#f57f17");
+    QTest::addRow("59 is red") << 59 << QStringLiteral("#c62828");
+    QTest::addRow("0") << 0 << QStringLiteral("#c62828");
+}
+
+void TestResultsPage::grade_colour_by_band()
+{
+    QFETCH(int, grade);
+    QFETCH(QString, colour);
+    MainWindow& w = *window_;
+    const int row = w.append_result_row();
+    w.fill_result_row(row, QStringLiteral("s1"), result_of(grade));
+    const QTableWidgetItem* item = w.results_table->item(row, 1);
+    QCOMPARE(item->text(), QString::number(grade));
+    QCOMPARE(item->foreground().color().name(), colour);
+    QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
+    QVERIFY(item->font().bold());
+    QCOMPARE(item->font().pointSize(), 12);
+    QCOMPARE(item->font().family(), QFont().family());
+}
+
+void TestResultsPage::lost_marks_summary_data()
+{
+    QTest::addColumn<Breakdown>("breakdown");
+    QTest::addColumn<QString>("summary");
+
+    const BreakdownEntry font_ok = entry("Font Name", "15/15", "Correct (Times New Roman)");
+    const BreakdownEntry size_lost = entry("Font Size", "0/15", "Lost 15 pts: Incorrect size detected.");
+    const BreakdownEntry spacing_ok = entry("Spacing", "10/10", "Correct (1.5 lines)");
+    const BreakdownEntry length_ok = entry("Length", "20/20", "Met requirement (612 words)");
+    const BreakdownEntry content_low = entry("Content", "3/40", "Rubric match: 8%");
+    const BreakdownEntry cap = entry("Cap Rule", "-12", "Score capped at 80 due to minor formatting imperfections.");
+
+    QTest::addRow("size lost and capped")
+        << Breakdown{font_ok, size_lost, spacing_ok, length_ok, entry("Content", "40/40", "Rubric match: 100%"), cap}
+        << QStringLiteral("\u2022 Font Size: Lost 15 pts: Incorrect size detected.\n"
+                          "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections.");
+    QTest::addRow("failed length listed, content never")
+        << Breakdown{font_ok, entry("Length", "19/20", "Lost 1 pts: Too short (499 words)."), content_low}
+        << QStringLiteral("\u2022 Length: Lost 1 pts: Too short (499 words).");
+    QTest::addRow("format penalty by its minus")
+        << Breakdown{entry("Format Penalty", "-40", "Deduction: Used bullet points instead of paragraphs.")}
+        << QStringLiteral("\u2022 Format Penalty: Deduction: Used bullet points instead of paragraphs.");
+    QTest::addRow("all passed") << Breakdown{font_ok, spacing_ok, length_ok, content_low}
+                                << QStringLiteral("Perfect formatting.");
+    QTest::addRow("pdf result") << Breakdown{entry("Format", "N/A", "PDF used (Formatting skipped)"),
+                                             entry("Content", "42", "Based on length")}
+                                << QStringLiteral("Perfect formatting.");
+    QTest::addRow("unsupported format") << Breakdown{entry("Error", "0/100", "File format not supported")}
+                                        << QStringLiteral("Perfect formatting.");
+    QTest::addRow("failed docx") << Breakdown{entry("Error", "0", "Not a zip archive")}
+                                 << QStringLiteral("Perfect formatting.");
+    QTest::addRow("failure message saying Lost") << Breakdown{entry("Error", "0", "Lost connection to file")}
+                                                 << QStringLiteral("\u2022 Error: Lost connection to file");
+    QTest::addRow("hyphen in a marks text")
+        << Breakdown{entry("Odd", "a-b", "fine")} << QStringLiteral("\u2022 Odd: fine");
+    QTest::addRow("lost in lower case is not Lost")
+        << Breakdown{entry("Odd", "1/1", "nothing lost")} << QStringLiteral("Perfect formatting.");
+    QTest::addRow("empty breakdown") << Breakdown() << QStringLiteral("Perfect formatting.");
+}
+
+void TestResultsPage::lost_marks_summary()
+{
+    QFETCH(Breakdown, breakdown);
+    QFETCH(QString, summary);
+    MainWindow& w = *window_;
+    const int row = w.append_result_row();
+    w.fill_result_row(row, QStringLiteral("s1"), result_of(50, breakdown));
+    QCOMPARE(w.results_table->item(row, 2)->text(), summary);
+}
+
+void TestResultsPage::content_columns_fit_data()
+{
+    QTest::addColumn<QStringList>("students");
+    QTest::addColumn<QList<int>>("grades");
+    QTest::addRow("short names") << QStringList{QStringLiteral("s1"), QStringLiteral("s2")} << QList<int>{5, 100};
+    QTest::addRow("long name, then short")
+        << QStringList{QStringLiteral("s1"), QStringLiteral("ABC123456789.final.resubmitted-version"),
+                       QStringLiteral("s2")}
+        << QList<int>{100, 7, 80};
+}
+
+void TestResultsPage::content_columns_fit()
+{
+    QFETCH(QStringList, students);
+    QFETCH(QList<int>, grades);
+    MainWindow& w = *window_;
+    w.show();
+    w.stacked_widget->setCurrentIndex(1);
+    QTableWidget* t = w.results_table;
+    QHeaderView* header = t->horizontalHeader();
+    QCoreApplication::processEvents();
+    const int empty_width = header->sectionSize(0);
+
+    for (int i = 0; i < students.size(); ++i)
+        w.fill_result_row(w.append_result_row(), students.at(i), result_of(grades.at(i)));
+    QCoreApplication::processEvents();
+    // Every cell of columns 0 and 1, and the header, fits: nothing is cut.
+    for (int col = 0; col < 2; ++col) {
+        QVERIFY(header->sectionSize(col) >= header->sectionSizeHint(col));
+        for (int row = 0; row < t->rowCount(); ++row) {
+            const int needed = t->sizeHintForIndex(t->model()->index(row, col)).width();
+            QVERIFY2(header->sectionSize(col) >= needed, qPrintable(QStringLiteral("row %1 col %2: %3 < %4")
+                                                                        .arg(row)
+                                                                        .arg(col)
+                                                                        .arg(header->sectionSize(col))
+                                                                        .arg(needed)));
+        }
+    }
+    // No wider than the widest content needs.
+    int widest = header->sectionSizeHint(0);
+    for (int row = 0; row < t->rowCount(); ++row)
+        widest = qMax(widest, t->sizeHintForIndex(t->model()->index(row, 0)).width());
+    QCOMPARE(header->sectionSize(0), widest);
+
+    // A new run starts from the headers again.
+    t->setRowCount(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    QCOMPARE(header->sectionResizeMode(1), QHeaderView::ResizeToContents);
+    QCOMPARE(header->sectionSize(0), empty_width);
+}
+
+void TestResultsPage::receipt_button_per_row()
+{
+    MainWindow& w = *window_;
+    for (int i = 0; i < 3; ++i)
+        w.fill_result_row(w.append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
+    for (int row = 0; row < 3; ++row) {
+        QWidget* cell = w.results_table->cellWidget(row, 3);
+        QVERIFY(cell);
+        QCOMPARE(cell->layout()->contentsMargins(), QMargins(5, 5, 5, 5));
+        const QList<QPushButton*> buttons = cell->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QPushButton* button = buttons.first();
+        QCOMPARE(button->text(), QStringLiteral("PDF Receipt"));
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        const QString style = button->styleSheet();
+        for (const char* part :
+             {"background-color: white", "border: 2px solid #1A237E", "color: #1A237E", "border-radius: 6px",
+              "font-weight: bold", "padding: 6px", "QPushButton:hover { background-color: #1A237E10; }"})
+            QVERIFY2(style.contains(QLatin1String(part)), part);
+    }
+    // A new run empties the table; the old rows' buttons go with their rows.
+    QPointer<QWidget> old_cell = w.results_table->cellWidget(0, 3);
+    w.results_table->setRowCount(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(old_cell.isNull());
+}
+
+QTEST_MAIN(TestResultsPage)
+#include "test_results_page.moc"

@@ -1,0 +1,39 @@
+// A second writer for the concurrency tests: another process saving results into the same database
+// file, as a second window or the command-line tool would.
+//   db_writer DB_PATH COURSE PREFIX COUNT GRADE
+// saves PREFIX0000 .. PREFIX{COUNT-1} in COURSE with GRADE; exits 1 on the first failure.
+#include "storage/database_manager.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 6) {
+        std::fputs("usage: db_writer DB_PATH COURSE PREFIX COUNT GRADE\n", stderr);
+        return 2;
+    }
+    DatabaseManager::DB_PATH = args.at(1);
+    const QString course = args.at(2);
+    const QString prefix = args.at(3);
+    const int count = args.at(4).toInt();
+    const int grade = args.at(5).toInt();
+    const Breakdown breakdown{{QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length")}};
+    // Tell the test we are about to write, so both writers overlap.
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    for (int i = 0; i < count; ++i) {
+        try {
+            DatabaseManager::save_result(course, prefix + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), grade,
+                                         QStringLiteral("written by db_writer"), breakdown);
+        } catch (const DatabaseError& error) {
+            std::fprintf(stderr, "save %d failed: %s\n", i, error.what());
+            return 1;
+        }
+    }
+    return 0;
+}

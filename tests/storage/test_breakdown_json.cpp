@@ -1,0 +1,90 @@
+#include "storage/breakdown_json.h"
+
+#include <QtTest>
+
+// The stored breakdown is compared byte for byte by anything that reads the database file, so
+// every expected text here is written out in full.
+class TestBreakdownJson : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void string_escapes_data();
+    void string_escapes();
+    void breakdown_layout_data();
+    void breakdown_layout();
+};
+
+void TestBreakdownJson::string_escapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("empty") << QString() << QStringLiteral("\"\"");
+    QTest::addRow("plain ASCII kept") << QStringLiteral("Lost 15 pts: (12pt) 1.5 / 100%")
+                                      << QStringLiteral("\"Lost 15 pts: (12pt) 1.5 / 100%\"");
+    QTest::addRow("double quote") << QStringLiteral("say \"hi\"") << QStringLiteral("\"say \\\"hi\\\"\"");
+    QTest::addRow("backslash") << QStringLiteral("C:\\essay") << QStringLiteral("\"C:\\\\essay\"");
+    QTest::addRow("named controls") << QStringLiteral("a\nb\rc\td\be\ff")
+                                    << QStringLiteral("\"a\\nb\\rc\\td\\be\\ff\"");
+    QTest::addRow("other controls as u00xx")
+        << QString::fromUtf8("\x01\x1f\x0b") << QStringLiteral("\"\\u0001\\u001f\\u000b\"");
+    QTest::addRow("NUL") << QString(QChar(0)) << QStringLiteral("\"\\u0000\"");
+    QTest::addRow("DEL is ASCII, kept") << QString(QChar(0x7f))
+                                        << QString(QLatin1Char('"') + QChar(0x7f) + QLatin1Char('"'));
+    QTest::addRow("e acute lower-case hex") << QStringLiteral("caf\u00e9") << QStringLiteral("\"caf\\u00e9\"");
+    QTest::addRow("no-break space") << QStringLiteral("a\u00a0b") << QStringLiteral("\"a\\u00a0b\"");
+    QTest::addRow("bullet and CJK") << QStringLiteral("\u2022 \u4e2d\u00c9")
+                                    << QStringLiteral("\"\\u2022 \\u4e2d\\u00c9\"");
+    QTest::addRow("hex digits a-f lower case")
+        << QStringLiteral("\uabcd\ufeff") << QStringLiteral("\"\\uabcd\\ufeff\"");
+    QTest::addRow("above U+FFFF as surrogate pair")
+        << QString::fromUcs4(U"\U0001F600") << QStringLiteral("\"\\ud83d\\ude00\"");
+    QTest::addRow("slash not escaped") << QStringLiteral("20/20") << QStringLiteral("\"20/20\"");
+}
+
+void TestBreakdownJson::string_escapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const QString written = json_string(text);
+    QCOMPARE(written, expected);
+    // Whatever goes in, the stored form is pure ASCII.
+    for (const QChar c : written)
+        QVERIFY2(c.unicode() < 0x80, qPrintable(written));
+}
+
+void TestBreakdownJson::breakdown_layout_data()
+{
+    QTest::addColumn<Breakdown>("breakdown");
+    QTest::addColumn<QString>("expected");
+
+    QTest::addRow("empty") << Breakdown() << QStringLiteral("[]");
+    QTest::addRow("one entry") << Breakdown{{QStringLiteral("Error"), QStringLiteral("0/100"),
+                                             QStringLiteral("File format not supported")}}
+                               << QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]");
+    QTest::addRow("two entries") << Breakdown{{QStringLiteral("Font Size"), QStringLiteral("0/15"),
+                                               QStringLiteral("Lost 15 pts: Incorrect size detected.")},
+                                              {QStringLiteral("Spacing"), QStringLiteral("10/10"),
+                                               QStringLiteral("Correct (1.5 lines)")}}
+                                 << QStringLiteral("[[\"Font Size\", \"0/15\", \"Lost 15 pts: Incorrect size "
+                                                   "detected.\"], [\"Spacing\", \"10/10\", \"Correct (1.5 lines)\"]]");
+    QTest::addRow("empty texts") << Breakdown{{QString(), QString(), QString()}}
+                                 << QStringLiteral("[[\"\", \"\", \"\"]]");
+    QTest::addRow("escapes inside entries")
+        << Breakdown{{QStringLiteral("Format Penalty"), QStringLiteral("-40"),
+                      QStringLiteral("Deduction: \"lists\"\n\u00e9")},
+                     {QStringLiteral("Content"), QStringLiteral("23/40"), QStringLiteral("Rubric match: 57%")}}
+        << QStringLiteral("[[\"Format Penalty\", \"-40\", \"Deduction: \\\"lists\\\"\\n\\u00e9\"], "
+                          "[\"Content\", \"23/40\", \"Rubric match: 57%\"]]");
+}
+
+void TestBreakdownJson::breakdown_layout()
+{
+    QFETCH(Breakdown, breakdown);
+    QFETCH(QString, expected);
+    QCOMPARE(breakdown_json(breakdown), expected);
+}
+
+QTEST_GUILESS_MAIN(TestBreakdownJson)
+#include "test_breakdown_json.moc"
