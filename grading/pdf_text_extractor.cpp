@@ -1,0 +1,73 @@
+#include "grading/pdf_text_extractor.h"
+
+#include <QFile>
+#include <QRectF>
+#include <QStringList>
+#include <QVariant>
+
+#include <poppler-qt5.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// Poppler reports through one process-wide function, called on the thread doing the parsing. Each
+// thread keeps the first message of its current document, which then names what is damaged.
+thread_local QString first_poppler_message;
+
+void collect_poppler_message(const QString& message, const QVariant&)
+{
+    if (first_poppler_message.isEmpty())
+        first_poppler_message = message;
+}
+
+void install_poppler_collector()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(collect_poppler_message, QVariant()); });
+}
+
+}  // namespace
+
+PdfTextExtractor::PdfTextExtractor(const QString& path)
+    : path_(path)
+{
+}
+
+bool PdfTextExtractor::read(const PageVisitor& visit)
+{
+    error_.clear();
+    {
+        // Poppler says only "null" for a file it cannot open; ask the file system first.
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error_ = QStringLiteral("Cannot open the file: %1").arg(file.errorString());
+            return false;
+        }
+        if (file.size() == 0) {
+            error_ = QStringLiteral("Damaged PDF file: the file is empty");
+            return false;
+        }
+    }
+    install_poppler_collector();
+    first_poppler_message.clear();
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path_));
+    if (!document) {
+        error_ = first_poppler_message.isEmpty()
+                     ? QStringLiteral("Damaged PDF file: not a PDF, or a truncated one")
+                     : QStringLiteral("Damaged PDF file: not a PDF, or a truncated one (%1)").arg(first_poppler_message);
+        return false;
+    }
+    // Asking a locked document for its pages crashes poppler.
+    if (document->isLocked()) {
+        error_ = QStringLiteral("The PDF file is password-protected");
+        return false;
+    }
+    const int pages = document->numPages();
+    for (int i = 0; i < pages; ++i) {
+        const std::unique_ptr<Poppler::Page> page(document->page(i));
+        visit(page ? page->text(QRectF()) : QString());
+    }
+    return true;
+}
