@@ -168,11 +168,12 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
 
         if (p_font > 0.85) {
             score += 15;
-            breakdown.append({QStringLiteral("Font Name"), QStringLiteral("15/15"),
-                              QStringLiteral("Correct (Times New Roman)")});
+            breakdown.append(
+                {QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")});
         } else {
-            breakdown.append({QStringLiteral("Font Name"), QStringLiteral("0/15"),
-                              QStringLiteral("Lost 15 pts: Inconsistent font usage (%1% match).").arg(percent(p_font))});
+            breakdown.append(
+                {QStringLiteral("Font Name"), QStringLiteral("0/15"),
+                 QStringLiteral("Lost 15 pts: Inconsistent font usage (%1% match).").arg(percent(p_font))});
         }
 
         if (p_size > 0.85) {
@@ -185,7 +186,8 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
 
         if (p_spacing > 0.85) {
             score += 10;
-            breakdown.append({QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")});
+            breakdown.append(
+                {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")});
         } else {
             breakdown.append({QStringLiteral("Spacing"), QStringLiteral("0/10"),
                               QStringLiteral("Lost 10 pts: Spacing is not 1.5 consistently.")});

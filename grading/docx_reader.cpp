@@ -257,8 +257,8 @@ void XMLCALL styles_start(void* data, const XML_Char* el, const XML_Char** atts)
         return;
     if (ctx->depth == 1) {
         if (!detect_wordprocessing(el, "styles", ctx->w))
-            ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML styles part")
-                          .arg(part_name(ctx->part)));
+            ctx->fail(
+                QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML styles part").arg(part_name(ctx->part)));
         return;
     }
     const char* local = ctx->w.local(el);
@@ -431,7 +431,8 @@ void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** att
         if (detect_wordprocessing(el, "document", ctx->w))
             ctx->kinds[depth] = Kind::Document;
         else
-            ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML document").arg(part_name(ctx->part)));
+            ctx->fail(
+                QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML document").arg(part_name(ctx->part)));
         return;
     }
     const Kind parent = ctx->kinds[depth - 1];
@@ -601,9 +602,9 @@ bool DocxReader::read(const ParagraphVisitor& visit)
 {
     error_.clear();
     ZipError error;
-    ZipSource source(in_memory_ ? zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0,
-                                                           &error.error)
-                                : zip_source_file_create(QFile::encodeName(path_).constData(), 0, -1, &error.error));
+    ZipSource source(in_memory_
+                         ? zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error.error)
+                         : zip_source_file_create(QFile::encodeName(path_).constData(), 0, -1, &error.error));
     if (!source) {
         error_ = open_failure(error);
         return false;

@@ -54,9 +54,10 @@ bool PdfTextExtractor::read(const PageVisitor& visit)
     first_poppler_message.clear();
     const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path_));
     if (!document) {
-        error_ = first_poppler_message.isEmpty()
-                     ? QStringLiteral("Damaged PDF file: not a PDF, or a truncated one")
-                     : QStringLiteral("Damaged PDF file: not a PDF, or a truncated one (%1)").arg(first_poppler_message);
+        error_ =
+            first_poppler_message.isEmpty()
+                ? QStringLiteral("Damaged PDF file: not a PDF, or a truncated one")
+                : QStringLiteral("Damaged PDF file: not a PDF, or a truncated one (%1)").arg(first_poppler_message);
         return false;
     }
     // Asking a locked document for its pages crashes poppler.

@@ -108,7 +108,8 @@ bool DocxBuilder::write(const QString& path) const
         return false;
     }
     for (const Part& part : parts_) {
-        zip_source_t* source = zip_source_buffer(zip.get(), part.content.constData(), zip_uint64_t(part.content.size()), 0);
+        zip_source_t* source =
+            zip_source_buffer(zip.get(), part.content.constData(), zip_uint64_t(part.content.size()), 0);
         const zip_int64_t index =
             source ? zip_file_add(zip.get(), part.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
@@ -158,8 +159,7 @@ QByteArray build_pdf(const QStringList& pages)
             stream += "(" + text + ") Tj T*\n";
         }
         stream += "ET";
-        objects.append("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream +
-                       "\nendstream");
+        objects.append("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
     }
     QByteArray pdf = "%PDF-1.4\n";
     QVector<int> offsets;
