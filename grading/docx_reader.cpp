@@ -601,6 +601,21 @@ DocxReader DocxReader::from_bytes(const QByteArray& bytes)
 bool DocxReader::read(const ParagraphVisitor& visit)
 {
     error_.clear();
+    if (!in_memory_) {
+        // libzip names a missing file or a folder only vaguely; the file system says it plainly.
+        QFile file(path_);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error_ = QStringLiteral("Cannot open the file: %1").arg(file.errorString());
+            return false;
+        }
+        if (file.size() == 0) {
+            error_ = QStringLiteral("Not a DOCX file: the file is empty");  // libzip takes it for an empty archive
+            return false;
+        }
+    } else if (bytes_.isEmpty()) {
+        error_ = QStringLiteral("Not a DOCX file: the file is empty");
+        return false;
+    }
     ZipError error;
     ZipSource source(in_memory_
                          ? zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error.error)
