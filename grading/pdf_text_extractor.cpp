@@ -18,8 +18,12 @@ thread_local QString first_poppler_message;
 
 void collect_poppler_message(const QString& message, const QVariant&)
 {
-    if (first_poppler_message.isEmpty())
-        first_poppler_message = message;
+    if (!first_poppler_message.isEmpty())
+        return;
+    // Poppler starts its messages with their kind ("Error: ", "Syntax Error (120): "); ours say it.
+    const int colon = message.indexOf(QLatin1String(": "));
+    first_poppler_message =
+        colon > 0 && message.left(colon).contains(QLatin1String("Error")) ? message.mid(colon + 2) : message;
 }
 
 void install_poppler_collector()
