@@ -45,6 +45,19 @@ run_tests() {  # run_tests DIR
     ctest --test-dir "$1" --output-on-failure --parallel "$JOBS"
 }
 
+# Builds the DOCX reader's libFuzzer target with clang in its own directory and runs it for a
+# bounded time, seeded with the DOCX fixtures. A crash, a leak, a slow input or an input that
+# takes too much memory makes libFuzzer exit non-zero, and so the stage fails.
+fuzz_docx() {  # fuzz_docx SECONDS
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBRINMOOR_FUZZ=ON -DBRINMOOR_BENCH=OFF \
+        -DBRINMOOR_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-fuzz --target docx_fuzzer --parallel "$JOBS"
+    mkdir -p fuzz-corpus
+    build-fuzz/fuzz/docx_fuzzer fuzz-corpus tests/fixtures/docx -dict=fuzz/docx.dict \
+        -max_total_time="$1" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+        -artifact_prefix=build-fuzz/ -print_final_stats=1 2>&1 | grep -v '^#[0-9]' || return 1
+}
+
 case "${1:-run}" in
 run)
     shift || true
@@ -65,6 +78,8 @@ test)
         LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_tests build-asan
+    echo "== fuzz the DOCX reader for 60 s"
+    fuzz_docx 60
     echo "== all tests passed"
     ;;
 *)

@@ -492,6 +492,9 @@ void TestDocxReader::word_processor_documents_data()
                            << "[Normal|1.5]";
     QTest::addRow("lists") << "lists_word_processor.docx" << 8 << "[Normal|1.5]"
                            << "[List Bullet|1.5]";
+    QTest::addRow("other stories, stored without compression")
+        << "stories_stored.docx" << 3 << "[Normal|1.5] \"First body paragraph with a footnote"
+        << "[Normal|1] \"Third body paragraph";
     QTest::addRow("other stories") << "stories_word_processor.docx" << 3
                                    << "[Normal|1.5] \"First body paragraph with a footnote and more body text.\" "
                                       "{First body paragraph with a footnote|Times New Roman|12} {|-|-} "
