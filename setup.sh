@@ -45,17 +45,19 @@ run_tests() {  # run_tests DIR
     ctest --test-dir "$1" --output-on-failure --parallel "$JOBS"
 }
 
-# Builds the DOCX reader's libFuzzer target with clang in its own directory and runs it for a
-# bounded time, seeded with the DOCX fixtures. A crash, a leak, a slow input or an input that
-# takes too much memory makes libFuzzer exit non-zero, and so the stage fails.
-fuzz_docx() {  # fuzz_docx SECONDS
+# Builds the DOCX reader's libFuzzer targets with clang in their own directory. A crash, a leak,
+# a slow input or an input that takes too much memory makes libFuzzer exit non-zero.
+build_fuzzers() {
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBRINMOOR_FUZZ=ON -DBRINMOOR_BENCH=OFF \
         -DBRINMOOR_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build-fuzz --target docx_fuzzer --parallel "$JOBS"
-    mkdir -p fuzz-corpus
-    build-fuzz/fuzz/docx_fuzzer fuzz-corpus tests/fixtures/docx -dict=fuzz/docx.dict \
-        -max_total_time="$1" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-        -artifact_prefix=build-fuzz/ -print_final_stats=1 2>&1 | grep -v '^#[0-9]' || return 1
+    cmake --build build-fuzz --target docx_fuzzer docx_xml_fuzzer --parallel "$JOBS"
+}
+
+fuzz() {  # fuzz TARGET SECONDS SEEDS
+    mkdir -p "fuzz-corpus/$1"
+    "build-fuzz/fuzz/$1" "fuzz-corpus/$1" "$3" -dict=fuzz/docx.dict -max_total_time="$2" -timeout=10 \
+        -rss_limit_mb=2048 -max_len=65536 -artifact_prefix=build-fuzz/ -print_final_stats=1 2>&1 |
+        grep -v '^#[0-9]'
 }
 
 case "${1:-run}" in
@@ -78,8 +80,10 @@ test)
         LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_tests build-asan
-    echo "== fuzz the DOCX reader for 60 s"
-    fuzz_docx 60
+    echo "== fuzz the DOCX reader: whole files, then document XML in a stored package"
+    build_fuzzers
+    fuzz docx_fuzzer 60 tests/fixtures/docx
+    fuzz docx_xml_fuzzer 60 fuzz/xml_seeds
     echo "== all tests passed"
     ;;
 *)
