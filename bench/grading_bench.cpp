@@ -189,12 +189,18 @@ void register_benchmarks()
         benchmark::RegisterBenchmark(QStringLiteral("essay_floor/%1").arg(i).toUtf8().constData(),
                                      [path](benchmark::State& s) { floor(s, floor_docx, path); })
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(QStringLiteral("essay_expat_only/%1").arg(i).toUtf8().constData(),
+                                     [path](benchmark::State& s) { floor(s, expat_only_docx, path); })
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(QStringLiteral("essay_mark/%1").arg(i).toUtf8().constData(),
                                      [path](benchmark::State& s) { mark(s, path, RUBRIC); })
             ->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("long_floor", [&f](benchmark::State& s) {
         floor(s, floor_docx, f.long_docx);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("long_expat_only", [&f](benchmark::State& s) {
+        floor(s, expat_only_docx, f.long_docx);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("long_mark", [&f](benchmark::State& s) {
         mark(s, f.long_docx, RUBRIC);
@@ -249,25 +255,29 @@ public:
             const auto found = seconds.find(name);
             return found == seconds.end() ? -1.0 : found->second;
         };
-        std::vector<double> essay_ratios;
-        for (int i = 0; i < ESSAYS; ++i) {
-            const double floor_s = get("essay_floor/" + std::to_string(i));
-            const double mark_s = get("essay_mark/" + std::to_string(i));
-            if (floor_s > 0 && mark_s > 0)
-                essay_ratios.push_back(mark_s / floor_s);
-        }
+        auto essay_median = [&](const char* label, const std::string& a, const char* target) {
+            std::vector<double> ratios;
+            for (int i = 0; i < ESSAYS; ++i) {
+                const double floor_s = get("essay_floor/" + std::to_string(i));
+                const double a_s = get(a + std::to_string(i));
+                if (floor_s > 0 && a_s > 0)
+                    ratios.push_back(a_s / floor_s);
+            }
+            if (ratios.empty())
+                return;
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("  %s, median of %zu essays: %.2f (%s)  [min %.2f, max %.2f]\n", label, ratios.size(),
+                        ratios[ratios.size() / 2], target, ratios.front(), ratios.back());
+        };
         std::printf("\nRatios (target in brackets)\n");
-        if (!essay_ratios.empty()) {
-            std::sort(essay_ratios.begin(), essay_ratios.end());
-            std::printf("  essay DOCX, marking / floor, median of %zu: %.2f (<= 3)  [min %.2f, max %.2f]\n",
-                        essay_ratios.size(), essay_ratios[essay_ratios.size() / 2], essay_ratios.front(),
-                        essay_ratios.back());
-        }
+        essay_median("essay DOCX, marking / floor", "essay_mark/", "<= 3");
+        essay_median("essay DOCX, expat alone on the same parts / floor", "essay_expat_only/", "for information");
         auto ratio = [&](const char* label, const std::string& a, const std::string& b, const char* target) {
             if (get(a) > 0 && get(b) > 0)
                 std::printf("  %s: %.2f (%s)\n", label, get(a) / get(b), target);
         };
         ratio("100,000-word DOCX, marking / floor", "long_mark", "long_floor", "<= 3.5");
+        ratio("100,000-word DOCX, expat alone / floor", "long_expat_only", "long_floor", "for information");
         ratio("20-page PDF, marking / poppler extraction", "pdf_mark", "pdf_poppler", "<= 1.10");
         const std::string all = "folder_cli/jobs:" + std::to_string(cores()) + "/real_time";
         ratio("200-file folder, CLI on all cores / floor programs in parallel", all, "folder_floor_parallel/real_time",
