@@ -406,6 +406,8 @@ bool append_break(DocumentContext* ctx, const char* local, bool own_run)
         c = '\n';
     else
         return false;
+    if (!ctx->keep(1, "text"))
+        return true;
     ctx->para_text.push_back(c);
     if (own_run)
         ctx->runs[ctx->run_count - 1].text.push_back(c);

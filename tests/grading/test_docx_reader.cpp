@@ -452,6 +452,10 @@ void TestDocxReader::limits_data()
     QTest::addRow("empty paragraphs count against the text limit")
         << package(B::document(QStringLiteral("<w:p/>").repeated(2000))) << defaults << defaults << qint64(1024)
         << "Refused DOCX file: word/document.xml holds more than 1 KiB of text";
+    QTest::addRow("tabs and breaks count against the text limit")
+        << package(B::document(
+               QStringLiteral("<w:p><w:r>%1</w:r></w:p>").arg(QStringLiteral("<w:tab/><w:br/>").repeated(1000))))
+        << defaults << defaults << qint64(1024) << "Refused DOCX file: word/document.xml holds more than 1 KiB of text";
     QTest::addRow("style names count against the limit")
         << package(B::document(QString()), B::paragraph_style(QStringLiteral("S"), QString(2000, QLatin1Char('n'))))
         << defaults << defaults << qint64(1024)
