@@ -45,6 +45,7 @@ private slots:
     void json_in_input_order();
     void jobs_do_not_change_output();
     void table();
+    void pdfs_on_many_threads();
     void write_failure();
 
 private:
@@ -158,6 +159,25 @@ void TestBrinmoorGrade::table()
                                      "S200.final     32  Font Name 0/15, Font Size 0/15, Spacing 0/10, Length 0/20, "
                                      "Content 32/40\n"
                                      "S400            0  Unsupported file format.\n"));
+}
+
+// Poppler sets up process-wide state on the first pages it draws; threads that do so at once
+// corrupted the heap in about one run in twenty. Each run is a fresh process, so repeat it.
+void TestBrinmoorGrade::pdfs_on_many_threads()
+{
+    QStringList files;
+    for (int i = 0; i < 32; ++i)
+        files.append(QStringLiteral(BRINMOOR_FIXTURES_DIR "/pdf/essay_word_processor.pdf"));
+    const QStringList arguments =
+        QStringList{QStringLiteral("--json"), QStringLiteral("--jobs"), QStringLiteral("16")} + files;
+    const Run first = run_tool(arguments);
+    QCOMPARE(first.exit_code, 0);
+    QCOMPARE(first.out.count(QLatin1String("\"grade\": 60,")), 32);
+    for (int round = 0; round < 30; ++round) {
+        const Run run = run_tool(arguments);
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out, first.out);
+    }
 }
 
 // Output that cannot be written is a failure, not a success.
