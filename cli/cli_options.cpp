@@ -2,13 +2,13 @@
 
 namespace {
 
-struct OptionSpec {
+struct OptionInfo {
     const char* name;
     const char* value;  // the placeholder for its value, or null for a flag
     const char* help;
 };
 
-const OptionSpec OPTIONS[] = {
+const OptionInfo OPTIONS[] = {
     {"--rubric", "TEXT", "rubric keywords, separated by white space"},
     {"--jobs", "N", "files marked at once (default: the number of cores)"},
     {"--json", nullptr, "one JSON object per file, one per line"},
@@ -16,11 +16,11 @@ const OptionSpec OPTIONS[] = {
     {"--version", nullptr, "show the version and exit"},
 };
 
-const OptionSpec* find_option(const QString& name)
+const OptionInfo* find_option(const QString& name)
 {
-    for (const OptionSpec& spec : OPTIONS) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const OptionInfo& info : OPTIONS) {
+        if (name == QLatin1String(info.name))
+            return &info;
     }
     return nullptr;
 }
@@ -66,19 +66,19 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
         }
         const int equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
-        const OptionSpec* spec = find_option(name);
-        if (!spec) {
+        const OptionInfo* info = find_option(name);
+        if (!info) {
             parse.error = QStringLiteral("unknown option '%1'").arg(name);
             return parse;
         }
         QString value;
-        if (spec->value) {
+        if (info->value) {
             if (equals >= 0) {
                 value = argument.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
                 value = arguments.at(++i);
             } else {
-                parse.error = QStringLiteral("%1 needs a value (%1 %2)").arg(name, QLatin1String(spec->value));
+                parse.error = QStringLiteral("%1 needs a value (%1 %2)").arg(name, QLatin1String(info->value));
                 return parse;
             }
         } else if (equals >= 0) {
@@ -99,11 +99,11 @@ QString usage_text()
     QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
                                   "Marks each DOCX or PDF submission by the Brinmoor University rules and prints\n"
                                   "the results in the order the files were given.\n\nOptions:\n");
-    for (const OptionSpec& spec : OPTIONS) {
-        QString left = QLatin1String(spec.name);
-        if (spec.value)
-            left += QLatin1Char(' ') + QLatin1String(spec.value);
-        text += QStringLiteral("  %1  %2\n").arg(left, -16).arg(QLatin1String(spec.help));
+    for (const OptionInfo& info : OPTIONS) {
+        QString left = QLatin1String(info.name);
+        if (info.value)
+            left += QLatin1Char(' ') + QLatin1String(info.value);
+        text += QStringLiteral("  %1  %2\n").arg(left, -16).arg(QLatin1String(info.help));
     }
     text += QStringLiteral("\nExit status: 0 when every file was marked (a file that cannot be read gets an\n"
                            "error result), 1 when the results cannot be written, 2 for a usage error.\n");
