@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
     cmake ninja-build make g++ pkg-config clang-format
-    qtbase5-dev libqt5sql5-sqlite libpoppler-qt5-dev libhpdf-dev libzip-dev libexpat1-dev
+    qtbase5-dev libqt5sql5-sqlite libpoppler-qt5-dev libhpdf-dev libzip-dev libexpat1-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core poppler-utils qpdf imagemagick
     clang libclang-rt-14-dev
@@ -45,6 +45,21 @@ run_tests() {  # run_tests DIR
     ctest --test-dir "$1" --output-on-failure --parallel "$JOBS"
 }
 
+# Builds the DOCX reader's libFuzzer targets with clang in their own directory. A crash, a leak,
+# a slow input or an input that takes too much memory makes libFuzzer exit non-zero.
+build_fuzzers() {
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBRINMOOR_FUZZ=ON -DBRINMOOR_BENCH=OFF \
+        -DBRINMOOR_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build-fuzz --target docx_fuzzer docx_xml_fuzzer --parallel "$JOBS"
+}
+
+fuzz() {  # fuzz TARGET SECONDS SEEDS
+    mkdir -p "fuzz-corpus/$1"
+    "build-fuzz/fuzz/$1" "fuzz-corpus/$1" "$3" -dict=fuzz/docx.dict -max_total_time="$2" -timeout=10 \
+        -rss_limit_mb=2048 -max_len=65536 -artifact_prefix=build-fuzz/ -print_final_stats=1 2>&1 |
+        grep -v '^#[0-9]'
+}
+
 case "${1:-run}" in
 run)
     shift || true
@@ -65,6 +80,10 @@ test)
         LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_tests build-asan
+    echo "== fuzz the DOCX reader: whole files, then document XML in a stored package"
+    build_fuzzers
+    fuzz docx_fuzzer 60 tests/fixtures/docx
+    fuzz docx_xml_fuzzer 60 fuzz/xml_seeds
     echo "== all tests passed"
     ;;
 *)

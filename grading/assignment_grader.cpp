@@ -1,8 +1,68 @@
 #include "grading/assignment_grader.h"
 
+#include "grading/docx_reader.h"
 #include "grading/file_naming.h"
+#include "grading/pdf_text_extractor.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+GradingResult docx_failure(const QString& message)
+{
+    GradingResult result;
+    result.feedback = QStringLiteral("Error: %1").arg(message);
+    result.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), message}};
+    return result;
+}
+
+GradingResult pdf_failure(const QString& message)
+{
+    GradingResult result;
+    result.feedback = QStringLiteral("Error: %1").arg(message);
+    return result;
+}
+
+QString exception_message(const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("Out of memory");
+    return QString::fromLocal8Bit(e.what());
+}
+
+bool is_list_item(const DocxParagraph& paragraph)
+{
+    if (paragraph.style_name.contains(QLatin1String("List")) || paragraph.style_name.contains(QLatin1String("Bullet")))
+        return true;
+    const QString& text = paragraph.text;
+    int start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    const QStringView rest = QStringView(text).mid(start);
+    static const QString PREFIXES[] = {QStringLiteral("\u2022"), QStringLiteral("-"),  QStringLiteral("*"),
+                                       QStringLiteral("1."),     QStringLiteral("2."), QStringLiteral("3.")};
+    for (const QString& prefix : PREFIXES) {
+        if (rest.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+bool has_visible_text(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+}
+
+// A ratio as a truncated percentage, computed as the marking rules state it: ratio x 100.
+int percent(double ratio)
+{
+    return int(ratio * 100);
+}
+
+}  // namespace
 
 AssignmentGrader::AssignmentGrader(const QString& filepath, const QString& context_rubric)
     : filepath(filepath)
@@ -25,18 +85,150 @@ GradingResult AssignmentGrader::analyze() const
     return result;
 }
 
-// TODO(grading engine): the DOCX and PDF rules land with the readers.
 GradingResult AssignmentGrader::_analyze_docx() const
 {
-    GradingResult result;
-    result.feedback = QStringLiteral("Error: not implemented");
-    result.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), QStringLiteral("not implemented")}};
-    return result;
+    DocxReader reader = DocxReader::from_file(filepath);
+    return mark_docx(reader, context_rubric);
 }
 
 GradingResult AssignmentGrader::_analyze_pdf() const
 {
-    GradingResult result;
-    result.feedback = QStringLiteral("Error: not implemented");
-    return result;
+    try {
+        PdfTextExtractor extractor(filepath);
+        QString text;
+        // Pages are joined with nothing between them: a word split over a page break is one word.
+        if (!extractor.read([&text](const QString& page) { text += page; }))
+            return pdf_failure(extractor.error());
+        const int grade = std::min(75, count_words(text) / 10);
+        GradingResult result;
+        result.grade = grade;
+        result.feedback = QStringLiteral("PDF processed. Strict formatting checks skipped.");
+        result.breakdown = {
+            {QStringLiteral("Format"), QStringLiteral("N/A"), QStringLiteral("PDF used (Formatting skipped)")},
+            {QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length")},
+        };
+        return result;
+    } catch (const std::exception& e) {
+        return pdf_failure(exception_message(e));
+    }
+}
+
+GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
+{
+    try {
+        int total_paras = 0;
+        int total_list_items = 0;
+        int spacing_score = 0;
+        int total_runs = 0;
+        int font_name_score = 0;
+        int font_size_score = 0;
+        QString content;  // paragraph texts joined by one space
+
+        const bool read = reader.read([&](const DocxParagraph& paragraph) {
+            if (total_paras > 0)
+                content += QLatin1Char(' ');
+            content += paragraph.text;
+            ++total_paras;
+            if (is_list_item(paragraph))
+                ++total_list_items;
+            if (paragraph.line_spacing && *paragraph.line_spacing == 1.5)
+                ++spacing_score;
+            for (const DocxRun& run : paragraph.runs) {
+                if (!has_visible_text(run.text))
+                    continue;
+                ++total_runs;
+                if (run.typeface && run.typeface->contains(QLatin1String("Times New Roman")))
+                    ++font_name_score;
+                if (run.size_pt && *run.size_pt == 12.0)
+                    ++font_size_score;
+            }
+        });
+        if (!read)
+            return docx_failure(reader.error());
+
+        const double p_font = total_runs > 0 ? double(font_name_score) / total_runs : 0.0;
+        const double p_size = total_runs > 0 ? double(font_size_score) / total_runs : 0.0;
+        const double p_spacing = total_paras > 0 ? double(spacing_score) / total_paras : 0.0;
+        const int word_count = count_words(content);
+
+        double rubric_match_ratio = 0.8;
+        if (!keywords.isEmpty()) {
+            const QString lower = content.toLower();
+            int hits = 0;
+            for (const QString& keyword : keywords) {
+                if (lower.contains(keyword))
+                    ++hits;
+            }
+            rubric_match_ratio = std::min(1.0, double(hits) / keywords.size());
+        }
+
+        GradingResult result;
+        Breakdown& breakdown = result.breakdown;
+        int score = 0;
+
+        if (p_font > 0.85) {
+            score += 15;
+            breakdown.append(
+                {QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")});
+        } else {
+            breakdown.append(
+                {QStringLiteral("Font Name"), QStringLiteral("0/15"),
+                 QStringLiteral("Lost 15 pts: Inconsistent font usage (%1% match).").arg(percent(p_font))});
+        }
+
+        if (p_size > 0.85) {
+            score += 15;
+            breakdown.append({QStringLiteral("Font Size"), QStringLiteral("15/15"), QStringLiteral("Correct (12pt)")});
+        } else {
+            breakdown.append({QStringLiteral("Font Size"), QStringLiteral("0/15"),
+                              QStringLiteral("Lost 15 pts: Incorrect size detected.")});
+        }
+
+        if (p_spacing > 0.85) {
+            score += 10;
+            breakdown.append(
+                {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")});
+        } else {
+            breakdown.append({QStringLiteral("Spacing"), QStringLiteral("0/10"),
+                              QStringLiteral("Lost 10 pts: Spacing is not 1.5 consistently.")});
+        }
+
+        if (word_count >= 500) {
+            score += 20;
+            breakdown.append({QStringLiteral("Length"), QStringLiteral("20/20"),
+                              QStringLiteral("Met requirement (%1 words)").arg(word_count)});
+        } else {
+            const int pts = int(20 * (double(word_count) / 500));
+            score += pts;
+            breakdown.append({QStringLiteral("Length"), QStringLiteral("%1/20").arg(pts),
+                              QStringLiteral("Lost %1 pts: Too short (%2 words).").arg(20 - pts).arg(word_count)});
+        }
+
+        const int content_pts = int(40 * rubric_match_ratio);
+        score += content_pts;
+        breakdown.append({QStringLiteral("Content"), QStringLiteral("%1/40").arg(content_pts),
+                          QStringLiteral("Rubric match: %1%").arg(percent(rubric_match_ratio))});
+
+        const double list_ratio = total_paras > 0 ? double(total_list_items) / total_paras : 0.0;
+        if (list_ratio > 0.2) {
+            const int deduction = 40;
+            score = std::max(0, score - deduction);
+            breakdown.append({QStringLiteral("Format Penalty"), QStringLiteral("-%1").arg(deduction),
+                              QStringLiteral("Deduction: Used bullet points instead of paragraphs.")});
+        }
+
+        const bool perfect_format = p_font > 0.9 && p_size > 0.9 && p_spacing > 0.9;
+        if (score > 80 && !perfect_format) {
+            const int diff = score - 80;
+            score = 80;
+            breakdown.append({QStringLiteral("Cap Rule"), QStringLiteral("-%1").arg(diff),
+                              QStringLiteral("Score capped at 80 due to minor formatting imperfections.")});
+        }
+
+        result.grade = score;
+        result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
+        return result;
+    } catch (const std::exception& e) {
+        return docx_failure(exception_message(e));
+    }
 }

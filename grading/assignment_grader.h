@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class DocxReader;
+
 // Marks one submission file by fixed rules. Holds nothing beyond the one file; never throws:
 // every failure inside becomes a result.
 class AssignmentGrader
@@ -23,3 +25,6 @@ private:
     GradingResult _analyze_docx() const;
     GradingResult _analyze_pdf() const;
 };
+
+// The DOCX rules over any reader (a file, or bytes in memory): what `analyze` does for ".docx".
+GradingResult mark_docx(DocxReader& reader, const QStringList& keywords);

@@ -1,0 +1,229 @@
+#include "essay_generator.h"
+
+#include "docx_builder.h"
+
+#include <QStringList>
+
+#include <random>
+
+namespace {
+
+const char* const VOCABULARY[] = {
+    "the",          "of",          "and",         "to",           "in",          "a",
+    "is",           "that",        "for",         "it",           "as",          "was",
+    "with",         "be",          "by",          "on",           "not",         "this",
+    "are",          "which",       "from",        "or",           "have",        "an",
+    "they",         "their",       "has",         "been",         "its",         "were",
+    "more",         "also",        "would",       "these",        "other",       "between",
+    "however",      "analysis",    "evidence",    "research",     "students",    "economic",
+    "development",  "significant", "approach",    "theory",       "context",     "framework",
+    "policy",       "social",      "process",     "important",    "different",   "particular",
+    "individual",   "suggests",    "argument",    "literature",   "university",  "government",
+    "population",   "environment", "structure",   "education",    "performance", "resources",
+    "relationship", "experience",  "assessment",  "strategy",     "historical",  "community",
+    "institutions", "perspective", "therefore",   "consequently", "outcomes",    "knowledge",
+    "behaviour",    "technology",  "sustainable", "industrial",   "qualitative", "methodology",
+};
+constexpr int VOCABULARY_SIZE = int(sizeof VOCABULARY / sizeof VOCABULARY[0]);
+
+QString rsid(std::mt19937& rng)
+{
+    return QStringLiteral("00%1").arg(rng() % 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+QString para_id(std::mt19937& rng)
+{
+    return QStringLiteral("%1").arg(rng() & 0x7FFFFFFF, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+// Paragraph word counts and words, the same for the DOCX and the text of one essay.
+QVector<QStringList> essay_paragraphs(const EssayOptions& options)
+{
+    std::mt19937 rng(options.seed);
+    QVector<QStringList> paragraphs;
+    int remaining = options.words;
+    int until_heading = 4;
+    while (remaining > 0) {
+        QStringList words;
+        const int n = --until_heading == 0 ? 3 : int(60 + rng() % 120);
+        if (until_heading == 0)
+            until_heading = int(6 + rng() % 6);
+        for (int i = 0; i < n && remaining > 0; ++i, --remaining) {
+            QString word = QString::fromLatin1(VOCABULARY[rng() % VOCABULARY_SIZE]);
+            if (i == 0)
+                word[0] = word[0].toUpper();
+            if (i == n - 1 || rng() % 14 == 0)
+                word += QLatin1Char(i == n - 1 ? '.' : ',');
+            words.append(word);
+        }
+        paragraphs.append(words);
+    }
+    return paragraphs;
+}
+
+const QString RUN_PROPS =
+    QStringLiteral("<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/>"
+                   "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:lang w:val=\"en-GB\"/></w:rPr>");
+
+QByteArray document_xml(const EssayOptions& options)
+{
+    std::mt19937 rng(options.seed * 7919u + 1u);
+    const QString doc_rsid = rsid(rng);
+    QString body;
+    int bookmark = 0;
+    for (const QStringList& words : essay_paragraphs(options)) {
+        const bool heading = words.size() <= 3;
+        body += QStringLiteral("<w:p w14:paraId=\"%1\" w14:textId=\"%2\" w:rsidR=\"%3\" w:rsidRDefault=\"%3\" "
+                               "w:rsidP=\"%4\">")
+                    .arg(para_id(rng), para_id(rng), doc_rsid, rsid(rng));
+        body += QStringLiteral("<w:pPr>");
+        if (heading)
+            body += QStringLiteral("<w:pStyle w:val=\"Heading1\"/>");
+        body += QStringLiteral("<w:spacing w:after=\"160\" w:line=\"360\" w:lineRule=\"auto\"/><w:jc w:val=\"both\"/>");
+        body += RUN_PROPS;
+        body += QStringLiteral("</w:pPr>");
+        if (heading)
+            body +=
+                QStringLiteral("<w:bookmarkStart w:id=\"%1\" w:name=\"_Toc%2\"/>").arg(bookmark).arg(rng() % 100000000);
+        int i = 0;
+        while (i < words.size()) {
+            const int n = std::min(int(words.size()) - i, int(4 + rng() % 18));
+            const bool proofing = rng() % 5 == 0;
+            if (proofing)
+                body += QStringLiteral("<w:proofErr w:type=\"spellStart\"/>");
+            body += QStringLiteral("<w:r w:rsidRPr=\"%1\">").arg(rsid(rng)) + RUN_PROPS +
+                    QStringLiteral("<w:t xml:space=\"preserve\">") + words.mid(i, n).join(QLatin1Char(' ')) +
+                    (i + n < words.size() ? QStringLiteral(" ") : QString()) + QStringLiteral("</w:t></w:r>");
+            if (proofing)
+                body += QStringLiteral("<w:proofErr w:type=\"spellEnd\"/>");
+            i += n;
+        }
+        if (heading)
+            body += QStringLiteral("<w:bookmarkEnd w:id=\"%1\"/>").arg(bookmark++);
+        body += QStringLiteral("</w:p>");
+    }
+    body += QStringLiteral("<w:sectPr w:rsidR=\"%1\"><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+                           "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" "
+                           "w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/><w:cols w:space=\"708\"/>"
+                           "<w:docGrid w:linePitch=\"360\"/></w:sectPr>")
+                .arg(doc_rsid);
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+               "<w:document xmlns:wpc=\"http://schemas.microsoft.com/office/word/2010/wordprocessingCanvas\" "
+               "xmlns:cx=\"http://schemas.microsoft.com/office/drawing/2014/chartex\" "
+               "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+               "xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+               "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+               "xmlns:m=\"http://schemas.openxmlformats.org/officeDocument/2006/math\" "
+               "xmlns:v=\"urn:schemas-microsoft-com:vml\" "
+               "xmlns:wp14=\"http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing\" "
+               "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+               "xmlns:w10=\"urn:schemas-microsoft-com:office:word\" "
+               "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+               "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+               "xmlns:w15=\"http://schemas.microsoft.com/office/word/2012/wordml\" "
+               "xmlns:wpg=\"http://schemas.microsoft.com/office/word/2010/wordprocessingGroup\" "
+               "xmlns:wpi=\"http://schemas.microsoft.com/office/word/2010/wordprocessingInk\" "
+               "xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\" "
+               "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\" "
+               "mc:Ignorable=\"w14 w15 wp14\"><w:body>%1</w:body></w:document>")
+        .arg(body)
+        .toUtf8();
+}
+
+QByteArray styles_xml()
+{
+    static const char* const LATENT[] = {
+        "Normal",     "heading 1",      "heading 2", "heading 3",     "Title", "Subtitle", "Strong",        "Emphasis",
+        "Table Grid", "List Paragraph", "Quote",     "Intense Quote", "toc 1", "toc 2",    "footnote text", "caption"};
+    QString latent;
+    for (int i = 0; i < 376; ++i) {
+        latent += QStringLiteral("<w:lsdException w:name=\"%1\" w:semiHidden=\"1\" w:uiPriority=\"%2\" "
+                                 "w:unhideWhenUsed=\"1\"/>")
+                      .arg(i < 16 ? QLatin1String(LATENT[i]) : QStringLiteral("Style %1").arg(i))
+                      .arg(i % 99);
+    }
+    const QString styles =
+        QStringLiteral("<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\" "
+                       "w:eastAsiaTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\" w:cstheme=\"minorBidi\"/>"
+                       "<w:kern w:val=\"2\"/><w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:lang w:val=\"en-GB\" "
+                       "w:eastAsia=\"en-US\" w:bidi=\"ar-SA\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>"
+                       "<w:spacing w:after=\"160\" w:line=\"259\" w:lineRule=\"auto\"/></w:pPr></w:pPrDefault>"
+                       "</w:docDefaults>"
+                       "<w:latentStyles w:defLockedState=\"0\" w:defUIPriority=\"99\" w:defSemiHidden=\"0\" "
+                       "w:defUnhideWhenUsed=\"0\" w:defQFormat=\"0\" w:count=\"376\">") +
+        latent + QStringLiteral("</w:latentStyles>") +
+        QStringLiteral("<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+                       "<w:qFormat/></w:style>"
+                       "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                       "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:link w:val=\"Heading1Char\"/>"
+                       "<w:uiPriority w:val=\"9\"/><w:qFormat/><w:pPr><w:keepNext/><w:keepLines/>"
+                       "<w:spacing w:before=\"240\" w:after=\"0\"/><w:outlineLvl w:val=\"0\"/></w:pPr><w:rPr>"
+                       "<w:rFonts w:asciiTheme=\"majorHAnsi\" w:eastAsiaTheme=\"majorEastAsia\" "
+                       "w:hAnsiTheme=\"majorHAnsi\" w:cstheme=\"majorBidi\"/><w:color w:val=\"2F5496\" "
+                       "w:themeColor=\"accent1\" w:themeShade=\"BF\"/><w:sz w:val=\"32\"/><w:szCs w:val=\"32\"/>"
+                       "</w:rPr></w:style>"
+                       "<w:style w:type=\"character\" w:default=\"1\" w:styleId=\"DefaultParagraphFont\">"
+                       "<w:name w:val=\"Default Paragraph Font\"/><w:uiPriority w:val=\"1\"/><w:semiHidden/>"
+                       "<w:unhideWhenUsed/></w:style>"
+                       "<w:style w:type=\"table\" w:default=\"1\" w:styleId=\"TableNormal\"><w:name "
+                       "w:val=\"Normal Table\"/><w:uiPriority w:val=\"99\"/><w:semiHidden/><w:unhideWhenUsed/>"
+                       "<w:tblPr><w:tblInd w:w=\"0\" w:type=\"dxa\"/><w:tblCellMar><w:top w:w=\"0\" w:type=\"dxa\"/>"
+                       "<w:left w:w=\"108\" w:type=\"dxa\"/><w:bottom w:w=\"0\" w:type=\"dxa\"/><w:right "
+                       "w:w=\"108\" w:type=\"dxa\"/></w:tblCellMar></w:tblPr></w:style>"
+                       "<w:style w:type=\"numbering\" w:default=\"1\" w:styleId=\"NoList\"><w:name w:val=\"No "
+                       "List\"/><w:uiPriority w:val=\"99\"/><w:semiHidden/><w:unhideWhenUsed/></w:style>"
+                       "<w:style w:type=\"paragraph\" w:styleId=\"ListParagraph\"><w:name w:val=\"List "
+                       "Paragraph\"/><w:basedOn w:val=\"Normal\"/><w:uiPriority w:val=\"34\"/><w:qFormat/>"
+                       "<w:pPr><w:ind w:left=\"720\"/><w:contextualSpacing/></w:pPr></w:style>"
+                       "<w:style w:type=\"character\" w:customStyle=\"1\" w:styleId=\"Heading1Char\"><w:name "
+                       "w:val=\"Heading 1 Char\"/><w:basedOn w:val=\"DefaultParagraphFont\"/><w:link "
+                       "w:val=\"Heading1\"/><w:uiPriority w:val=\"9\"/><w:rPr><w:rFonts w:asciiTheme=\"majorHAnsi\" "
+                       "w:eastAsiaTheme=\"majorEastAsia\" w:hAnsiTheme=\"majorHAnsi\" w:cstheme=\"majorBidi\"/>"
+                       "<w:color w:val=\"2F5496\" w:themeColor=\"accent1\" w:themeShade=\"BF\"/><w:sz "
+                       "w:val=\"32\"/><w:szCs w:val=\"32\"/></w:rPr></w:style>");
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+                          "<w:styles xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                          "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                          "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
+                          "mc:Ignorable=\"w14\">%1</w:styles>")
+        .arg(styles)
+        .toUtf8();
+}
+
+QByteArray filler_part(const char* root, int bytes)
+{
+    QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<") + root + ">";
+    int i = 0;
+    while (xml.size() < bytes)
+        xml += "<entry n=\"" + QByteArray::number(i++) + "\" v=\"lorem ipsum dolor sit amet\"/>";
+    return xml + "</" + root + ">";
+}
+
+}  // namespace
+
+QByteArray make_essay_docx(const EssayOptions& options)
+{
+    DocxBuilder builder;
+    builder.add(QStringLiteral("[Content_Types].xml"), filler_part("Types", 1700))
+        .add(QStringLiteral("_rels/.rels"), filler_part("Relationships", 590))
+        .set_document(document_xml(options))
+        .add(QStringLiteral("word/_rels/document.xml.rels"), filler_part("Relationships", 1000))
+        .add(QStringLiteral("word/theme/theme1.xml"), filler_part("a:theme", 6800))
+        .add(QStringLiteral("word/settings.xml"), filler_part("w:settings", 3000))
+        .set_styles(styles_xml())
+        .add(QStringLiteral("word/webSettings.xml"), filler_part("w:webSettings", 900))
+        .add(QStringLiteral("word/fontTable.xml"), filler_part("w:fonts", 1500))
+        .add(QStringLiteral("docProps/core.xml"), filler_part("cp:coreProperties", 750))
+        .add(QStringLiteral("docProps/app.xml"), filler_part("Properties", 990));
+    return builder.bytes();
+}
+
+QString make_essay_text(const EssayOptions& options)
+{
+    QStringList lines;
+    for (const QStringList& words : essay_paragraphs(options))
+        lines.append(words.join(QLatin1Char(' ')));
+    return lines.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Documents made the way a word processor writes a student's essay: revision-ID attributes on
+// every paragraph and run, direct Times New Roman 12 pt formatting repeated on each run, proofing
+// marks splitting runs, a heading or two, a full styles part with latent styles, and the other
+// parts of a real package.
+struct EssayOptions {
+    int words = 3000;
+    unsigned seed = 1;
+};
+
+// The whole .docx package.
+QByteArray make_essay_docx(const EssayOptions& options);
+// The essay's plain text, one paragraph per line (for building a PDF of the same essay).
+QString make_essay_text(const EssayOptions& options);

@@ -1,0 +1,111 @@
+#include "cli/cli_options.h"
+
+namespace {
+
+struct OptionInfo {
+    const char* name;
+    const char* value;  // the placeholder for its value, or null for a flag
+    const char* help;
+};
+
+const OptionInfo OPTIONS[] = {
+    {"--rubric", "TEXT", "rubric keywords, separated by white space"},
+    {"--jobs", "N", "files marked at once (default: the number of cores)"},
+    {"--json", nullptr, "one JSON object per file, one per line"},
+    {"--help", nullptr, "show this help and exit"},
+    {"--version", nullptr, "show the version and exit"},
+};
+
+const OptionInfo* find_option(const QString& name)
+{
+    for (const OptionInfo& info : OPTIONS) {
+        if (name == QLatin1String(info.name))
+            return &info;
+    }
+    return nullptr;
+}
+
+// Applies one option with its value (empty for a flag). Returns an error, or an empty text.
+QString apply(CliOptions& options, const QString& name, const QString& value)
+{
+    if (name == QLatin1String("--rubric")) {
+        options.rubric = value;
+    } else if (name == QLatin1String("--jobs")) {
+        bool ok = false;
+        const int jobs = value.toInt(&ok);
+        if (!ok || jobs < 1 || value.startsWith(QLatin1Char('+')))
+            return QStringLiteral("--jobs needs a whole number of at least 1, not '%1'").arg(value);
+        options.jobs = jobs;
+    } else if (name == QLatin1String("--json")) {
+        options.json = true;
+    } else if (name == QLatin1String("--help")) {
+        options.help = true;
+    } else if (name == QLatin1String("--version")) {
+        options.version = true;
+    }
+    return QString();
+}
+
+}  // namespace
+
+CliParse parse_options(const QStringList& arguments, int default_jobs)
+{
+    CliParse parse;
+    CliOptions& options = parse.options;
+    options.jobs = default_jobs;
+    bool files_only = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (files_only || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
+            options.files.append(argument);
+            continue;
+        }
+        if (argument == QLatin1String("--")) {
+            files_only = true;
+            continue;
+        }
+        const int equals = argument.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        const OptionInfo* info = find_option(name);
+        if (!info) {
+            parse.error = QStringLiteral("unknown option '%1'").arg(name);
+            return parse;
+        }
+        QString value;
+        if (info->value) {
+            if (equals >= 0) {
+                value = argument.mid(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                value = arguments.at(++i);
+            } else {
+                parse.error = QStringLiteral("%1 needs a value (%1 %2)").arg(name, QLatin1String(info->value));
+                return parse;
+            }
+        } else if (equals >= 0) {
+            parse.error = QStringLiteral("%1 takes no value").arg(name);
+            return parse;
+        }
+        parse.error = apply(options, name, value);
+        if (!parse.ok())
+            return parse;
+    }
+    if (!options.help && !options.version && options.files.isEmpty())
+        parse.error = QStringLiteral("no files given");
+    return parse;
+}
+
+QString usage_text()
+{
+    QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
+                                  "Marks each DOCX or PDF submission by the Brinmoor University rules and prints\n"
+                                  "the results in the order the files were given.\n\nOptions:\n");
+    for (const OptionInfo& info : OPTIONS) {
+        QString left = QLatin1String(info.name);
+        if (info.value)
+            left += QLatin1Char(' ') + QLatin1String(info.value);
+        text += QStringLiteral("  %1  %2\n").arg(left, -16).arg(QLatin1String(info.help));
+    }
+    text += QStringLiteral("\nExit status: 0 when every file was marked (a file that cannot be read gets an\n"
+                           "error result), 1 when the results cannot be written, 2 for a usage error.\n");
+    return text;
+}

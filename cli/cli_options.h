@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks for. New options get a field here and a line in parse_options.
+struct CliOptions {
+    QString rubric;
+    int jobs = 0;  // threads; 0 until parsed (the number of cores by default)
+    bool json = false;
+    QStringList files;  // as given, in order
+    bool help = false;
+    bool version = false;
+};
+
+struct CliParse {
+    CliOptions options;
+    QString error;  // one line, empty when the command line is valid
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Parses the arguments after the program name. `--opt VALUE` and `--opt=VALUE` both work, and
+// everything after `--` is a file.
+CliParse parse_options(const QStringList& arguments, int default_jobs);
+
+// The text --help prints.
+QString usage_text();

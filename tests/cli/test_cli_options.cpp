@@ -1,0 +1,118 @@
+#include "cli/cli_options.h"
+
+#include <QTest>
+
+namespace {
+
+QStringList args(std::initializer_list<const char*> items)
+{
+    QStringList out;
+    for (const char* item : items)
+        out.append(QString::fromUtf8(item));
+    return out;
+}
+
+}  // namespace
+
+class TestCliOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void valid_data();
+    void valid();
+    void usage_errors_data();
+    void usage_errors();
+    void usage_names_every_option();
+};
+
+void TestCliOptions::valid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("rubric");
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QStringList>("files");
+    QTest::addRow("files only") << args({"a.docx", "b.pdf"}) << "" << 6 << false << args({"a.docx", "b.pdf"});
+    QTest::addRow("all options") << args({"--rubric", "trade economy", "--jobs", "3", "--json", "a.docx"})
+                                 << "trade economy" << 3 << true << args({"a.docx"});
+    QTest::addRow("values after equals") << args({"--rubric=x y", "--jobs=12", "a.docx"}) << "x y" << 12 << false
+                                         << args({"a.docx"});
+    QTest::addRow("options after files") << args({"a.docx", "--json", "b.docx"}) << "" << 6 << true
+                                         << args({"a.docx", "b.docx"});
+    QTest::addRow("empty rubric") << args({"--rubric", "", "a.docx"}) << "" << 6 << false << args({"a.docx"});
+    QTest::addRow("rubric that looks like an option")
+        << args({"--rubric", "--json", "a.docx"}) << "--json" << 6 << false << args({"a.docx"});
+    QTest::addRow("the last rubric stands")
+        << args({"--rubric", "a", "--rubric", "b", "f"}) << "b" << 6 << false << args({"f"});
+    QTest::addRow("files after a double dash")
+        << args({"--", "--json", "-x.docx"}) << "" << 6 << false << args({"--json", "-x.docx"});
+    QTest::addRow("a lone dash is a file") << args({"-"}) << "" << 6 << false << args({"-"});
+    QTest::addRow("the same file twice") << args({"a.docx", "a.docx"}) << "" << 6 << false
+                                         << args({"a.docx", "a.docx"});
+}
+
+void TestCliOptions::valid()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, rubric);
+    QFETCH(int, jobs);
+    QFETCH(bool, json);
+    QFETCH(QStringList, files);
+    const CliParse parse = parse_options(arguments, 6);
+    QCOMPARE(parse.error, QString());
+    QCOMPARE(parse.options.rubric, rubric);
+    QCOMPARE(parse.options.jobs, jobs);
+    QCOMPARE(parse.options.json, json);
+    QCOMPARE(parse.options.files, files);
+    QVERIFY(!parse.options.help);
+    QVERIFY(!parse.options.version);
+}
+
+void TestCliOptions::usage_errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("no files") << QStringList() << "no files given";
+    QTest::addRow("options but no files") << args({"--json", "--rubric", "x"}) << "no files given";
+    QTest::addRow("unknown option") << args({"--save", "a.docx"}) << "unknown option '--save'";
+    QTest::addRow("unknown short option") << args({"-j", "2", "a.docx"}) << "unknown option '-j'";
+    QTest::addRow("unknown option with a value") << args({"--colour=red", "a.docx"}) << "unknown option '--colour'";
+    QTest::addRow("jobs zero") << args({"--jobs", "0", "a"}) << "--jobs needs a whole number of at least 1, not '0'";
+    QTest::addRow("jobs negative") << args({"--jobs=-2", "a"}) << "--jobs needs a whole number of at least 1, not '-2'";
+    QTest::addRow("jobs not a number") << args({"--jobs", "many", "a"})
+                                       << "--jobs needs a whole number of at least 1, not 'many'";
+    QTest::addRow("jobs fraction") << args({"--jobs", "1.5", "a"})
+                                   << "--jobs needs a whole number of at least 1, not '1.5'";
+    QTest::addRow("jobs too large") << args({"--jobs", "99999999999", "a"})
+                                    << "--jobs needs a whole number of at least 1, not '99999999999'";
+    QTest::addRow("jobs empty") << args({"--jobs=", "a"}) << "--jobs needs a whole number of at least 1, not ''";
+    QTest::addRow("jobs without a value") << args({"a", "--jobs"}) << "--jobs needs a value (--jobs N)";
+    QTest::addRow("rubric without a value") << args({"a", "--rubric"}) << "--rubric needs a value (--rubric TEXT)";
+    QTest::addRow("flag with a value") << args({"--json=yes", "a"}) << "--json takes no value";
+}
+
+void TestCliOptions::usage_errors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const CliParse parse = parse_options(arguments, 4);
+    QVERIFY(!parse.ok());
+    QCOMPARE(parse.error, error);
+    QVERIFY(!parse.error.contains(QLatin1Char('\n')));
+}
+
+void TestCliOptions::usage_names_every_option()
+{
+    const QString usage = usage_text();
+    QVERIFY(usage.startsWith(QLatin1String("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n")));
+    for (const char* option : {"--rubric TEXT", "--jobs N", "--json", "--help", "--version"})
+        QVERIFY2(usage.contains(QLatin1String(option)), option);
+    for (const char* flag : {"--help", "--version"}) {
+        const CliParse parse = parse_options({QString::fromLatin1(flag)}, 1);
+        QVERIFY2(parse.ok(), flag);  // no files needed
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCliOptions)
+#include "test_cli_options.moc"

@@ -1,0 +1,117 @@
+#include "cli/result_format.h"
+
+#include <QTest>
+
+namespace {
+
+GradingResult result(int grade, const char* feedback, std::initializer_list<std::array<const char*, 3>> entries)
+{
+    GradingResult r;
+    r.grade = grade;
+    r.feedback = QString::fromUtf8(feedback);
+    for (const auto& e : entries)
+        r.breakdown.append({QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2])});
+    return r;
+}
+
+const GradingResult CAPPED = result(80, "Grading Complete. See breakdown for details.",
+                                    {{"Font Name", "15/15", "Correct (Times New Roman)"},
+                                     {"Font Size", "0/15", "Lost 15 pts: Incorrect size detected."},
+                                     {"Spacing", "10/10", "Correct (1.5 lines)"},
+                                     {"Length", "20/20", "Met requirement (612 words)"},
+                                     {"Content", "40/40", "Rubric match: 100%"},
+                                     {"Cap Rule", "-5", "Score capped at 80 due to minor formatting imperfections."}});
+const GradingResult PERFECT = result(100, "Grading Complete. See breakdown for details.",
+                                     {{"Font Name", "15/15", "x"},
+                                      {"Font Size", "15/15", "x"},
+                                      {"Spacing", "10/10", "x"},
+                                      {"Length", "20/20", "x"},
+                                      {"Content", "40/40", "x"}});
+const GradingResult PENALISED =
+    result(20, "Grading Complete. See breakdown for details.",
+           {{"Content", "32/40", "Rubric match: 80%"},
+            {"Format Penalty", "-40", "Deduction: Used bullet points instead of paragraphs."}});
+const GradingResult PDF =
+    result(75, "PDF processed. Strict formatting checks skipped.",
+           {{"Format", "N/A", "PDF used (Formatting skipped)"}, {"Content", "75", "Based on length"}});
+const GradingResult UNSUPPORTED =
+    result(0, "Unsupported file format.", {{"Error", "0/100", "File format not supported"}});
+const GradingResult DOCX_ERROR = result(0, "Error: Not a DOCX file: word/document.xml is missing",
+                                        {{"Error", "0", "Not a DOCX file: word/document.xml is missing"}});
+const GradingResult PDF_ERROR = result(0, "Error: The PDF file is password-protected", {});
+
+}  // namespace
+
+class TestResultFormat : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void json_lines_data();
+    void json_lines();
+    void lost_marks_data();
+    void lost_marks();
+    void table();
+};
+
+void TestResultFormat::json_lines_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<GradingResult>("result");
+    QTest::addColumn<QString>("json");
+    QTest::addRow("marked DOCX") << "/class/S1.final.docx" << PENALISED
+                                 << "{\"file\": \"/class/S1.final.docx\", \"student\": \"S1.final\", \"grade\": 20, "
+                                    "\"feedback\": \"Grading Complete. See breakdown for details.\", \"breakdown\": "
+                                    "[[\"Content\", \"32/40\", \"Rubric match: 80%\"], [\"Format Penalty\", \"-40\", "
+                                    "\"Deduction: Used bullet points instead of paragraphs.\"]]}";
+    QTest::addRow("PDF error has an empty breakdown")
+        << "locked.pdf" << PDF_ERROR
+        << "{\"file\": \"locked.pdf\", \"student\": \"locked\", \"grade\": 0, \"feedback\": \"Error: The PDF file is "
+           "password-protected\", \"breakdown\": []}";
+    QTest::addRow("quotes, backslashes and non-ASCII are escaped")
+        << "dir \"q\"\\\u0141\u00f3d\u017a.docx" << UNSUPPORTED
+        << "{\"file\": \"dir \\\"q\\\"\\\\\\u0141\\u00f3d\\u017a.docx\", \"student\": \"dir "
+           "\\\"q\\\"\\\\\\u0141\\u00f3d"
+           "\\u017a\", \"grade\": 0, \"feedback\": \"Unsupported file format.\", \"breakdown\": [[\"Error\", "
+           "\"0/100\", "
+           "\"File format not supported\"]]}";
+}
+
+void TestResultFormat::json_lines()
+{
+    QFETCH(QString, file);
+    QFETCH(GradingResult, result);
+    QFETCH(QString, json);
+    QCOMPARE(json_line(file, result), json);
+}
+
+void TestResultFormat::lost_marks_data()
+{
+    QTest::addColumn<GradingResult>("result");
+    QTest::addColumn<QString>("lost");
+    QTest::addRow("short entries and a cap") << CAPPED << "Font Size 0/15, Cap Rule -5";
+    QTest::addRow("nothing lost") << PERFECT << "";
+    QTest::addRow("penalty") << PENALISED << "Content 32/40, Format Penalty -40";
+    QTest::addRow("PDF") << PDF << "PDF processed. Strict formatting checks skipped.";
+    QTest::addRow("unsupported") << UNSUPPORTED << "Unsupported file format.";
+    QTest::addRow("DOCX error") << DOCX_ERROR << "Error: Not a DOCX file: word/document.xml is missing";
+    QTest::addRow("PDF error") << PDF_ERROR << "Error: The PDF file is password-protected";
+}
+
+void TestResultFormat::lost_marks()
+{
+    QFETCH(GradingResult, result);
+    QFETCH(QString, lost);
+    QCOMPARE(::lost_marks(result), lost);
+}
+
+void TestResultFormat::table()
+{
+    QCOMPARE(table_header(9), QStringLiteral("STUDENT    GRADE  LOST MARKS"));
+    QCOMPARE(table_row(QStringLiteral("/c/ABC123.docx"), CAPPED, 9),
+             QStringLiteral("ABC123        80  Font Size 0/15, Cap Rule -5"));
+    QCOMPARE(table_row(QStringLiteral("LONGNAME1.docx"), PERFECT, 9), QStringLiteral("LONGNAME1    100"));
+}
+
+QTEST_GUILESS_MAIN(TestResultFormat)
+#include "test_result_format.moc"

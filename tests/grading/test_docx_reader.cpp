@@ -1,0 +1,540 @@
+#include "docx_builder.h"
+
+#include "grading/docx_reader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCodec>
+
+namespace {
+
+using B = DocxBuilder;
+
+const QString NO_STYLES_PART = QStringLiteral("<no styles part>");
+
+QString standard_styles()
+{
+    return B::paragraph_style(QStringLiteral("Normal"), QStringLiteral("Normal"), true) +
+           B::paragraph_style(QStringLiteral("ListBullet"), QStringLiteral("List Bullet")) +
+           B::paragraph_style(QStringLiteral("Heading1"), QStringLiteral("heading 1")) +
+           QStringLiteral(
+               "<w:style w:type=\"character\" w:styleId=\"Emphasis\"><w:name w:val=\"Emphasis\"/></w:style>");
+}
+
+QString shown(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('\t'), QLatin1String("\\t")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return out;
+}
+
+template <typename T>
+QString optional_text(const std::optional<T>& value)
+{
+    if (!value)
+        return QStringLiteral("-");
+    if constexpr (std::is_same_v<T, QString>)
+        return *value;
+    else
+        return QString::number(*value);
+}
+
+// One line per paragraph: [style|spacing] "text" then {run text|typeface|size} for each run.
+QString describe(const QVector<DocxParagraph>& paragraphs)
+{
+    QStringList lines;
+    for (const DocxParagraph& p : paragraphs) {
+        QString line = QStringLiteral("[%1|%2] \"%3\"").arg(p.style_name, optional_text(p.line_spacing), shown(p.text));
+        for (const DocxRun& run : p.runs)
+            line += QStringLiteral(" {%1|%2|%3}")
+                        .arg(shown(run.text), optional_text(run.typeface), optional_text(run.size_pt));
+        lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+struct Reading {
+    bool ok = false;
+    QString error;
+    QVector<DocxParagraph> paragraphs;
+};
+
+Reading read(DocxReader reader)
+{
+    Reading reading;
+    reading.ok = reader.read([&reading](const DocxParagraph& p) { reading.paragraphs.append(p); });
+    reading.error = reader.error();
+    return reading;
+}
+
+QByteArray package(const QByteArray& document, const QString& styles = standard_styles())
+{
+    DocxBuilder builder;
+    builder.set_document(document);
+    if (styles != NO_STYLES_PART)
+        builder.set_styles(B::styles(styles));
+    return builder.bytes();
+}
+
+QByteArray nested(int depth)
+{
+    QString body;
+    for (int i = 0; i < depth; ++i)
+        body += QStringLiteral("<w:sdt>");
+    for (int i = 0; i < depth; ++i)
+        body += QStringLiteral("</w:sdt>");
+    return B::document(body);
+}
+
+const QString TNR = QStringLiteral("Times New Roman");
+
+}  // namespace
+
+class TestDocxReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void paragraphs_data();
+    void paragraphs();
+    void namespaces_data();
+    void namespaces();
+    void failures_data();
+    void failures();
+    void file_failures_data();
+    void file_failures();
+    void limits_data();
+    void limits();
+    void word_processor_documents_data();
+    void word_processor_documents();
+    void file_and_bytes_read_alike();
+};
+
+void TestDocxReader::paragraphs_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("styles");
+    QTest::addColumn<QString>("expected");
+    const QString std_styles = standard_styles();
+
+    QTest::addRow("direct paragraphs in order")
+        << B::paragraph(B::run(QStringLiteral("one"))) + B::paragraph(B::run(QStringLiteral("two"))) << std_styles
+        << "[Normal|-] \"one\" {one|-|-}\n[Normal|-] \"two\" {two|-|-}";
+    QTest::addRow("empty paragraph") << QStringLiteral("<w:p/>") << std_styles << "[Normal|-] \"\"";
+    QTest::addRow("no paragraphs") << QString() << std_styles << "";
+    QTest::addRow("table paragraphs are left out") << QStringLiteral("<w:tbl><w:tr><w:tc>%1</w:tc></w:tr></w:tbl>")
+                                                              .arg(B::paragraph(B::run(QStringLiteral("cell")))) +
+                                                          B::paragraph(B::run(QStringLiteral("body")))
+                                                   << std_styles << "[Normal|-] \"body\" {body|-|-}";
+    QTest::addRow("content-control paragraphs are not direct children")
+        << QStringLiteral("<w:sdt><w:sdtContent>%1</w:sdtContent></w:sdt>")
+               .arg(B::paragraph(B::run(QStringLiteral("x"))))
+        << std_styles << "";
+    QTest::addRow("tab, break and carriage return are white space")
+        << QStringLiteral(
+               "<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t><w:cr/><w:t>d</w:t></w:r></w:p>")
+        << std_styles << "[Normal|-] \"a\\tb\\nc\\nd\" {a\\tb\\nc\\nd|-|-}";
+    QTest::addRow("tab stops are not text")
+        << QStringLiteral("<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>%1</w:p>")
+               .arg(B::run(QStringLiteral("x")))
+        << std_styles << "[Normal|-] \"x\" {x|-|-}";
+    QTest::addRow("hyperlink text is paragraph text but not a run")
+        << QStringLiteral("<w:p>%1<w:hyperlink w:history=\"1\">%2</w:hyperlink></w:p>")
+               .arg(B::run(QStringLiteral("see "), TNR), B::run(QStringLiteral("here"), QStringLiteral("Arial")))
+        << std_styles << "[Normal|-] \"see here\" {see |Times New Roman|-}";
+    QTest::addRow("field result is text, field code is not")
+        << QStringLiteral(
+               "<w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+               "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r>"
+               "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>")
+        << std_styles << "[Normal|-] \"7\" {|-|-} {|-|-} {|-|-} {7|-|-} {|-|-}";
+    QTest::addRow("insertions count, deletions do not")
+        << QStringLiteral("<w:p><w:ins w:id=\"1\" w:author=\"a\"><w:r><w:t>new</w:t></w:r></w:ins>"
+                          "<w:del w:id=\"2\" w:author=\"a\"><w:r><w:delText>old</w:delText></w:r></w:del></w:p>")
+        << std_styles << "[Normal|-] \"new\"";
+    QTest::addRow("text box in a run is another story")
+        << QStringLiteral("<w:p><w:r><w:t>before</w:t><w:drawing><wps:wsp><wps:txbx><w:txbxContent><w:p><w:r>"
+                          "<w:t>BOXED</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></w:drawing></w:r>"
+                          "<w:r><w:pict><v:shape><v:textbox><w:txbxContent><w:p><w:r><w:t>VML</w:t></w:r></w:p>"
+                          "</w:txbxContent></v:textbox></v:shape></w:pict><w:t> after</w:t></w:r></w:p>")
+        << std_styles << "[Normal|-] \"before after\" {before|-|-} { after|-|-}";
+    QTest::addRow("alternate content is read once, from the fallback")
+        << QStringLiteral(
+               "<w:p><mc:AlternateContent><mc:Choice Requires=\"w14\"><w:r><w:t>choice</w:t></w:r></mc:Choice>"
+               "<mc:Fallback><w:r><w:t>fallback</w:t></w:r></mc:Fallback></mc:AlternateContent></w:p>")
+        << std_styles << "[Normal|-] \"fallback\"";
+    QTest::addRow("unicode text")
+        << B::paragraph(
+               B::run(QStringLiteral("na\u00efve caf\u00e9 \u2014 \u0141\u00f3d\u017a \u4e2d\u6587 \U0001F600")))
+        << std_styles
+        << QStringLiteral("[Normal|-] \"na\u00efve caf\u00e9 \u2014 \u0141\u00f3d\u017a \u4e2d\u6587 \U0001F600\" "
+                          "{na\u00efve caf\u00e9 \u2014 \u0141\u00f3d\u017a \u4e2d\u6587 \U0001F600|-|-}");
+    QTest::addRow("entities and character references")
+        << QStringLiteral("<w:p><w:r><w:t>a &amp; b &lt;c&gt; &#8226; &#x41;</w:t></w:r></w:p>") << std_styles
+        << QStringLiteral("[Normal|-] \"a & b <c> \u2022 A\" {a & b <c> \u2022 A|-|-}");
+
+    // Paragraph style names come from styles.xml.
+    QTest::addRow("style by its name, not its ID")
+        << B::paragraph(QString(), QStringLiteral("ListBullet")) << std_styles << "[List Bullet|-] \"\"";
+    QTest::addRow("undefined style gives the default")
+        << B::paragraph(QString(), QStringLiteral("Missing")) << std_styles << "[Normal|-] \"\"";
+    QTest::addRow("character style ID gives the default")
+        << B::paragraph(QString(), QStringLiteral("Emphasis")) << std_styles << "[Normal|-] \"\"";
+    QTest::addRow("no default paragraph style gives an empty name")
+        << QStringLiteral("<w:p/>") + B::paragraph(QString(), QStringLiteral("H"))
+        << B::paragraph_style(QStringLiteral("H"), QStringLiteral("Title")) << "[|-] \"\"\n[Title|-] \"\"";
+    QTest::addRow("no styles part gives empty names")
+        << B::paragraph(QString(), QStringLiteral("ListBullet")) << NO_STYLES_PART << "[|-] \"\"";
+    QTest::addRow("a style without a name has an empty name")
+        << B::paragraph(QString(), QStringLiteral("X"))
+        << std_styles + QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"X\"/>") << "[|-] \"\"";
+    QTest::addRow("a style of unstated type is a paragraph style")
+        << B::paragraph(QString(), QStringLiteral("X"))
+        << std_styles + QStringLiteral("<w:style w:styleId=\"X\"><w:name w:val=\"Bullet Text\"/></w:style>")
+        << "[Bullet Text|-] \"\"";
+    QTest::addRow("the last default paragraph style stands")
+        << QStringLiteral("<w:p/>")
+        << std_styles + B::paragraph_style(QStringLiteral("Body"), QStringLiteral("Body Text"), true)
+        << "[Body Text|-] \"\"";
+    QTest::addRow("the first definition of a style ID stands")
+        << B::paragraph(QString(), QStringLiteral("ListBullet"))
+        << std_styles + B::paragraph_style(QStringLiteral("ListBullet"), QStringLiteral("Other"))
+        << "[List Bullet|-] \"\"";
+
+    // Own line spacing: w:line / 240 for the "auto" rule only.
+    QTest::addRow("spacing auto 360 is 1.5")
+        << B::paragraph(QString(), QString(), 360) << std_styles << "[Normal|1.5] \"\"";
+    QTest::addRow("spacing without a rule")
+        << QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"480\"/></w:pPr></w:p>") << std_styles << "[Normal|2] \"\"";
+    QTest::addRow("spacing exact is not a multiple")
+        << QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"360\" w:lineRule=\"exact\"/></w:pPr></w:p>") << std_styles
+        << "[Normal|-] \"\"";
+    QTest::addRow("spacing at least is not a multiple")
+        << QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"360\" w:lineRule=\"atLeast\"/></w:pPr></w:p>") << std_styles
+        << "[Normal|-] \"\"";
+    QTest::addRow("spacing without a line")
+        << QStringLiteral("<w:p><w:pPr><w:spacing w:after=\"160\" w:lineRule=\"auto\"/></w:pPr></w:p>") << std_styles
+        << "[Normal|-] \"\"";
+    QTest::addRow("spacing from the style is not the paragraph's own")
+        << B::paragraph(QString(), QStringLiteral("S"))
+        << std_styles + QStringLiteral("<w:style w:type=\"paragraph\" w:styleId=\"S\"><w:name w:val=\"S\"/><w:pPr>"
+                                       "<w:spacing w:line=\"360\" w:lineRule=\"auto\"/></w:pPr></w:style>")
+        << "[S|-] \"\"";
+    QTest::addRow("character spacing of the paragraph mark is not line spacing")
+        << QStringLiteral("<w:p><w:pPr><w:rPr><w:spacing w:val=\"360\"/></w:rPr></w:pPr></w:p>") << std_styles
+        << "[Normal|-] \"\"";
+    QTest::addRow("spacing of a recorded former formatting is not own")
+        << QStringLiteral("<w:p><w:pPr><w:pPrChange w:id=\"1\" w:author=\"a\"><w:pPr><w:spacing w:line=\"360\" "
+                          "w:lineRule=\"auto\"/></w:pPr></w:pPrChange></w:pPr></w:p>")
+        << std_styles << "[Normal|-] \"\"";
+
+    // Own run formatting.
+    QTest::addRow("typeface and size of the run") << B::paragraph(B::run(QStringLiteral("x"), TNR, 24)) << std_styles
+                                                  << "[Normal|-] \"x\" {x|Times New Roman|12}";
+    QTest::addRow("typeface for other scripts only is no typeface")
+        << QStringLiteral("<w:p><w:r><w:rPr><w:rFonts w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/></w:rPr>"
+                          "<w:t>x</w:t></w:r></w:p>")
+        << std_styles << "[Normal|-] \"x\" {x|-|-}";
+    QTest::addRow("theme typeface is no typeface")
+        << QStringLiteral("<w:p><w:r><w:rPr><w:rFonts w:asciiTheme=\"minorHAnsi\"/></w:rPr><w:t>x</w:t></w:r></w:p>")
+        << std_styles << "[Normal|-] \"x\" {x|-|-}";
+    QTest::addRow("paragraph mark formatting is not the run's")
+        << QStringLiteral(
+               "<w:p><w:pPr><w:rPr><w:rFonts w:ascii=\"Times New Roman\"/><w:sz w:val=\"24\"/></w:rPr></w:pPr>"
+               "<w:r><w:t>x</w:t></w:r></w:p>")
+        << std_styles << "[Normal|-] \"x\" {x|-|-}";
+    QTest::addRow("former formatting of a run is not its own")
+        << QStringLiteral("<w:p><w:r><w:rPr><w:rPrChange w:id=\"1\" w:author=\"a\"><w:rPr><w:rFonts "
+                          "w:ascii=\"Times New Roman\"/><w:sz w:val=\"24\"/></w:rPr></w:rPrChange></w:rPr><w:t>x</w:t>"
+                          "</w:r></w:p>")
+        << std_styles << "[Normal|-] \"x\" {x|-|-}";
+    QTest::addRow("complex-script size only is no size")
+        << QStringLiteral("<w:p><w:r><w:rPr><w:szCs w:val=\"24\"/></w:rPr><w:t>x</w:t></w:r></w:p>") << std_styles
+        << "[Normal|-] \"x\" {x|-|-}";
+    QTest::addRow("size as a measure") << QStringLiteral(
+                                              "<w:p><w:r><w:rPr><w:sz w:val=\"12pt\"/></w:rPr><w:t>x</w:t></w:r>"
+                                              "<w:r><w:rPr><w:sz w:val=\"0.5in\"/></w:rPr><w:t>y</w:t></w:r></w:p>")
+                                       << std_styles << "[Normal|-] \"xy\" {x|-|12} {y|-|36}";
+    QTest::addRow("odd half-points") << B::paragraph(B::run(QStringLiteral("x"), QString(), 23)) << std_styles
+                                     << "[Normal|-] \"x\" {x|-|11.5}";
+    QTest::addRow("unreadable size is no size")
+        << QStringLiteral("<w:p><w:r><w:rPr><w:sz w:val=\"twelve\"/></w:rPr><w:t>x</w:t></w:r></w:p>") << std_styles
+        << "[Normal|-] \"x\" {x|-|-}";
+    QTest::addRow("runs keep their own typefaces")
+        << B::paragraph(B::run(QStringLiteral("a"), TNR) + B::run(QStringLiteral("b"), QStringLiteral("Arial")) +
+                        B::run(QStringLiteral("c")) + B::run(QStringLiteral("d"), TNR))
+        << std_styles << "[Normal|-] \"abcd\" {a|Times New Roman|-} {b|Arial|-} {c|-|-} {d|Times New Roman|-}";
+    QTest::addRow("white-space run is still a run")
+        << B::paragraph(B::run(QStringLiteral("  "), QStringLiteral("Arial"))) << std_styles
+        << "[Normal|-] \"  \" {  |Arial|-}";
+}
+
+void TestDocxReader::paragraphs()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, styles);
+    QFETCH(QString, expected);
+    const Reading reading = read(DocxReader::from_bytes(package(B::document(body), styles)));
+    QCOMPARE(reading.error, QString());
+    QVERIFY(reading.ok);
+    QCOMPARE(describe(reading.paragraphs), expected);
+}
+
+void TestDocxReader::namespaces_data()
+{
+    QTest::addColumn<QByteArray>("document");
+    const QString w = QLatin1String(B::W_NS);
+    const QString body =
+        QStringLiteral("<%1p><%1pPr><%1pStyle %2val=\"ListBullet\"/><%1spacing %2line=\"360\"/></%1pPr>"
+                       "<%1r><%1rPr><%1rFonts %2ascii=\"Times New Roman\"/><%1sz %2val=\"24\"/></%1rPr>"
+                       "<%1t>text</%1t></%1r></%1p>");
+
+    QTest::addRow("usual prefix") << QStringLiteral("<w:document xmlns:w=\"%1\"><w:body>%2</w:body></w:document>")
+                                         .arg(w, body.arg(QStringLiteral("w:"), QStringLiteral("w:")))
+                                         .toUtf8();
+    QTest::addRow("another prefix") << QStringLiteral(
+                                           "<ns0:document xmlns:ns0=\"%1\"><ns0:body>%2</ns0:body></ns0:document>")
+                                           .arg(w, body.arg(QStringLiteral("ns0:"), QStringLiteral("ns0:")))
+                                           .toUtf8();
+    QTest::addRow("default namespace for elements")
+        << QStringLiteral("<document xmlns=\"%1\" xmlns:x=\"%1\"><body>%2</body></document>")
+               .arg(w, body.arg(QString(), QStringLiteral("x:")))
+               .toUtf8();
+    QTest::addRow("prefix bound deeper down")
+        << QStringLiteral("<w:document xmlns:w=\"%1\"><w:body><q:p xmlns:q=\"%1\">%2</q:p></w:body></w:document>")
+               .arg(w, body.arg(QStringLiteral("q:"), QStringLiteral("q:")).mid(5).chopped(6))
+               .toUtf8();
+    QTest::addRow("strict namespace")
+        << QStringLiteral("<w:document xmlns:w=\"http://purl.oclc.org/ooxml/wordprocessingml/main\"><w:body>%1"
+                          "</w:body></w:document>")
+               .arg(body.arg(QStringLiteral("w:"), QStringLiteral("w:")))
+               .toUtf8();
+    QTextCodec* utf16 = QTextCodec::codecForName("UTF-16LE");
+    QTest::addRow("UTF-16 document") << utf16->fromUnicode(
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:document xmlns:w=\"%1\">"
+                       "<w:body>%2</w:body></w:document>")
+            .arg(w, body.arg(QStringLiteral("w:"), QStringLiteral("w:"))));
+}
+
+void TestDocxReader::namespaces()
+{
+    QFETCH(QByteArray, document);
+    const Reading reading = read(DocxReader::from_bytes(package(document)));
+    QCOMPARE(reading.error, QString());
+    QCOMPARE(describe(reading.paragraphs), QStringLiteral("[List Bullet|1.5] \"text\" {text|Times New Roman|12}"));
+}
+
+void TestDocxReader::failures_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    const QByteArray good = package(B::document(B::paragraph(B::run(QStringLiteral("x")))));
+    const QString not_zip = QStringLiteral("Not a DOCX file: not a zip archive, or a truncated one");
+
+    QTest::addRow("not a zip") << QByteArray("%PDF-1.4 this is not a zip") << not_zip;
+    QTest::addRow("empty file") << QByteArray() << QStringLiteral("Not a DOCX file: the file is empty");
+    QTest::addRow("truncated zip") << good.left(good.size() / 2) << not_zip;
+    QTest::addRow("no word/document.xml") << DocxBuilder().add(QStringLiteral("word/other.xml"), "<x/>").bytes()
+                                          << QStringLiteral("Not a DOCX file: word/document.xml is missing");
+    QTest::addRow("mismatched tag")
+        << package("<?xml version=\"1.0\"?>\n<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/"
+                   "2006/main\">\n<w:body><w:p></w:r></w:body></w:document>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 3 (mismatched tag)");
+    QTest::addRow("truncated XML")
+        << package(B::document(B::paragraph(B::run(QStringLiteral("some text")))).chopped(30))
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 2 (unclosed token)");
+    const QByteArray text_cut = B::document(B::paragraph(B::run(QStringLiteral("some text"))));
+    QTest::addRow("truncated inside text")
+        << package(text_cut.left(text_cut.indexOf("some text") + 4))
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 2 (no element found)");
+    QTest::addRow("truncated inside a tag")
+        << package(B::document(QString()).left(120))
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 2 (unclosed token)");
+    QTest::addRow("empty document part") << package(QByteArray())
+                                         << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at "
+                                                           "line 1 (no element found)");
+    QTest::addRow("not XML") << package(QByteArray("\x00\x01\x02 binary", 10))
+                             << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 "
+                                               "(not well-formed (invalid token))");
+    QTest::addRow("document type declaration")
+        << package("<?xml version=\"1.0\"?><!DOCTYPE w:document><w:document xmlns:w=\"http://schemas.openxmlformats."
+                   "org/wordprocessingml/2006/main\"><w:body/></w:document>")
+        << QStringLiteral("Refused DOCX file: word/document.xml contains a document type declaration");
+    QTest::addRow("entity bomb")
+        << package("<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;"
+                   "&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;"
+                   "&c;\">]><w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                   "<w:body><w:p><w:r><w:t>&d;&d;&d;&d;&d;&d;&d;&d;</w:t></w:r></w:p></w:body></w:document>")
+        << QStringLiteral("Refused DOCX file: word/document.xml contains a document type declaration");
+    QTest::addRow("document type declaration in the styles")
+        << DocxBuilder()
+               .set_document(B::document(QString()))
+               .set_styles("<?xml version=\"1.0\"?><!DOCTYPE w:styles [<!ENTITY e \"x\">]><w:styles xmlns:w=\"" +
+                           QByteArray(B::W_NS) + "\"/>")
+               .bytes()
+        << QStringLiteral("Refused DOCX file: word/styles.xml contains a document type declaration");
+    QTest::addRow("malformed styles")
+        << DocxBuilder().set_document(B::document(QString())).set_styles(B::styles(QStringLiteral("<w:style>"))).bytes()
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/styles.xml at line 2 (mismatched tag)");
+    QTest::addRow("root is not a document")
+        << package("<html><body><p>hello</p></body></html>")
+        << QStringLiteral("Not a DOCX file: word/document.xml is not a WordprocessingML document");
+    QTest::addRow("w prefix bound to another namespace")
+        << package("<w:document xmlns:w=\"urn:not-wordprocessing\"><w:body><w:p/></w:body></w:document>")
+        << QStringLiteral("Not a DOCX file: word/document.xml is not a WordprocessingML document");
+    QTest::addRow("styles root is not a styles part")
+        << DocxBuilder().set_document(B::document(QString())).set_styles("<w:numbering xmlns:w=\"urn:x\"/>").bytes()
+        << QStringLiteral("Not a DOCX file: word/styles.xml is not a WordprocessingML styles part");
+    QTest::addRow("nesting too deep") << package(nested(1000))
+                                      << QStringLiteral("Refused DOCX file: word/document.xml nests elements more than "
+                                                        "1000 deep");
+    QTest::addRow("nesting exactly at the limit") << package(nested(998)) << QString();
+}
+
+void TestDocxReader::failures()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    DocxReader reader = DocxReader::from_bytes(bytes);
+    const bool ok = reader.read([](const DocxParagraph&) {});
+    QCOMPARE(reader.error(), message);
+    QCOMPARE(ok, message.isEmpty());
+}
+
+void TestDocxReader::file_failures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("missing file") << "missing.docx"
+                                  << "Cannot open the file: No such file or directory";
+    QTest::addRow("a folder") << "folder.docx"
+                              << "Cannot open the file: file to open is a directory";
+}
+
+void TestDocxReader::file_failures()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.docx")));
+    const Reading reading = read(DocxReader::from_file(dir.filePath(name)));
+    QVERIFY(!reading.ok);
+    QCOMPARE(reading.error, message);
+}
+
+void TestDocxReader::limits_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("inflate_cap");
+    QTest::addColumn<qint64>("max_token");
+    QTest::addColumn<qint64>("max_text");
+    QTest::addColumn<QString>("message");
+    const qint64 defaults = 0;
+    const QByteArray big = B::document(B::paragraph(B::run(B::words(20000))));  // about 100 KB
+    QTest::addRow("inflated beyond the cap") << package(big) << qint64(64 * 1024) << defaults << defaults
+                                             << "Refused DOCX file: word/document.xml inflates to more than 64 KiB";
+    QTest::addRow("inflated exactly to the cap") << package(big) << qint64(big.size()) << defaults << defaults << "";
+    QTest::addRow("styles inflated beyond the cap")
+        << DocxBuilder()
+               .set_document(B::document(QString()))
+               .set_styles(B::styles(QString(3000, QLatin1Char(' '))))
+               .bytes()
+        << qint64(1000) << defaults << defaults
+        << "Refused DOCX file: word/styles.xml inflates to more than 1000 bytes";
+    QTest::addRow("one tag longer than the limit")
+        << package(B::document(QStringLiteral("<w:p w:rsidR=\"%1\"/>").arg(QString(200 * 1024, QLatin1Char('a')))))
+        << defaults << qint64(16 * 1024) << defaults
+        << "Refused DOCX file: word/document.xml has a single XML tag longer than 16 KiB";
+    QTest::addRow("long text is not one tag") << package(big) << defaults << qint64(16 * 1024) << defaults << "";
+    QTest::addRow("more text than the limit") << package(big) << defaults << defaults << qint64(64 * 1024)
+                                              << "Refused DOCX file: word/document.xml holds more than 64 KiB of text";
+    QTest::addRow("empty paragraphs count against the text limit")
+        << package(B::document(QStringLiteral("<w:p/>").repeated(2000))) << defaults << defaults << qint64(1024)
+        << "Refused DOCX file: word/document.xml holds more than 1 KiB of text";
+    QTest::addRow("tabs and breaks count against the text limit")
+        << package(B::document(
+               QStringLiteral("<w:p><w:r>%1</w:r></w:p>").arg(QStringLiteral("<w:tab/><w:br/>").repeated(1000))))
+        << defaults << defaults << qint64(1024) << "Refused DOCX file: word/document.xml holds more than 1 KiB of text";
+    QTest::addRow("style names count against the limit")
+        << package(B::document(QString()), B::paragraph_style(QStringLiteral("S"), QString(2000, QLatin1Char('n'))))
+        << defaults << defaults << qint64(1024)
+        << "Refused DOCX file: word/styles.xml holds more than 1 KiB of style names";
+    QFile bomb(QStringLiteral(BRINMOOR_FIXTURES_DIR "/docx/zip_bomb.docx"));
+    QVERIFY(bomb.open(QIODevice::ReadOnly));
+    QTest::addRow("zip bomb at the default cap")
+        << bomb.readAll() << defaults << defaults << defaults
+        << "Refused DOCX file: word/document.xml inflates to more than 256 MiB";
+}
+
+void TestDocxReader::limits()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, inflate_cap);
+    QFETCH(qint64, max_token);
+    QFETCH(qint64, max_text);
+    QFETCH(QString, message);
+    DocxReader reader = DocxReader::from_bytes(bytes);
+    if (inflate_cap)
+        reader.limits.inflate_cap = inflate_cap;
+    if (max_token)
+        reader.limits.max_token = max_token;
+    if (max_text)
+        reader.limits.max_text = max_text;
+    const bool ok = reader.read([](const DocxParagraph&) {});
+    QCOMPARE(reader.error(), message);
+    QCOMPARE(ok, message.isEmpty());
+}
+
+void TestDocxReader::word_processor_documents_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("paragraphs");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addRow("essay") << "essay_word_processor.docx" << 6 << "[Normal|1.5]"
+                           << "[Normal|1.5]";
+    QTest::addRow("lists") << "lists_word_processor.docx" << 8 << "[Normal|1.5]"
+                           << "[List Bullet|1.5]";
+    QTest::addRow("other stories, stored without compression")
+        << "stories_stored.docx" << 3 << "[Normal|1.5] \"First body paragraph with a footnote"
+        << "[Normal|1] \"Third body paragraph";
+    QTest::addRow("other stories") << "stories_word_processor.docx" << 3
+                                   << "[Normal|1.5] \"First body paragraph with a footnote and more body text.\" "
+                                      "{First body paragraph with a footnote|Times New Roman|12} {|-|-} "
+                                      "{ and more body text.|Times New Roman|12}"
+                                   << "[Normal|1] \"Third body paragraph in Arial at single spacing.\" "
+                                      "{Third body paragraph in Arial at single spacing.|Arial|11}";
+}
+
+void TestDocxReader::word_processor_documents()
+{
+    QFETCH(QString, file);
+    QFETCH(int, paragraphs);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    const Reading reading = read(DocxReader::from_file(QStringLiteral(BRINMOOR_FIXTURES_DIR "/docx/") + file));
+    QCOMPARE(reading.error, QString());
+    QCOMPARE(reading.paragraphs.size(), paragraphs);
+    QVERIFY2(describe({reading.paragraphs.first()}).startsWith(first),
+             qPrintable(describe({reading.paragraphs.first()})));
+    QVERIFY2(describe({reading.paragraphs.last()}).startsWith(last), qPrintable(describe({reading.paragraphs.last()})));
+    // Headers, footers, footnotes, tables and text boxes are other stories.
+    const QString all = describe(reading.paragraphs);
+    for (const char* word : {"HEADERWORD", "FOOTERWORD", "FOOTNOTEWORD", "TABLEWORD", "TEXTBOXWORD"})
+        QVERIFY2(!all.contains(QLatin1String(word)), word);
+}
+
+void TestDocxReader::file_and_bytes_read_alike()
+{
+    const QString path = QStringLiteral(BRINMOOR_FIXTURES_DIR "/docx/stories_word_processor.docx");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const Reading from_file = read(DocxReader::from_file(path));
+    const Reading from_bytes = read(DocxReader::from_bytes(file.readAll()));
+    QVERIFY(from_file.ok);
+    QCOMPARE(describe(from_bytes.paragraphs), describe(from_file.paragraphs));
+}
+
+QTEST_GUILESS_MAIN(TestDocxReader)
+#include "test_docx_reader.moc"
