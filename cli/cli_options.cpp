@@ -12,6 +12,11 @@ const OptionInfo OPTIONS[] = {
     {"--rubric", "TEXT", "rubric keywords, separated by white space"},
     {"--jobs", "N", "files marked at once (default: the number of cores)"},
     {"--json", nullptr, "one JSON object per file, one per line"},
+    {"--save", nullptr, "store every result in the results database (needs --course)"},
+    {"--course", "CODE", "the course code results and receipts are filed under"},
+    {"--csv", "PATH", "write the grade sheet of this batch to PATH"},
+    {"--receipts", "DIR", "write a PDF receipt per file into DIR (needs --course, --lecturer)"},
+    {"--lecturer", "NAME", "the lecturer named on receipts"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
@@ -38,6 +43,24 @@ QString apply(CliOptions& options, const QString& name, const QString& value)
         options.jobs = jobs;
     } else if (name == QLatin1String("--json")) {
         options.json = true;
+    } else if (name == QLatin1String("--save")) {
+        options.save = true;
+    } else if (name == QLatin1String("--course")) {
+        options.course = value.trimmed();
+        if (options.course.isEmpty())
+            return QStringLiteral("--course needs a course code");
+    } else if (name == QLatin1String("--csv")) {
+        if (value.isEmpty())
+            return QStringLiteral("--csv needs a file path");
+        options.csv = value;
+    } else if (name == QLatin1String("--receipts")) {
+        if (value.isEmpty())
+            return QStringLiteral("--receipts needs a folder");
+        options.receipts = value;
+    } else if (name == QLatin1String("--lecturer")) {
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("--lecturer needs a name");
+        options.lecturer = value;
     } else if (name == QLatin1String("--help")) {
         options.help = true;
     } else if (name == QLatin1String("--version")) {
@@ -89,16 +112,28 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
         if (!parse.ok())
             return parse;
     }
-    if (!options.help && !options.version && options.files.isEmpty())
+    if (options.help || options.version)
+        return parse;
+    if (options.files.isEmpty())
         parse.error = QStringLiteral("no files given");
+    else if (options.save && options.course.isEmpty())
+        parse.error = QStringLiteral("--save needs --course CODE");
+    else if (!options.receipts.isEmpty() && options.course.isEmpty())
+        parse.error = QStringLiteral("--receipts needs --course CODE");
+    else if (!options.receipts.isEmpty() && options.lecturer.isEmpty())
+        parse.error = QStringLiteral("--receipts needs --lecturer NAME");
     return parse;
 }
 
 QString usage_text()
 {
     QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
+                                  "       [--save --course CODE] [--csv PATH]\n"
+                                  "       [--receipts DIR --course CODE --lecturer NAME]\n"
                                   "Marks each DOCX or PDF submission by the Brinmoor University rules and prints\n"
-                                  "the results in the order the files were given.\n\nOptions:\n");
+                                  "the results in the order the files were given. It can also store them in the\n"
+                                  "results database the window uses, and write the grade sheet and the receipts;\n"
+                                  "class positions are worked out over the files given.\n\nOptions:\n");
     for (const OptionInfo& info : OPTIONS) {
         QString left = QLatin1String(info.name);
         if (info.value)
@@ -106,6 +141,7 @@ QString usage_text()
         text += QStringLiteral("  %1  %2\n").arg(left, -16).arg(QLatin1String(info.help));
     }
     text += QStringLiteral("\nExit status: 0 when every file was marked (a file that cannot be read gets an\n"
-                           "error result), 1 when the results cannot be written, 2 for a usage error.\n");
+                           "error result), 1 when a result, the grade sheet or a receipt cannot be written\n"
+                           "or stored, 2 for a usage error.\n");
     return text;
 }

@@ -8,6 +8,11 @@ struct CliOptions {
     QString rubric;
     int jobs = 0;  // threads; 0 until parsed (the number of cores by default)
     bool json = false;
+    bool save = false;  // store every result in the results database under `course`
+    QString course;     // trimmed
+    QString csv;        // the grade sheet's path, or empty
+    QString receipts;   // the receipts' folder, or empty
+    QString lecturer;   // printed on receipts as given
     QStringList files;  // as given, in order
     bool help = false;
     bool version = false;

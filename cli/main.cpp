@@ -1,9 +1,12 @@
 // brinmoor-grade: marks submission files from the command line with the same engine as the window.
 #include "cli/batch_marker.h"
+#include "cli/batch_outputs.h"
 #include "cli/cli_options.h"
 #include "cli/result_format.h"
 
 #include "grading/file_naming.h"
+#include "storage/database_manager.h"
+#include "storage/log_line.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -77,23 +80,51 @@ int fail_usage(const QString& message)
     return 2;
 }
 
+void report(const QString& message)
+{
+    std::fprintf(stderr, "brinmoor-grade: %s\n", message.toLocal8Bit().constData());
+}
+
+// The arguments as the system hands them over, decoded as Qt would.
+QStringList decoded_arguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const QCoreApplication app(argc, argv);  // decodes the arguments as the system does
-    const CliParse parse =
-        parse_options(QCoreApplication::arguments().mid(1), std::max(1, QThread::idealThreadCount()));
+    const CliParse parse = parse_options(decoded_arguments(argc, argv), std::max(1, QThread::idealThreadCount()));
     if (!parse.ok())
         return fail_usage(parse.error);
     const CliOptions& options = parse.options;
+    set_log_stream(stderr);  // standard output carries the results alone
+
+    // The same database as the window's, resolved as the window does: before the application object
+    // exists, since Qt then appends the executable's name to the data location.
+    if (options.save)
+        DatabaseManager::resolve_db_path();
+    const QCoreApplication app(argc, argv);
 
     Output out;
+    bool failed = false;
     if (options.help) {
         out.line(usage_text().chopped(1));
     } else if (options.version) {
         out.line(QStringLiteral("brinmoor-grade " BRINMOOR_VERSION));
     } else {
+        // Refuse before marking, not after, when the results have nowhere to go.
+        if (options.save) {
+            const QString error = open_results_database();
+            if (!error.isEmpty()) {
+                report(QStringLiteral("cannot store results: %1").arg(error));
+                return 1;
+            }
+        }
         int width = 7;  // "STUDENT"
         for (const QString& file : options.files)
             width = std::max(width, int(student_identifier(file).size()));
@@ -101,16 +132,41 @@ int main(int argc, char** argv)
             out.line(table_header(width));
         const Progress progress(options.files.size());
         progress.show(0);
+        QVector<MarkedFile> batch;
+        batch.reserve(options.files.size());
         mark_files(options.files, options.rubric, options.jobs, [&](int index, const GradingResult& result) {
             progress.clear();
             const QString& file = options.files.at(index);
+            batch.append({file, student_identifier(file), result});
+            // Stored in input order, as the window's run stores them, so a repeated identifier keeps the later result.
+            if (options.save) {
+                const QString error = store_result(options.course, batch.last());
+                if (!error.isEmpty()) {
+                    report(QStringLiteral("the result of %1 was not stored: %2").arg(batch.last().student, error));
+                    failed = true;
+                }
+            }
             out.line(options.json ? json_line(file, result) : table_row(file, result, width));
             progress.show(index + 1);
         });
+        if (!options.csv.isEmpty()) {
+            const QString error = write_batch_grade_sheet(options.csv, batch);
+            if (!error.isEmpty()) {
+                report(QStringLiteral("the grade sheet was not written: %1").arg(error));
+                failed = true;
+            }
+        }
+        if (!options.receipts.isEmpty()) {
+            for (const QString& error :
+                 write_batch_receipts(options.receipts, options.course, options.lecturer, batch)) {
+                report(error);
+                failed = true;
+            }
+        }
     }
     if (!out.finish()) {
-        std::fprintf(stderr, "brinmoor-grade: cannot write the results: %s\n", out.error().toLocal8Bit().constData());
+        report(QStringLiteral("cannot write the results: %1").arg(out.error()));
         return 1;
     }
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -95,6 +95,11 @@ QString DatabaseManager::resolve_db_path()
 void DatabaseManager::init_db()
 {
     log_line(QStringLiteral("Database initialized at: %1").arg(DB_PATH));
+    create_table();
+}
+
+void DatabaseManager::create_table()
+{
     Connection connection(QStringLiteral("creating the results table"));
     connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS results ("
                                    "id INTEGER PRIMARY KEY AUTOINCREMENT, "

@@ -43,7 +43,10 @@ public:
     // DB_PATH = the data folder joined with "brinmoor_grading.db"; returns it.
     static QString resolve_db_path();
 
+    // Logs where the database is, then creates the results table when missing.
     static void init_db();
+    // The table alone, without the log line (the command-line tool keeps standard output for results).
+    static void create_table();
     static void save_result(const QString& course_code, const QString& student_id, int grade, const QString& feedback,
                             const Breakdown& breakdown);
     static QStringList get_all_courses();

@@ -45,11 +45,11 @@ void TestStartup::data_folder_failure_falls_back_to_working_dir()
 
     StdoutCapture capture;
     const QString path = PathManager::get_app_data_path();
-    const QByteArray log = capture.text();
+    const QString log = capture.text();
     QCOMPARE(path, QStringLiteral("."));
-    QVERIFY2(log.startsWith("Error creating data directory: "), log.constData());
-    QVERIFY2(log.contains("BrinmoorUniversity"), log.constData());
-    QCOMPARE(log.count('\n'), 1);
+    QVERIFY2(log.startsWith(QLatin1String("Error creating data directory: ")), qPrintable(log));
+    QVERIFY2(log.contains(QLatin1String("BrinmoorUniversity")), qPrintable(log));
+    QCOMPARE(log.count(QLatin1Char('\n')), 1);
 }
 
 void TestStartup::database_path_is_in_data_folder()
@@ -67,8 +67,7 @@ void TestStartup::init_db_logs_and_creates_table()
     QVERIFY(!QFile::exists(DatabaseManager::DB_PATH));
     StdoutCapture capture;
     DatabaseManager::init_db();
-    QCOMPARE(capture.text(),
-             QByteArray("Database initialized at: ") + QFile::encodeName(DatabaseManager::DB_PATH) + '\n');
+    QCOMPARE(capture.text(), QStringLiteral("Database initialized at: %1\n").arg(DatabaseManager::DB_PATH));
     QVERIFY(QFile::exists(DatabaseManager::DB_PATH));
     QVERIFY(DatabaseManager::get_all_courses().isEmpty());
 }

@@ -1,7 +1,12 @@
 #include "docx_builder.h"
+#include "storage/database_manager.h"
 
+#include <poppler-qt5.h>
+
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,11 +21,16 @@ struct Run {
     QString err;
 };
 
-Run run_tool(const QStringList& arguments, const QString& stdout_file = QString())
+Run run_tool(const QStringList& arguments, const QString& stdout_file = QString(), const QString& data_home = QString())
 {
     QProcess process;
     if (!stdout_file.isEmpty())
         process.setStandardOutputFile(stdout_file);
+    if (!data_home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(BRINMOOR_GRADE_EXE), arguments);
     Run run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -29,6 +39,15 @@ Run run_tool(const QStringList& arguments, const QString& stdout_file = QString(
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+QString first_page_text(const QString& path)
+{
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    if (!document || document->isLocked() || document->numPages() != 1)
+        return QString();
+    const std::unique_ptr<Poppler::Page> page(document->page(0));
+    return page ? page->text(QRectF()) : QString();
 }
 
 }  // namespace
@@ -47,6 +66,11 @@ private slots:
     void table();
     void pdfs_on_many_threads();
     void write_failure();
+    void save_stores_like_the_window();
+    void grade_sheet();
+    void receipts();
+    void output_failures_data();
+    void output_failures();
 
 private:
     QString good_, short_, broken_, text_, missing_;
@@ -75,8 +99,13 @@ void TestBrinmoorGrade::usage_errors_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
     QTest::addRow("no files") << QStringList() << "brinmoor-grade: no files given (see --help)\n";
-    QTest::addRow("unknown option") << QStringList{QStringLiteral("--save"), QStringLiteral("a.docx")}
-                                    << "brinmoor-grade: unknown option '--save' (see --help)\n";
+    QTest::addRow("unknown option") << QStringList{QStringLiteral("--store"), QStringLiteral("a.docx")}
+                                    << "brinmoor-grade: unknown option '--store' (see --help)\n";
+    QTest::addRow("save without a course") << QStringList{QStringLiteral("--save"), QStringLiteral("a.docx")}
+                                           << "brinmoor-grade: --save needs --course CODE (see --help)\n";
+    QTest::addRow("blank course") << QStringList{QStringLiteral("--save"), QStringLiteral("--course"),
+                                                 QStringLiteral("  "), QStringLiteral("a.docx")}
+                                  << "brinmoor-grade: --course needs a course code (see --help)\n";
     QTest::addRow("bad jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("0"), QStringLiteral("a.docx")}
                               << "brinmoor-grade: --jobs needs a whole number of at least 1, not '0' (see --help)\n";
 }
@@ -186,6 +215,117 @@ void TestBrinmoorGrade::write_failure()
     const Run run = run_tool({QStringLiteral("--json"), good_}, QStringLiteral("/dev/full"));
     QCOMPARE(run.exit_code, 1);
     QCOMPARE(run.err, QStringLiteral("brinmoor-grade: cannot write the results: No space left on device\n"));
+}
+
+// The same records as a run in the window: one per course and student, the later result kept,
+// under the trimmed course code; standard output carries only the results.
+void TestBrinmoorGrade::save_stores_like_the_window()
+{
+    const QTemporaryDir home;
+    const QString again = dir_.filePath(QStringLiteral("S100.pdf"));  // missing: an error result for S100
+    const Run run = run_tool({QStringLiteral("--json"), QStringLiteral("--save"), QStringLiteral("--course"),
+                              QStringLiteral(" CS101 "), good_, text_, again},
+                             QString(), home.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.out.count(QLatin1Char('\n')), 3);
+    QVERIFY(!run.out.contains(QLatin1String("Database initialized")));
+    QVERIFY(QFile::exists(home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"))));
+
+    const QString previous = DatabaseManager::DB_PATH;
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QStringList courses = DatabaseManager::get_all_courses();
+    const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS101"));
+    DatabaseManager::DB_PATH = previous;
+    QCOMPARE(courses, QStringList{QStringLiteral("CS101")});
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).student_identifier, QStringLiteral("S100"));
+    QCOMPARE(records.at(0).grade, 0);  // the later of the two S100 files
+    QCOMPARE(records.at(1).student_identifier, QStringLiteral("S400"));
+
+    // Marking again replaces, adding no records.
+    const Run second =
+        run_tool({QStringLiteral("--save"), QStringLiteral("--course=CS101"), good_}, QString(), home.path());
+    QCOMPARE(second.exit_code, 0);
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QVector<StudentRecord> after = DatabaseManager::get_students_by_course(QStringLiteral("CS101"));
+    DatabaseManager::DB_PATH = previous;
+    QCOMPARE(after.size(), 2);
+    QCOMPARE(after.at(0).grade, 92);
+}
+
+void TestBrinmoorGrade::grade_sheet()
+{
+    const QTemporaryDir out;
+    const QString odd = dir_.filePath(QStringLiteral("Zo\u00eb, \"Jr\".txt"));
+    QFile file(odd);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString sheet = out.filePath(QStringLiteral("grades.csv"));
+    const Run run = run_tool({QStringLiteral("--csv"), sheet, text_, good_, odd});
+    QCOMPARE(run.exit_code, 0);
+    QFile written(sheet);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("Student,Marks\r\nS400,0\r\nS100,92\r\n\"Zo\xc3\xab, \"\"Jr\"\"\",0\r\n"));
+}
+
+// One receipt per file, class position and level over this batch.
+void TestBrinmoorGrade::receipts()
+{
+    const QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("new/receipts"));
+    const Run run = run_tool({QStringLiteral("--receipts"), folder, QStringLiteral("--course"), QStringLiteral("EC2"),
+                              QStringLiteral("--lecturer"), QStringLiteral("Dr. M. Teskaro"), good_, short_, text_});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("S100.pdf"), QStringLiteral("S200.final.pdf"), QStringLiteral("S400.pdf")}));
+    const QString best = first_page_text(QDir(folder).filePath(QStringLiteral("S100.pdf")));
+    for (const char* expected : {"Student Number: S100", "Class Position: 1 of 3", "Overall Grade: 92 / 100",
+                                 "Achievement: Level 1 (Distinction)", "Course Code: EC2", "Lecturer: Dr. M. Teskaro"})
+        QVERIFY2(best.contains(QLatin1String(expected)), expected);
+    const QString last = first_page_text(QDir(folder).filePath(QStringLiteral("S400.pdf")));
+    QVERIFY2(last.contains(QLatin1String("Class Position: 3 of 3")), qPrintable(last));
+    QVERIFY(last.contains(QLatin1String("Achievement: Level 3 (Below Standard)")));
+}
+
+void TestBrinmoorGrade::output_failures_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("grade sheet in a missing folder") << "--csv"
+                                                     << "brinmoor-grade: the grade sheet was not written: ";
+    QTest::addRow("receipts where a file is") << "--receipts"
+                                              << "brinmoor-grade: cannot create the folder ";
+    QTest::addRow("database that cannot be opened") << "--save"
+                                                    << "brinmoor-grade: cannot store results: ";
+}
+
+// An output that cannot be written is reported and fails the run; the results still print
+// (except for the database, which is checked before anything is marked).
+void TestBrinmoorGrade::output_failures()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, message);
+    const QTemporaryDir home;
+    const QString blocker = home.filePath(QStringLiteral("blocker"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList arguments{QStringLiteral("--course"), QStringLiteral("CS1"), QStringLiteral("--lecturer"),
+                          QStringLiteral("Dr A")};
+    if (option == QLatin1String("--csv"))
+        arguments << option << home.filePath(QStringLiteral("missing/grades.csv"));
+    else if (option == QLatin1String("--receipts"))
+        arguments << option << blocker;
+    else
+        arguments << option;
+    // A folder where the database file should be: it cannot be opened.
+    QVERIFY(QDir(home.path()).mkpath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db")));
+    const Run run = run_tool(arguments << good_, QString(), home.path());
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+    QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    QCOMPARE(run.out.contains(QLatin1String("S100")), option != QLatin1String("--save"));
 }
 
 QTEST_GUILESS_MAIN(TestBrinmoorGrade)

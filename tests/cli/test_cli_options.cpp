@@ -23,6 +23,8 @@ private slots:
     void valid();
     void usage_errors_data();
     void usage_errors();
+    void outputs_data();
+    void outputs();
     void usage_names_every_option();
 };
 
@@ -75,7 +77,7 @@ void TestCliOptions::usage_errors_data()
     QTest::addColumn<QString>("error");
     QTest::addRow("no files") << QStringList() << "no files given";
     QTest::addRow("options but no files") << args({"--json", "--rubric", "x"}) << "no files given";
-    QTest::addRow("unknown option") << args({"--save", "a.docx"}) << "unknown option '--save'";
+    QTest::addRow("unknown option") << args({"--store", "a.docx"}) << "unknown option '--store'";
     QTest::addRow("unknown short option") << args({"-j", "2", "a.docx"}) << "unknown option '-j'";
     QTest::addRow("unknown option with a value") << args({"--colour=red", "a.docx"}) << "unknown option '--colour'";
     QTest::addRow("jobs zero") << args({"--jobs", "0", "a"}) << "--jobs needs a whole number of at least 1, not '0'";
@@ -90,6 +92,67 @@ void TestCliOptions::usage_errors_data()
     QTest::addRow("jobs without a value") << args({"a", "--jobs"}) << "--jobs needs a value (--jobs N)";
     QTest::addRow("rubric without a value") << args({"a", "--rubric"}) << "--rubric needs a value (--rubric TEXT)";
     QTest::addRow("flag with a value") << args({"--json=yes", "a"}) << "--json takes no value";
+    QTest::addRow("save without a course") << args({"--save", "a"}) << "--save needs --course CODE";
+    QTest::addRow("course without a code")
+        << args({"--save", "a", "--course"}) << "--course needs a value (--course CODE)";
+    QTest::addRow("course empty") << args({"--save", "--course=", "a"}) << "--course needs a course code";
+    QTest::addRow("course blank") << args({"--course", " \t\u00a0", "--save", "a"}) << "--course needs a course code";
+    QTest::addRow("csv without a path") << args({"--csv=", "a"}) << "--csv needs a file path";
+    QTest::addRow("receipts without a folder") << args({"--receipts=", "a"}) << "--receipts needs a folder";
+    QTest::addRow("receipts without a course")
+        << args({"--receipts", "out", "--lecturer", "Dr A", "a"}) << "--receipts needs --course CODE";
+    QTest::addRow("receipts without a lecturer")
+        << args({"--receipts", "out", "--course", "CS1", "a"}) << "--receipts needs --lecturer NAME";
+    QTest::addRow("lecturer blank") << args({"--lecturer", "  ", "a"}) << "--lecturer needs a name";
+}
+
+void TestCliOptions::outputs_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<QString>("csv");
+    QTest::addColumn<QString>("receipts");
+    QTest::addColumn<QString>("lecturer");
+    QTest::addRow("none") << args({"a"}) << false << ""
+                          << ""
+                          << ""
+                          << "";
+    QTest::addRow("save, course trimmed") << args({"--save", "--course", "  CS101 ", "a"}) << true << "CS101"
+                                          << ""
+                                          << ""
+                                          << "";
+    QTest::addRow("grade sheet") << args({"--csv", "out/grades.csv", "a"}) << false << ""
+                                 << "out/grades.csv"
+                                 << ""
+                                 << "";
+    QTest::addRow("receipts, lecturer as given")
+        << args({"--receipts=out", "--course=CS1", "--lecturer", " Dr. M. Teskaro ", "a"}) << false << "CS1"
+        << ""
+        << "out"
+        << " Dr. M. Teskaro ";
+    QTest::addRow("course alone is harmless") << args({"--course", "CS1", "a"}) << false << "CS1"
+                                              << ""
+                                              << ""
+                                              << "";
+}
+
+void TestCliOptions::outputs()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, save);
+    QFETCH(QString, course);
+    QFETCH(QString, csv);
+    QFETCH(QString, receipts);
+    QFETCH(QString, lecturer);
+    const CliParse parse = parse_options(arguments, 2);
+    QCOMPARE(parse.error, QString());
+    QCOMPARE(parse.options.save, save);
+    QCOMPARE(parse.options.course, course);
+    QCOMPARE(parse.options.csv, csv);
+    QCOMPARE(parse.options.receipts, receipts);
+    QCOMPARE(parse.options.lecturer, lecturer);
+    QCOMPARE(parse.options.files, args({"a"}));
 }
 
 void TestCliOptions::usage_errors()
@@ -106,7 +169,8 @@ void TestCliOptions::usage_names_every_option()
 {
     const QString usage = usage_text();
     QVERIFY(usage.startsWith(QLatin1String("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n")));
-    for (const char* option : {"--rubric TEXT", "--jobs N", "--json", "--help", "--version"})
+    for (const char* option : {"--rubric TEXT", "--jobs N", "--json", "--save", "--course CODE", "--csv PATH",
+                               "--receipts DIR", "--lecturer NAME", "--help", "--version"})
         QVERIFY2(usage.contains(QLatin1String(option)), option);
     for (const char* flag : {"--help", "--version"}) {
         const CliParse parse = parse_options({QString::fromLatin1(flag)}, 1);

@@ -1,6 +1,7 @@
 #include "app/file_dialogs.h"
 #include "app/main_window.h"
 #include "support/message_capture.h"
+#include "support/table_cells.h"
 #include "support/temp_database.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -19,18 +20,6 @@
 #include <QtTest>
 
 #include <memory>
-
-namespace {
-
-QStringList column(const QTableWidget* table, int col)
-{
-    QStringList cells;
-    for (int row = 0; row < table->rowCount(); ++row)
-        cells.append(table->item(row, col) ? table->item(row, col)->text() : QStringLiteral("<none>"));
-    return cells;
-}
-
-}  // namespace
 
 class TestDashboardPage : public QObject
 {

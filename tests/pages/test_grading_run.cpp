@@ -3,6 +3,8 @@
 #include "grading/grading_worker.h"
 #include "storage/breakdown_json.h"
 #include "support/message_capture.h"
+#include "support/raw_database.h"
+#include "support/table_cells.h"
 #include "support/temp_database.h"
 
 #include <QAbstractItemModel>
@@ -38,43 +40,12 @@ struct Record {
 
 QVector<Record> stored_records(const QString& path)
 {
-    static int counter = 0;
-    const QString name = QStringLiteral("inspect-%1").arg(counter++);
     QVector<Record> records;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("cannot open %s", qPrintable(path));
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT course_code, student_identifier, grade, feedback, breakdown_json "
-                                       "FROM results ORDER BY id")))
-            qFatal("%s", qPrintable(query.lastError().text()));
-        while (query.next())
-            records.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toInt(),
-                            query.value(3).toString(), query.value(4).toString()});
-    }
-    QSqlDatabase::removeDatabase(name);
+    for (const QVariantList& row : raw_query(path, QStringLiteral("SELECT course_code, student_identifier, grade, "
+                                                                  "feedback, breakdown_json FROM results ORDER BY id")))
+        records.append({row.at(0).toString(), row.at(1).toString(), row.at(2).toInt(), row.at(3).toString(),
+                        row.at(4).toString()});
     return records;
-}
-
-// SQLite refuses to write it whoever runs the test (root ignores file modes).
-void make_read_only(const QString& path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(18));  // the header's write version: above 2 means read-only
-    QVERIFY(file.putChar(3));
-    file.close();
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-}
-
-QStringList column(const QTableWidget* table, int col)
-{
-    QStringList cells;
-    for (int row = 0; row < table->rowCount(); ++row)
-        cells.append(table->item(row, col) ? table->item(row, col)->text() : QStringLiteral("<none>"));
-    return cells;
 }
 
 }  // namespace

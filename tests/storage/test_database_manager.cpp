@@ -1,5 +1,7 @@
 #include "storage/database_manager.h"
 #include "storage/path_manager.h"
+#include "support/raw_database.h"
+#include "support/stdout_capture.h"
 #include "support/temp_database.h"
 
 #include <QAtomicInteger>
@@ -25,82 +27,10 @@ namespace {
 
 using Row = QVariantList;
 
-// Reads the database file behind the program's back, as another tool would.
-QVector<Row> raw_query(const QString& path, const QString& sql)
-{
-    static QAtomicInteger<int> counter;
-    const QString name = QStringLiteral("raw-%1").arg(counter.fetchAndAddRelaxed(1));
-    QVector<Row> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            qFatal("cannot open %s", qPrintable(path));
-        QSqlQuery query(db);
-        if (!query.exec(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        while (query.next()) {
-            Row row;
-            for (int i = 0; i < query.record().count(); ++i)
-                row.append(query.value(i));
-            rows.append(row);
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return rows;
-}
-
 int record_count(const QString& path)
 {
     return raw_query(path, QStringLiteral("SELECT count(*) FROM results")).at(0).at(0).toInt();
 }
-
-// A database SQLite itself refuses to write, whoever the user (root ignores file modes): the
-// header's write version above 2 makes the file read-only, and the mode says so too.
-void make_read_only(const QString& path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(18));
-    QVERIFY(file.putChar(3));
-    file.close();
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-}
-
-// Collects what the program writes to standard output while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        file_.open();
-        std::fflush(stdout);
-        saved_ = dup(STDOUT_FILENO);
-        dup2(file_.handle(), STDOUT_FILENO);
-    }
-    ~StdoutCapture() { restore(); }
-
-    QString text()
-    {
-        restore();
-        file_.seek(0);
-        return QString::fromUtf8(file_.readAll());
-    }
-
-private:
-    void restore()
-    {
-        if (saved_ < 0)
-            return;
-        std::fflush(stdout);
-        dup2(saved_, STDOUT_FILENO);
-        close(saved_);
-        saved_ = -1;
-    }
-
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
 
 const Breakdown SAMPLE{
     {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")},

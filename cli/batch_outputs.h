@@ -1,0 +1,28 @@
+#pragma once
+
+#include "grading/grading_result.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// One marked file of the batch, in input order.
+struct MarkedFile {
+    QString file;     // as given
+    QString student;  // its identifier
+    GradingResult result;
+};
+
+// Makes sure the results database can take results: the table exists. Empty, or the reason it cannot.
+QString open_results_database();
+
+// Stores one result under `course` as the window's run does. Empty, or the reason it was not stored.
+QString store_result(const QString& course, const MarkedFile& marked);
+
+// The batch's grade sheet at `path`. Empty, or the reason it was not written.
+QString write_batch_grade_sheet(const QString& path, const QVector<MarkedFile>& batch);
+
+// One receipt per file, "{student}.pdf" in `folder` (created when missing), with the class position
+// and level over the batch. Returns one line per receipt that was not written.
+QStringList write_batch_receipts(const QString& folder, const QString& course, const QString& lecturer,
+                                 const QVector<MarkedFile>& batch);
