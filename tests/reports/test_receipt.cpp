@@ -1,8 +1,8 @@
 #include "reports/receipt.h"
 
 #include "pdf_probe.h"
-#include "support/stdout_capture.h"
 #include "storage/path_manager.h"
+#include "support/stdout_capture.h"
 
 #include <QBuffer>
 #include <QDate>
