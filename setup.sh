@@ -9,7 +9,7 @@ PACKAGES=(
     cmake ninja-build make g++ pkg-config clang-format
     qtbase5-dev libqt5sql5-sqlite libpoppler-qt5-dev libhpdf-dev libzip-dev libexpat1-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core poppler-utils qpdf imagemagick
+    xvfb xauth fonts-dejavu-core fonts-symbola poppler-utils qpdf imagemagick
     clang libclang-rt-14-dev
 )
 JOBS=$(nproc 2>/dev/null || echo 2)
