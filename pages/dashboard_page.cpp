@@ -2,8 +2,8 @@
 #include "app/main_window.h"
 #include "app/style_sheet.h"
 #include "grading/file_naming.h"
+#include "pages/page_parts.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,10 +21,7 @@ namespace {
 QGroupBox* card(const QString& title, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
-    auto* shadow = new QGraphicsDropShadowEffect(box);
-    shadow->setBlurRadius(15);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    box->setGraphicsEffect(shadow);
+    add_card_shadow(box);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(20, 30, 20, 20);
     return box;
@@ -53,10 +50,7 @@ QWidget* MainWindow::create_dashboard_page()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(40, 40, 40, 40);
 
-    auto* title = new QLabel(QStringLiteral("System Configuration"), page);
-    title->setObjectName(QStringLiteral("lbl_dashboard_title"));
-    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
-    layout->addWidget(title);
+    layout->addWidget(page_title(QStringLiteral("System Configuration"), QStringLiteral("lbl_dashboard_title"), page));
 
     auto* subtitle =
         new QLabel(QStringLiteral("Brinmoor University | Automated Formatting & Content Analysis Engine"), page);

@@ -2,6 +2,7 @@
 
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
+#include "pages/page_parts.h"
 #include "storage/database_manager.h"
 
 #include <QFont>
@@ -74,14 +75,10 @@ QWidget* MainWindow::create_graded_assessments_page()
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(40, 40, 40, 40);
 
-    auto* title = new QLabel(QStringLiteral("Graded Assessments Database"), page);
-    title->setObjectName(QStringLiteral("lbl_graded_title"));
-    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
-    layout->addWidget(title);
-    auto* subtitle = new QLabel(QStringLiteral("Browse historical records by course code"), page);
-    subtitle->setObjectName(QStringLiteral("lbl_graded_subtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: #78909c; font-size: 14px;"));
-    layout->addWidget(subtitle);
+    layout->addWidget(
+        page_title(QStringLiteral("Graded Assessments Database"), QStringLiteral("lbl_graded_title"), page));
+    layout->addWidget(page_subtitle(QStringLiteral("Browse historical records by course code"),
+                                    QStringLiteral("lbl_graded_subtitle"), page));
     layout->addSpacing(20);
 
     inner_stack = new QStackedWidget(page);

@@ -1,10 +1,10 @@
 #include "app/main_window.h"
 #include "app/style_sheet.h"
+#include "pages/page_parts.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QFont>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -78,14 +78,9 @@ QWidget* MainWindow::create_results_page()
 
     auto* top_bar = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
-    auto* title = new QLabel(QStringLiteral("Assessment Results"), page);
-    title->setObjectName(QStringLiteral("lbl_results_title"));
-    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
-    auto* subtitle = new QLabel(QStringLiteral("Review grades and generate official receipts"), page);
-    subtitle->setObjectName(QStringLiteral("lbl_results_subtitle"));
-    subtitle->setStyleSheet(QStringLiteral("color: #78909c; font-size: 14px;"));
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
+    titles->addWidget(page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), page));
+    titles->addWidget(page_subtitle(QStringLiteral("Review grades and generate official receipts"),
+                                    QStringLiteral("lbl_results_subtitle"), page));
     top_bar->addLayout(titles);
     top_bar->addStretch();
 
@@ -124,10 +119,7 @@ QWidget* MainWindow::create_results_page()
     results_table->setShowGrid(false);
     // The rows show results_data; an edited cell would not change what receipts and the CSV say.
     results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* shadow = new QGraphicsDropShadowEffect(results_table);
-    shadow->setBlurRadius(15);
-    shadow->setColor(QColor(0, 0, 0, 30));
-    results_table->setGraphicsEffect(shadow);
+    add_card_shadow(results_table);
     layout->addWidget(results_table);
     connect(results_table->model(), &QAbstractItemModel::rowsRemoved, results_table, [table = results_table] {
         if (table->rowCount() == 0)
