@@ -1,5 +1,7 @@
 #include "grading/docx_reader.h"
 
+#include "grading/c_handles.h"
+
 #include <QFile>
 
 #include <expat.h>
@@ -23,31 +25,6 @@ constexpr char DOCUMENT_PART[] = "word/document.xml";
 constexpr char STYLES_PART[] = "word/styles.xml";
 // Inflated straight into expat's own buffer, one chunk at a time.
 constexpr int CHUNK = 64 * 1024;
-
-struct ZipDiscard {
-    void operator()(zip_t* z) const { zip_discard(z); }  // read-only: never write back
-};
-struct ZipFileClose {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-struct ZipSourceFree {
-    void operator()(zip_source_t* s) const { zip_source_free(s); }
-};
-struct ParserFree {
-    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
-};
-using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
-using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
-using ZipSource = std::unique_ptr<zip_source_t, ZipSourceFree>;
-using Parser = std::unique_ptr<XML_ParserStruct, ParserFree>;
-
-struct ZipError {
-    ZipError() { zip_error_init(&error); }
-    ~ZipError() { zip_error_fini(&error); }
-    ZipError(const ZipError&) = delete;
-    ZipError& operator=(const ZipError&) = delete;
-    zip_error_t error;
-};
 
 // One namespace URI, compared against expat's "URI<sep>local" names.
 struct Namespace {

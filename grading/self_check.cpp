@@ -1,9 +1,9 @@
 #include "grading/self_check.h"
 
-#include <expat.h>
+#include "grading/c_handles.h"
+
 #include <hpdf.h>
 #include <poppler-qt5.h>
-#include <zip.h>
 
 #include <memory>
 
@@ -61,38 +61,23 @@ const char TINY_PDF[] =
     "393\n"
     "%%EOF\n";
 
-struct ZipDiscard {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct ZipFileClose {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-struct ParserFree {
-    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
-};
 struct PdfFree {
     void operator()(HPDF_Doc_Rec* d) const { HPDF_Free(d); }
 };
 
 QString check_docx()
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(TINY_DOCX, sizeof TINY_DOCX, 0, &error);
-    if (!source) {
-        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return QStringLiteral("libzip cannot read from memory: %1").arg(reason);
-    }
-    std::unique_ptr<zip_t, ZipDiscard> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-    if (!archive) {
-        zip_source_free(source);
-        const QString reason = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        return QStringLiteral("libzip cannot open an archive: %1").arg(reason);
-    }
-    zip_error_fini(&error);
-    std::unique_ptr<zip_file_t, ZipFileClose> member(zip_fopen(archive.get(), "word/document.xml", 0));
+    ZipError error;
+    ZipSource source(zip_source_buffer_create(TINY_DOCX, sizeof TINY_DOCX, 0, &error.error));
+    if (!source)
+        return QStringLiteral("libzip cannot read from memory: %1")
+            .arg(QString::fromUtf8(zip_error_strerror(&error.error)));
+    ZipArchive archive(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
+    if (!archive)
+        return QStringLiteral("libzip cannot open an archive: %1")
+            .arg(QString::fromUtf8(zip_error_strerror(&error.error)));
+    source.release();  // the archive owns it now
+    ZipFile member(zip_fopen(archive.get(), "word/document.xml", 0));
     if (!member)
         return QStringLiteral("libzip cannot open an archive member");
     char buffer[512];
@@ -100,7 +85,7 @@ QString check_docx()
     if (n <= 0)
         return QStringLiteral("libzip cannot inflate an archive member");
 
-    std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreateNS(nullptr, ' '));
+    Parser parser(XML_ParserCreateNS(nullptr, ' '));
     if (!parser)
         return QStringLiteral("libexpat cannot create a parser");
     if (XML_Parse(parser.get(), buffer, static_cast<int>(n), XML_TRUE) != XML_STATUS_OK)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <expat.h>
+#include <zip.h>
+
+#include <memory>
+
+// Owners of the C handles of libzip and expat, freed on every path.
+
+struct ZipDiscard {
+    void operator()(zip_t* z) const { zip_discard(z); }  // read-only: never write back
+};
+struct ZipFileClose {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct ZipSourceFree {
+    void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+struct ParserFree {
+    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+};
+using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
+using ZipSource = std::unique_ptr<zip_source_t, ZipSourceFree>;
+using Parser = std::unique_ptr<XML_ParserStruct, ParserFree>;
+
+// A libzip error record, released with its owner.
+struct ZipError {
+    ZipError() { zip_error_init(&error); }
+    ~ZipError() { zip_error_fini(&error); }
+    ZipError(const ZipError&) = delete;
+    ZipError& operator=(const ZipError&) = delete;
+    zip_error_t error;
+};
