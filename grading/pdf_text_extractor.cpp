@@ -26,16 +26,6 @@ void collect_poppler_message(const QString& message, const QVariant&)
         colon > 0 && message.left(colon).contains(QLatin1String("Error")) ? message.mid(colon + 2) : message;
 }
 
-// A page that draws one word: enough for poppler to set up its colour state.
-const char WARM_UP_PDF[] = "%PDF-1.4\n"
-                           "1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                           "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-                           "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
-                           "/Resources << /Font << /F1 5 0 R >> >> >> endobj\n"
-                           "4 0 obj << /Length 32 >> stream\nBT /F1 12 Tf 20 40 Td (ok) Tj ET\nendstream endobj\n"
-                           "5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
-                           "trailer << /Root 1 0 R >>\n%%EOF\n";
-
 // Once per process, before any thread reads a PDF: install the message collector, and extract one
 // page so that poppler creates its process-wide colour profiles. Poppler 22 creates them lazily
 // and unguarded on the first page a thread draws; two threads doing that at once corrupt the heap.
@@ -44,8 +34,7 @@ void prepare_poppler()
     static std::once_flag once;
     std::call_once(once, [] {
         Poppler::setDebugErrorFunction(collect_poppler_message, QVariant());
-        const std::unique_ptr<Poppler::Document> document(
-            Poppler::Document::loadFromData(QByteArray::fromRawData(WARM_UP_PDF, sizeof WARM_UP_PDF - 1)));
+        const std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(tiny_pdf()));
         if (document && !document->isLocked() && document->numPages() > 0) {
             const std::unique_ptr<Poppler::Page> page(document->page(0));
             if (page)
@@ -55,6 +44,44 @@ void prepare_poppler()
 }
 
 }  // namespace
+
+QByteArray tiny_pdf()
+{
+    static const char TINY_PDF[] = "%PDF-1.4\n"
+                                   "1 0 obj\n"
+                                   "<< /Type /Catalog /Pages 2 0 R >>\n"
+                                   "endobj\n"
+                                   "2 0 obj\n"
+                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
+                                   "endobj\n"
+                                   "3 0 obj\n"
+                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << "
+                                   "/Font << /F1 5 0 R >> >> >>\n"
+                                   "endobj\n"
+                                   "4 0 obj\n"
+                                   "<< /Length 32 >>\n"
+                                   "stream\n"
+                                   "BT /F1 12 Tf 20 40 Td (ok) Tj ET\n"
+                                   "endstream\n"
+                                   "endobj\n"
+                                   "5 0 obj\n"
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\n"
+                                   "endobj\n"
+                                   "xref\n"
+                                   "0 6\n"
+                                   "0000000000 65535 f \n"
+                                   "0000000009 00000 n \n"
+                                   "0000000058 00000 n \n"
+                                   "0000000115 00000 n \n"
+                                   "0000000241 00000 n \n"
+                                   "0000000323 00000 n \n"
+                                   "trailer\n"
+                                   "<< /Size 6 /Root 1 0 R >>\n"
+                                   "startxref\n"
+                                   "393\n"
+                                   "%%EOF\n";
+    return QByteArray::fromRawData(TINY_PDF, sizeof TINY_PDF - 1);
+}
 
 PdfTextExtractor::PdfTextExtractor(const QString& path)
     : path_(path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -22,3 +23,6 @@ private:
     QString path_;
     QString error_;
 };
+
+// A one-page PDF that says "ok" in Helvetica: poppler's warm-up, and the start-up self-check.
+QByteArray tiny_pdf();

@@ -1,6 +1,7 @@
 #include "grading/self_check.h"
 
 #include "grading/c_handles.h"
+#include "grading/pdf_text_extractor.h"
 
 #include <hpdf.h>
 #include <poppler-qt5.h>
@@ -25,41 +26,6 @@ const unsigned char TINY_DOCX[] = {
     0x64, 0x6f, 0x63, 0x75, 0x6d, 0x65, 0x6e, 0x74, 0x2e, 0x78, 0x6d, 0x6c, 0x50, 0x4b, 0x05, 0x06, 0x00, 0x00, 0x00,
     0x00, 0x01, 0x00, 0x01, 0x00, 0x3f, 0x00, 0x00, 0x00, 0x9e, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
-
-// A one-page PDF that says "ok" in Helvetica.
-const char TINY_PDF[] =
-    "%PDF-1.4\n"
-    "1 0 obj\n"
-    "<< /Type /Catalog /Pages 2 0 R >>\n"
-    "endobj\n"
-    "2 0 obj\n"
-    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
-    "endobj\n"
-    "3 0 obj\n"
-    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>\n"
-    "endobj\n"
-    "4 0 obj\n"
-    "<< /Length 32 >>\n"
-    "stream\n"
-    "BT /F1 12 Tf 20 40 Td (ok) Tj ET\n"
-    "endstream\n"
-    "endobj\n"
-    "5 0 obj\n"
-    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\n"
-    "endobj\n"
-    "xref\n"
-    "0 6\n"
-    "0000000000 65535 f \n"
-    "0000000009 00000 n \n"
-    "0000000058 00000 n \n"
-    "0000000115 00000 n \n"
-    "0000000241 00000 n \n"
-    "0000000323 00000 n \n"
-    "trailer\n"
-    "<< /Size 6 /Root 1 0 R >>\n"
-    "startxref\n"
-    "393\n"
-    "%%EOF\n";
 
 struct PdfFree {
     void operator()(HPDF_Doc_Rec* d) const { HPDF_Free(d); }
@@ -96,8 +62,7 @@ QString check_docx()
 
 QString check_pdf_reading()
 {
-    const std::unique_ptr<Poppler::Document> document(
-        Poppler::Document::loadFromData(QByteArray::fromRawData(TINY_PDF, sizeof TINY_PDF - 1)));
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(tiny_pdf()));
     if (!document || document->isLocked() || document->numPages() != 1)
         return QStringLiteral("poppler cannot load a PDF");
     const std::unique_ptr<Poppler::Page> page(document->page(0));
