@@ -5,14 +5,95 @@
 
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
+
+constexpr int DIALOG_WIDTH = 400;
+constexpr int DIALOG_HEIGHT = 200;
+
+// A word-wrapped label that also breaks inside a word longer than its width (a folder path with
+// no spaces), so no message can widen the dialog. Unwrapped, it is a plain QLabel.
+class WrappingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    bool hasHeightForWidth() const override { return wordWrap() || QLabel::hasHeightForWidth(); }
+
+    int heightForWidth(int width) const override
+    {
+        if (!wordWrap())
+            return QLabel::heightForWidth(width);
+        const QMargins m = contentsMargins();
+        QTextLayout layout;
+        return lay_out(layout, width - m.left() - m.right()) + m.top() + m.bottom();
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        if (!wordWrap())
+            return QLabel::minimumSizeHint();
+        return {fontMetrics().averageCharWidth() * 4, fontMetrics().height()};
+    }
+
+    QSize sizeHint() const override
+    {
+        if (!wordWrap())
+            return QLabel::sizeHint();
+        const int width = std::min(fontMetrics().horizontalAdvance(text()) + 1, DIALOG_WIDTH);
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!wordWrap()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect area = contentsRect();
+        QTextLayout layout;
+        lay_out(layout, area.width());
+        layout.draw(&painter, area.topLeft());
+    }
+
+private:
+    // Lays the text out in lines of `width`; returns the height used.
+    int lay_out(QTextLayout& layout, int width) const
+    {
+        QString shown = text();
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout.setText(shown);
+        layout.setFont(font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        qreal y = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(1, width));
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return int(std::ceil(y));
+    }
+};
 
 std::function<void(ModernDialog*)>& observer()
 {
@@ -55,13 +136,13 @@ ModernDialog::ModernDialog(QWidget* parent, const QString& title, const QString&
     body->setStyleSheet(QStringLiteral("background-color: white;"));
     auto* body_layout = new QVBoxLayout(body);
     body_layout->setContentsMargins(20, 20, 20, 20);
-    lbl_message = new QLabel(message, body);
+    lbl_message = new WrappingLabel(message, body);
     lbl_message->setObjectName(QStringLiteral("lbl_message"));
     // Messages carry file names and course codes: never let them be read as markup.
     lbl_message->setTextFormat(Qt::PlainText);
     lbl_message->setWordWrap(true);
     lbl_message->setStyleSheet(QStringLiteral("font-size: 14px; color: #333;"));
-    body_layout->addWidget(lbl_message);
+    body_layout->addWidget(lbl_message, 1);
     body_layout->addSpacing(10);
 
     auto* buttons = new QHBoxLayout();
@@ -78,11 +159,25 @@ ModernDialog::ModernDialog(QWidget* parent, const QString& title, const QString&
     body_layout->addLayout(buttons);
     layout->addWidget(body);
 
-    resize(400, 200);
-    // A long message wraps inside the 400-pixel width; grow downwards rather than clip it.
-    const int needed = layout->hasHeightForWidth() ? layout->heightForWidth(400) : 0;
-    if (needed > 200)
-        resize(400, needed);
+    // The width never changes: a long message wraps inside it and the dialog grows downwards, up
+    // to the screen's height; beyond that the message scrolls.
+    setFixedWidth(DIALOG_WIDTH);
+    const int needed = layout->hasHeightForWidth() ? layout->heightForWidth(DIALOG_WIDTH) : 0;
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() : 0;
+    if (room > 0 && needed > room) {
+        auto* scroll = new QScrollArea(body);
+        scroll->setObjectName(QStringLiteral("message_scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        body_layout->replaceWidget(lbl_message, scroll);
+        scroll->setWidget(lbl_message);
+        body_layout->setStretchFactor(scroll, 1);
+        resize(DIALOG_WIDTH, room);
+    } else {
+        resize(DIALOG_WIDTH, std::max(DIALOG_HEIGHT, needed));
+    }
 
     anim = new QPropertyAnimation(this, "windowOpacity", this);
     anim->setDuration(200);

@@ -48,6 +48,7 @@ QPushButton.action-btn:hover {
     background-color: %5; margin-top: 2px; border-bottom: 1px solid #000051; color: white;
 }
 QPushButton.action-btn:pressed { background-color: %3; border-bottom: none; margin-top: 4px; }
+QPushButton.action-btn:disabled { background-color: #9E9E9E; color: #E0E0E0; border-bottom: 3px solid #616161; }
 QPushButton.secondary-btn {
     background-color: white; border: 2px solid %3; color: %3; border-radius: 6px; padding: 8px 15px;
     font-weight: bold;

@@ -10,9 +10,24 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+namespace {
+
+ModernDialog* find_dialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<ModernDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 class TestMessageDialog : public QObject
 {
@@ -28,6 +43,9 @@ private slots:
     void title_in_capitals();
     void message_is_plain_text();
     void long_message_wraps();
+    void unbroken_text_keeps_width_data();
+    void unbroken_text_keeps_width();
+    void taller_than_screen_scrolls();
     void icon_only_with_logo();
     void show_message_runs_modally_until_ok();
     void show_message_default_type_is_info();
@@ -141,6 +159,47 @@ void TestMessageDialog::long_message_wraps()
     dialog->close();
 }
 
+void TestMessageDialog::unbroken_text_keeps_width_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("57-character folder") << QStringLiteral("Generated 3 receipts in:\n/home/lecturer/") +
+                                                QStringLiteral("x").repeated(40);
+    QTest::addRow("190-character path") << QStringLiteral("/") + QStringLiteral("abcdefghij").repeated(19);
+    QTest::addRow("two long words") << QStringLiteral("W").repeated(120) + QLatin1Char(' ') +
+                                           QStringLiteral("M").repeated(120);
+}
+
+void TestMessageDialog::unbroken_text_keeps_width()
+{
+    QFETCH(QString, text);
+    auto* dialog = new ModernDialog(nullptr, QStringLiteral("Long"), text);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->width(), 400);
+    QCOMPARE(dialog->lbl_message->text(), text);
+    QVERIFY(dialog->lbl_message->height() > dialog->lbl_message->fontMetrics().height());
+    QVERIFY(dialog->lbl_message->height() >= dialog->lbl_message->heightForWidth(dialog->lbl_message->width()));
+    // OK stays inside the dialog.
+    const QRect ok(dialog->btn_ok->mapTo(dialog, QPoint(0, 0)), dialog->btn_ok->size());
+    QVERIFY(dialog->rect().contains(ok));
+    dialog->close();
+}
+
+void TestMessageDialog::taller_than_screen_scrolls()
+{
+    const int screen_height = QGuiApplication::primaryScreen()->availableGeometry().height();
+    const QString text = QStringLiteral("line\n").repeated(screen_height / 4);
+    auto* dialog = new ModernDialog(nullptr, QStringLiteral("Tall"), text);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->width(), 400);
+    QVERIFY(dialog->height() <= screen_height);
+    QVERIFY(dialog->findChild<QScrollArea*>(QStringLiteral("message_scroll")));
+    const QRect ok(dialog->btn_ok->mapTo(dialog, QPoint(0, 0)), dialog->btn_ok->size());
+    QVERIFY(dialog->rect().contains(ok));
+    dialog->close();
+}
+
 void TestMessageDialog::icon_only_with_logo()
 {
     {
@@ -155,14 +214,25 @@ void TestMessageDialog::icon_only_with_logo()
 
 void TestMessageDialog::show_message_runs_modally_until_ok()
 {
+    bool modal = false;
     bool seen = false;
-    QTimer::singleShot(0, [&seen] {
+    QTimer::singleShot(0, [&modal, &seen] {
+        // A check that failed here could not end the modal loop: record it and let OK end it.
         auto* dialog = qobject_cast<ModernDialog*>(QApplication::activeModalWidget());
-        QVERIFY(dialog);
-        seen = dialog->lbl_message->text() == QLatin1String("Body");
-        QTest::mouseClick(dialog->btn_ok, Qt::LeftButton);
+        modal = dialog != nullptr;
+        if (!dialog)
+            dialog = find_dialog();
+        seen = dialog && dialog->lbl_message->text() == QLatin1String("Body");
+        if (dialog)
+            QTest::mouseClick(dialog->btn_ok, Qt::LeftButton);
+    });
+    // Fails fast, rather than at the test's timeout, should the dialog never close.
+    QTimer::singleShot(5000, [] {
+        if (ModernDialog* dialog = find_dialog())
+            dialog->reject();
     });
     show_message(nullptr, QStringLiteral("Modal"), QStringLiteral("Body"), QStringLiteral("error"));
+    QVERIFY(modal);
     QVERIFY(seen);
     QVERIFY(!QApplication::activeModalWidget());
 }
