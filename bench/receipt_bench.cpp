@@ -2,7 +2,7 @@
 // folder as "Generate All Receipts" does, with and without the logo.
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
-#include "storage/path_manager.h"
+#include "paths/path_manager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 
 #include "grading/file_naming.h"
 #include "storage/database_manager.h"
-#include "storage/log_line.h"
+#include "logging/log.h"
 
 #include <QCoreApplication>
 #include <QThread>

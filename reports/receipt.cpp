@@ -1,9 +1,10 @@
 #include "reports/receipt.h"
 
-#include "grading/file_naming.h"
+#include "logging/log.h"
+#include "paths/path_manager.h"
+#include "reports/pdf_document.h"
 #include "reports/win_ansi.h"
-#include "storage/log_line.h"
-#include "storage/path_manager.h"
+#include "text/words.h"
 
 #include <hpdf.h>
 // libharu's own object and stream declarations, installed with it: the logo's pre-compressed
@@ -80,11 +81,6 @@ QString haru_error_text(const HaruErrors& errors)
         .arg(static_cast<qulonglong>(errors.code), 4, 16, QLatin1Char('0'))
         .arg(static_cast<qulonglong>(errors.detail));
 }
-
-struct DocumentFree {
-    void operator()(HPDF_Doc_Rec* pdf) const { HPDF_Free(pdf); }
-};
-using Document = std::unique_ptr<HPDF_Doc_Rec, DocumentFree>;
 
 // A failure inside an optional part of the page (logo, chart).
 struct PartError {
@@ -532,7 +528,7 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
                           const QString& level_info)
 {
     HaruErrors errors;
-    const Document document(HPDF_New(record_haru_error, &errors));
+    const PdfDocument document(HPDF_New(record_haru_error, &errors));
     if (!document)
         throw ReceiptError(QStringLiteral("The PDF writer cannot create a document"));
     HPDF_Doc pdf = document.get();

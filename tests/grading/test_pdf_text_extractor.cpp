@@ -1,6 +1,6 @@
 #include "docx_builder.h"
 
-#include "grading/file_naming.h"
+#include "text/words.h"
 #include "grading/pdf_text_extractor.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "app/main_window.h"
 
 #include "pdf_probe.h"
-#include "storage/path_manager.h"
+#include "paths/path_manager.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
 
