@@ -2,8 +2,8 @@
 
 #include "grading/docx_reader.h"
 #include "grading/file_naming.h"
-#include "text/words.h"
 #include "grading/pdf_text_extractor.h"
+#include "text/words.h"
 
 #include <QFileInfo>
 

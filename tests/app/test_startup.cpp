@@ -1,5 +1,5 @@
-#include "storage/database_manager.h"
 #include "paths/path_manager.h"
+#include "storage/database_manager.h"
 #include "support/stdout_capture.h"
 
 #include <QDir>

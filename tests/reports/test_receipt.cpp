@@ -1,7 +1,7 @@
 #include "reports/receipt.h"
 
-#include "pdf_probe.h"
 #include "paths/path_manager.h"
+#include "pdf_probe.h"
 #include "support/stdout_capture.h"
 
 #include <QBuffer>
