@@ -78,9 +78,11 @@ QString haru_error_text(const HaruErrors& errors)
         .arg(static_cast<qulonglong>(errors.detail));
 }
 
-// A failure inside an optional part of the page (logo, chart).
-struct PartError {
-    QString text;
+// A failure inside an optional part of the page (logo, chart): logged, never thrown out.
+class PartError : public Failure
+{
+public:
+    using Failure::Failure;
 };
 
 // The logo is drawn in a 90-point box. Larger images are brought down to twice that (144 dpi,
@@ -480,33 +482,35 @@ QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors)
 // receipt stays whole until the new one is completely written; on failure nothing at `path`
 // changes and the partial file is removed. Unlike QSaveFile this does not sync every file to
 // disk, which on this kind of machine costs more than drawing the receipt (about 1 ms each), for
-// a class of hundreds. Returns the reason of a failure, empty on success.
-QString replace_file(const QString& path, const QByteArray& bytes)
+// a class of hundreds. Throws ReceiptError ("Could not write '{path}': {reason}").
+void replace_file(const QString& path, const QByteArray& bytes)
 {
+    const auto cannot_write = [&path](const QString& reason) {
+        return ReceiptError(QStringLiteral("Could not write '%1': %2").arg(path, reason));
+    };
     QFile part;
     for (int attempt = 0; attempt < 16 && !part.isOpen(); ++attempt) {
         part.setFileName(QStringLiteral("%1.part-%2").arg(path).arg(QRandomGenerator::global()->generate(), 0, 36));
         // NewOnly never takes over an existing file; the mode is the umask's, as for any new file.
         if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !part.exists())
-            return part.errorString();
+            throw cannot_write(part.errorString());
     }
     if (!part.isOpen())
-        return QStringLiteral("no free name for a temporary file");
+        throw cannot_write(QStringLiteral("no free name for a temporary file"));
     const bool written = part.write(bytes) == bytes.size() && part.flush();
     const QString write_error = part.errorString();
     part.close();
     if (!written || part.error() != QFileDevice::NoError) {
         const QString reason = written ? part.errorString() : write_error;
         part.remove();
-        return reason;
+        throw cannot_write(reason);
     }
     // rename() replaces the target in one step (POSIX); QFile::rename refuses an existing target.
     if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = qt_error_string(errno);
         part.remove();
-        return reason;
+        throw cannot_write(reason);
     }
-    return QString();
 }
 
 }  // namespace
@@ -610,7 +614,5 @@ void generate_receipt(const QString& filepath, const QString& student_name, int 
 {
     const QByteArray bytes =
         render_receipt(student_name, grade, breakdown, course_code, lecturer_name, rank_info, level_info);
-    const QString reason = replace_file(filepath, bytes);
-    if (!reason.isEmpty())
-        throw ReceiptError(QStringLiteral("Could not write '%1': %2").arg(filepath, reason));
+    replace_file(filepath, bytes);
 }
