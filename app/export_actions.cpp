@@ -115,9 +115,10 @@ void MainWindow::export_csv()
     rows.reserve(results_data.size());
     for (const ResultEntry& entry : qAsConst(results_data))
         rows.append({student_identifier(entry.filename), entry.data.grade});
-    QString error;
-    if (!save_grade_sheet(path, rows, &error)) {
-        show_message(this, QStringLiteral("Error"), error, QStringLiteral("error"));
+    try {
+        save_grade_sheet(path, rows);
+    } catch (const GradeSheetError& error) {
+        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
     }
     show_message(this, QStringLiteral("Success"), QStringLiteral("CSV exported successfully."));

@@ -2,8 +2,8 @@
 
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
+#include "paths/path_manager.h"
 #include "storage/database_manager.h"
-#include "storage/path_manager.h"
 
 #include <QCloseEvent>
 #include <QFile>

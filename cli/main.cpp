@@ -5,8 +5,8 @@
 #include "cli/result_format.h"
 
 #include "grading/file_naming.h"
+#include "logging/log.h"
 #include "storage/database_manager.h"
-#include "storage/log_line.h"
 
 #include <QCoreApplication>
 #include <QThread>

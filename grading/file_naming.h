@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 
 // The extension of a file's base name as written: from the last dot on, dot included.
 // Leading dots do not count, so ".docx" has none. Empty when there is none.
@@ -9,7 +8,3 @@ QString file_extension(const QString& path);
 
 // The student identifier: the base name without its extension ("ABC123.final.docx" -> "ABC123.final").
 QString student_identifier(const QString& path);
-
-// Words are maximal runs of characters that are not Unicode white space (the no-break space included).
-QStringList split_words(const QString& text);
-int count_words(const QString& text);

@@ -15,7 +15,6 @@ struct BreakdownEntry {
     {
         return a.category == b.category && a.marks == b.marks && a.comment == b.comment;
     }
-    friend bool operator!=(const BreakdownEntry& a, const BreakdownEntry& b) { return !(a == b); }
 };
 
 using Breakdown = QVector<BreakdownEntry>;

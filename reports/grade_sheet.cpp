@@ -5,15 +5,9 @@
 
 namespace {
 
-void set_error(QString* error, const QString& text)
+[[noreturn]] void cannot_write(const QString& path, const QString& reason)
 {
-    if (error)
-        *error = text;
-}
-
-QString cannot_write(const QString& path, const QString& reason)
-{
-    return QStringLiteral("Could not write '%1': %2").arg(path, reason);
+    throw GradeSheetError(QStringLiteral("Could not write '%1': %2").arg(path, reason));
 }
 
 }  // namespace
@@ -37,32 +31,24 @@ QByteArray grade_sheet(const QVector<GradeSheetRow>& rows)
     return text.toUtf8();
 }
 
-bool write_grade_sheet(QIODevice& device, const QVector<GradeSheetRow>& rows, QString* error)
+void write_grade_sheet(QIODevice& device, const QVector<GradeSheetRow>& rows)
 {
     const QByteArray bytes = grade_sheet(rows);
-    if (device.write(bytes) != bytes.size()) {
-        set_error(error, device.errorString());
-        return false;
-    }
-    return true;
+    if (device.write(bytes) != bytes.size())
+        throw GradeSheetError(device.errorString());
 }
 
-bool save_grade_sheet(const QString& path, const QVector<GradeSheetRow>& rows, QString* error)
+void save_grade_sheet(const QString& path, const QVector<GradeSheetRow>& rows)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        set_error(error, cannot_write(path, file.errorString()));
-        return false;
-    }
-    QString reason;
-    if (!write_grade_sheet(file, rows, &reason)) {
+    if (!file.open(QIODevice::WriteOnly))
+        cannot_write(path, file.errorString());
+    try {
+        write_grade_sheet(file, rows);
+    } catch (const GradeSheetError& error) {
         file.cancelWriting();
-        set_error(error, cannot_write(path, reason));
-        return false;
+        cannot_write(path, error.text);
     }
-    if (!file.commit()) {
-        set_error(error, cannot_write(path, file.errorString()));
-        return false;
-    }
-    return true;
+    if (!file.commit())
+        cannot_write(path, file.errorString());
 }

@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 #include "app/style_sheet.h"
-#include "storage/path_manager.h"
+#include "paths/path_manager.h"
 #include "support/temp_database.h"
 
 #include <QApplication>

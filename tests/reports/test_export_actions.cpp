@@ -1,8 +1,8 @@
 #include "app/file_dialogs.h"
 #include "app/main_window.h"
 
+#include "paths/path_manager.h"
 #include "pdf_probe.h"
-#include "storage/path_manager.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
 

@@ -90,17 +90,19 @@ private slots:
 
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        QString error;
-        QVERIFY(write_grade_sheet(buffer, rows, &error));
+        write_grade_sheet(buffer, rows);
         QCOMPARE(buffer.data(), bytes);
-        QVERIFY(error.isEmpty());
     }
 
     void refused_write_is_reported()
     {
         FailingDevice device;
         QString error;
-        QVERIFY(!write_grade_sheet(device, CLASS, &error));
+        try {
+            write_grade_sheet(device, CLASS);
+        } catch (const GradeSheetError& failure) {
+            error = failure.text;
+        }
         QCOMPARE(error, QStringLiteral("No space left on device"));
     }
 
@@ -113,8 +115,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(10000, 'x'));
         }
-        QString error;
-        QVERIFY(save_grade_sheet(path, CLASS, &error));
+        save_grade_sheet(path, CLASS);
         QCOMPARE(read_file(path), CLASS_BYTES);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("grades.csv")});
     }
@@ -132,8 +133,12 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         const QString path = QDir(dir.path()).filePath(relative);
         QString error;
-        QVERIFY(!save_grade_sheet(path, CLASS, &error));
-        QVERIFY2(error.contains(path), qPrintable(error));
+        try {
+            save_grade_sheet(path, CLASS);
+        } catch (const GradeSheetError& failure) {
+            error = failure.text;
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Could not write '%1': ").arg(path)), qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
         QVERIFY(!QFileInfo(path).isFile());
     }

@@ -1,6 +1,6 @@
-#include "storage/path_manager.h"
+#include "paths/path_manager.h"
 
-#include "storage/log_line.h"
+#include "logging/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
