@@ -66,7 +66,8 @@ void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results,
 {
     if (results.isEmpty())
         return;
-    const QString folder = FileDialogs::get_existing_directory(parent, QStringLiteral("Select Folder for All Receipts"));
+    const QString folder =
+        FileDialogs::get_existing_directory(parent, QStringLiteral("Select Folder for All Receipts"));
     if (folder.isEmpty())
         return;
 

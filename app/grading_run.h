@@ -39,7 +39,7 @@ public:
     bool stopped() const { return stopped_; }
 
     const QVector<ResultEntry>& results() const { return results_; }
-    const GradingWorker* worker() const { return worker_; }
+    GradingWorker* worker() const { return worker_; }
 
     // What the database refused during the run, short enough for a message box; empty if nothing.
     QString unsaved_results_message() const;

@@ -19,6 +19,8 @@ class DashboardPage : public QWidget
 public:
     explicit DashboardPage(QWidget* parent = nullptr);
 
+    // The submission queue, in the order added.
+    const QStringList& queued_files() const { return files_to_process; }
     // The lecturer's name as typed, untrimmed.
     QString lecturer() const;
 
@@ -35,7 +37,7 @@ private:
     void clear_files();
     void request_start();
 
-    QStringList files_to_process;  // the submission queue, in the order added
+    QStringList files_to_process;
 
     QLineEdit* txt_course_code = nullptr;
     QLineEdit* txt_lecturer = nullptr;
