@@ -49,20 +49,19 @@ QPushButton* secondary_button(const QString& text, const QString& name, QWidget*
 DashboardPage::DashboardPage(QWidget* parent)
     : QWidget(parent)
 {
-    QWidget* page = this;
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
-    layout->addWidget(page_title(QStringLiteral("System Configuration"), QStringLiteral("lbl_dashboard_title"), page));
+    layout->addWidget(page_title(QStringLiteral("System Configuration"), QStringLiteral("lbl_dashboard_title"), this));
 
     auto* subtitle =
-        new QLabel(QStringLiteral("Brinmoor University | Automated Formatting & Content Analysis Engine"), page);
+        new QLabel(QStringLiteral("Brinmoor University | Automated Formatting & Content Analysis Engine"), this);
     subtitle->setObjectName(QStringLiteral("lbl_dashboard_subtitle"));
     subtitle->setTextFormat(Qt::PlainText);  // the "&" is text, not markup
     subtitle->setStyleSheet(QStringLiteral("color: #F57F17; font-size: 16px; margin-bottom: 20px;"));
     layout->addWidget(subtitle);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("splitter_dashboard"));
     splitter->setHandleWidth(15);
 
@@ -130,7 +129,7 @@ DashboardPage::DashboardPage(QWidget* parent)
 
     // Action bar
     auto* actions = new QHBoxLayout();
-    progress_bar = new QProgressBar(page);
+    progress_bar = new QProgressBar(this);
     progress_bar->setObjectName(QStringLiteral("progress_bar"));
     progress_bar->setStyleSheet(QStringLiteral("QProgressBar { height: 25px; border-radius: 12px; "
                                                "background-color: #eceff1; border: 1px solid #cfd8dc; "
@@ -139,7 +138,7 @@ DashboardPage::DashboardPage(QWidget* parent)
                                     .arg(StyleConfig::ACCENT));
     progress_bar->hide();
     actions->addWidget(progress_bar);
-    btn_run = new QPushButton(QStringLiteral("START GRADING PROCESS"), page);
+    btn_run = new QPushButton(QStringLiteral("START GRADING PROCESS"), this);
     btn_run->setObjectName(QStringLiteral("btn_run"));
     btn_run->setProperty("class", QStringLiteral("action-btn"));
     btn_run->setCursor(Qt::PointingHandCursor);

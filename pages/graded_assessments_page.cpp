@@ -72,17 +72,16 @@ private:
 GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     : QWidget(parent)
 {
-    QWidget* page = this;
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
     layout->addWidget(
-        page_title(QStringLiteral("Graded Assessments Database"), QStringLiteral("lbl_graded_title"), page));
+        page_title(QStringLiteral("Graded Assessments Database"), QStringLiteral("lbl_graded_title"), this));
     layout->addWidget(page_subtitle(QStringLiteral("Browse historical records by course code"),
-                                    QStringLiteral("lbl_graded_subtitle"), page));
+                                    QStringLiteral("lbl_graded_subtitle"), this));
     layout->addSpacing(20);
 
-    inner_stack = new QStackedWidget(page);
+    inner_stack = new QStackedWidget(this);
     inner_stack->setObjectName(QStringLiteral("inner_stack"));
     layout->addWidget(inner_stack);
 

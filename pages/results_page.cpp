@@ -64,19 +64,18 @@ void fit_content_columns_to_headers(QTableWidget* table)
 ResultsPage::ResultsPage(QWidget* parent)
     : QWidget(parent)
 {
-    QWidget* page = this;
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
     auto* top_bar = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
-    titles->addWidget(page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), page));
+    titles->addWidget(page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), this));
     titles->addWidget(page_subtitle(QStringLiteral("Review grades and generate official receipts"),
-                                    QStringLiteral("lbl_results_subtitle"), page));
+                                    QStringLiteral("lbl_results_subtitle"), this));
     top_bar->addLayout(titles);
     top_bar->addStretch();
 
-    btn_csv = new QPushButton(QStringLiteral("Export CSV"), page);
+    btn_csv = new QPushButton(QStringLiteral("Export CSV"), this);
     btn_csv->setObjectName(QStringLiteral("btn_csv"));
     btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
     btn_csv->setCursor(Qt::PointingHandCursor);
@@ -84,7 +83,7 @@ ResultsPage::ResultsPage(QWidget* parent)
     connect(btn_csv, &QPushButton::clicked, this, &ResultsPage::export_csv_requested);
     top_bar->addWidget(btn_csv);
 
-    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), page);
+    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), this);
     btn_batch->setObjectName(QStringLiteral("btn_batch"));
     btn_batch->setProperty("class", QStringLiteral("action-btn"));
     btn_batch->setStyleSheet(QStringLiteral("background-color: %1; border-bottom: 3px solid #000051; color: white;")
@@ -95,7 +94,7 @@ ResultsPage::ResultsPage(QWidget* parent)
     top_bar->addWidget(btn_batch);
     layout->addLayout(top_bar);
 
-    results_table = new QTableWidget(0, 4, page);
+    results_table = new QTableWidget(0, 4, this);
     results_table->setObjectName(QStringLiteral("results_table"));
     results_table->setHorizontalHeaderLabels({QStringLiteral("Student / File"), QStringLiteral("Grade"),
                                               QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")});
