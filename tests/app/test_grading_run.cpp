@@ -76,6 +76,7 @@ private slots:
     void database_failure_during_run();
     void closing_during_run_data();
     void closing_during_run();
+    void run_without_a_window();
 
 private:
     QStringList make_files(const QStringList& names);
@@ -574,6 +575,48 @@ void TestGradingRun::closing_during_run()
         QCOMPARE(records.at(i).breakdown_json,
                  QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]"));
     }
+}
+
+// The run on its own: each result numbered as it arrives, the percentages, one end, and a second
+// run that starts afresh.
+void TestGradingRun::run_without_a_window()
+{
+    const QStringList paths = make_files({QStringLiteral("b1.txt"), QStringLiteral("a2.txt")});
+    GradingRun run;
+    QSignalSpy added(&run, &GradingRun::result_added);
+    QSignalSpy percent(&run, &GradingRun::progress);
+    QSignalSpy finished(&run, &GradingRun::finished);
+    QVERIFY(!run.is_running());
+    QVERIFY(run.start(paths, QStringLiteral("rubric"), QStringLiteral("CS11")));
+    QVERIFY(run.is_running());
+    QVERIFY(finished.wait(RUN_TIMEOUT_MS));
+    QVERIFY(!run.is_running());
+    QVERIFY(!run.stopped());
+
+    QCOMPARE(added.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(added.at(i).at(0).toInt(), i);
+        QCOMPARE(added.at(i).at(1).toString(), QFileInfo(paths.at(i)).completeBaseName());
+        QCOMPARE(added.at(i).at(2).value<GradingResult>().course_code, QStringLiteral("CS11"));
+    }
+    QList<int> values;
+    for (const QList<QVariant>& args : percent)
+        values.append(args.at(0).toInt());
+    QCOMPARE(values, (QList<int>{50, 100}));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(run.results().size(), 2);
+    QCOMPARE(run.results().at(1).filepath, paths.at(1));
+    QCOMPARE(run.unsaved_results_message(), QString());
+    QCOMPARE(stored_records(db_->path()).size(), 2);
+
+    added.clear();
+    QVERIFY(run.start(paths.mid(1), QString(), QStringLiteral("CS12")));
+    QVERIFY(run.results().isEmpty());
+    QVERIFY(finished.wait(RUN_TIMEOUT_MS));
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.at(0).at(0).toInt(), 0);
+    QCOMPARE(run.results().size(), 1);
+    QCOMPARE(run.results().at(0).course, QStringLiteral("CS12"));
 }
 
 QTEST_MAIN(TestGradingRun)
