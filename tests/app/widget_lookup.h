@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-// The widget a user would see under `name` in `root`. Tests reach the window's parts this way, as
+// The widget a user would see under `name` in `root`. Tests reach the window's widgets this way, as
 // a user does, never through its members; a missing widget ends the test at once.
 template <class T>
 T* widget(const QObject* root, const char* name)
