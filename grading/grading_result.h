@@ -27,13 +27,5 @@ struct GradingResult {
     QString course_code;
 };
 
-// One row of the latest run: what was marked, its result, and the run's course code.
-struct ResultEntry {
-    QString filepath;  // full path
-    QString filename;  // base name
-    GradingResult data;
-    QString course;
-};
-
 Q_DECLARE_METATYPE(BreakdownEntry)
 Q_DECLARE_METATYPE(GradingResult)
