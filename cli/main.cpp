@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +99,9 @@ QStringList decoded_arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (`| head`) must not kill the run before every result is stored:
+    // writes then fail with EPIPE, which Output reports at the end.
+    std::signal(SIGPIPE, SIG_IGN);
     const CliParse parse = parse_options(decoded_arguments(argc, argv), std::max(1, QThread::idealThreadCount()));
     if (!parse.ok())
         return fail_usage(parse.error);

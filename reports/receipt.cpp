@@ -1,11 +1,13 @@
 #include "reports/receipt.h"
 
 #include "grading/file_naming.h"
+#include "reports/file_output.h"
 #include "reports/win_ansi.h"
 #include "storage/log_line.h"
 #include "storage/path_manager.h"
 
 #include <hpdf.h>
+
 // libharu's own object and stream declarations, installed with it: the logo's pre-compressed
 // pixels are put straight into its image stream.
 #include <hpdf_objects.h>
@@ -14,12 +16,10 @@
 #include <QDate>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QVector>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -492,39 +492,6 @@ QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors)
     return bytes;
 }
 
-// Puts `bytes` at `path` by way of a new file beside it that is renamed over it, so an earlier
-// receipt stays whole until the new one is completely written; on failure nothing at `path`
-// changes and the partial file is removed. Unlike QSaveFile this does not sync every file to
-// disk, which on this kind of machine costs more than drawing the receipt (about 1 ms each), for
-// a class of hundreds. Returns the reason of a failure, empty on success.
-QString replace_file(const QString& path, const QByteArray& bytes)
-{
-    QFile part;
-    for (int attempt = 0; attempt < 16 && !part.isOpen(); ++attempt) {
-        part.setFileName(QStringLiteral("%1.part-%2").arg(path).arg(QRandomGenerator::global()->generate(), 0, 36));
-        // NewOnly never takes over an existing file; the mode is the umask's, as for any new file.
-        if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !part.exists())
-            return part.errorString();
-    }
-    if (!part.isOpen())
-        return QStringLiteral("no free name for a temporary file");
-    const bool written = part.write(bytes) == bytes.size() && part.flush();
-    const QString write_error = part.errorString();
-    part.close();
-    if (!written || part.error() != QFileDevice::NoError) {
-        const QString reason = written ? part.errorString() : write_error;
-        part.remove();
-        return reason;
-    }
-    // rename() replaces the target in one step (POSIX); QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = qt_error_string(errno);
-        part.remove();
-        return reason;
-    }
-    return QString();
-}
-
 }  // namespace
 
 QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
@@ -628,5 +595,5 @@ void generate_receipt(const QString& filepath, const QString& student_name, int 
         render_receipt(student_name, grade, breakdown, course_code, lecturer_name, rank_info, level_info);
     const QString reason = replace_file(filepath, bytes);
     if (!reason.isEmpty())
-        throw ReceiptError(QStringLiteral("Could not write '%1': %2").arg(filepath, reason));
+        throw ReceiptError(QStringLiteral("Could not write '") + filepath + QStringLiteral("': ") + reason);
 }
