@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using B = DocxBuilder;
 
 // brinmoor-grade's outputs when their readers or their names are awkward.
@@ -19,6 +22,7 @@ private slots:
     void initTestCase();
     void closed_pipe_keeps_saving();
     void receipt_for_a_long_identifier();
+    void name_that_is_not_utf8();
 
 private:
     QTemporaryDir dir_;
@@ -89,6 +93,28 @@ void TestCliOutputs::receipt_for_a_long_identifier()
     QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), QString());
     QCOMPARE(tool.exitCode(), 0);
     QVERIFY(QFile::exists(QDir(out.path()).filePath(student + QLatin1String(".pdf"))));
+}
+
+void TestCliOutputs::name_that_is_not_utf8()
+{
+    // Arguments reach the tool as bytes; the tool must open the file by those bytes.
+    QTemporaryDir out;
+    const QByteArray path = QFile::encodeName(out.path()) + "/S\x81"
+                                                            "1.docx";
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, essay_.constData(), size_t(essay_.size())), ssize_t(essay_.size()));
+    ::close(fd);
+    QProcess tool;
+    tool.setProgram(QStringLiteral("/bin/sh"));
+    tool.setArguments({QStringLiteral("-c"), QStringLiteral("exec \"$0\" --json \"$1\"/S$(printf '\\201')1.docx"),
+                       QStringLiteral(BRINMOOR_GRADE_EXE), out.path()});
+    tool.start();
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    const QByteArray line = tool.readAllStandardOutput();
+    QVERIFY2(line.contains("\"student\": \"S\\ufffd1\""), line.constData());
+    QVERIFY2(!line.contains("\"grade\": 0,"), line.constData());  // marked, not missing
 }
 
 QTEST_MAIN(TestCliOutputs)
