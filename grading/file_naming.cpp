@@ -27,5 +27,11 @@ QString student_identifier(const QString& path)
 {
     const QString base = QFileInfo(path).fileName();
     const int dot = extension_start(base);
-    return dot < 0 ? base : base.left(dot);
+    QString identifier = dot < 0 ? base : base.left(dot);
+    // A byte of the name that was not UTF-8 (kept so the file opens) shows as U+FFFD.
+    for (QChar& c : identifier) {
+        if (c.isSurrogate())
+            c = QChar::ReplacementCharacter;
+    }
+    return identifier;
 }

@@ -7,4 +7,5 @@
 QString file_extension(const QString& path);
 
 // The student identifier: the base name without its extension ("ABC123.final.docx" -> "ABC123.final").
+// Halves of surrogate pairs that stand alone (bytes of a file name that were not UTF-8) become U+FFFD.
 QString student_identifier(const QString& path);

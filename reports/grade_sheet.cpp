@@ -1,24 +1,30 @@
 #include "reports/grade_sheet.h"
 
+#include "reports/file_output.h"
+
 #include <QIODevice>
-#include <QSaveFile>
 
 namespace {
 
 [[noreturn]] void cannot_write(const QString& path, const QString& reason)
 {
-    throw GradeSheetError(QStringLiteral("Could not write '%1': %2").arg(path, reason));
+    throw GradeSheetError(QStringLiteral("Could not write '") + path + QStringLiteral("': ") + reason);
 }
 
 }  // namespace
 
 QString grade_sheet_field(const QString& field)
 {
-    const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
-                       field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
+    // A spreadsheet evaluates a cell that starts like a formula (a student can name a file
+    // "=HYPERLINK(...).docx"); the leading apostrophe makes it text.
+    static const QString formula_starts = QStringLiteral("=+-@\t\r");
+    const bool formula = !field.isEmpty() && formula_starts.contains(field.front());
+    const QString text = formula ? QLatin1Char('\'') + field : field;
+    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+                       text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
     if (!quote)
-        return field;
-    QString quoted = field;
+        return text;
+    QString quoted = text;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
@@ -40,15 +46,7 @@ void write_grade_sheet(QIODevice& device, const QVector<GradeSheetRow>& rows)
 
 void save_grade_sheet(const QString& path, const QVector<GradeSheetRow>& rows)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        cannot_write(path, file.errorString());
-    try {
-        write_grade_sheet(file, rows);
-    } catch (const GradeSheetError& error) {
-        file.cancelWriting();
-        cannot_write(path, error.text);
-    }
-    if (!file.commit())
-        cannot_write(path, file.errorString());
+    const QString reason = replace_file(path, grade_sheet(rows));
+    if (!reason.isEmpty())
+        cannot_write(path, reason);
 }

@@ -2,6 +2,7 @@
 
 #include "logging/log.h"
 #include "paths/path_manager.h"
+#include "reports/file_output.h"
 #include "reports/pdf_document.h"
 #include "reports/win_ansi.h"
 #include "text/words.h"
@@ -11,12 +12,10 @@
 #include <QDate>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QVector>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -478,41 +477,6 @@ QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors)
     return bytes;
 }
 
-// Puts `bytes` at `path` by way of a new file beside it that is renamed over it, so an earlier
-// receipt stays whole until the new one is completely written; on failure nothing at `path`
-// changes and the partial file is removed. Unlike QSaveFile this does not sync every file to
-// disk, which on this kind of machine costs more than drawing the receipt (about 1 ms each), for
-// a class of hundreds. Throws ReceiptError ("Could not write '{path}': {reason}").
-void replace_file(const QString& path, const QByteArray& bytes)
-{
-    const auto cannot_write = [&path](const QString& reason) {
-        return ReceiptError(QStringLiteral("Could not write '%1': %2").arg(path, reason));
-    };
-    QFile part;
-    for (int attempt = 0; attempt < 16 && !part.isOpen(); ++attempt) {
-        part.setFileName(QStringLiteral("%1.part-%2").arg(path).arg(QRandomGenerator::global()->generate(), 0, 36));
-        // NewOnly never takes over an existing file; the mode is the umask's, as for any new file.
-        if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !part.exists())
-            throw cannot_write(part.errorString());
-    }
-    if (!part.isOpen())
-        throw cannot_write(QStringLiteral("no free name for a temporary file"));
-    const bool written = part.write(bytes) == bytes.size() && part.flush();
-    const QString write_error = part.errorString();
-    part.close();
-    if (!written || part.error() != QFileDevice::NoError) {
-        const QString reason = written ? part.errorString() : write_error;
-        part.remove();
-        throw cannot_write(reason);
-    }
-    // rename() replaces the target in one step (POSIX); QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = qt_error_string(errno);
-        part.remove();
-        throw cannot_write(reason);
-    }
-}
-
 }  // namespace
 
 QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
@@ -614,5 +578,7 @@ void generate_receipt(const QString& filepath, const QString& student_name, int 
 {
     const QByteArray bytes =
         render_receipt(student_name, grade, breakdown, course_code, lecturer_name, rank_info, level_info);
-    replace_file(filepath, bytes);
+    const QString reason = replace_file(filepath, bytes);
+    if (!reason.isEmpty())
+        throw ReceiptError(QStringLiteral("Could not write '") + filepath + QStringLiteral("': ") + reason);
 }

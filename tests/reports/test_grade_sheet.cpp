@@ -67,6 +67,17 @@ private slots:
         QTest::addRow("semicolon stays bare") << QStringLiteral("a;b") << QStringLiteral("a;b");
         QTest::addRow("non-ascii stays bare") << QStringLiteral("Zoë中") << QStringLiteral("Zoë中");
         QTest::addRow("empty") << QString() << QString();
+        // Cells a spreadsheet would evaluate are written as text.
+        QTest::addRow("formula =") << QStringLiteral("=HYPERLINK(\"http://x\")")
+                                   << QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::addRow("formula = with comma") << QStringLiteral("=SUM(A1,A2)") << QStringLiteral("\"'=SUM(A1,A2)\"");
+        QTest::addRow("formula +") << QStringLiteral("+1") << QStringLiteral("'+1");
+        QTest::addRow("formula -") << QStringLiteral("-2+3") << QStringLiteral("'-2+3");
+        QTest::addRow("formula @") << QStringLiteral("@SUM(1)") << QStringLiteral("'@SUM(1)");
+        QTest::addRow("leading tab") << QStringLiteral("\t=1") << QStringLiteral("'\t=1");
+        QTest::addRow("leading carriage return") << QStringLiteral("\r=1") << QStringLiteral("\"'\r=1\"");
+        QTest::addRow("= later stays") << QStringLiteral("S1=2") << QStringLiteral("S1=2");
+        QTest::addRow("apostrophe stays") << QStringLiteral("'S1") << QStringLiteral("'S1");
     }
     void field()
     {
