@@ -170,9 +170,9 @@ struct Box {
     HPDF_REAL right;
 };
 
-// The rooms of the page's texts. The header texts end at 582, 30 from the edge as the logo starts;
-// the texts under the header band keep the 10 from the table's edges (40 and 572) that the table's
-// own texts keep, and a column's texts keep the same 10 from the next column.
+// The rooms of the page's texts. The header texts end at 582, 30 from the edge as the logo starts,
+// and those beside the title keep 3 from it; the texts under the header band keep the 10 from the
+// table's edges (40 and 572) that the table's own texts keep, and the same 10 from the next column.
 constexpr HPDF_REAL HEADER_RIGHT = PAGE_WIDTH - 30;
 constexpr HPDF_REAL TITLE_GAP = 3;
 constexpr HPDF_REAL BODY_RIGHT = 572 - 10;
@@ -329,7 +329,7 @@ private:
 
     // The font for the whole of `text`. A text is never split between fonts: Helvetica when
     // Windows-1252 shows all of it, else the installed face that shows the most of it, provided
-    // that is more than Helvetica shows.
+    // it shows something Helvetica cannot.
     Shaped shape(Weight weight, const QString& text)
     {
         Shaped shaped;

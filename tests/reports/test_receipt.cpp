@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -260,6 +262,27 @@ class TestReceipt : public QObject
 private slots:
     void init() { PathManager::set_asset_dir(no_assets_.path()); }
     void cleanupTestCase() { PathManager::set_asset_dir(QString()); }
+
+    // The command-line marker writes receipts from several threads; the first of them to need a
+    // face finds the installed ones for all. First of the tests, so that the finding happens here.
+    void concurrent_receipts()
+    {
+        const Input in =
+            with_field(QStringLiteral("lecturer"), QStringLiteral("Dr. \u0141ukasz \u017B\u00F3\u0142\u0107"));
+        const auto render = [&in] {
+            return render_receipt(in.student, in.grade, in.breakdown, in.course, in.lecturer, in.rank, in.level);
+        };
+        std::vector<QByteArray> receipts(6);
+        std::vector<std::thread> threads;
+        for (QByteArray& receipt : receipts)
+            threads.emplace_back([&receipt, &render] { receipt = render(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        const QByteArray alone = render();
+        QVERIFY(alone.contains("/FontFile2"));
+        for (const QByteArray& receipt : receipts)
+            QCOMPARE(receipt, alone);
+    }
 
     void document_data()
     {
@@ -766,11 +789,9 @@ private slots:
         QTest::addColumn<bool>("embedded");
 
         const QString lodz = QStringLiteral("\u0141\u00F3d\u017A");
-        QTest::addRow("polish lecturer") << QStringLiteral("lecturer")
-                                         << QStringLiteral("Dr. \u017B\u00F3\u0142\u0107")
+        QTest::addRow("polish lecturer") << QStringLiteral("lecturer") << QStringLiteral("Dr. \u017B\u00F3\u0142\u0107")
                                          << QStringLiteral("Dr. \u017B\u00F3\u0142\u0107") << true;
-        QTest::addRow("russian course") << QStringLiteral("course")
-                                        << QStringLiteral("\u0424\u0438\u0437 101")
+        QTest::addRow("russian course") << QStringLiteral("course") << QStringLiteral("\u0424\u0438\u0437 101")
                                         << QStringLiteral("\u0424\u0438\u0437 101") << true;
         QTest::addRow("bold student number") << QStringLiteral("student") << lodz << lodz << true;
         QTest::addRow("bold level") << QStringLiteral("level") << QStringLiteral("Level 1 (\u0394)")
