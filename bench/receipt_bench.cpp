@@ -48,6 +48,24 @@ void BM_RenderReceipt(benchmark::State& state)
 }
 BENCHMARK(BM_RenderReceipt)->ArgName("logo")->Arg(0)->Arg(1);
 
+// A lecturer and course that Windows-1252 cannot show: each receipt loads and embeds a face.
+void BM_RenderReceiptNonLatin(benchmark::State& state)
+{
+    const QTemporaryDir empty;
+    use_logo(state.range(0) != 0, empty);
+    const Breakdown breakdown = capped_breakdown();
+    for (auto _ : state) {
+        const QByteArray pdf = render_receipt(QStringLiteral("S1001"), 80, breakdown,
+                                              QStringLiteral("\u0424\u0438\u0437\u0438\u043A\u0430 101"),
+                                              QStringLiteral("Dr. \u0141ukasz \u017B\u00F3\u0142\u0107"),
+                                              QStringLiteral("2 of 120"), achievement_level(80));
+        benchmark::DoNotOptimize(pdf.constData());
+        state.counters["bytes"] = pdf.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RenderReceiptNonLatin)->ArgName("logo")->Arg(0)->Arg(1);
+
 void BM_GenerateReceipt(benchmark::State& state)
 {
     const QTemporaryDir empty;

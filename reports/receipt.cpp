@@ -4,6 +4,7 @@
 #include "paths/path_manager.h"
 #include "reports/file_output.h"
 #include "reports/pdf_document.h"
+#include "reports/unicode_font.h"
 #include "reports/win_ansi.h"
 #include "text/words.h"
 
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace {
@@ -27,6 +29,8 @@ constexpr HPDF_REAL PARAGRAPH_WIDTH = PAGE_WIDTH - 100;
 constexpr int COMMENT_LIMIT = 60;
 constexpr int COMMENT_KEEP = 57;
 constexpr double PI = 3.14159265358979323846;
+// Text shrinks to fit its room down to this size; beyond it, it is cut.
+constexpr HPDF_REAL MIN_TEXT_SIZE = 7;
 
 struct Colour {
     HPDF_REAL r, g, b;
@@ -152,7 +156,58 @@ LogoPixels read_logo(const QString& path)
     return pixels;
 }
 
-// Drawing on the one page. Text goes in as Unicode and is shown in Windows-1252.
+enum class Weight { Regular, Bold };
+enum class Align { Left, Centre, Right };
+
+// The stretch of the page, left to right, that a text keeps within.
+struct Box {
+    HPDF_REAL left;
+    HPDF_REAL right;
+};
+
+// The rooms of the page's texts. The header texts end at 582, 30 from the edge as the logo starts,
+// and those beside the title keep 3 from it; the texts under the header band keep the 10 from the
+// table's edges (40 and 572) that the table's own texts keep, and the same 10 from the next column.
+constexpr HPDF_REAL HEADER_RIGHT = PAGE_WIDTH - 30;
+constexpr HPDF_REAL TITLE_GAP = 3;
+constexpr HPDF_REAL BODY_RIGHT = 572 - 10;
+constexpr HPDF_REAL COLUMN_GAP = 10;
+constexpr Box PAGE{0, PAGE_WIDTH};
+constexpr Box BESIDE_LOGO{30 + 90 + COLUMN_GAP, HEADER_RIGHT};
+constexpr Box BODY{50, BODY_RIGHT};
+constexpr Box LEFT_HALF{50, 350 - COLUMN_GAP};
+constexpr Box RIGHT_HALF{350, BODY_RIGHT};
+constexpr Box CATEGORY_COLUMN{50, 250 - COLUMN_GAP};
+constexpr Box MARKS_COLUMN{250, 350 - COLUMN_GAP};
+constexpr Box COMMENT_COLUMN{350, BODY_RIGHT};
+constexpr Box FOOTER{30, HEADER_RIGHT};
+
+// A text in the one font that shows it. Helvetica takes the characters in Windows-1252 (and
+// prints "?" for any other); an embedded face takes them in UTF-8, with "?" already in place of
+// what it lacks.
+struct Shaped {
+    HPDF_Font font = nullptr;
+    bool embedded = false;
+    QVector<uint> characters;
+};
+
+// How a text is drawn in its room.
+struct Fitted {
+    QByteArray bytes;
+    HPDF_REAL size = 0;
+    HPDF_REAL width = 0;
+};
+
+// Characters that an embedded face is never asked for: control characters, and those beyond
+// U+FFFF, as libharu's UTF-8 fonts number glyphs in 16 bits. U+FFFD stands for a broken surrogate.
+bool embeddable(uint code_point)
+{
+    return code_point >= 0x20 && !(code_point >= 0x7F && code_point < 0xA0) && code_point <= 0xFFFF &&
+           !(code_point >= 0xD800 && code_point < 0xE000) && code_point != 0xFFFD;
+}
+
+// Drawing on the one page. Text goes in as Unicode; it is shown in Helvetica whenever
+// Windows-1252 can show it, so such receipts need no embedded font.
 class Canvas
 {
 public:
@@ -212,22 +267,21 @@ public:
         return static_cast<HPDF_REAL>(measured.width) * size / 1000;
     }
 
-    void text(HPDF_Font font, HPDF_REAL size, const Colour& colour, HPDF_REAL x, HPDF_REAL y, const QString& text)
+    // `text` at `size` with its anchor at (x, y): its start, centre or end as `align` says. A text
+    // wider than its room in `box` is drawn smaller, just filling the room, or, when that would
+    // take it below MIN_TEXT_SIZE, at that size and cut with "..."; a text that fits is untouched.
+    void text(Weight weight, HPDF_REAL size, const Colour& colour, Align align, HPDF_REAL x, HPDF_REAL y,
+              const Box& box, const QString& text)
     {
-        show(font, size, colour, x, y, to_win_ansi(text));
-    }
-
-    void text_centred(HPDF_Font font, HPDF_REAL size, const Colour& colour, HPDF_REAL x, HPDF_REAL y,
-                      const QString& text)
-    {
-        const QByteArray bytes = to_win_ansi(text);
-        show(font, size, colour, x - width(font, size, bytes) / 2, y, bytes);
-    }
-
-    void text_right(HPDF_Font font, HPDF_REAL size, const Colour& colour, HPDF_REAL x, HPDF_REAL y, const QString& text)
-    {
-        const QByteArray bytes = to_win_ansi(text);
-        show(font, size, colour, x - width(font, size, bytes), y, bytes);
+        const Shaped shaped = shape(weight, text);
+        const HPDF_REAL room = align == Align::Left    ? box.right - x
+                               : align == Align::Right ? x - box.left
+                                                       : 2 * std::min(x - box.left, box.right - x);
+        const Fitted fitted = fit(shaped, size, room);
+        const HPDF_REAL start = align == Align::Left    ? x
+                                : align == Align::Right ? x - fitted.width
+                                                        : x - fitted.width / 2;
+        show(shaped.font, fitted.size, colour, start, y, fitted.bytes);
     }
 
     void show(HPDF_Font font, HPDF_REAL size, const Colour& colour, HPDF_REAL x, HPDF_REAL y, const QByteArray& bytes)
@@ -268,11 +322,118 @@ public:
 private:
     [[noreturn]] void fail() const { throw ReceiptError(error_text()); }
 
+    // The font for the whole of `text`. A text is never split between fonts: Helvetica when
+    // Windows-1252 shows all of it, else the installed face that shows the most of it, provided
+    // it shows something Helvetica cannot.
+    Shaped shape(Weight weight, const QString& text)
+    {
+        Shaped shaped;
+        shaped.font = weight == Weight::Bold ? bold_ : regular_;
+        shaped.characters = text.normalized(QString::NormalizationForm_C).toUcs4();
+        if (std::all_of(shaped.characters.cbegin(), shaped.characters.cend(), in_win_ansi))
+            return shaped;
+
+        QVector<uint> wanted = shaped.characters;
+        for (uint& code_point : wanted) {
+            if (!embeddable(code_point))
+                code_point = '?';
+        }
+        const UnicodeFace* face = find_unicode_face(wanted, weight == Weight::Bold);
+        if (!face ||
+            std::none_of(wanted.cbegin(), wanted.cend(), [face](uint c) { return !in_win_ansi(c) && face->covers(c); }))
+            return shaped;
+        const HPDF_Font font = embedded_font(*face);
+        if (!font)
+            return shaped;
+        for (uint& code_point : wanted) {
+            if (!face->covers(code_point))
+                code_point = '?';
+        }
+        shaped.font = font;
+        shaped.embedded = true;
+        shaped.characters = wanted;
+        return shaped;
+    }
+
+    // The face loaded into this document, once; nullptr when libharu cannot take it, and the
+    // texts meant for it stay in Helvetica.
+    HPDF_Font embedded_font(const UnicodeFace& face)
+    {
+        const auto known = embedded_.find(&face);
+        if (known != embedded_.end())
+            return known->second;
+        HPDF_Font font = nullptr;
+        if (!failed()) {
+            // Only documents that need it get the UTF-8 encoder, so the others stay as they were.
+            if (!utf8_ready_)
+                utf8_ready_ = HPDF_UseUTFEncodings(pdf_) == HPDF_OK;
+            const QByteArray& file = face.file();
+            const bool collection = file.toLower().endsWith(".ttc");
+            const char* name = !utf8_ready_ ? nullptr
+                               : collection ? HPDF_LoadTTFontFromFile2(pdf_, file.constData(),
+                                                                       static_cast<HPDF_UINT>(face.index()), HPDF_TRUE)
+                                            : HPDF_LoadTTFontFromFile(pdf_, file.constData(), HPDF_TRUE);
+            if (name)
+                font = HPDF_GetFont(pdf_, name, "UTF-8");
+            if (!font)
+                reset_errors();
+        }
+        embedded_.emplace(&face, font);
+        return font;
+    }
+
+    // The first `count` characters in the font's encoding.
+    static QByteArray encoded(const Shaped& shaped, int count)
+    {
+        const QString text = QString::fromUcs4(shaped.characters.constData(), count);
+        return shaped.embedded ? text.toUtf8() : to_win_ansi(text);
+    }
+
+    static Fitted fit(const Shaped& shaped, HPDF_REAL size, HPDF_REAL room)
+    {
+        const int length = shaped.characters.size();
+        Fitted fitted{encoded(shaped, length), size, 0};
+        fitted.width = width(shaped.font, size, fitted.bytes);
+        if (fitted.width <= room)
+            return fitted;
+
+        // Width grows in step with the size; sizes kept to a tenth of a point.
+        const HPDF_REAL smaller = std::floor(size * room / fitted.width * 10) / 10;
+        if (smaller >= MIN_TEXT_SIZE) {
+            fitted.size = smaller;
+            fitted.width = width(shaped.font, smaller, fitted.bytes);
+            return fitted;
+        }
+
+        // The longest start that fits with "..." after it; white space before the dots is dropped.
+        // Its width never falls as the start grows, so halving finds it.
+        const auto cut = [&](int count) {
+            while (count > 0 && QChar::isSpace(shaped.characters.at(count - 1)))
+                --count;
+            return encoded(shaped, count) + QByteArrayLiteral("...");
+        };
+        int low = 0;
+        int high = length - 1;
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (width(shaped.font, MIN_TEXT_SIZE, cut(middle)) <= room)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        fitted.bytes = cut(low);
+        fitted.size = MIN_TEXT_SIZE;
+        fitted.width = width(shaped.font, MIN_TEXT_SIZE, fitted.bytes);
+        return fitted;
+    }
+
     HPDF_Doc pdf_;
     HaruErrors& errors_;
     HPDF_Page page_ = nullptr;
     HPDF_Font regular_ = nullptr;
     HPDF_Font bold_ = nullptr;
+    bool utf8_ready_ = false;
+    std::map<const UnicodeFace*, HPDF_Font> embedded_;
 };
 
 // Which planes libharu deflates (HPDF_COMP_IMAGE is read as each image is loaded): the alpha
@@ -403,7 +564,7 @@ void draw_chart(Canvas& canvas, HPDF_REAL origin_x, HPDF_REAL origin_y, int grad
     for (const auto& entry : entries) {
         const HPDF_REAL middle = entry_top - 5;
         canvas.fill_rect(entry.colour, legend_x, middle - 2.5f, 10, 5);
-        canvas.text(canvas.regular(), 10, BLACK, legend_x + 15, middle - 3.6f, entry.text);
+        canvas.text(Weight::Regular, 10, BLACK, Align::Left, legend_x + 15, middle - 3.6f, BODY, entry.text);
         entry_top -= 10 + 5;
     }
 }
@@ -506,26 +667,36 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
             HPDF_Page_SetLineWidth(page, 1);
     }
 
-    canvas.text_centred(bold, 26, WHITE, PAGE_WIDTH / 2, 732, QStringLiteral("BRINMOOR UNIVERSITY"));
-    canvas.text_centred(regular, 14, WHITE, PAGE_WIDTH / 2, 707,
-                        QStringLiteral("Official Assessment & Grading Receipt"));
-    canvas.text_right(regular, 10, WHITE, 582, 762,
-                      QStringLiteral("Date: %1").arg(QDate::currentDate().toString(Qt::ISODate)));
-    canvas.text_right(regular, 10, WHITE, 582, 747, QStringLiteral("Course Code: ") + course_code);
-    canvas.text_right(regular, 10, WHITE, 582, 732, QStringLiteral("Lecturer: ") + lecturer_name);
+    // The title's line: the header texts at 747 and 732 reach down into it, so they keep to its right.
+    const QString title = QStringLiteral("BRINMOOR UNIVERSITY");
+    const Box title_side{PAGE_WIDTH / 2 + Canvas::width(bold, 26, to_win_ansi(title)) / 2 + TITLE_GAP, HEADER_RIGHT};
+    canvas.text(Weight::Bold, 26, WHITE, Align::Centre, PAGE_WIDTH / 2, 732, PAGE, title);
+    canvas.text(Weight::Regular, 14, WHITE, Align::Centre, PAGE_WIDTH / 2, 707, PAGE,
+                QStringLiteral("Official Assessment & Grading Receipt"));
+    canvas.text(Weight::Regular, 10, WHITE, Align::Right, HEADER_RIGHT, 762, BESIDE_LOGO,
+                QStringLiteral("Date: %1").arg(QDate::currentDate().toString(Qt::ISODate)));
+    canvas.text(Weight::Regular, 10, WHITE, Align::Right, HEADER_RIGHT, 747, title_side,
+                QStringLiteral("Course Code: ") + course_code);
+    canvas.text(Weight::Regular, 10, WHITE, Align::Right, HEADER_RIGHT, 732, title_side,
+                QStringLiteral("Lecturer: ") + lecturer_name);
 
     HPDF_REAL y = 612;
-    canvas.text(bold, 12, BLACK, 50, y, QStringLiteral("Student Number: ") + student_name);
-    canvas.text(regular, 11, NAVY, 350, y, QStringLiteral("Class Position: ") + rank_info);
+    canvas.text(Weight::Bold, 12, BLACK, Align::Left, 50, y, LEFT_HALF,
+                QStringLiteral("Student Number: ") + student_name);
+    canvas.text(Weight::Regular, 11, NAVY, Align::Left, 350, y, RIGHT_HALF,
+                QStringLiteral("Class Position: ") + rank_info);
     y = 592;
-    canvas.text(regular, 11, BLACK, 50, y, QStringLiteral("Overall Grade: %1 / 100").arg(grade));
-    canvas.text(bold, 11, level_colour(level_info), 350, y, QStringLiteral("Achievement: ") + level_info);
+    canvas.text(Weight::Regular, 11, BLACK, Align::Left, 50, y, LEFT_HALF,
+                QStringLiteral("Overall Grade: %1 / 100").arg(grade));
+    canvas.text(Weight::Bold, 11, level_colour(level_info), Align::Left, 350, y, RIGHT_HALF,
+                QStringLiteral("Achievement: ") + level_info);
 
     y = 542;
     canvas.fill_rect(NAVY, 40, y, 532, 25);
-    canvas.text(bold, 11, WHITE, 50, 550, QStringLiteral("CRITERIA / CATEGORY"));
-    canvas.text(bold, 11, WHITE, 250, 550, QStringLiteral("MARKS"));
-    canvas.text(bold, 11, WHITE, 350, 550, QStringLiteral("COMMENTS / DEDUCTIONS"));
+    canvas.text(Weight::Bold, 11, WHITE, Align::Left, 50, 550, CATEGORY_COLUMN, QStringLiteral("CRITERIA / CATEGORY"));
+    canvas.text(Weight::Bold, 11, WHITE, Align::Left, 250, 550, MARKS_COLUMN, QStringLiteral("MARKS"));
+    canvas.text(Weight::Bold, 11, WHITE, Align::Left, 350, 550, COMMENT_COLUMN,
+                QStringLiteral("COMMENTS / DEDUCTIONS"));
 
     y = 537;
     for (const BreakdownEntry& entry : breakdown) {
@@ -534,16 +705,17 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
         if (marked)
             canvas.fill_rect(ROW_HIGHLIGHT, 40, y - 5, 532, 25);
         const Colour& colour = marked ? RED : BLACK;
-        canvas.text(regular, 10, colour, 50, y + 5, entry.category);
-        canvas.text(regular, 10, colour, 250, y + 5, entry.marks);
-        canvas.text(regular, 10, colour, 350, y + 5, cut_comment(entry.comment));
+        canvas.text(Weight::Regular, 10, colour, Align::Left, 50, y + 5, CATEGORY_COLUMN, entry.category);
+        canvas.text(Weight::Regular, 10, colour, Align::Left, 250, y + 5, MARKS_COLUMN, entry.marks);
+        canvas.text(Weight::Regular, 10, colour, Align::Left, 350, y + 5, COMMENT_COLUMN, cut_comment(entry.comment));
         canvas.line(LIGHT_GREY, 40, y - 5, 572, y - 5);
     }
 
     y -= 200;
     const HPDF_REAL chart_y = y;
     canvas.draw_part(QStringLiteral("Chart error"), [&] {
-        canvas.text(bold, 12, BLACK, 50, chart_y + 160, QStringLiteral("Performance Visualization:"));
+        canvas.text(Weight::Bold, 12, BLACK, Align::Left, 50, chart_y + 160, BODY,
+                    QStringLiteral("Performance Visualization:"));
         draw_chart(canvas, 50, chart_y, grade);
     });
 
@@ -552,19 +724,20 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
     canvas.line(NAVY, 50, y, PAGE_WIDTH - 50, y);
 
     y -= 20;
-    canvas.text(bold, 9, SLATE, 50, y, QStringLiteral("BRINMOOR UNIVERSITY ASSESSMENT INFORMATION:"));
+    canvas.text(Weight::Bold, 9, SLATE, Align::Left, 50, y, BODY,
+                QStringLiteral("BRINMOOR UNIVERSITY ASSESSMENT INFORMATION:"));
 
     y -= 12;
     for (const QString& line : fill_lines(QString::fromLatin1(INFORMATION), regular, 8, PARAGRAPH_WIDTH)) {
-        canvas.text(regular, 8, SLATE, 50, y, line);
+        canvas.text(Weight::Regular, 8, SLATE, Align::Left, 50, y, BODY, line);
         y -= 10;
     }
 
     HPDF_Page_GSave(page);
     canvas.fill_rect(NAVY, 0, 0, PAGE_WIDTH, 40);
-    canvas.text_centred(bold, 9, WHITE, PAGE_WIDTH / 2, 15,
-                        QStringLiteral("Brinmoor University Systems \u2022 Automated Grading Engine \u2022 Generated "
-                                       "Securely"));
+    canvas.text(Weight::Bold, 9, WHITE, Align::Centre, PAGE_WIDTH / 2, 15, FOOTER,
+                QStringLiteral("Brinmoor University Systems \u2022 Automated Grading Engine \u2022 Generated "
+                               "Securely"));
     HPDF_Page_GRestore(page);
 
     if (canvas.failed())

@@ -11,6 +11,7 @@ constexpr char16_t HIGH_ROW[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
+// The character's byte, or 0 when it has none.
 char encode(uint code_point)
 {
     if ((code_point >= 0x20 && code_point < 0x7F) || (code_point >= 0xA0 && code_point <= 0xFF))
@@ -19,10 +20,15 @@ char encode(uint code_point)
         if (HIGH_ROW[i] != 0 && HIGH_ROW[i] == code_point)
             return static_cast<char>(0x80 + i);
     }
-    return '?';
+    return 0;
 }
 
 }  // namespace
+
+bool in_win_ansi(uint code_point)
+{
+    return encode(code_point) != 0;
+}
 
 QByteArray to_win_ansi(const QString& text)
 {
@@ -30,7 +36,9 @@ QByteArray to_win_ansi(const QString& text)
     const QVector<uint> code_points = text.normalized(QString::NormalizationForm_C).toUcs4();
     QByteArray bytes;
     bytes.reserve(code_points.size());
-    for (const uint code_point : code_points)
-        bytes.append(encode(code_point));
+    for (const uint code_point : code_points) {
+        const char byte = encode(code_point);
+        bytes.append(byte != 0 ? byte : '?');
+    }
     return bytes;
 }

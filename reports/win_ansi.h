@@ -8,3 +8,7 @@
 // Every character without a glyph there (outside the code page, or a control character) becomes
 // one "?"; the result never holds a NUL, so it is safe as a C string.
 QByteArray to_win_ansi(const QString& text);
+
+// Whether the standard fonts can show the character: it has a byte in Windows-1252 and is not a
+// control character.
+bool in_win_ansi(uint code_point);

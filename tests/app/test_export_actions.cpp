@@ -323,8 +323,9 @@ private slots:
         QTest::addRow("plain") << QStringLiteral("Dr. Who") << QStringLiteral("Lecturer: Dr. Who");
         QTest::addRow("blanks kept") << QStringLiteral(" Dr.  Who  ") << QStringLiteral("Lecturer:  Dr.  Who  ");
         QTest::addRow("empty") << QString() << QStringLiteral("Lecturer: ");
+        // U+E000 is for private use: no font has it, so the text stays in Helvetica with "?".
         QTest::addRow("beyond the fonts")
-            << QStringLiteral("Prof. \u0141oj\u4E2D") << QStringLiteral("Lecturer: Prof. ?oj?");
+            << QStringLiteral("Prof. Loj\uE000") << QStringLiteral("Lecturer: Prof. Loj?");
     }
     void lecturer_as_typed()
     {

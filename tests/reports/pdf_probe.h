@@ -3,7 +3,9 @@
 #include <poppler-qt5.h>
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -13,7 +15,8 @@
 
 // Reads a written PDF back the way a viewer does (poppler), for tests: page size, fonts, the text
 // as runs of words with their baseline and size, and rendered pixels. Coordinates are PDF points
-// with the origin at the bottom-left corner of the first page.
+// with the origin at the bottom-left corner of the first page. Baselines and sizes are worked out
+// for Helvetica; `measured` redoes them for a run in an embedded font.
 class PdfProbe
 {
 public:
@@ -24,6 +27,16 @@ public:
         double right = 0;
         double baseline = 0;
         double size = 0;
+        double top = 0;  // the box poppler gives the glyphs: the font's ascent and descent
+        double bottom = 0;
+    };
+
+    // An embedded font's name (without its subset tag) and its ascent and descent as fractions of
+    // the size, as written in its descriptor, which is what poppler sizes the text boxes by.
+    struct EmbeddedFont {
+        QString name;
+        double ascent = 0;
+        double descent = 0;
     };
 
     explicit PdfProbe(const QString& path)
@@ -41,6 +54,25 @@ public:
         for (const Poppler::FontInfo& font : document_->fonts())
             fonts.append(font.name() + (font.isEmbedded() ? QStringLiteral(" (embedded)") : QString()));
         read_runs();
+        read_descriptors(path);
+    }
+
+    // `run` with its baseline and size worked out for `font` instead of Helvetica.
+    static Run measured(const Run& run, const EmbeddedFont& font)
+    {
+        Run in_font = run;
+        in_font.size = (run.top - run.bottom) / (font.ascent + font.descent);
+        in_font.baseline = run.bottom + font.descent * in_font.size;
+        return in_font;
+    }
+
+    // The embedded font whose name contains `part`, or nullptr.
+    const EmbeddedFont* embedded_font(const QString& part) const
+    {
+        for (const EmbeddedFont& font : embedded)
+            if (font.name.contains(part))
+                return &font;
+        return nullptr;
     }
 
     bool loaded() const { return page_ != nullptr; }
@@ -104,6 +136,7 @@ public:
     QStringList fonts;
     QVector<Run> runs;
     QVector<Run> words;
+    QVector<EmbeddedFont> embedded;
 
 private:
     // Helvetica's box in poppler spans 0.718 of the size above the baseline and 0.207 below.
@@ -117,7 +150,9 @@ private:
             const QRectF r = box->boundingBox();
             const double size = r.height() / (ASCENT + DESCENT);
             const double baseline = page_size.height() - r.bottom() + DESCENT * size;
-            words.append({box->text(), r.left(), r.right(), baseline, size});
+            const double top = page_size.height() - r.top();
+            const double bottom = page_size.height() - r.bottom();
+            words.append({box->text(), r.left(), r.right(), baseline, size, top, bottom});
             Run* last = runs.isEmpty() ? nullptr : &runs.last();
             const bool joins = last && std::abs(last->baseline - baseline) < 0.3 && std::abs(last->size - size) < 0.3 &&
                                r.left() >= last->right - 0.5 && r.left() - last->right < 0.5 * size;
@@ -125,10 +160,33 @@ private:
                 last->text += QLatin1Char(' ') + box->text();
                 last->right = r.right();
             } else {
-                runs.append({box->text(), r.left(), r.right(), baseline, size});
+                runs.append(words.last());
             }
         }
         qDeleteAll(boxes);
+    }
+
+    // libharu writes its font descriptors as plain dictionaries, so they read straight from the file.
+    void read_descriptors(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = file.readAll();
+        // With the size given: the one-argument form stops at the first NUL of a binary stream.
+        const QString text = QString::fromLatin1(bytes.constData(), bytes.size());
+        static const QRegularExpression descriptor(QStringLiteral(R"(<<([^<>]*/Type /FontDescriptor[^<>]*)>>)"));
+        static const QRegularExpression ascent(QStringLiteral(R"(/Ascent (-?\d+))"));
+        static const QRegularExpression descent(QStringLiteral(R"(/Descent (-?\d+))"));
+        static const QRegularExpression name(QStringLiteral(R"(/FontName /(?:[A-Z]{6}\+)?([^\s/]+))"));
+        auto matches = descriptor.globalMatch(text);
+        while (matches.hasNext()) {
+            const QString dict = matches.next().captured(1);
+            if (!dict.contains(QLatin1String("/FontFile2")))
+                continue;
+            embedded.append({name.match(dict).captured(1), ascent.match(dict).captured(1).toDouble() / 1000,
+                             -descent.match(dict).captured(1).toDouble() / 1000});
+        }
     }
 
     std::unique_ptr<Poppler::Document> document_;

@@ -8,12 +8,17 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -127,6 +132,102 @@ QString comment_of_length(int length)
     return text;
 }
 
+// Where one of the receipt's variable texts goes: what precedes it on its line, its anchor and
+// baseline at full size, and the room it must keep within.
+struct Slot {
+    QString prefix;
+    bool right_aligned;  // else left-aligned
+    double x;
+    double baseline;
+    double size;
+    bool bold;
+    double left;  // the room; for the header texts beside the title, its left is the title's end
+    double right;
+};
+
+// The title "BRINMOOR UNIVERSITY" in Helvetica-Bold 26 centred at 306 ends here; the header texts
+// beside it keep 3 points from it.
+constexpr double TITLE_RIGHT = 306 + 307.684 / 2;
+constexpr double TITLE_GAP = 3;
+
+Slot slot_of(const QString& field)
+{
+    const double row = row_baseline(0);
+    if (field == QLatin1String("student"))
+        return {QStringLiteral("Student Number: "), false, 50, 612, 12, true, 50, 340};
+    if (field == QLatin1String("rank"))
+        return {QStringLiteral("Class Position: "), false, 350, 612, 11, false, 350, 562};
+    if (field == QLatin1String("level"))
+        return {QStringLiteral("Achievement: "), false, 350, 592, 11, true, 350, 562};
+    if (field == QLatin1String("course"))
+        return {QStringLiteral("Course Code: "), true, 582, 747, 10, false, TITLE_RIGHT + TITLE_GAP, 582};
+    if (field == QLatin1String("lecturer"))
+        return {QStringLiteral("Lecturer: "), true, 582, 732, 10, false, TITLE_RIGHT + TITLE_GAP, 582};
+    if (field == QLatin1String("category"))
+        return {QString(), false, 50, row, 10, false, 50, 240};
+    if (field == QLatin1String("marks"))
+        return {QString(), false, 250, row, 10, false, 250, 340};
+    return {QString(), false, 350, row, 10, false, 350, 562};  // comment
+}
+
+// The receipt's input with `field` set to `value`; the table has the one entry.
+Input with_field(const QString& field, const QString& value)
+{
+    Input in;
+    in.breakdown = {{QStringLiteral("Content"), QStringLiteral("25/35"), QStringLiteral("Keywords matched.")}};
+    BreakdownEntry& entry = in.breakdown.first();
+    if (field == QLatin1String("student"))
+        in.student = value;
+    else if (field == QLatin1String("rank"))
+        in.rank = value;
+    else if (field == QLatin1String("level"))
+        in.level = value;
+    else if (field == QLatin1String("course"))
+        in.course = value;
+    else if (field == QLatin1String("lecturer"))
+        in.lecturer = value;
+    else if (field == QLatin1String("category"))
+        entry.category = value;
+    else if (field == QLatin1String("marks"))
+        entry.marks = value;
+    else
+        entry.comment = value;
+    return in;
+}
+
+// The run that begins the slot's line: by its prefix, or for a table cell by where it starts.
+const PdfProbe::Run* find_in_slot(const PdfProbe& pdf, const Slot& slot, const QString& printed)
+{
+    for (const PdfProbe::Run& run : pdf.runs) {
+        if (!slot.prefix.isEmpty() ? run.text.startsWith(slot.prefix)
+                                   : std::abs(run.left - slot.x) < 0.05 && std::abs(run.top - slot.baseline) < 14 &&
+                                         run.text.startsWith(printed.left(3)))
+            return &run;
+    }
+    return nullptr;
+}
+
+// The embedded font for bold or regular text: the one named for the weight, else the only one.
+const PdfProbe::EmbeddedFont* embedded_for(const PdfProbe& pdf, bool bold)
+{
+    for (const PdfProbe::EmbeddedFont& font : pdf.embedded) {
+        if (font.name.contains(QLatin1String("Bold")) == bold)
+            return &font;
+    }
+    return pdf.embedded.size() == 1 ? &pdf.embedded.first() : nullptr;
+}
+
+QStringList helvetica_fonts(const QStringList& fonts)
+{
+    QStringList found;
+    for (const QString& font : fonts) {
+        if (font.startsWith(QLatin1String("Helvetica")))
+            found.append(font);
+    }
+    found.sort();
+    return found;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Probe)
@@ -161,6 +262,27 @@ class TestReceipt : public QObject
 private slots:
     void init() { PathManager::set_asset_dir(no_assets_.path()); }
     void cleanupTestCase() { PathManager::set_asset_dir(QString()); }
+
+    // The command-line marker writes receipts from several threads; the first of them to need a
+    // face finds the installed ones for all. First of the tests, so that the finding happens here.
+    void concurrent_receipts()
+    {
+        const Input in =
+            with_field(QStringLiteral("lecturer"), QStringLiteral("Dr. \u0141ukasz \u017B\u00F3\u0142\u0107"));
+        const auto render = [&in] {
+            return render_receipt(in.student, in.grade, in.breakdown, in.course, in.lecturer, in.rank, in.level);
+        };
+        std::vector<QByteArray> receipts(6);
+        std::vector<std::thread> threads;
+        for (QByteArray& receipt : receipts)
+            threads.emplace_back([&receipt, &render] { receipt = render(); });
+        for (std::thread& thread : threads)
+            thread.join();
+        const QByteArray alone = render();
+        QVERIFY(alone.contains("/FontFile2"));
+        for (const QByteArray& receipt : receipts)
+            QCOMPARE(receipt, alone);
+    }
 
     void document_data()
     {
@@ -593,11 +715,12 @@ private slots:
         QVERIFY(lines.first().startsWith(QStringLiteral("Logo error: ")));
     }
 
+    // Texts that mix what Helvetica shows with what it cannot: each text whole in one font.
     void text_beyond_windows_1252()
     {
         Input in;
-        in.student = QStringLiteral("\u0141ukasz\u4E2D");
-        in.course = QStringLiteral("\u4E2D\u6587101");
+        in.student = QStringLiteral("\u0141ukasz\u0378");
+        in.course = QStringLiteral("\u0378\u0379101");
         in.lecturer = QStringLiteral("Zo\u00EB \u0141aski");
         in.rank = QStringLiteral("1 of 1");
         in.breakdown = {
@@ -608,11 +731,11 @@ private slots:
             QString text;
             double right;
         } expected[] = {
-            {QStringLiteral("Student Number: ?ukasz?"), -1},
+            {QStringLiteral("Student Number: \u0141ukasz?"), -1},
             {QStringLiteral("Course Code: ??101"), 582},
-            {QStringLiteral("Lecturer: Zo\u00EB ?aski"), 582},
+            {QStringLiteral("Lecturer: Zo\u00EB \u0141aski"), 582},
             {QStringLiteral("Inhalt \u00DC"), -1},
-            {QStringLiteral("?"), -1},
+            {QStringLiteral("\u2212"), -1},
             {QStringLiteral("\u201CGood\u201D"), -1},
             {QStringLiteral("Brinmoor University Systems \u2022 Automated Grading Engine \u2022 Generated Securely"),
              -1},
@@ -626,6 +749,214 @@ private slots:
                 QVERIFY(std::abs(found->right - line.right) < 0.05);
         }
         QVERIFY(pdf.find(QStringLiteral("Standard). The University")));
+    }
+
+    // As pdffonts and pdftotext see a receipt with Polish, Russian and Greek on it.
+    void embedded_font()
+    {
+        Input in;
+        in.student = QStringLiteral("\u0141\u00F3d\u017A-7");
+        in.course = QStringLiteral("\u0424\u0438\u0437\u0438\u043A\u0430 101");
+        in.lecturer = QStringLiteral("Dr. \u0141ukasz \u017B\u00F3\u0142\u0107");
+        in.breakdown = {{QStringLiteral("Content"), QStringLiteral("25/35"),
+                         QStringLiteral("\u039A\u03B1\u03BB\u03AE \u03B4\u03BF\u03BC\u03AE.")}};
+        const QString path = write(in);
+        const PdfProbe pdf(path);
+        QVERIFY(pdf.loaded());
+        QCOMPARE(helvetica_fonts(pdf.fonts),
+                 (QStringList{QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold")}));
+        // One face for the regular texts and one for the bold student number, both embedded.
+        const QStringList others = pdf.fonts.filter(QRegularExpression(QStringLiteral("^(?!Helvetica)")));
+        QCOMPARE(others.size(), 2);
+        for (const QString& font : others)
+            QVERIFY2(font.endsWith(QLatin1String(" (embedded)")), qPrintable(font));
+        QCOMPARE(pdf.embedded.size(), 2);
+        // libharu leaves out the glyphs a receipt does not use.
+        const qint64 size = QFileInfo(path).size();
+        QVERIFY2(size < 300 * 1024, qPrintable(QString::number(size)));
+
+        std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+        QVERIFY(document);
+        std::unique_ptr<Poppler::Page> page(document->page(0));
+        QVERIFY(page);
+        const QStringList lines = page->text(QRectF()).split(QLatin1Char('\n'));
+        for (const QString& expected : {QStringLiteral("Student Number: \u0141\u00F3d\u017A-7"),
+                                        QStringLiteral("Course Code: \u0424\u0438\u0437\u0438\u043A\u0430 101"),
+                                        QStringLiteral("Lecturer: Dr. \u0141ukasz \u017B\u00F3\u0142\u0107"),
+                                        QStringLiteral("\u039A\u03B1\u03BB\u03AE \u03B4\u03BF\u03BC\u03AE.")})
+            QVERIFY2(
+                std::any_of(lines.cbegin(), lines.cend(), [&](const QString& line) { return line.contains(expected); }),
+                qPrintable(expected + QLatin1String(" in ") + lines.join(QLatin1String(" | "))));
+    }
+
+    // A text is drawn in an embedded face only when Helvetica cannot show it, and then at the
+    // place and size Helvetica would have had; a character no installed face has stays "?".
+    void unicode_text_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<bool>("embedded");
+
+        const QString lodz = QStringLiteral("\u0141\u00F3d\u017A");
+        QTest::addRow("polish lecturer") << QStringLiteral("lecturer") << QStringLiteral("Dr. \u017B\u00F3\u0142\u0107")
+                                         << QStringLiteral("Dr. \u017B\u00F3\u0142\u0107") << true;
+        QTest::addRow("russian course") << QStringLiteral("course") << QStringLiteral("\u0424\u0438\u0437 101")
+                                        << QStringLiteral("\u0424\u0438\u0437 101") << true;
+        QTest::addRow("bold student number") << QStringLiteral("student") << lodz << lodz << true;
+        QTest::addRow("bold level") << QStringLiteral("level") << QStringLiteral("Level 1 (\u0394)")
+                                    << QStringLiteral("Level 1 (\u0394)") << true;
+        QTest::addRow("class position") << QStringLiteral("rank") << QStringLiteral("1 \u0438\u0437 3")
+                                        << QStringLiteral("1 \u0438\u0437 3") << true;
+        QTest::addRow("greek category") << QStringLiteral("category") << QStringLiteral("\u0394\u03BF\u03BC\u03AE")
+                                        << QStringLiteral("\u0394\u03BF\u03BC\u03AE") << true;
+        QTest::addRow("minus sign in marks")
+            << QStringLiteral("marks") << QStringLiteral("\u22125") << QStringLiteral("\u22125") << true;
+        QTest::addRow("comment") << QStringLiteral("comment") << lodz + QStringLiteral(" ok.")
+                                 << lodz + QStringLiteral(" ok.") << true;
+        QTest::addRow("accent composed first")
+            << QStringLiteral("lecturer") << QStringLiteral("Z\u0307o\u0301\u0142\u0107")
+            << QStringLiteral("\u017B\u00F3\u0142\u0107") << true;
+        QTest::addRow("covered by no face")
+            << QStringLiteral("lecturer") << QStringLiteral("Dr. X\u0378") << QStringLiteral("Dr. X?") << false;
+        QTest::addRow("covered with one not")
+            << QStringLiteral("lecturer") << lodz + QStringLiteral("\u0378") << lodz + QStringLiteral("?") << true;
+        QTest::addRow("beyond 16 bits") << QStringLiteral("comment") << lodz + QString::fromUtf8("\xF0\x9F\x98\x80")
+                                        << lodz + QStringLiteral("?") << true;
+        QTest::addRow("control character")
+            << QStringLiteral("category") << lodz + QStringLiteral("\tX") << lodz + QStringLiteral("?X") << true;
+        QTest::addRow("windows-1252 stays helvetica")
+            << QStringLiteral("lecturer") << QStringLiteral("Zo\u00EB M\u00FCller \u2022 \u20AC")
+            << QStringLiteral("Zo\u00EB M\u00FCller \u2022 \u20AC") << false;
+    }
+    void unicode_text()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, printed);
+        QFETCH(bool, embedded);
+        const Slot slot = slot_of(field);
+        const PdfProbe pdf(write(with_field(field, value)));
+        QVERIFY(pdf.loaded());
+
+        QCOMPARE(helvetica_fonts(pdf.fonts),
+                 (QStringList{QStringLiteral("Helvetica"), QStringLiteral("Helvetica-Bold")}));
+        QCOMPARE(pdf.fonts.size(), embedded ? 3 : 2);
+        const PdfProbe::Run* found = find_in_slot(pdf, slot, printed);
+        QVERIFY2(found, qPrintable(pdf.texts().join(QLatin1String(" | "))));
+        PdfProbe::Run run = *found;
+        if (embedded) {
+            const PdfProbe::EmbeddedFont* font = embedded_for(pdf, slot.bold);
+            QVERIFY(font);
+            run = PdfProbe::measured(run, *font);
+        }
+        QCOMPARE(run.text, slot.prefix + printed);
+        QVERIFY2(std::abs((slot.right_aligned ? run.right : run.left) - slot.x) < 0.05,
+                 qPrintable(QStringLiteral("%1 to %2").arg(run.left).arg(run.right)));
+        QVERIFY2(std::abs(run.baseline - slot.baseline) < 0.05, qPrintable(QString::number(run.baseline)));
+        QVERIFY2(std::abs(run.size - slot.size) < 0.05, qPrintable(QString::number(run.size)));
+    }
+
+    // A text too wide for its room is drawn smaller, down to 7 points, and then cut with "...";
+    // one that fits is where and as large as it always was.
+    void fitting_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("outcome");  // "whole", "smaller" or "cut"
+
+        const QString whole = QStringLiteral("whole");
+        const QString smaller = QStringLiteral("smaller");
+        const QString cut = QStringLiteral("cut");
+        QTest::addRow("lecturer just clear of the title")
+            << QStringLiteral("lecturer") << QStringLiteral("Dr. Ada Lovelace") << whole;
+        QTest::addRow("lecturer of 20") << QStringLiteral("lecturer") << QStringLiteral("Prof. Ada King-Byron")
+                                        << smaller;
+        QTest::addRow("lecturer of 40") << QStringLiteral("lecturer")
+                                        << QStringLiteral("Professor Augusta Ada King, Countess Lovelace") << cut;
+        QTest::addRow("russian lecturer of 26")
+            << QStringLiteral("lecturer")
+            << QStringLiteral("\u041F\u0440\u043E\u0444. \u0410\u043B\u0435\u043A\u0441\u0430\u043D\u0434\u0440 "
+                              "\u0412\u0430\u0441\u0438\u043B\u044C\u0435\u0432\u0438\u0447")
+            << cut;
+        QTest::addRow("russian lecturer of 12")
+            << QStringLiteral("lecturer")
+            << QStringLiteral("\u0410\u043D\u043D\u0430 \u041F\u0435\u0442\u0440\u043E\u0432\u0430") << smaller;
+        QTest::addRow("course code fits") << QStringLiteral("course") << QStringLiteral("CS101") << whole;
+        QTest::addRow("long course code") << QStringLiteral("course") << QStringLiteral("CS101-LAB-A") << smaller;
+        QTest::addRow("student number fits") << QStringLiteral("student") << QStringLiteral("ABC123.final") << whole;
+        QTest::addRow("long student number")
+            << QStringLiteral("student") << QStringLiteral("2026-final-essay-submission-version-2") << smaller;
+        QTest::addRow("very long student number")
+            << QStringLiteral("student")
+            << QStringLiteral("2026-final-essay-submission-version-2-corrected-copy-for-the-examination-board") << cut;
+        QTest::addRow("class position") << QStringLiteral("rank") << QStringLiteral("120 of 120") << whole;
+        QTest::addRow("long level") << QStringLiteral("level")
+                                    << QStringLiteral("Level 1 (Distinction) with Honours and the Dean's Commendation")
+                                    << cut;
+        QTest::addRow("category fits") << QStringLiteral("category") << QStringLiteral("Format Penalty") << whole;
+        QTest::addRow("long category") << QStringLiteral("category")
+                                       << QStringLiteral("Referencing, Citations and the Bibliography") << smaller;
+        QTest::addRow("long marks") << QStringLiteral("marks") << QStringLiteral("12.5/15 (late penalty)") << smaller;
+        QTest::addRow("comment fits") << QStringLiteral("comment")
+                                      << QStringLiteral("Lost 15 pts: Incorrect size detected.") << whole;
+        QTest::addRow("comment of 50") << QStringLiteral("comment")
+                                       << QStringLiteral("Lost 10 pts: incorrect line spacing in sections 2-4")
+                                       << smaller;
+        QTest::addRow("comment of wide letters")
+            << QStringLiteral("comment") << QStringLiteral("WWWWWWWWWW MMMMMMMMMM WWWWWWWWWW MMMMMMMMMM WWWWWWWWWW")
+            << cut;
+        QTest::addRow("comment over 60 is cut twice")
+            << QStringLiteral("comment") << comment_of_length(20) + QString(40, QLatin1Char('W')) << cut;
+    }
+    void fitting()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, outcome);
+        const Slot slot = slot_of(field);
+        const PdfProbe pdf(write(with_field(field, value)));
+        QVERIFY(pdf.loaded());
+
+        const PdfProbe::Run* found = find_in_slot(pdf, slot, value);
+        QVERIFY2(found, qPrintable(pdf.texts().join(QLatin1String(" | "))));
+        PdfProbe::Run run = *found;
+        if (!pdf.embedded.isEmpty()) {
+            const PdfProbe::EmbeddedFont* font = embedded_for(pdf, slot.bold);
+            QVERIFY(font);
+            run = PdfProbe::measured(run, *font);
+        }
+        const QString info = QStringLiteral("'%1' %2 to %3 at %4, size %5")
+                                 .arg(run.text)
+                                 .arg(run.left)
+                                 .arg(run.right)
+                                 .arg(run.baseline)
+                                 .arg(run.size);
+
+        // Inside its room, on its old anchor and baseline, and never below 7 points.
+        QVERIFY2(run.left >= slot.left - 0.05 && run.right <= slot.right + 0.05, qPrintable(info));
+        QVERIFY2(std::abs((slot.right_aligned ? run.right : run.left) - slot.x) < 0.05, qPrintable(info));
+        QVERIFY2(std::abs(run.baseline - slot.baseline) < 0.05, qPrintable(info));
+        QVERIFY2(run.size > 7 - 0.05, qPrintable(info));
+
+        const QString full = slot.prefix + value;
+        const double room = slot.right - slot.left;
+        if (outcome == QLatin1String("whole")) {
+            QCOMPARE(run.text, full);
+            QVERIFY2(std::abs(run.size - slot.size) < 0.05, qPrintable(info));
+        } else if (outcome == QLatin1String("smaller")) {
+            QCOMPARE(run.text, full);
+            QVERIFY2(run.size < slot.size - 0.05, qPrintable(info));
+            // No smaller than needed: sizes go by tenths of a point.
+            QVERIFY2(room - (run.right - run.left) < (run.right - run.left) * 0.1 / run.size + 0.05, qPrintable(info));
+        } else {
+            QVERIFY2(run.text.endsWith(QLatin1String("...")), qPrintable(info));
+            QVERIFY2(full.startsWith(run.text.chopped(3)), qPrintable(info));
+            QVERIFY2(run.text.size() > slot.prefix.size() + 3, qPrintable(info));
+            QVERIFY2(std::abs(run.size - 7) < 0.05, qPrintable(info));
+            // Cut no shorter than needed: one more character (and a space) would not have fitted.
+            QVERIFY2(room - (run.right - run.left) < 2 * 7, qPrintable(info));
+        }
     }
 
     void write_failure_data()

@@ -43,6 +43,33 @@ private slots:
         QFETCH(QByteArray, bytes);
         QCOMPARE(to_win_ansi(text), bytes);
     }
+
+    // Exactly the characters that get a byte of their own rather than "?".
+    void covers_data()
+    {
+        QTest::addColumn<uint>("code_point");
+        QTest::addColumn<bool>("covered");
+        QTest::addRow("space") << 0x20u << true;
+        QTest::addRow("tilde") << 0x7Eu << true;
+        QTest::addRow("delete") << 0x7Fu << false;
+        QTest::addRow("tab") << 0x09u << false;
+        QTest::addRow("C1 control") << 0x95u << false;
+        QTest::addRow("no-break space") << 0xA0u << true;
+        QTest::addRow("y diaeresis") << 0xFFu << true;
+        QTest::addRow("bullet from the high row") << 0x2022u << true;
+        QTest::addRow("euro from the high row") << 0x20ACu << true;
+        QTest::addRow("polish L") << 0x141u << false;
+        QTest::addRow("cyrillic") << 0x424u << false;
+        QTest::addRow("question mark itself") << uint('?') << true;
+    }
+    void covers()
+    {
+        QFETCH(uint, code_point);
+        QFETCH(bool, covered);
+        QCOMPARE(in_win_ansi(code_point), covered);
+        const QString text = QString::fromUcs4(&code_point, 1);
+        QCOMPARE(to_win_ansi(text) != "?" || code_point == '?', covered);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWinAnsi)
