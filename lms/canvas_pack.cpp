@@ -64,6 +64,17 @@ int student_columns(const QStringList& h)
     return has(i, "Section") ? i + 1 : -1;
 }
 
+// Rows the importer skips: every cell blank, "Muted" or a "Manual Posting" marker.
+bool is_marker_row(const QStringList& cells)
+{
+    for (const QString& c : cells) {
+        const QString t = c.trimmed();
+        if (!t.isEmpty() && t != QLatin1String("Muted") && !t.startsWith(QLatin1String("Manual Posting")))
+            return false;
+    }
+    return true;
+}
+
 const QRegularExpression TITLE_AND_ID(QStringLiteral("\\A(.*)\\s\\((\\d+)\\)\\z"),
                                       QRegularExpression::DotMatchesEverythingOption);
 
@@ -89,27 +100,22 @@ QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment
     }
     if (table.row_count() == 0)
         throw LmsError(QStringLiteral("The gradebook is empty"));
-    QStringList header = table.row(0);
-    const int offset = !header.isEmpty() && header.at(0).contains(QLatin1String("LastName")) && header.size() > 1 &&
-                               header.at(1).contains(QLatin1String("FirstName"))
-                           ? 1
-                           : 0;
+    const QStringList header = table.row(0);
     if (header.size() > 0 && header.at(0).contains(QLatin1String("Identifier")))
         throw LmsError(QStringLiteral("This is a Moodle grading worksheet, not a Canvas gradebook"));
-    const QStringList shifted = header.mid(offset);
-    const bool starts_right = shifted.size() > 3 && (offset == 1 || shifted.at(0).contains(QLatin1String("Student"))) &&
-                              shifted.at(1).contains(QLatin1String("ID"));
-    const int info = starts_right ? student_columns(shifted) : -1;
+    const bool starts_right = header.size() > 3 && header.at(0).contains(QLatin1String("Student")) &&
+                              header.at(1).contains(QLatin1String("ID"));
+    const int info = starts_right ? student_columns(header) : -1;
     if (info < 0)
         throw LmsError(QStringLiteral("The gradebook's header is not one Canvas imports: it must start with %1, %2 "
                                       "and end its student columns with %3, as Canvas's gradebook export does")
                            .arg(quoted(QStringLiteral("Student")), quoted(QStringLiteral("ID")),
                                 quoted(QStringLiteral("Section"))));
-    const int id_col = offset + 1;
+    const int id_col = 1;
 
     int assignment_col = -1;
     QStringList assignments;
-    for (int c = offset + info; c < header.size(); ++c) {
+    for (int c = info; c < header.size(); ++c) {
         const auto match = TITLE_AND_ID.match(header.at(c));
         if (!match.hasMatch())
             continue;
@@ -134,7 +140,7 @@ QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment
                     QStringLiteral("The column %1 is read only in Canvas").arg(quoted(header.at(assignment_col))));
             continue;
         }
-        if (a.contains(QLatin1String("Manual Posting")) || a.contains(QLatin1String("Muted")))
+        if (is_marker_row(table.row(r)))
             continue;
         rows_of[table.cell(r, id_col).trimmed()].append(r);
     }
