@@ -65,6 +65,7 @@ private slots:
     void rejected_worksheets_data();
     void rejected_worksheets();
     void team_worksheet();
+    void default_group_pack();
     void minimal_worksheet_data();
     void minimal_worksheet();
     void pack();
@@ -303,6 +304,41 @@ void TestMoodlePack::team_worksheet()
         moodle::fill_worksheet(worksheet, {marked(QStringLiteral("Team D"), QStringLiteral("43"), 81, QString())},
                                false, notes),
         LmsError);
+}
+
+// Students in no group share one submission with no id: graded by their Group cell, but no
+// feedback file can reach them.
+void TestMoodlePack::default_group_pack()
+{
+    const QString sheet_path = dir_.filePath(QStringLiteral("Grades-team.csv"));
+    QFile f(sheet_path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(build({QStringLiteral("Identifier,Group,Grade,\"Last modified (grade)\""),
+                   QStringLiteral("\"Participant 1234567\",\"Team_A & B\",,-"),
+                   QStringLiteral("\"Participant 1234571\",\"Default group\",,-")},
+                  {}, true, QStringLiteral("\n")));
+    f.close();
+    MarkedSubmission team = marked(QStringLiteral("Team A  B"), QStringLiteral("42"), 70, QString(),
+                                   receipt(QStringLiteral("42.pdf"), "%PDF team"));
+    MarkedSubmission loners;
+    loners.origin = *parse_moodle_entry(QStringLiteral("Default group_assignsubmission_file/plan.pdf"));
+    loners.result.grade = 58;
+    loners.receipt_path = receipt(QStringLiteral("default.pdf"), "%PDF default");
+
+    QTemporaryDir out;
+    const PackOutcome outcome = moodle::write_pack({team, loners}, {sheet_path, false}, out.path());
+    QFile written(outcome.files.at(0));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const MoodleImport read = moodle_import(written.readAll());
+    QCOMPARE(read.cell(QStringLiteral("1234567"), read.grade), QStringLiteral("70.00"));
+    QCOMPARE(read.cell(QStringLiteral("1234571"), read.grade), QStringLiteral("58.00"));
+    const ZipContent zip = read_zip(outcome.files.at(1));
+    QCOMPARE(zip.names, QStringList{QStringLiteral("Team A  B_42_assignsubmission_file_42 receipt.pdf")});
+    QVERIFY(moodle_feedback_match(zip.names[0], {QStringLiteral("42")}, 5));
+    QVERIFY2(outcome.notes.join(QLatin1Char(' '))
+                 .contains(QLatin1String("The default group's receipt is not in "
+                                         "feedback-files.zip")),
+             qPrintable(outcome.notes.join(QLatin1Char('\n'))));
 }
 
 void TestMoodlePack::minimal_worksheet_data()
