@@ -76,6 +76,9 @@ void PackOutput::add_zip(const QString& name, const std::vector<ZipMember>& memb
     if (zip_close(zip.get()) != 0)
         throw fail(QStringLiteral("the archive"));
     zip.release();
+    // Staged privately (0600); the pack is for uploading, so it gets the usual mode of a new file.
+    QFile::setPermissions(staged, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                      QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     zips_.emplace_back(name, std::move(staging));
 }
 
