@@ -1,3 +1,5 @@
+#include "docx_builder.h"
+#include "grading/docx_reader.h"
 #include "lms/lms_error.h"
 #include "lms/submissions_zip.h"
 #include "zip_fixture.h"
@@ -44,9 +46,13 @@ QByteArray TestSubmissionsZip::read_file(const QString& path)
 
 void TestSubmissionsZip::moodle_download()
 {
+    const QByteArray essay = DocxBuilder()
+                                 .set_document(DocxBuilder::document(DocxBuilder::paragraph(
+                                     DocxBuilder::run(QStringLiteral("Photosynthesis in kelp forests")))))
+                                 .bytes();
     ZipFixture zip;
     zip.add_folder(QStringLiteral("Anna Müller_1234567_assignsubmission_file/"))
-        .add(QStringLiteral("Anna Müller_1234567_assignsubmission_file/Essay final_.docx"), "anna essay")
+        .add(QStringLiteral("Anna Müller_1234567_assignsubmission_file/Essay final_.docx"), essay)
         .add(QStringLiteral("Anna Müller_1234567_assignsubmission_file/drafts/v2.PDF"), "anna draft")
         .add(QStringLiteral("Anna Müller_1234567_assignsubmission_onlinetext/onlinetext.html"), "<p>hi</p>")
         .add(QStringLiteral("Participant_1234569_assignsubmission_file/report.pdf"), "blind report")
@@ -59,7 +65,12 @@ void TestSubmissionsZip::moodle_download()
     QCOMPARE(int(subs.size()), 3);
     QCOMPARE(subs[0].identifier, QStringLiteral("1234567"));
     QCOMPARE(subs[0].origin.original_name, QStringLiteral("Essay final_.docx"));
-    QCOMPARE(read_file(subs[0].path), QByteArray("anna essay"));
+    QCOMPARE(read_file(subs[0].path), essay);
+    // The extracted copy is a DOCX the grader reads like any other.
+    DocxReader reader = DocxReader::from_file(subs[0].path);
+    QStringList paragraphs;
+    QVERIFY2(reader.read([&](const DocxParagraph& p) { paragraphs.append(p.text); }), qPrintable(reader.error()));
+    QCOMPARE(paragraphs, QStringList{QStringLiteral("Photosynthesis in kelp forests")});
     QCOMPARE(subs[1].identifier, QStringLiteral("1234567"));
     QCOMPARE(read_file(subs[1].path), QByteArray("anna draft"));
     QCOMPARE(QFileInfo(subs[1].path).suffix(), QStringLiteral("pdf"));
@@ -215,7 +226,7 @@ void TestSubmissionsZip::failures()
     QFETCH(QString, message);
 
     ZipFixture zip;
-    zip.add(QStringLiteral("S1.docx"), QByteArray(4000, 'a') + "MARKER")
+    zip.add_stored(QStringLiteral("S1.docx"), QByteArray(4000, 'a') + "MARKER")
         .add(QStringLiteral("S2.docx"), QByteArray(4000, 'b'));
     QString path = dir_.filePath(QStringLiteral("bad.zip"));
     QFile::remove(path);

@@ -14,6 +14,12 @@ ZipFixture& ZipFixture::add(const QString& name, const QByteArray& content)
     return *this;
 }
 
+ZipFixture& ZipFixture::add_stored(const QString& name, const QByteArray& content)
+{
+    entries_.append({name, content, Kind::Stored});
+    return *this;
+}
+
 ZipFixture& ZipFixture::add_folder(const QString& name)
 {
     entries_.append({name, QByteArray(), Kind::Folder});
@@ -58,8 +64,7 @@ bool ZipFixture::write(const QString& path) const
             return false;
         }
         const auto i = zip_uint64_t(index);
-        // Stored, so a test can find an entry's bytes in the file and damage them.
-        if (e.kind != Kind::Folder)
+        if (e.kind == Kind::Stored)
             zip_set_file_compression(zip.get(), i, ZIP_CM_STORE, 0);
         if (e.kind == Kind::Symlink &&
             zip_file_set_external_attributes(zip.get(), i, 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16) != 0)

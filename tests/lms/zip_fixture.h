@@ -10,6 +10,8 @@ class ZipFixture
 {
 public:
     ZipFixture& add(const QString& name, const QByteArray& content);
+    // Not compressed, so a test can find the content in the file and damage it.
+    ZipFixture& add_stored(const QString& name, const QByteArray& content);
     ZipFixture& add_folder(const QString& name);
     ZipFixture& add_symlink(const QString& name, const QByteArray& target);
     ZipFixture& add_encrypted(const QString& name, const QByteArray& content);
@@ -18,7 +20,7 @@ public:
     bool write(const QString& path) const;
 
 private:
-    enum class Kind { File, Folder, Symlink, Encrypted };
+    enum class Kind { File, Stored, Folder, Symlink, Encrypted };
     struct Entry {
         QString name;
         QByteArray content;
