@@ -37,7 +37,8 @@ public:
 
     // Reads and extracts `zip_path`; the private folder goes under `temp_parent` (the system's
     // temporary folder when empty). Throws LmsError when the zip cannot be read, is damaged,
-    // inflates beyond `limits.total_cap`, or mixes an LMS's naming with other names.
+    // inflates beyond `limits.total_cap`, or mixes an LMS's naming with other names. A zip with
+    // no DOCX or PDF file is not an error: it gives no submissions, and the caller says so.
     static SubmissionsZip open(const QString& zip_path, const Limits& limits, const QString& temp_parent = QString());
     static SubmissionsZip open(const QString& zip_path) { return open(zip_path, Limits()); }
 
