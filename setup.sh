@@ -11,6 +11,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core fonts-symbola poppler-utils qpdf imagemagick
     clang libclang-rt-14-dev
+    help2man dpkg-dev lintian desktop-file-utils appstream
 )
 JOBS=$(nproc 2>/dev/null || echo 2)
 
@@ -74,6 +75,8 @@ test)
     echo "== build and test"
     build build
     run_tests build
+    echo "== Debian package"
+    bash packaging/check_package.sh build
     echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
     build build-asan -DBRINMOOR_SANITIZE=ON -DBRINMOOR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

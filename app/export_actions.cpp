@@ -1,26 +1,28 @@
-#include "app/main_window.h"
+#include "app/export_actions.h"
 
 #include "app/file_dialogs.h"
 #include "app/message_dialog.h"
 #include "grading/file_naming.h"
+#include "reports/class_exports.h"
 #include "reports/class_standing.h"
-#include "reports/grade_sheet.h"
 #include "reports/receipt.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLineEdit>
+#include <QFileInfo>
 #include <QVector>
 
 namespace {
 
-// The lecturer's name as typed, untrimmed, at the moment of export.
-QString lecturer_name(const QLineEdit* field)
+QVector<ClassResult> class_results(const QVector<ResultEntry>& results)
 {
-    return field ? field->text() : QString();
+    QVector<ClassResult> batch;
+    batch.reserve(results.size());
+    for (const ResultEntry& entry : results)
+        batch.append({student_identifier(entry.filename), entry.course, entry.data});
+    return batch;
 }
 
-QVector<int> class_grades(const QMap<int, ResultEntry>& results)
+QVector<int> class_grades(const QVector<ResultEntry>& results)
 {
     QVector<int> grades;
     grades.reserve(results.size());
@@ -41,84 +43,72 @@ public:
 
 }  // namespace
 
-QPair<QString, QString> MainWindow::calculate_stats(int current_grade) const
+QPair<QString, QString> calculate_stats(const QVector<ResultEntry>& results, int grade)
 {
-    return {class_position(current_grade, class_grades(results_data)), achievement_level(current_grade)};
+    return {class_position(grade, class_grades(results)), achievement_level(grade)};
 }
 
-void MainWindow::save_single_receipt(int row)
+void save_single_receipt(QWidget* parent, const QVector<ResultEntry>& results, int row, const QString& lecturer)
 {
-    const auto found = results_data.constFind(row);
-    if (found == results_data.constEnd())
+    if (row < 0 || row >= results.size())
         return;
     // A copy: the dialog below runs an event loop, in which a running grading can add results.
-    const ResultEntry entry = found.value();
-    const QPair<QString, QString> stats = calculate_stats(entry.data.grade);
-    const QString lecturer = lecturer_name(txt_lecturer);
+    const ResultEntry entry = results.at(row);
+    const QPair<QString, QString> stats = calculate_stats(results, entry.data.grade);
     const QString student = student_identifier(entry.filename);
 
     const QString path = FileDialogs::get_save_file_name(
-        this, QStringLiteral("Save Receipt"), student + QLatin1String(".pdf"), QStringLiteral("PDF Files (*.pdf)"));
+        parent, QStringLiteral("Save Receipt"), student + QLatin1String(".pdf"), QStringLiteral("PDF Files (*.pdf)"));
     if (path.isEmpty())
         return;
     try {
         generate_receipt(path, student, entry.data.grade, entry.data.breakdown, entry.course, lecturer, stats.first,
                          stats.second);
     } catch (const ReceiptError& error) {
-        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
+        show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
     }
-    show_message(this, QStringLiteral("Success"), QStringLiteral("Receipt saved to %1").arg(path));
+    show_message(parent, QStringLiteral("Success"), QStringLiteral("Receipt saved to %1").arg(path));
 }
 
-void MainWindow::batch_export_receipts()
+void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results, const QString& lecturer)
 {
-    if (results_data.isEmpty())
+    if (results.isEmpty())
         return;
-    const QString folder = FileDialogs::get_existing_directory(this, QStringLiteral("Select Folder for All Receipts"));
+    const QString folder =
+        FileDialogs::get_existing_directory(parent, QStringLiteral("Select Folder for All Receipts"));
     if (folder.isEmpty())
         return;
 
-    const QString lecturer = lecturer_name(txt_lecturer);
-    const QMap<int, ResultEntry> entries = results_data;
-    const QVector<int> grades = class_grades(entries);
+    const QVector<ClassResult> batch = class_results(results);
     int count = 0;
-    {
+    // The folder was chosen in the dialog: one that has gone since is not made again.
+    if (QFileInfo(folder).isDir()) {
         const WaitCursor busy;
-        for (const ResultEntry& entry : entries) {
-            const QString student = student_identifier(entry.filename);
-            const int grade = entry.data.grade;
-            try {
-                generate_receipt(QDir(folder).filePath(student + QLatin1String(".pdf")), student, grade,
-                                 entry.data.breakdown, entry.course, lecturer, class_position(grade, grades),
-                                 achievement_level(grade));
-                ++count;
-            } catch (const ReceiptError&) {
-                // Counted out: the closing message gives the number actually written.
-            }
+        try {
+            count = batch.size() - write_class_receipts(folder, lecturer, batch).size();
+        } catch (const ReceiptFolderError&) {
+            count = 0;
         }
     }
-    show_message(this, QStringLiteral("Batch Complete"),
+    show_message(parent, QStringLiteral("Batch Complete"),
                  QStringLiteral("Generated %1 receipts in:\n%2").arg(QString::number(count), folder));
 }
 
-void MainWindow::export_csv()
+void export_csv(QWidget* parent, const QVector<ResultEntry>& results)
 {
-    if (results_data.isEmpty())
+    if (results.isEmpty())
         return;
     const QString path = FileDialogs::get_save_file_name(
-        this, QStringLiteral("Export CSV"), QStringLiteral("grades.csv"), QStringLiteral("CSV Files (*.csv)"));
+        parent, QStringLiteral("Export CSV"), QStringLiteral("grades.csv"), QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty())
         return;
 
-    QVector<GradeSheetRow> rows;
-    rows.reserve(results_data.size());
-    for (const ResultEntry& entry : qAsConst(results_data))
-        rows.append({student_identifier(entry.filename), entry.data.grade});
-    QString error;
-    if (!save_grade_sheet(path, rows, &error)) {
-        show_message(this, QStringLiteral("Error"), error, QStringLiteral("error"));
+    try {
+        save_class_grade_sheet(path, class_results(results));
+    } catch (const GradeSheetError& error) {
+        show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
     }
-    show_message(this, QStringLiteral("Success"), QStringLiteral("CSV exported successfully."));
+    show_message(parent, QStringLiteral("Success"), QStringLiteral("CSV exported successfully."));
 }

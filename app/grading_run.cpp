@@ -1,16 +1,11 @@
-#include "app/main_window.h"
-#include "app/message_dialog.h"
+#include "app/grading_run.h"
+
 #include "grading/file_naming.h"
 #include "grading/grading_worker.h"
 #include "storage/database_manager.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QLineEdit>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTableWidget>
-#include <QTextEdit>
 
 namespace {
 
@@ -19,120 +14,94 @@ constexpr int MAX_NAMED = 3;
 
 }  // namespace
 
-void MainWindow::start_grading()
+GradingRun::GradingRun(QObject* parent)
+    : QObject(parent)
 {
-    // Start is disabled while a run goes on; a call from elsewhere must not begin a second one.
-    if (!btn_run->isEnabled())
-        return;
-
-    if (files_to_process.isEmpty()) {
-        show_message(this, QStringLiteral("No Files"), QStringLiteral("Please add files to grade first."),
-                     QStringLiteral("warning"));
-        return;
-    }
-    const QString course_code = txt_course_code->text().trimmed();
-    const QString lecturer = txt_lecturer->text().trimmed();
-    if (course_code.isEmpty()) {
-        show_message(this, QStringLiteral("Input Required"), QStringLiteral("Please enter a Course Code."),
-                     QStringLiteral("warning"));
-        return;
-    }
-    if (lecturer.isEmpty()) {
-        show_message(this, QStringLiteral("Input Required"), QStringLiteral("Please enter a Lecturer Name."),
-                     QStringLiteral("warning"));
-        return;
-    }
-
-    btn_run->setEnabled(false);
-    progress_bar->setValue(0);
-    progress_bar->show();
-    results_table->setRowCount(0);
-    results_data.clear();
-    btn_batch->hide();
-    btn_csv->hide();
-    unsaved_results.clear();
-    closing = false;
-
-    if (worker) {
-        // The previous run's thread has emitted its last signal; let it end before it goes.
-        worker->wait();
-        delete worker;
-    }
-    worker = new GradingWorker(files_to_process, txt_rubric->toPlainText(), course_code, this);
-    connect(worker, &GradingWorker::progress, this, &MainWindow::update_progress);
-    connect(worker, &GradingWorker::result_ready, this, &MainWindow::add_result);
-    connect(worker, &QThread::finished, this, &MainWindow::grading_finished);
-    worker->start();
 }
 
-void MainWindow::update_progress(int current, int total)
+GradingRun::~GradingRun()
+{
+    stop();
+}
+
+bool GradingRun::start(const QStringList& files, const QString& rubric, const QString& course_code)
+{
+    if (running_)
+        return false;
+    results_.clear();
+    unsaved_results_.clear();
+    stopped_ = false;
+    running_ = true;
+
+    if (worker_) {
+        // The previous run's thread has emitted its last signal; let it end before it goes.
+        worker_->wait();
+        delete worker_;
+    }
+    worker_ = new GradingWorker(files, rubric, course_code, this);
+    connect(worker_, &GradingWorker::progress, this, &GradingRun::on_progress);
+    connect(worker_, &GradingWorker::result_ready, this, &GradingRun::add_result);
+    connect(worker_, &QThread::finished, this, &GradingRun::on_worker_finished);
+    worker_->start();
+    return true;
+}
+
+void GradingRun::stop()
+{
+    if (!worker_)
+        return;
+    stopped_ = true;
+    if (worker_->isRunning()) {
+        // The file being marked is finished; the pause after it is cut short.
+        worker_->requestInterruption();
+        worker_->wait();
+    }
+    // Results the worker sent before it stopped are still queued: store and announce them now
+    // rather than drop them with the run.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+}
+
+void GradingRun::on_progress(int current, int total)
 {
     if (total <= 0)
         return;
-    progress_bar->setValue(static_cast<int>(static_cast<double>(current) / total * 100));
+    emit progress(static_cast<int>(static_cast<double>(current) / total * 100));
 }
 
-void MainWindow::add_result(const QString& filename, const GradingResult& result, const QString& filepath)
+void GradingRun::add_result(const QString& filename, const GradingResult& result, const QString& filepath)
 {
-    const int row = append_result_row();
-    results_data.insert(row, ResultEntry{filepath, filename, result, result.course_code});
+    results_.append(ResultEntry{filepath, filename, result, result.course_code});
     const QString student = student_identifier(filename);
     try {
         DatabaseManager::save_result(result.course_code, student, result.grade, result.feedback, result.breakdown);
     } catch (const DatabaseError& error) {
-        // The row and the run results keep the result, so receipts and the grade sheet still have it.
-        unsaved_results.append({student, error.reason});
+        // The entry stays, so receipts and the grade sheet still have the result.
+        unsaved_results_.append({student, error.reason});
     }
-    fill_result_row(row, student, result);
+    emit result_added(results_.size() - 1, student, result);
 }
 
-void MainWindow::grading_finished()
+void GradingRun::on_worker_finished()
 {
-    btn_run->setEnabled(true);
-    progress_bar->hide();
-    if (closing)
-        return;
-
-    btn_nav_results->click();
-    btn_batch->show();
-    btn_csv->show();
-    if (unsaved_results.isEmpty()) {
-        show_message(this, QStringLiteral("Complete"),
-                     QStringLiteral("Grading process finished. Results saved to database."), QStringLiteral("info"));
-    } else {
-        show_message(this, QStringLiteral("Database Error"), unsaved_results_message(), QStringLiteral("error"));
-    }
+    running_ = false;
+    emit finished();
 }
 
-// Short enough for the message box: who was not stored, and the database's reason.
-QString MainWindow::unsaved_results_message() const
+QString GradingRun::unsaved_results_message() const
 {
-    const QString reason = unsaved_results.first().second;
-    if (unsaved_results.size() == 1) {
+    if (unsaved_results_.isEmpty())
+        return QString();
+    const QString reason = unsaved_results_.first().second;
+    if (unsaved_results_.size() == 1) {
         return QStringLiteral("Grading finished, but the result of %1 was not saved: %2.")
-            .arg(unsaved_results.first().first, reason);
+            .arg(unsaved_results_.first().first, reason);
     }
     QStringList names;
-    for (int i = 0; i < unsaved_results.size() && i < MAX_NAMED; ++i)
-        names.append(unsaved_results.at(i).first);
+    for (int i = 0; i < unsaved_results_.size() && i < MAX_NAMED; ++i)
+        names.append(unsaved_results_.at(i).first);
     QString listed = names.join(QStringLiteral(", "));
-    if (unsaved_results.size() > MAX_NAMED)
-        listed += QStringLiteral(" and %1 more").arg(unsaved_results.size() - MAX_NAMED);
+    if (unsaved_results_.size() > MAX_NAMED)
+        listed += QStringLiteral(" and %1 more").arg(unsaved_results_.size() - MAX_NAMED);
     return QStringLiteral("Grading finished, but %1 results were not saved (%2): %3.")
-        .arg(QString::number(unsaved_results.size()), listed, reason);
-}
-
-void MainWindow::stop_worker()
-{
-    if (!worker)
-        return;
-    closing = true;
-    if (worker->isRunning()) {
-        // The file being marked is finished; the pause after it is cut short.
-        worker->requestInterruption();
-        worker->wait();
-    }
-    // Results the worker sent before it stopped are still queued for this window: store and show
-    // them now rather than drop them with the window.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        .arg(QString::number(unsaved_results_.size()), listed, reason);
 }

@@ -1,9 +1,14 @@
 #include "app/main_window.h"
 
+#include "app/export_actions.h"
+#include "app/grading_run.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
+#include "pages/dashboard_page.h"
+#include "pages/graded_assessments_page.h"
+#include "pages/results_page.h"
+#include "paths/path_manager.h"
 #include "storage/database_manager.h"
-#include "storage/path_manager.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -68,8 +73,8 @@ MainWindow::MainWindow(QWidget* parent)
     if (QFile::exists(logo))
         setWindowIcon(QIcon(logo));
 
-    files_to_process.clear();
-    results_data.clear();
+    run_ = new GradingRun(this);
+    run_->setObjectName(QStringLiteral("grading_run"));
     setup_ui();
 
     // Marking still works without the store; say so once the window is up.
@@ -83,7 +88,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    stop_worker();
+    // While the pages still exist: what the run delivers as it stops still reaches the results page.
+    run_->stop();
 }
 
 void MainWindow::setup_ui()
@@ -93,7 +99,7 @@ void MainWindow::setup_ui()
     main_layout->setContentsMargins(0, 0, 0, 0);
     main_layout->setSpacing(0);
 
-    sidebar = new QFrame(central);
+    auto* sidebar = new QFrame(central);
     sidebar->setObjectName(QStringLiteral("Sidebar"));
     sidebar->setFixedWidth(280);
     auto* shadow = new QGraphicsDropShadowEffect(sidebar);
@@ -123,11 +129,11 @@ void MainWindow::setup_ui()
     side_layout->addWidget(lbl_system);
     side_layout->addSpacing(40);
 
-    btn_nav_dash = create_nav_btn(QStringLiteral("  Dashboard"), 0);
+    QPushButton* btn_nav_dash = create_nav_btn(QStringLiteral("  Dashboard"), 0, sidebar);
     btn_nav_dash->setObjectName(QStringLiteral("btn_nav_dash"));
-    btn_nav_results = create_nav_btn(QStringLiteral("  Assessment Results"), 1);
+    btn_nav_results = create_nav_btn(QStringLiteral("  Assessment Results"), 1, sidebar);
     btn_nav_results->setObjectName(QStringLiteral("btn_nav_results"));
-    btn_nav_graded = create_nav_btn(QStringLiteral("  Graded Assessments"), 2);
+    QPushButton* btn_nav_graded = create_nav_btn(QStringLiteral("  Graded Assessments"), 2, sidebar);
     btn_nav_graded->setObjectName(QStringLiteral("btn_nav_graded"));
     side_layout->addWidget(btn_nav_dash);
     side_layout->addWidget(btn_nav_results);
@@ -142,9 +148,9 @@ void MainWindow::setup_ui()
 
     stacked_widget = new QStackedWidget(central);
     stacked_widget->setObjectName(QStringLiteral("stacked_widget"));
-    page_dashboard = create_dashboard_page();
-    page_results = create_results_page();
-    page_graded = create_graded_assessments_page();
+    page_dashboard = new DashboardPage(stacked_widget);
+    page_results = new ResultsPage(stacked_widget);
+    page_graded = new GradedAssessmentsPage(stacked_widget);
     page_dashboard->setObjectName(QStringLiteral("page_dashboard"));
     page_results->setObjectName(QStringLiteral("page_results"));
     page_graded->setObjectName(QStringLiteral("page_graded"));
@@ -159,9 +165,21 @@ void MainWindow::setup_ui()
 
     btn_nav_dash->setChecked(true);
     stacked_widget->setCurrentIndex(0);
+
+    connect(page_dashboard, &DashboardPage::start_requested, this, &MainWindow::start_grading);
+    connect(run_, &GradingRun::progress, page_dashboard, &DashboardPage::set_progress);
+    connect(run_, &GradingRun::result_added, this,
+            [this](int, const QString& student, const GradingResult& result) { add_result_row(student, result); });
+    connect(run_, &GradingRun::finished, this, &MainWindow::grading_finished);
+
+    connect(page_results, &ResultsPage::receipt_requested, this,
+            [this](int row) { save_single_receipt(this, run_->results(), row, page_dashboard->lecturer()); });
+    connect(page_results, &ResultsPage::batch_receipts_requested, this,
+            [this] { batch_export_receipts(this, run_->results(), page_dashboard->lecturer()); });
+    connect(page_results, &ResultsPage::export_csv_requested, this, [this] { export_csv(this, run_->results()); });
 }
 
-QPushButton* MainWindow::create_nav_btn(const QString& text, int index)
+QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
 {
     auto* button = new QPushButton(text, sidebar);
     button->setProperty("class", QStringLiteral("nav-btn"));
@@ -176,11 +194,41 @@ void MainWindow::switch_page(int index)
 {
     stacked_widget->setCurrentIndex(index);
     if (index == 2)
-        refresh_course_list();
+        page_graded->refresh_course_list();
+}
+
+void MainWindow::start_grading(const QStringList& files, const QString& rubric, const QString& course_code)
+{
+    if (!run_->start(files, rubric, course_code))
+        return;
+    page_dashboard->set_running(true);
+    page_results->clear_results();
+}
+
+void MainWindow::add_result_row(const QString& student, const GradingResult& result)
+{
+    page_results->fill_result_row(page_results->append_result_row(), student, result);
+}
+
+void MainWindow::grading_finished()
+{
+    page_dashboard->set_running(false);
+    if (run_->stopped())
+        return;
+
+    btn_nav_results->click();
+    page_results->show_export_buttons();
+    const QString unsaved = run_->unsaved_results_message();
+    if (unsaved.isEmpty()) {
+        show_message(this, QStringLiteral("Complete"),
+                     QStringLiteral("Grading process finished. Results saved to database."), QStringLiteral("info"));
+    } else {
+        show_message(this, QStringLiteral("Database Error"), unsaved, QStringLiteral("error"));
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    stop_worker();
+    run_->stop();
     QMainWindow::closeEvent(event);
 }

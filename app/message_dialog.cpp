@@ -1,7 +1,7 @@
 #include "app/message_dialog.h"
 
 #include "app/style_sheet.h"
-#include "storage/path_manager.h"
+#include "paths/path_manager.h"
 
 #include <QFile>
 #include <QFrame>

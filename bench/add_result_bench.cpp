@@ -1,7 +1,9 @@
-// The GUI thread's share of a grading run: add_result for one row (results-table row, run entry,
-// database save, then the event processing it causes), measured at several table sizes up to a
+// The GUI thread's share of a grading run: add_result for one row (run entry, database save,
+// results-table row, then the event processing it causes), measured at several table sizes up to a
 // class of 1,000 files.
+#include "app/grading_run.h"
 #include "app/main_window.h"
+#include "pages/results_page.h"
 #include "support/temp_database.h"
 
 #include <QApplication>
@@ -40,15 +42,17 @@ void add_rows(benchmark::State& state, Page page, bool save)
     TempDatabase db;
     MainWindow window;
     window.show();
-    window.stacked_widget->setCurrentIndex(page);
+    window.findChild<QStackedWidget*>(QStringLiteral("stacked_widget"))->setCurrentIndex(page);
+    GradingRun* run = window.findChild<GradingRun*>(QStringLiteral("grading_run"));
+    ResultsPage* results = window.findChild<ResultsPage*>(QStringLiteral("page_results"));
     const GradingResult result = typical_result();
     int i = 0;
     auto add_one = [&] {
         const QString name = QStringLiteral("S%1.docx").arg(i++, 6, 10, QLatin1Char('0'));
         if (save)
-            window.add_result(name, result, QStringLiteral("/submissions/") + name);
+            run->add_result(name, result, QStringLiteral("/submissions/") + name);
         else
-            window.fill_result_row(window.append_result_row(), name, result);
+            results->fill_result_row(results->append_result_row(), name, result);
     };
     for (int n = 0; n < state.range(0); ++n)
         add_one();
@@ -58,7 +62,7 @@ void add_rows(benchmark::State& state, Page page, bool save)
         add_one();
         QApplication::processEvents();
     }
-    state.counters["rows"] = window.results_table->rowCount();
+    state.counters["rows"] = window.findChild<QTableWidget*>(QStringLiteral("results_table"))->rowCount();
 }
 
 void BM_add_result_dashboard_showing(benchmark::State& state)

@@ -1,5 +1,7 @@
 #include "floor.h"
 
+#include "grading/c_handles.h"
+
 #include <QFile>
 #include <QRectF>
 
@@ -11,16 +13,9 @@
 
 namespace {
 
-struct ZipDiscard {
-    void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct ZipFileClose {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
-};
-
 long long scan_part(zip_t* zip, const char* name)
 {
-    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen(zip, name, 0));
+    ZipFile file(zip_fopen(zip, name, 0));
     if (!file)
         return -1;
     static thread_local char buffer[64 * 1024];
@@ -35,10 +30,10 @@ long long scan_part(zip_t* zip, const char* name)
 
 long long parse_part(zip_t* zip, const char* name)
 {
-    std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen(zip, name, 0));
+    ZipFile file(zip_fopen(zip, name, 0));
     if (!file)
         return -1;
-    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, '\x01'), XML_ParserFree);
+    Parser parser(XML_ParserCreateNS(nullptr, '\x01'));
     long long total = 0;
     for (;;) {
         void* buffer = XML_GetBuffer(parser.get(), 64 * 1024);
@@ -56,7 +51,7 @@ long long parse_part(zip_t* zip, const char* name)
 long long expat_only_docx(const QString& path)
 {
     int error = 0;
-    std::unique_ptr<zip_t, ZipDiscard> zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    ZipArchive zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
     if (!zip)
         return -1;
     const long long document = parse_part(zip.get(), "word/document.xml");
@@ -67,7 +62,7 @@ long long expat_only_docx(const QString& path)
 long long floor_docx(const QString& path)
 {
     int error = 0;
-    std::unique_ptr<zip_t, ZipDiscard> zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
+    ZipArchive zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));
     if (!zip)
         return -1;
     const long long document = scan_part(zip.get(), "word/document.xml");

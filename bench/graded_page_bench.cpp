@@ -2,11 +2,13 @@
 // of which holds 2,000 students. Each figure includes the event processing that lays out and
 // paints the result, as the user would wait for it.
 #include "app/main_window.h"
+#include "pages/graded_assessments_page.h"
 #include "storage/database_manager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,6 +30,22 @@ constexpr int BIG_COURSE_ROWS = 2000;
 const QString BIG_COURSE = QStringLiteral("BIG2000");
 
 MainWindow* window = nullptr;
+
+GradedAssessmentsPage* graded()
+{
+    return window->findChild<GradedAssessmentsPage*>(QStringLiteral("page_graded"));
+}
+
+QLineEdit* search_field()
+{
+    return window->findChild<QLineEdit*>(QStringLiteral("txt_search_student"));
+}
+
+// As the sidebar button does: show the page and rebuild its cards.
+void show_graded_page()
+{
+    window->findChild<QPushButton*>(QStringLiteral("btn_nav_graded"))->click();
+}
 
 // Written in one transaction: a commit per record would take minutes and is not what is measured.
 bool fill_database()
@@ -94,11 +112,11 @@ BENCHMARK(BM_get_students_by_course)->Unit(benchmark::kMillisecond);
 // 300 cards rebuilt, laid out and painted.
 void BM_refresh_course_list(benchmark::State& state)
 {
-    window->switch_page(2);
-    window->inner_stack->setCurrentIndex(0);
+    show_graded_page();
+    window->findChild<QStackedWidget*>(QStringLiteral("inner_stack"))->setCurrentIndex(0);
     settle();
     for (auto _ : state) {
-        window->refresh_course_list();
+        graded()->refresh_course_list();
         settle();
     }
 }
@@ -107,10 +125,10 @@ BENCHMARK(BM_refresh_course_list)->Unit(benchmark::kMillisecond);
 // 2,000 rows read, filled, laid out and painted.
 void BM_show_course_details(benchmark::State& state)
 {
-    window->switch_page(2);
+    show_graded_page();
     settle();
     for (auto _ : state) {
-        window->show_course_details(BIG_COURSE);
+        graded()->show_course_details(BIG_COURSE);
         settle();
     }
 }
@@ -120,13 +138,13 @@ BENCHMARK(BM_show_course_details)->Unit(benchmark::kMillisecond);
 // rows show ("9" keeps about a third of them, "99" a few dozen).
 void BM_filter_keystroke(benchmark::State& state)
 {
-    window->switch_page(2);
-    window->show_course_details(BIG_COURSE);
-    window->txt_search_student->setText(QStringLiteral("9"));
+    show_graded_page();
+    graded()->show_course_details(BIG_COURSE);
+    search_field()->setText(QStringLiteral("9"));
     settle();
     bool longer = true;
     for (auto _ : state) {
-        window->txt_search_student->setText(longer ? QStringLiteral("99") : QStringLiteral("9"));
+        search_field()->setText(longer ? QStringLiteral("99") : QStringLiteral("9"));
         settle();
         longer = !longer;
     }
@@ -136,15 +154,15 @@ BENCHMARK(BM_filter_keystroke)->Unit(benchmark::kMicrosecond);
 // Erasing the whole search at once: every hidden row comes back.
 void BM_filter_clear(benchmark::State& state)
 {
-    window->switch_page(2);
-    window->show_course_details(BIG_COURSE);
+    show_graded_page();
+    graded()->show_course_details(BIG_COURSE);
     settle();
     for (auto _ : state) {
         state.PauseTiming();
-        window->txt_search_student->setText(QStringLiteral("99"));
+        search_field()->setText(QStringLiteral("99"));
         settle();
         state.ResumeTiming();
-        window->txt_search_student->clear();
+        search_field()->clear();
         settle();
     }
 }

@@ -1,8 +1,8 @@
 // Receipts per second: one receipt in memory and to a file, and a class of 1,000 written into a
 // folder as "Generate All Receipts" does, with and without the logo.
+#include "paths/path_manager.h"
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
-#include "storage/path_manager.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,7 @@
 #include "cli/batch_outputs.h"
 
-#include "reports/class_standing.h"
-#include "reports/grade_sheet.h"
-#include "reports/receipt.h"
+#include "reports/class_exports.h"
 #include "storage/database_manager.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 QString open_results_database()
 {
@@ -29,37 +24,38 @@ QString store_result(const QString& course, const MarkedFile& marked)
     return QString();
 }
 
+namespace {
+
+QVector<ClassResult> class_results(const QString& course, const QVector<MarkedFile>& batch)
+{
+    QVector<ClassResult> results;
+    results.reserve(batch.size());
+    for (const MarkedFile& marked : batch)
+        results.append({marked.student, course, marked.result});
+    return results;
+}
+
+}  // namespace
+
 QString write_batch_grade_sheet(const QString& path, const QVector<MarkedFile>& batch)
 {
-    QVector<GradeSheetRow> rows;
-    rows.reserve(batch.size());
-    for (const MarkedFile& marked : batch)
-        rows.append({marked.student, marked.result.grade});
-    QString error;
-    return save_grade_sheet(path, rows, &error) ? QString() : error;
+    try {
+        save_class_grade_sheet(path, class_results(QString(), batch));
+    } catch (const GradeSheetError& error) {
+        return error.text;
+    }
+    return QString();
 }
 
 QStringList write_batch_receipts(const QString& folder, const QString& course, const QString& lecturer,
                                  const QVector<MarkedFile>& batch)
 {
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        return {QStringLiteral("cannot create the folder '%1'").arg(folder)};
-    QVector<int> grades;
-    grades.reserve(batch.size());
-    for (const MarkedFile& marked : batch)
-        grades.append(marked.result.grade);
-
-    QStringList failures;
-    const QDir dir(folder);
-    for (const MarkedFile& marked : batch) {
-        const int grade = marked.result.grade;
-        try {
-            generate_receipt(dir.filePath(marked.student + QLatin1String(".pdf")), marked.student, grade,
-                             marked.result.breakdown, course, lecturer, class_position(grade, grades),
-                             achievement_level(grade));
-        } catch (const ReceiptError& error) {
-            failures.append(QStringLiteral("the receipt of %1 was not written: %2").arg(marked.student, error.text));
-        }
+    QStringList lines;
+    try {
+        for (const ReceiptFailure& failure : write_class_receipts(folder, lecturer, class_results(course, batch)))
+            lines.append(QStringLiteral("the receipt of %1 was not written: %2").arg(failure.student, failure.reason));
+    } catch (const ReceiptFolderError& error) {
+        lines.append(error.text);
     }
-    return failures;
+    return lines;
 }

@@ -4,9 +4,10 @@
 #include "cli/cli_options.h"
 #include "cli/result_format.h"
 
+#include "grading/file_name_codec.h"
 #include "grading/file_naming.h"
+#include "logging/log.h"
 #include "storage/database_manager.h"
-#include "storage/log_line.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -98,6 +100,10 @@ QStringList decoded_arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A reader that goes away (`| head`) must not kill the run before every result is stored:
+    // writes then fail with EPIPE, which Output reports at the end.
+    std::signal(SIGPIPE, SIG_IGN);
+    use_lossless_file_names();
     const CliParse parse = parse_options(decoded_arguments(argc, argv), std::max(1, QThread::idealThreadCount()));
     if (!parse.ok())
         return fail_usage(parse.error);

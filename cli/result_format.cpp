@@ -1,26 +1,10 @@
 #include "cli/result_format.h"
 
 #include "grading/file_naming.h"
+#include "reports/result_summary.h"
 #include "storage/breakdown_json.h"
 
 #include <QStringList>
-
-namespace {
-
-// "a/b" with a below b: marks that fell short.
-bool fell_short(const QString& marks)
-{
-    const int slash = marks.indexOf(QLatin1Char('/'));
-    if (slash <= 0)
-        return false;
-    bool got_ok = false;
-    bool of_ok = false;
-    const int got = marks.left(slash).toInt(&got_ok);
-    const int of = marks.mid(slash + 1).toInt(&of_ok);
-    return got_ok && of_ok && got < of;
-}
-
-}  // namespace
 
 QString json_line(const QString& file, const GradingResult& result)
 {
@@ -31,16 +15,7 @@ QString json_line(const QString& file, const GradingResult& result)
 
 QString lost_marks(const GradingResult& result)
 {
-    if (!result.breakdown.isEmpty() && result.breakdown.first().category == QLatin1String("Error"))
-        return result.feedback;
-    QStringList lost;
-    for (const BreakdownEntry& entry : result.breakdown) {
-        if (fell_short(entry.marks) || entry.marks.startsWith(QLatin1Char('-')))
-            lost.append(entry.category + QLatin1Char(' ') + entry.marks);
-    }
-    if (lost.isEmpty() && result.grade < 100)
-        return result.feedback;
-    return lost.join(QLatin1String(", "));
+    return lost_marks_lines(result).join(QStringLiteral("; "));
 }
 
 QString table_header(int student_width)

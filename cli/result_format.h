@@ -8,8 +8,7 @@
 // on one line, ASCII only.
 QString json_line(const QString& file, const GradingResult& result);
 
-// What lost marks, in a few words: the entries that fell short ("Content 23/40") and deductions
-// ("Format Penalty -40"), or the feedback when the file was not marked by the DOCX rules.
+// What lost marks, on one line: the window's summary of the result, its lines joined with "; ".
 QString lost_marks(const GradingResult& result);
 
 // The readable table: a header, then one row per file. `student_width` fits the longest identifier.

@@ -3,6 +3,7 @@
 #include "grading/docx_reader.h"
 #include "grading/file_naming.h"
 #include "grading/pdf_text_extractor.h"
+#include "text/words.h"
 
 #include <QFileInfo>
 

@@ -27,35 +27,11 @@ QString student_identifier(const QString& path)
 {
     const QString base = QFileInfo(path).fileName();
     const int dot = extension_start(base);
-    return dot < 0 ? base : base.left(dot);
-}
-
-QStringList split_words(const QString& text)
-{
-    QStringList words;
-    const int n = text.size();
-    int i = 0;
-    while (i < n) {
-        while (i < n && text.at(i).isSpace())
-            ++i;
-        const int start = i;
-        while (i < n && !text.at(i).isSpace())
-            ++i;
-        if (i > start)
-            words.append(text.mid(start, i - start));
+    QString identifier = dot < 0 ? base : base.left(dot);
+    // A byte of the name that was not UTF-8 (kept so the file opens) shows as U+FFFD.
+    for (QChar& c : identifier) {
+        if (c.isSurrogate())
+            c = QChar::ReplacementCharacter;
     }
-    return words;
-}
-
-int count_words(const QString& text)
-{
-    int count = 0;
-    bool in_word = false;
-    for (const QChar c : text) {
-        const bool space = c.isSpace();
-        if (!space && !in_word)
-            ++count;
-        in_word = !space;
-    }
-    return count;
+    return identifier;
 }

@@ -15,7 +15,6 @@ struct BreakdownEntry {
     {
         return a.category == b.category && a.marks == b.marks && a.comment == b.comment;
     }
-    friend bool operator!=(const BreakdownEntry& a, const BreakdownEntry& b) { return !(a == b); }
 };
 
 using Breakdown = QVector<BreakdownEntry>;
@@ -26,14 +25,6 @@ struct GradingResult {
     QString feedback;
     Breakdown breakdown;
     QString course_code;
-};
-
-// One row of the latest run: what was marked, its result, and the run's course code.
-struct ResultEntry {
-    QString filepath;  // full path
-    QString filename;  // base name
-    GradingResult data;
-    QString course;
 };
 
 Q_DECLARE_METATYPE(BreakdownEntry)

@@ -1,5 +1,7 @@
 #include "lms/submission_name.h"
 
+#include "grading/file_naming.h"
+
 #include <QStringList>
 
 namespace {
@@ -61,20 +63,6 @@ bool is_text_entry(const QString& s)
 bool is_late_token(const QString& s)
 {
     return s == QLatin1String("LATE") || s == QLatin1String("late");  // older Canvas lower-cased it
-}
-
-int extension_start(const QString& base)
-{
-    int first = 0;
-    while (first < base.size() && base.at(first) == QLatin1Char('.'))
-        ++first;
-    const int dot = base.lastIndexOf(QLatin1Char('.'));
-    return dot >= first && first < base.size() ? dot : -1;
-}
-
-QString base_of(const QString& path)
-{
-    return path.mid(path.lastIndexOf(SLASH) + 1);
 }
 
 }  // namespace
@@ -192,7 +180,7 @@ QString student_key(const SubmissionOrigin& origin)
     case LmsKind::None:
         break;
     }
-    return base_name_without_extension(origin.entry_name);
+    return student_identifier(origin.entry_name);
 }
 
 QString display_text(const SubmissionOrigin& origin)
@@ -202,18 +190,4 @@ QString display_text(const SubmissionOrigin& origin)
     if (origin.kind == LmsKind::None || origin.default_group || blind || origin.name.isEmpty())
         return key;
     return key + QStringLiteral(" \u00B7 ") + origin.name;
-}
-
-QString base_name_without_extension(const QString& path)
-{
-    const QString base = base_of(path);
-    const int dot = extension_start(base);
-    return dot < 0 ? base : base.left(dot);
-}
-
-QString extension_of(const QString& path)
-{
-    const QString base = base_of(path);
-    const int dot = extension_start(base);
-    return dot < 0 ? QString() : base.mid(dot);
 }

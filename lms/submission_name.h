@@ -43,8 +43,3 @@ QString student_key(const SubmissionOrigin& origin);
 // "1234567 · Anna Müller"; just the key when the LMS gives no name (blind marking, anonymous
 // grading, files from anywhere else).
 QString display_text(const SubmissionOrigin& origin);
-
-// The base name without its extension; leading dots do not start an extension (".docx" has none).
-QString base_name_without_extension(const QString& path);
-// The extension of the base name, dot included, as written; empty when there is none.
-QString extension_of(const QString& path);

@@ -1,6 +1,7 @@
 #include "lms/submissions_zip.h"
 
 #include "grading/c_handles.h"
+#include "grading/file_naming.h"
 #include "lms/lms_error.h"
 
 #include <QDir>
@@ -224,7 +225,7 @@ SubmissionsZip SubmissionsZip::open(const QString& zip_path, const Limits& limit
         if (out.kind_ == LmsKind::Moodle && c.name.contains(QLatin1Char('/')))
             out.moodle_folders_ = true;
 
-        const QString extension = extension_of(c.name).toLower();
+        const QString extension = file_extension(c.name).toLower();
         if (extension != QLatin1String(".docx") && extension != QLatin1String(".pdf")) {
             out.skipped_.push_back({c.name, QStringLiteral("not a DOCX or PDF file")});
             continue;

@@ -1,5 +1,7 @@
+#include "pages/dashboard_page.h"
+
 #include "app/file_dialogs.h"
-#include "app/main_window.h"
+#include "app/message_dialog.h"
 #include "app/style_sheet.h"
 #include "grading/file_naming.h"
 #include "pages/page_parts.h"
@@ -44,22 +46,22 @@ QPushButton* secondary_button(const QString& text, const QString& name, QWidget*
 
 }  // namespace
 
-QWidget* MainWindow::create_dashboard_page()
+DashboardPage::DashboardPage(QWidget* parent)
+    : QWidget(parent)
 {
-    auto* page = new QWidget();
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
-    layout->addWidget(page_title(QStringLiteral("System Configuration"), QStringLiteral("lbl_dashboard_title"), page));
+    layout->addWidget(page_title(QStringLiteral("System Configuration"), QStringLiteral("lbl_dashboard_title"), this));
 
     auto* subtitle =
-        new QLabel(QStringLiteral("Brinmoor University | Automated Formatting & Content Analysis Engine"), page);
+        new QLabel(QStringLiteral("Brinmoor University | Automated Formatting & Content Analysis Engine"), this);
     subtitle->setObjectName(QStringLiteral("lbl_dashboard_subtitle"));
     subtitle->setTextFormat(Qt::PlainText);  // the "&" is text, not markup
     subtitle->setStyleSheet(QStringLiteral("color: #F57F17; font-size: 16px; margin-bottom: 20px;"));
     layout->addWidget(subtitle);
 
-    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setObjectName(QStringLiteral("splitter_dashboard"));
     splitter->setHandleWidth(15);
 
@@ -114,8 +116,8 @@ QWidget* MainWindow::create_dashboard_page()
     auto* queue_buttons = new QHBoxLayout();
     QPushButton* btn_add = secondary_button(QStringLiteral("+ Add Student Files"), QStringLiteral("btn_add"), queue);
     QPushButton* btn_clear = secondary_button(QStringLiteral("Clear List"), QStringLiteral("btn_clear"), queue);
-    connect(btn_add, &QPushButton::clicked, this, &MainWindow::load_files);
-    connect(btn_clear, &QPushButton::clicked, this, &MainWindow::clear_files);
+    connect(btn_add, &QPushButton::clicked, this, &DashboardPage::load_files);
+    connect(btn_clear, &QPushButton::clicked, this, &DashboardPage::clear_files);
     queue_buttons->addWidget(btn_add);
     queue_buttons->addWidget(btn_clear);
     queue_layout->addLayout(queue_buttons);
@@ -127,7 +129,7 @@ QWidget* MainWindow::create_dashboard_page()
 
     // Action bar
     auto* actions = new QHBoxLayout();
-    progress_bar = new QProgressBar(page);
+    progress_bar = new QProgressBar(this);
     progress_bar->setObjectName(QStringLiteral("progress_bar"));
     progress_bar->setStyleSheet(QStringLiteral("QProgressBar { height: 25px; border-radius: 12px; "
                                                "background-color: #eceff1; border: 1px solid #cfd8dc; "
@@ -136,19 +138,17 @@ QWidget* MainWindow::create_dashboard_page()
                                     .arg(StyleConfig::ACCENT));
     progress_bar->hide();
     actions->addWidget(progress_bar);
-    btn_run = new QPushButton(QStringLiteral("START GRADING PROCESS"), page);
+    btn_run = new QPushButton(QStringLiteral("START GRADING PROCESS"), this);
     btn_run->setObjectName(QStringLiteral("btn_run"));
     btn_run->setProperty("class", QStringLiteral("action-btn"));
     btn_run->setCursor(Qt::PointingHandCursor);
     btn_run->setMinimumHeight(50);
-    connect(btn_run, &QPushButton::clicked, this, &MainWindow::start_grading);
+    connect(btn_run, &QPushButton::clicked, this, &DashboardPage::request_start);
     actions->addWidget(btn_run);
     layout->addLayout(actions);
-
-    return page;
 }
 
-void MainWindow::load_files()
+void DashboardPage::load_files()
 {
     const QStringList chosen = FileDialogs::get_open_file_names(this, QStringLiteral("Select Assignments"), QString(),
                                                                 QStringLiteral("Documents (*.docx *.pdf)"));
@@ -163,8 +163,51 @@ void MainWindow::load_files()
     }
 }
 
-void MainWindow::clear_files()
+void DashboardPage::clear_files()
 {
     files_to_process.clear();
     file_table->setRowCount(0);
+}
+
+QString DashboardPage::lecturer() const
+{
+    return txt_lecturer->text();
+}
+
+void DashboardPage::set_running(bool running)
+{
+    btn_run->setEnabled(!running);
+    if (running) {
+        progress_bar->setValue(0);
+        progress_bar->show();
+    } else {
+        progress_bar->hide();
+    }
+}
+
+void DashboardPage::set_progress(int percent)
+{
+    progress_bar->setValue(percent);
+}
+
+void DashboardPage::request_start()
+{
+    if (files_to_process.isEmpty()) {
+        show_message(window(), QStringLiteral("No Files"), QStringLiteral("Please add files to grade first."),
+                     QStringLiteral("warning"));
+        return;
+    }
+    const QString course_code = txt_course_code->text().trimmed();
+    const QString lecturer = txt_lecturer->text().trimmed();
+    if (course_code.isEmpty()) {
+        show_message(window(), QStringLiteral("Input Required"), QStringLiteral("Please enter a Course Code."),
+                     QStringLiteral("warning"));
+        return;
+    }
+    if (lecturer.isEmpty()) {
+        show_message(window(), QStringLiteral("Input Required"), QStringLiteral("Please enter a Lecturer Name."),
+                     QStringLiteral("warning"));
+        return;
+    }
+    emit start_requested(files_to_process, txt_rubric->toPlainText(), course_code);
 }

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "pages/graded_assessments_page.h"
 
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
@@ -69,19 +69,19 @@ private:
 
 }  // namespace
 
-QWidget* MainWindow::create_graded_assessments_page()
+GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
+    : QWidget(parent)
 {
-    auto* page = new QWidget();
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
     layout->addWidget(
-        page_title(QStringLiteral("Graded Assessments Database"), QStringLiteral("lbl_graded_title"), page));
+        page_title(QStringLiteral("Graded Assessments Database"), QStringLiteral("lbl_graded_title"), this));
     layout->addWidget(page_subtitle(QStringLiteral("Browse historical records by course code"),
-                                    QStringLiteral("lbl_graded_subtitle"), page));
+                                    QStringLiteral("lbl_graded_subtitle"), this));
     layout->addSpacing(20);
 
-    inner_stack = new QStackedWidget(page);
+    inner_stack = new QStackedWidget(this);
     inner_stack->setObjectName(QStringLiteral("inner_stack"));
     layout->addWidget(inner_stack);
 
@@ -127,7 +127,7 @@ QWidget* MainWindow::create_graded_assessments_page()
     txt_search_student->setObjectName(QStringLiteral("txt_search_student"));
     txt_search_student->setPlaceholderText(QStringLiteral("Search student ID..."));
     txt_search_student->setFixedWidth(300);
-    connect(txt_search_student, &QLineEdit::textChanged, this, &MainWindow::filter_student_table);
+    connect(txt_search_student, &QLineEdit::textChanged, this, &GradedAssessmentsPage::filter_student_table);
     controls->addWidget(txt_search_student);
     students_layout->addLayout(controls);
 
@@ -155,10 +155,9 @@ QWidget* MainWindow::create_graded_assessments_page()
     inner_stack->addWidget(view_courses);
     inner_stack->addWidget(view_students);
     inner_stack->setCurrentIndex(0);
-    return page;
 }
 
-void MainWindow::refresh_course_list()
+void GradedAssessmentsPage::refresh_course_list()
 {
     const HiddenWhileRebuilt hidden(courses_container);
 
@@ -172,7 +171,7 @@ void MainWindow::refresh_course_list()
     try {
         courses = DatabaseManager::get_all_courses();
     } catch (const DatabaseError& error) {
-        show_message(this, QStringLiteral("Database Error"),
+        show_message(window(), QStringLiteral("Database Error"),
                      QStringLiteral("The graded assessments cannot be read: %1").arg(error.text),
                      QStringLiteral("error"));
         return;
@@ -198,13 +197,13 @@ void MainWindow::refresh_course_list()
     }
 }
 
-void MainWindow::show_course_details(const QString& course_code)
+void GradedAssessmentsPage::show_course_details(const QString& course_code)
 {
     QVector<StudentRecord> records;
     try {
         records = DatabaseManager::get_students_by_course(course_code);
     } catch (const DatabaseError& error) {
-        show_message(this, QStringLiteral("Database Error"),
+        show_message(window(), QStringLiteral("Database Error"),
                      QStringLiteral("The records of %1 cannot be read: %2").arg(course_code, error.text),
                      QStringLiteral("error"));
         return;
@@ -238,7 +237,7 @@ void MainWindow::show_course_details(const QString& course_code)
     inner_stack->setCurrentIndex(1);
 }
 
-void MainWindow::filter_student_table(const QString& text)
+void GradedAssessmentsPage::filter_student_table(const QString& text)
 {
     const QString needle = text.toLower();
     const UpdatesPaused paused(table_history);

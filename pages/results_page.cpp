@@ -1,6 +1,8 @@
-#include "app/main_window.h"
+#include "pages/results_page.h"
+
 #include "app/style_sheet.h"
 #include "pages/page_parts.h"
+#include "reports/result_summary.h"
 
 #include <QAbstractItemModel>
 #include <QColor>
@@ -23,17 +25,6 @@ QString grade_colour(int grade)
     if (grade >= 60)
         return StyleConfig::WARNING;
     return StyleConfig::ERROR;
-}
-
-// What cost marks: entries that say "Lost" or deduct ("-"), one line each.
-QString lost_marks_summary(const Breakdown& breakdown)
-{
-    QStringList lines;
-    for (const BreakdownEntry& entry : breakdown) {
-        if (entry.comment.contains(QLatin1String("Lost")) || entry.marks.contains(QLatin1Char('-')))
-            lines.append(QStringLiteral("\u2022 %1: %2").arg(entry.category, entry.comment));
-    }
-    return lines.isEmpty() ? QStringLiteral("Perfect formatting.") : lines.join(QLatin1Char('\n'));
 }
 
 // Built once: every row's button carries the same sheet, and parsing it per row is not free.
@@ -70,40 +61,40 @@ void fit_content_columns_to_headers(QTableWidget* table)
 
 }  // namespace
 
-QWidget* MainWindow::create_results_page()
+ResultsPage::ResultsPage(QWidget* parent)
+    : QWidget(parent)
 {
-    auto* page = new QWidget();
-    auto* layout = new QVBoxLayout(page);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
     auto* top_bar = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
-    titles->addWidget(page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), page));
+    titles->addWidget(page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), this));
     titles->addWidget(page_subtitle(QStringLiteral("Review grades and generate official receipts"),
-                                    QStringLiteral("lbl_results_subtitle"), page));
+                                    QStringLiteral("lbl_results_subtitle"), this));
     top_bar->addLayout(titles);
     top_bar->addStretch();
 
-    btn_csv = new QPushButton(QStringLiteral("Export CSV"), page);
+    btn_csv = new QPushButton(QStringLiteral("Export CSV"), this);
     btn_csv->setObjectName(QStringLiteral("btn_csv"));
     btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
     btn_csv->setCursor(Qt::PointingHandCursor);
     btn_csv->hide();
-    connect(btn_csv, &QPushButton::clicked, this, &MainWindow::export_csv);
+    connect(btn_csv, &QPushButton::clicked, this, &ResultsPage::export_csv_requested);
     top_bar->addWidget(btn_csv);
 
-    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), page);
+    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), this);
     btn_batch->setObjectName(QStringLiteral("btn_batch"));
     btn_batch->setProperty("class", QStringLiteral("action-btn"));
     btn_batch->setStyleSheet(QStringLiteral("background-color: %1; border-bottom: 3px solid #000051; color: white;")
                                  .arg(StyleConfig::NAV_BG));
     btn_batch->setCursor(Qt::PointingHandCursor);
     btn_batch->hide();
-    connect(btn_batch, &QPushButton::clicked, this, &MainWindow::batch_export_receipts);
+    connect(btn_batch, &QPushButton::clicked, this, &ResultsPage::batch_receipts_requested);
     top_bar->addWidget(btn_batch);
     layout->addLayout(top_bar);
 
-    results_table = new QTableWidget(0, 4, page);
+    results_table = new QTableWidget(0, 4, this);
     results_table->setObjectName(QStringLiteral("results_table"));
     results_table->setHorizontalHeaderLabels({QStringLiteral("Student / File"), QStringLiteral("Grade"),
                                               QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")});
@@ -117,7 +108,7 @@ QWidget* MainWindow::create_results_page()
     results_table->setStyleSheet(QStringLiteral("alternate-background-color: #f1f8e9;"));
     results_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     results_table->setShowGrid(false);
-    // The rows show results_data; an edited cell would not change what receipts and the CSV say.
+    // The rows show the run's results; an edited cell would not change what receipts and the CSV say.
     results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     add_card_shadow(results_table);
     layout->addWidget(results_table);
@@ -125,18 +116,16 @@ QWidget* MainWindow::create_results_page()
         if (table->rowCount() == 0)
             fit_content_columns_to_headers(table);
     });
-
-    return page;
 }
 
-int MainWindow::append_result_row()
+int ResultsPage::append_result_row()
 {
     const int row = results_table->rowCount();
     results_table->insertRow(row);
     return row;
 }
 
-void MainWindow::fill_result_row(int row, const QString& student, const GradingResult& result)
+void ResultsPage::fill_result_row(int row, const QString& student, const GradingResult& result)
 {
     auto* student_item = new QTableWidgetItem(student);
     student_item->setFont(QFont(StyleConfig::FONT_FAMILY, 10, QFont::Bold));
@@ -151,7 +140,7 @@ void MainWindow::fill_result_row(int row, const QString& student, const GradingR
     grade_item->setForeground(QColor(grade_colour(result.grade)));
     results_table->setItem(row, COL_GRADE, grade_item);
 
-    results_table->setItem(row, COL_FEEDBACK, new QTableWidgetItem(lost_marks_summary(result.breakdown)));
+    results_table->setItem(row, COL_FEEDBACK, new QTableWidgetItem(lost_marks_lines(result).join(QLatin1Char('\n'))));
 
     auto* cell = new QWidget();
     auto* cell_layout = new QHBoxLayout(cell);
@@ -160,8 +149,21 @@ void MainWindow::fill_result_row(int row, const QString& student, const GradingR
     button->setObjectName(QStringLiteral("btn_receipt"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(receipt_button_style());
-    connect(button, &QPushButton::clicked, this, [this, row] { save_single_receipt(row); });
+    connect(button, &QPushButton::clicked, this, [this, row] { emit receipt_requested(row); });
     cell_layout->addWidget(button);
     results_table->setCellWidget(row, COL_ACTIONS, cell);
     fit_content_columns(results_table, row);
+}
+
+void ResultsPage::clear_results()
+{
+    results_table->setRowCount(0);
+    btn_batch->hide();
+    btn_csv->hide();
+}
+
+void ResultsPage::show_export_buttons()
+{
+    btn_batch->show();
+    btn_csv->show();
 }

@@ -1,30 +1,30 @@
 #include "reports/grade_sheet.h"
 
+#include "reports/file_output.h"
+
 #include <QIODevice>
-#include <QSaveFile>
 
 namespace {
 
-void set_error(QString* error, const QString& text)
+[[noreturn]] void cannot_write(const QString& path, const QString& reason)
 {
-    if (error)
-        *error = text;
-}
-
-QString cannot_write(const QString& path, const QString& reason)
-{
-    return QStringLiteral("Could not write '%1': %2").arg(path, reason);
+    throw GradeSheetError(QStringLiteral("Could not write '") + path + QStringLiteral("': ") + reason);
 }
 
 }  // namespace
 
 QString grade_sheet_field(const QString& field)
 {
-    const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
-                       field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'));
+    // A spreadsheet evaluates a cell that starts like a formula (a student can name a file
+    // "=HYPERLINK(...).docx"); the leading apostrophe makes it text.
+    static const QString formula_starts = QStringLiteral("=+-@\t\r");
+    const bool formula = !field.isEmpty() && formula_starts.contains(field.front());
+    const QString text = formula ? QLatin1Char('\'') + field : field;
+    const bool quote = text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('"')) ||
+                       text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
     if (!quote)
-        return field;
-    QString quoted = field;
+        return text;
+    QString quoted = text;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
@@ -37,32 +37,16 @@ QByteArray grade_sheet(const QVector<GradeSheetRow>& rows)
     return text.toUtf8();
 }
 
-bool write_grade_sheet(QIODevice& device, const QVector<GradeSheetRow>& rows, QString* error)
+void write_grade_sheet(QIODevice& device, const QVector<GradeSheetRow>& rows)
 {
     const QByteArray bytes = grade_sheet(rows);
-    if (device.write(bytes) != bytes.size()) {
-        set_error(error, device.errorString());
-        return false;
-    }
-    return true;
+    if (device.write(bytes) != bytes.size())
+        throw GradeSheetError(device.errorString());
 }
 
-bool save_grade_sheet(const QString& path, const QVector<GradeSheetRow>& rows, QString* error)
+void save_grade_sheet(const QString& path, const QVector<GradeSheetRow>& rows)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        set_error(error, cannot_write(path, file.errorString()));
-        return false;
-    }
-    QString reason;
-    if (!write_grade_sheet(file, rows, &reason)) {
-        file.cancelWriting();
-        set_error(error, cannot_write(path, reason));
-        return false;
-    }
-    if (!file.commit()) {
-        set_error(error, cannot_write(path, file.errorString()));
-        return false;
-    }
-    return true;
+    const QString reason = replace_file(path, grade_sheet(rows));
+    if (!reason.isEmpty())
+        cannot_write(path, reason);
 }

@@ -1,10 +1,19 @@
 #pragma once
 
+#include "base/failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVector>
 
 class QIODevice;
+
+// The grade sheet could not be written.
+class GradeSheetError : public Failure
+{
+public:
+    using Failure::Failure;
+};
 
 struct GradeSheetRow {
     QString student;
@@ -18,9 +27,9 @@ QString grade_sheet_field(const QString& field);
 // entry in the given order; every row ends in CR LF.
 QByteArray grade_sheet(const QVector<GradeSheetRow>& rows);
 
-// Writes the grade sheet to an open device. On failure returns false and sets `error`.
-bool write_grade_sheet(QIODevice& device, const QVector<GradeSheetRow>& rows, QString* error = nullptr);
+// Writes the grade sheet to an open device. Throws GradeSheetError with the device's reason.
+void write_grade_sheet(QIODevice& device, const QVector<GradeSheetRow>& rows);
 
 // Writes the grade sheet to `path`, replacing any file there only once the whole sheet is written.
-// On failure returns false, sets `error` and leaves what was at `path` untouched.
-bool save_grade_sheet(const QString& path, const QVector<GradeSheetRow>& rows, QString* error = nullptr);
+// Throws GradeSheetError ("Could not write '{path}': {reason}") and leaves what was at `path` untouched.
+void save_grade_sheet(const QString& path, const QVector<GradeSheetRow>& rows);

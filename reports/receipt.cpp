@@ -1,25 +1,21 @@
 #include "reports/receipt.h"
 
-#include "grading/file_naming.h"
+#include "logging/log.h"
+#include "paths/path_manager.h"
+#include "reports/file_output.h"
+#include "reports/pdf_document.h"
 #include "reports/win_ansi.h"
-#include "storage/log_line.h"
-#include "storage/path_manager.h"
+#include "text/words.h"
 
 #include <hpdf.h>
-// libharu's own object and stream declarations, installed with it: the logo's pre-compressed
-// pixels are put straight into its image stream.
-#include <hpdf_objects.h>
-#include <hpdf_streams.h>
 
 #include <QDate>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QStringList>
 #include <QVector>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -81,31 +77,26 @@ QString haru_error_text(const HaruErrors& errors)
         .arg(static_cast<qulonglong>(errors.detail));
 }
 
-struct DocumentFree {
-    void operator()(HPDF_Doc_Rec* pdf) const { HPDF_Free(pdf); }
-};
-using Document = std::unique_ptr<HPDF_Doc_Rec, DocumentFree>;
-
-// A failure inside an optional part of the page (logo, chart).
-struct PartError {
-    QString text;
+// A failure inside an optional part of the page (logo, chart): logged, never thrown out.
+class PartError : public Failure
+{
+public:
+    using Failure::Failure;
 };
 
-// The logo's pixels, unpremultiplied, as PDF images take them, each plane deflated (a zlib
-// stream, as FlateDecode reads it): the RGB rows and, when the image has transparency, a separate
-// 8-bit alpha plane for the soft mask.
+// The logo is drawn in a 90-point box. Larger images are brought down to twice that (144 dpi,
+// sharp on screen and in print) before libharu sees them: it copies and deflates every pixel in
+// every document, and the program's 280-pixel logo would cost several times the rest of the page.
+constexpr int LOGO_PIXELS = 180;
+
+// The logo's pixels, unpremultiplied, as PDF images take them: the RGB rows and, when the image
+// has transparency, a separate 8-bit alpha plane for the soft mask.
 struct LogoPixels {
     HPDF_UINT width = 0;
     HPDF_UINT height = 0;
     QByteArray rgb;
     QByteArray alpha;  // empty when the logo is opaque
 };
-
-// qCompress writes a zlib stream after a 4-byte length of its own.
-QByteArray deflated(const QByteArray& plane)
-{
-    return qCompress(plane, 9).mid(4);
-}
 
 // Qt decodes the PNG, never libharu: on a corrupt or truncated PNG libharu's decoder aborts the
 // process, and on an interlaced one it frees memory twice. A batch draws the same logo on every
@@ -128,6 +119,11 @@ LogoPixels read_logo(const QString& path)
     if (!image.loadFromData(bytes, "PNG") || image.isNull())
         throw PartError{QStringLiteral("%1: not a readable PNG image").arg(path)};
     const bool transparent = image.hasAlphaChannel();
+    if (image.width() > LOGO_PIXELS || image.height() > LOGO_PIXELS) {
+        // Scaled premultiplied, so transparent pixels lend no colour to their neighbours.
+        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                    .scaled(LOGO_PIXELS, LOGO_PIXELS, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     image = image.convertToFormat(QImage::Format_RGBA8888);
 
     const int count = image.width() * image.height();
@@ -149,9 +145,8 @@ LogoPixels read_logo(const QString& path)
     LogoPixels pixels;
     pixels.width = static_cast<HPDF_UINT>(image.width());
     pixels.height = static_cast<HPDF_UINT>(image.height());
-    pixels.rgb = deflated(rgb);
-    if (transparent)
-        pixels.alpha = deflated(alpha);
+    pixels.rgb = rgb;
+    pixels.alpha = alpha;
     cached_bytes = bytes;
     cached_pixels = pixels;
     return pixels;
@@ -280,31 +275,21 @@ private:
     HPDF_Font bold_ = nullptr;
 };
 
-// Written among an image's keys. libharu names only the filters it applies itself and drops any
-// other /Filter key, so the pre-deflated planes announce theirs through the dictionary's hook.
-HPDF_STATUS write_flate_filter(HPDF_Dict, HPDF_Stream stream)
-{
-    return HPDF_Stream_WriteStr(stream, "/Filter /FlateDecode\012");
-}
+// Which planes libharu deflates (HPDF_COMP_IMAGE is read as each image is loaded): the alpha
+// plane of a logo is mostly runs of 0 and 255 and shrinks to almost nothing for little time; the
+// colour plane would cost most of a receipt's time to deflate.
+constexpr bool DEFLATE_RGB = false;
+constexpr bool DEFLATE_ALPHA = true;
+// The rest of the document: its page content and metadata are always deflated.
+constexpr HPDF_UINT DOCUMENT_COMPRESSION = HPDF_COMP_TEXT | HPDF_COMP_METADATA;
 
-// An image of the given size whose stream is the deflated plane. libharu would deflate the logo
-// again in every document (4 of a receipt's 5 ms with the program's logo) and copies raw pixels a
-// byte at a time, so the document leaves images as they are, and each image is made from one
-// pixel, then given its real size and the bytes deflated once per logo. The image tests render
-// the result, so a libharu that no longer works this way shows up there.
-HPDF_Image load_plane(HPDF_Doc pdf, const QByteArray& packed, HPDF_UINT width, HPDF_UINT height, HPDF_ColorSpace space)
+HPDF_Image load_plane(HPDF_Doc pdf, const QByteArray& plane, HPDF_UINT width, HPDF_UINT height, HPDF_ColorSpace space,
+                      bool deflate)
 {
-    static const HPDF_BYTE one_pixel[3] = {0, 0, 0};
-    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf, one_pixel, 1, 1, space, 8);
-    if (!image || image->filter != HPDF_STREAM_FILTER_NONE || !image->stream || image->write_fn)
-        return nullptr;
-    HPDF_MemStream_FreeData(image->stream);
-    if (HPDF_Stream_Write(image->stream, reinterpret_cast<const HPDF_BYTE*>(packed.constData()),
-                          static_cast<HPDF_UINT>(packed.size())) != HPDF_OK ||
-        HPDF_Dict_AddNumber(image, "Width", width) != HPDF_OK ||
-        HPDF_Dict_AddNumber(image, "Height", height) != HPDF_OK)
-        return nullptr;
-    image->write_fn = write_flate_filter;
+    HPDF_SetCompressionMode(pdf, deflate ? DOCUMENT_COMPRESSION | HPDF_COMP_IMAGE : DOCUMENT_COMPRESSION);
+    HPDF_Image image =
+        HPDF_LoadRawImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE*>(plane.constData()), width, height, space, 8);
+    HPDF_SetCompressionMode(pdf, DOCUMENT_COMPRESSION);
     return image;
 }
 
@@ -312,9 +297,9 @@ void draw_logo(Canvas& canvas, const LogoPixels& logo)
 {
     HPDF_Doc pdf = canvas.pdf();
     HPDF_Page page = canvas.page();
-    HPDF_Image image = load_plane(pdf, logo.rgb, logo.width, logo.height, HPDF_CS_DEVICE_RGB);
+    HPDF_Image image = load_plane(pdf, logo.rgb, logo.width, logo.height, HPDF_CS_DEVICE_RGB, DEFLATE_RGB);
     if (image && !logo.alpha.isEmpty()) {
-        HPDF_Image mask = load_plane(pdf, logo.alpha, logo.width, logo.height, HPDF_CS_DEVICE_GRAY);
+        HPDF_Image mask = load_plane(pdf, logo.alpha, logo.width, logo.height, HPDF_CS_DEVICE_GRAY, DEFLATE_ALPHA);
         if (!mask || HPDF_Image_AddSMask(image, mask) != HPDF_OK)
             image = nullptr;
     }
@@ -492,39 +477,6 @@ QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors)
     return bytes;
 }
 
-// Puts `bytes` at `path` by way of a new file beside it that is renamed over it, so an earlier
-// receipt stays whole until the new one is completely written; on failure nothing at `path`
-// changes and the partial file is removed. Unlike QSaveFile this does not sync every file to
-// disk, which on this kind of machine costs more than drawing the receipt (about 1 ms each), for
-// a class of hundreds. Returns the reason of a failure, empty on success.
-QString replace_file(const QString& path, const QByteArray& bytes)
-{
-    QFile part;
-    for (int attempt = 0; attempt < 16 && !part.isOpen(); ++attempt) {
-        part.setFileName(QStringLiteral("%1.part-%2").arg(path).arg(QRandomGenerator::global()->generate(), 0, 36));
-        // NewOnly never takes over an existing file; the mode is the umask's, as for any new file.
-        if (!part.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !part.exists())
-            return part.errorString();
-    }
-    if (!part.isOpen())
-        return QStringLiteral("no free name for a temporary file");
-    const bool written = part.write(bytes) == bytes.size() && part.flush();
-    const QString write_error = part.errorString();
-    part.close();
-    if (!written || part.error() != QFileDevice::NoError) {
-        const QString reason = written ? part.errorString() : write_error;
-        part.remove();
-        return reason;
-    }
-    // rename() replaces the target in one step (POSIX); QFile::rename refuses an existing target.
-    if (std::rename(QFile::encodeName(part.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = qt_error_string(errno);
-        part.remove();
-        return reason;
-    }
-    return QString();
-}
-
 }  // namespace
 
 QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
@@ -532,12 +484,12 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
                           const QString& level_info)
 {
     HaruErrors errors;
-    const Document document(HPDF_New(record_haru_error, &errors));
+    const PdfDocument document(HPDF_New(record_haru_error, &errors));
     if (!document)
         throw ReceiptError(QStringLiteral("The PDF writer cannot create a document"));
     HPDF_Doc pdf = document.get();
-    // Images stay as given: the only one, the logo, arrives already deflated.
-    HPDF_SetCompressionMode(pdf, HPDF_COMP_TEXT | HPDF_COMP_METADATA);
+    // Images choose their own compression as they are loaded (load_plane).
+    HPDF_SetCompressionMode(pdf, DOCUMENT_COMPRESSION);
 
     Canvas canvas(pdf, errors);
     HPDF_Page page = canvas.page();
@@ -628,5 +580,5 @@ void generate_receipt(const QString& filepath, const QString& student_name, int 
         render_receipt(student_name, grade, breakdown, course_code, lecturer_name, rank_info, level_info);
     const QString reason = replace_file(filepath, bytes);
     if (!reason.isEmpty())
-        throw ReceiptError(QStringLiteral("Could not write '%1': %2").arg(filepath, reason));
+        throw ReceiptError(QStringLiteral("Could not write '") + filepath + QStringLiteral("': ") + reason);
 }

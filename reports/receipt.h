@@ -1,22 +1,16 @@
 #pragma once
 
+#include "base/failure.h"
 #include "grading/grading_result.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <stdexcept>
-
 // The receipt file could not be created or written.
-class ReceiptError : public std::runtime_error
+class ReceiptError : public Failure
 {
 public:
-    explicit ReceiptError(const QString& message)
-        : std::runtime_error(message.toStdString())
-        , text(message)
-    {
-    }
-    const QString text;
+    using Failure::Failure;
 };
 
 // Writes the one-page "Official Assessment & Grading Receipt" for one student to `filepath`,

@@ -1,8 +1,8 @@
 #include "storage/database_manager.h"
 
+#include "logging/log.h"
+#include "paths/path_manager.h"
 #include "storage/breakdown_json.h"
-#include "storage/log_line.h"
-#include "storage/path_manager.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>

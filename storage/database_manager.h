@@ -1,24 +1,22 @@
 #pragma once
 
+#include "base/failure.h"
 #include "grading/grading_result.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
-#include <stdexcept>
-
 // A failure of the results database (locked past the busy timeout, read-only, unreadable, full).
-class DatabaseError : public std::runtime_error
+// `text` holds the reason, what was being done, and the database file.
+class DatabaseError : public Failure
 {
 public:
     explicit DatabaseError(const QString& message, const QString& reason = QString())
-        : std::runtime_error(message.toStdString())
-        , text(message)
+        : Failure(message)
         , reason(reason.isEmpty() ? message : reason)
     {
     }
-    const QString text;    // the reason, what was being done, and the database file
     const QString reason;  // the database's own words ("database is locked"), short enough for a message box
 };
 

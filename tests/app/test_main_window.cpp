@@ -1,6 +1,8 @@
+#include "app/grading_run.h"
 #include "app/main_window.h"
 #include "app/style_sheet.h"
-#include "storage/path_manager.h"
+#include "app/widget_lookup.h"
+#include "paths/path_manager.h"
 #include "support/temp_database.h"
 
 #include <QApplication>
@@ -70,8 +72,8 @@ void TestMainWindow::window_frame()
     QCOMPARE(window->windowTitle(), QStringLiteral("Brinmoor University Grading System"));
     QCOMPARE(window->size(), QSize(1200, 800));
     QCOMPARE(window->styleSheet(), app_style_sheet());
-    QVERIFY(window->files_to_process.isEmpty());
-    QVERIFY(window->results_data.isEmpty());
+    QCOMPARE(widget<QTableWidget>(window.get(), "file_table")->rowCount(), 0);
+    QVERIFY(widget<GradingRun>(window.get(), "grading_run")->results().isEmpty());
     // The window creates the results table on construction.
     QVERIFY(QFile::exists(db_->path()));
 }
@@ -80,14 +82,17 @@ void TestMainWindow::starts_on_dashboard()
 {
     auto window = make_window(false);
     window->show();
-    QCOMPARE(window->stacked_widget->count(), 3);
-    QCOMPARE(window->stacked_widget->currentIndex(), 0);
-    QCOMPARE(window->stacked_widget->widget(0), window->page_dashboard);
-    QCOMPARE(window->stacked_widget->widget(1), window->page_results);
-    QCOMPARE(window->stacked_widget->widget(2), window->page_graded);
-    QVERIFY(window->btn_nav_dash->isChecked());
-    QVERIFY(!window->btn_nav_results->isChecked());
-    QVERIFY(!window->btn_nav_graded->isChecked());
+    QCOMPARE(widget<QStackedWidget>(window.get(), "stacked_widget")->count(), 3);
+    QCOMPARE(widget<QStackedWidget>(window.get(), "stacked_widget")->currentIndex(), 0);
+    QCOMPARE(widget<QStackedWidget>(window.get(), "stacked_widget")->widget(0),
+             widget<QWidget>(window.get(), "page_dashboard"));
+    QCOMPARE(widget<QStackedWidget>(window.get(), "stacked_widget")->widget(1),
+             widget<QWidget>(window.get(), "page_results"));
+    QCOMPARE(widget<QStackedWidget>(window.get(), "stacked_widget")->widget(2),
+             widget<QWidget>(window.get(), "page_graded"));
+    QVERIFY(widget<QPushButton>(window.get(), "btn_nav_dash")->isChecked());
+    QVERIFY(!widget<QPushButton>(window.get(), "btn_nav_results")->isChecked());
+    QVERIFY(!widget<QPushButton>(window.get(), "btn_nav_graded")->isChecked());
 }
 
 void TestMainWindow::navigation_data()
@@ -103,11 +108,13 @@ void TestMainWindow::navigation()
     QFETCH(int, button);
     auto window = make_window(false);
     window->show();
-    const QList<QPushButton*> buttons{window->btn_nav_dash, window->btn_nav_results, window->btn_nav_graded};
+    const QList<QPushButton*> buttons{widget<QPushButton>(window.get(), "btn_nav_dash"),
+                                      widget<QPushButton>(window.get(), "btn_nav_results"),
+                                      widget<QPushButton>(window.get(), "btn_nav_graded")};
     // Leave the dashboard first, so every row moves somewhere.
     QTest::mouseClick(buttons.at((button + 1) % 3), Qt::LeftButton);
     QTest::mouseClick(buttons.at(button), Qt::LeftButton);
-    QCOMPARE(window->stacked_widget->currentIndex(), button);
+    QCOMPARE(widget<QStackedWidget>(window.get(), "stacked_widget")->currentIndex(), button);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(buttons.at(i)->isChecked(), i == button);
 }
@@ -116,16 +123,18 @@ void TestMainWindow::sidebar_layout()
 {
     auto window = make_window(false);
     window->show();
-    QCOMPARE(window->sidebar->objectName(), QStringLiteral("Sidebar"));
-    QCOMPARE(window->sidebar->width(), 280);
-    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(window->sidebar->graphicsEffect());
+    QCOMPARE(widget<QFrame>(window.get(), "Sidebar")->objectName(), QStringLiteral("Sidebar"));
+    QCOMPARE(widget<QFrame>(window.get(), "Sidebar")->width(), 280);
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(widget<QFrame>(window.get(), "Sidebar")->graphicsEffect());
     QVERIFY(shadow);
     QCOMPARE(shadow->blurRadius(), 20.0);
     QCOMPARE(shadow->color(), QColor(0, 0, 0, 80));
 
     const QStringList texts{QStringLiteral("  Dashboard"), QStringLiteral("  Assessment Results"),
                             QStringLiteral("  Graded Assessments")};
-    const QList<QPushButton*> buttons{window->btn_nav_dash, window->btn_nav_results, window->btn_nav_graded};
+    const QList<QPushButton*> buttons{widget<QPushButton>(window.get(), "btn_nav_dash"),
+                                      widget<QPushButton>(window.get(), "btn_nav_results"),
+                                      widget<QPushButton>(window.get(), "btn_nav_graded")};
     for (int i = 0; i < 3; ++i) {
         QPushButton* button = buttons.at(i);
         QCOMPARE(button->text(), texts.at(i));
@@ -133,17 +142,17 @@ void TestMainWindow::sidebar_layout()
         QVERIFY(button->isCheckable());
         QVERIFY(button->autoExclusive());
         QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-        QCOMPARE(button->parentWidget(), window->sidebar);
+        QCOMPARE(button->parentWidget(), widget<QFrame>(window.get(), "Sidebar"));
     }
     // Top to bottom: logo, "GRADING SYSTEM", the buttons, then the version label at the bottom.
-    auto* system = window->sidebar->findChild<QLabel*>(QStringLiteral("LogoLabel"));
-    auto* version = window->sidebar->findChild<QLabel*>(QStringLiteral("lbl_version"));
+    auto* system = widget<QFrame>(window.get(), "Sidebar")->findChild<QLabel*>(QStringLiteral("LogoLabel"));
+    auto* version = widget<QFrame>(window.get(), "Sidebar")->findChild<QLabel*>(QStringLiteral("lbl_version"));
     QVERIFY(system && version);
     QCOMPARE(system->text(), QStringLiteral("GRADING SYSTEM"));
     QCOMPARE(version->text(), QStringLiteral("Brinmoor Sys v5.2"));
-    QVERIFY(system->geometry().bottom() + 40 <= window->btn_nav_dash->geometry().top());
-    QVERIFY(window->btn_nav_graded->geometry().bottom() < version->geometry().top());
-    QVERIFY(version->geometry().bottom() <= window->sidebar->height() - 20);
+    QVERIFY(system->geometry().bottom() + 40 <= widget<QPushButton>(window.get(), "btn_nav_dash")->geometry().top());
+    QVERIFY(widget<QPushButton>(window.get(), "btn_nav_graded")->geometry().bottom() < version->geometry().top());
+    QVERIFY(version->geometry().bottom() <= widget<QFrame>(window.get(), "Sidebar")->height() - 20);
 }
 
 void TestMainWindow::logo_present()
@@ -151,7 +160,7 @@ void TestMainWindow::logo_present()
     auto window = make_window(true);
     window->show();
     QVERIFY(!window->windowIcon().isNull());
-    auto* logo = window->sidebar->findChild<QLabel*>(QStringLiteral("lbl_logo"));
+    auto* logo = widget<QFrame>(window.get(), "Sidebar")->findChild<QLabel*>(QStringLiteral("lbl_logo"));
     QVERIFY(logo);
     QVERIFY(logo->text().isEmpty());
     const QImage image = logo->pixmap(Qt::ReturnByValue).toImage();
@@ -168,7 +177,7 @@ void TestMainWindow::logo_absent()
     auto window = make_window(false);
     window->show();
     QVERIFY(window->windowIcon().isNull() || window->windowIcon().cacheKey() == QApplication::windowIcon().cacheKey());
-    auto* logo = window->sidebar->findChild<QLabel*>(QStringLiteral("lbl_logo"));
+    auto* logo = widget<QFrame>(window.get(), "Sidebar")->findChild<QLabel*>(QStringLiteral("lbl_logo"));
     QVERIFY(logo);
     QCOMPARE(logo->text(), QStringLiteral("BRINMOOR\nUNIVERSITY"));
     QVERIFY(logo->pixmap(Qt::ReturnByValue).isNull());
@@ -178,9 +187,9 @@ void TestMainWindow::logo_absent()
 void TestMainWindow::class_property_chooses_look()
 {
     auto window = make_window(false);
-    auto* styled = new QPushButton(QStringLiteral("Styled"), window->page_dashboard);
+    auto* styled = new QPushButton(QStringLiteral("Styled"), widget<QWidget>(window.get(), "page_dashboard"));
     styled->setProperty("class", QStringLiteral("secondary-btn"));
-    auto* plain = new QPushButton(QStringLiteral("Plain"), window->page_dashboard);
+    auto* plain = new QPushButton(QStringLiteral("Plain"), widget<QWidget>(window.get(), "page_dashboard"));
     styled->setGeometry(10, 300, 160, 40);
     plain->setGeometry(10, 360, 160, 40);
     window->show();
@@ -200,7 +209,7 @@ void TestMainWindow::class_property_chooses_look()
 void TestMainWindow::nine_character_colours_are_argb()
 {
     auto window = make_window(false);
-    auto* table = new QTableWidget(window->page_dashboard);
+    auto* table = new QTableWidget(widget<QWidget>(window.get(), "page_dashboard"));
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     // "#FFD70040" is alpha FF and colour #D70040, exactly as the toolkit reads it.

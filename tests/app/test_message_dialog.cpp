@@ -1,6 +1,6 @@
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
-#include "storage/path_manager.h"
+#include "paths/path_manager.h"
 #include "support/message_capture.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
-#include "grading/self_check.h"
+#include "paths/path_manager.h"
 #include "storage/database_manager.h"
-#include "storage/path_manager.h"
 #include "support/stdout_capture.h"
 
 #include <QDir>
@@ -19,7 +18,6 @@ private slots:
     void data_folder_failure_falls_back_to_working_dir();
     void database_path_is_in_data_folder();
     void init_db_logs_and_creates_table();
-    void facilities_work();
 
 private:
     QTemporaryDir home_;
@@ -70,12 +68,6 @@ void TestStartup::init_db_logs_and_creates_table()
     QCOMPARE(capture.text(), QStringLiteral("Database initialized at: %1\n").arg(DatabaseManager::DB_PATH));
     QVERIFY(QFile::exists(DatabaseManager::DB_PATH));
     QVERIFY(DatabaseManager::get_all_courses().isEmpty());
-}
-
-void TestStartup::facilities_work()
-{
-    QCOMPARE(check_facilities(), QString());
-    QVERIFY(!facility_packages().isEmpty());
 }
 
 QTEST_APPLESS_MAIN(TestStartup)

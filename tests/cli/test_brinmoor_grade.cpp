@@ -183,11 +183,14 @@ void TestBrinmoorGrade::table()
 {
     const Run run = run_tool({good_, short_, text_});
     QCOMPARE(run.exit_code, 0);
+    // The window's summary of each result, on one line.
     QCOMPARE(run.out, QStringLiteral("STUDENT     GRADE  LOST MARKS\n"
-                                     "S100           92  Content 32/40\n"
-                                     "S200.final     32  Font Name 0/15, Font Size 0/15, Spacing 0/10, Length 0/20, "
-                                     "Content 32/40\n"
-                                     "S400            0  Unsupported file format.\n"));
+                                     "S100           92  Perfect formatting.\n"
+                                     "S200.final     32  \u2022 Font Name: Lost 15 pts: Inconsistent font usage (0% "
+                                     "match).; \u2022 Font Size: Lost 15 pts: Incorrect size detected.; \u2022 "
+                                     "Spacing: Lost 10 pts: Spacing is not 1.5 consistently.; \u2022 Length: Lost 20 "
+                                     "pts: Too short (2 words).\n"
+                                     "S400            0  Perfect formatting.\n"));
 }
 
 // Poppler sets up process-wide state on the first pages it draws; threads that do so at once

@@ -89,13 +89,20 @@ void TestResultFormat::lost_marks_data()
 {
     QTest::addColumn<GradingResult>("result");
     QTest::addColumn<QString>("lost");
-    QTest::addRow("short entries and a cap") << CAPPED << "Font Size 0/15, Cap Rule -5";
-    QTest::addRow("nothing lost") << PERFECT << "";
-    QTest::addRow("penalty") << PENALISED << "Content 32/40, Format Penalty -40";
-    QTest::addRow("PDF") << PDF << "PDF processed. Strict formatting checks skipped.";
-    QTest::addRow("unsupported") << UNSUPPORTED << "Unsupported file format.";
-    QTest::addRow("DOCX error") << DOCX_ERROR << "Error: Not a DOCX file: word/document.xml is missing";
-    QTest::addRow("PDF error") << PDF_ERROR << "Error: The PDF file is password-protected";
+    // The window's summary on one line: "Lost" comments and deductions, or "Perfect formatting.".
+    QTest::addRow("lost entry and a cap")
+        << CAPPED
+        << "\u2022 Font Size: Lost 15 pts: Incorrect size detected.; "
+           "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections.";
+    QTest::addRow("nothing lost") << PERFECT << "Perfect formatting.";
+    QTest::addRow("penalty, not a short content mark")
+        << PENALISED << "\u2022 Format Penalty: Deduction: Used bullet points instead of paragraphs.";
+    QTest::addRow("PDF") << PDF << "Perfect formatting.";
+    QTest::addRow("unsupported") << UNSUPPORTED << "Perfect formatting.";
+    QTest::addRow("DOCX error") << DOCX_ERROR << "Perfect formatting.";
+    QTest::addRow("PDF error") << PDF_ERROR << "Perfect formatting.";
+    QTest::addRow("error saying Lost") << result(0, "Error: Lost connection", {{"Error", "0", "Lost connection"}})
+                                       << "\u2022 Error: Lost connection";
 }
 
 void TestResultFormat::lost_marks()
@@ -109,8 +116,10 @@ void TestResultFormat::table()
 {
     QCOMPARE(table_header(9), QStringLiteral("STUDENT    GRADE  LOST MARKS"));
     QCOMPARE(table_row(QStringLiteral("/c/ABC123.docx"), CAPPED, 9),
-             QStringLiteral("ABC123        80  Font Size 0/15, Cap Rule -5"));
-    QCOMPARE(table_row(QStringLiteral("LONGNAME1.docx"), PERFECT, 9), QStringLiteral("LONGNAME1    100"));
+             QStringLiteral("ABC123        80  \u2022 Font Size: Lost 15 pts: Incorrect size detected.; "
+                            "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections."));
+    QCOMPARE(table_row(QStringLiteral("LONGNAME1.docx"), PERFECT, 9),
+             QStringLiteral("LONGNAME1    100  Perfect formatting."));
 }
 
 QTEST_GUILESS_MAIN(TestResultFormat)

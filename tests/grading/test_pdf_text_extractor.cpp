@@ -1,7 +1,7 @@
 #include "docx_builder.h"
 
-#include "grading/file_naming.h"
 #include "grading/pdf_text_extractor.h"
+#include "text/words.h"
 
 #include <QFile>
 #include <QTemporaryDir>

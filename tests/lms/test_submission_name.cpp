@@ -1,4 +1,3 @@
-#include "grading/file_naming.h"
 #include "lms/submission_name.h"
 
 #include <QtTest>
@@ -12,8 +11,6 @@ class TestSubmissionName : public QObject
 private slots:
     void parse_data();
     void parse();
-    void base_name_data();
-    void base_name();
 };
 
 void TestSubmissionName::parse_data()
@@ -217,22 +214,6 @@ void TestSubmissionName::parse()
     }
     if (moodle && !moodle->default_group)
         QVERIFY(!moodle->name.contains(QLatin1Char('_')));
-}
-
-void TestSubmissionName::base_name_data()
-{
-    QTest::addColumn<QString>("path");
-    for (const char* p :
-         {"ABC123.final.docx", ".docx", "..docx", ".a.docx", "dir/S1.PDF", "noext", "a.", "x/.hidden.pdf"})
-        QTest::addRow("%s", p) << QString::fromUtf8(p);
-}
-
-// Files from no LMS keep the key the program gives any file.
-void TestSubmissionName::base_name()
-{
-    QFETCH(QString, path);
-    QCOMPARE(base_name_without_extension(path), student_identifier(path));
-    QCOMPARE(extension_of(path), file_extension(path));
 }
 
 QTEST_GUILESS_MAIN(TestSubmissionName)

@@ -1,5 +1,8 @@
 #include "app/file_dialogs.h"
+#include "app/grading_run.h"
 #include "app/main_window.h"
+#include "app/widget_lookup.h"
+#include "pages/dashboard_page.h"
 #include "support/message_capture.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
@@ -66,18 +69,19 @@ void TestDashboardPage::cleanup()
 void TestDashboardPage::widgets_and_texts()
 {
     MainWindow& w = *window_;
-    QCOMPARE(w.stacked_widget->indexOf(w.page_dashboard), 0);
-    auto* title = w.page_dashboard->findChild<QLabel*>(QStringLiteral("lbl_dashboard_title"));
+    QCOMPARE(widget<QStackedWidget>(&w, "stacked_widget")->indexOf(widget<QWidget>(&w, "page_dashboard")), 0);
+    auto* title = widget<QWidget>(&w, "page_dashboard")->findChild<QLabel*>(QStringLiteral("lbl_dashboard_title"));
     QVERIFY(title);
     QCOMPARE(title->text(), QStringLiteral("System Configuration"));
     QCOMPARE(title->styleSheet(), QStringLiteral("font-size: 28px; font-weight: bold; color: #1A237E;"));
-    auto* subtitle = w.page_dashboard->findChild<QLabel*>(QStringLiteral("lbl_dashboard_subtitle"));
+    auto* subtitle =
+        widget<QWidget>(&w, "page_dashboard")->findChild<QLabel*>(QStringLiteral("lbl_dashboard_subtitle"));
     QVERIFY(subtitle);
     QCOMPARE(subtitle->text(), QStringLiteral("Brinmoor University | Automated Formatting & Content Analysis Engine"));
     QCOMPARE(subtitle->styleSheet(), QStringLiteral("color: #F57F17; font-size: 16px; margin-bottom: 20px;"));
-    QCOMPARE(w.page_dashboard->layout()->contentsMargins(), QMargins(40, 40, 40, 40));
+    QCOMPARE(widget<QWidget>(&w, "page_dashboard")->layout()->contentsMargins(), QMargins(40, 40, 40, 40));
 
-    auto* splitter = w.page_dashboard->findChild<QSplitter*>();
+    auto* splitter = widget<QWidget>(&w, "page_dashboard")->findChild<QSplitter*>();
     QVERIFY(splitter);
     QCOMPARE(splitter->orientation(), Qt::Horizontal);
     QCOMPARE(splitter->handleWidth(), 15);
@@ -94,13 +98,13 @@ void TestDashboardPage::widgets_and_texts()
         QCOMPARE(shadow->color(), QColor(0, 0, 0, 30));
     }
 
-    QCOMPARE(w.txt_course_code->placeholderText(), QStringLiteral("e.g. CS11"));
-    QCOMPARE(w.txt_lecturer->placeholderText(), QStringLiteral("e.g. Dr. M. Teskaro"));
-    QCOMPARE(w.txt_rubric->placeholderText(), QStringLiteral("Enter keywords..."));
-    QCOMPARE(w.txt_rubric->maximumHeight(), 100);
-    QVERIFY(!w.txt_rubric->acceptRichText());
+    QCOMPARE(widget<QLineEdit>(&w, "txt_course_code")->placeholderText(), QStringLiteral("e.g. CS11"));
+    QCOMPARE(widget<QLineEdit>(&w, "txt_lecturer")->placeholderText(), QStringLiteral("e.g. Dr. M. Teskaro"));
+    QCOMPARE(widget<QTextEdit>(&w, "txt_rubric")->placeholderText(), QStringLiteral("Enter keywords..."));
+    QCOMPARE(widget<QTextEdit>(&w, "txt_rubric")->maximumHeight(), 100);
+    QVERIFY(!widget<QTextEdit>(&w, "txt_rubric")->acceptRichText());
 
-    auto* rules = w.page_dashboard->findChild<QLabel*>(QStringLiteral("lbl_rules"));
+    auto* rules = widget<QWidget>(&w, "page_dashboard")->findChild<QLabel*>(QStringLiteral("lbl_rules"));
     QVERIFY(rules);
     QCOMPARE(rules->textFormat(), Qt::RichText);
     QCOMPARE(rules->height(), 100);
@@ -113,36 +117,36 @@ void TestDashboardPage::widgets_and_texts()
     QCOMPARE(rules->styleSheet(), QStringLiteral("color: #455a64; background: #e0f2f1; padding: 5px; "
                                                  "border-radius: 8px; border: 1px solid #b2dfdb;"));
 
-    QCOMPARE(w.file_table->columnCount(), 2);
-    QCOMPARE(w.file_table->horizontalHeaderItem(0)->text(), QStringLiteral("Student / File"));
-    QCOMPARE(w.file_table->horizontalHeaderItem(1)->text(), QStringLiteral("Type"));
-    QCOMPARE(w.file_table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
-    QVERIFY(!w.file_table->showGrid());
-    QVERIFY(w.file_table->alternatingRowColors());
-    QCOMPARE(w.file_table->rowCount(), 0);
+    QCOMPARE(widget<QTableWidget>(&w, "file_table")->columnCount(), 2);
+    QCOMPARE(widget<QTableWidget>(&w, "file_table")->horizontalHeaderItem(0)->text(), QStringLiteral("Student / File"));
+    QCOMPARE(widget<QTableWidget>(&w, "file_table")->horizontalHeaderItem(1)->text(), QStringLiteral("Type"));
+    QCOMPARE(widget<QTableWidget>(&w, "file_table")->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    QVERIFY(!widget<QTableWidget>(&w, "file_table")->showGrid());
+    QVERIFY(widget<QTableWidget>(&w, "file_table")->alternatingRowColors());
+    QCOMPARE(widget<QTableWidget>(&w, "file_table")->rowCount(), 0);
 
     for (const QString& name : {QStringLiteral("btn_add"), QStringLiteral("btn_clear")}) {
-        auto* button = w.page_dashboard->findChild<QPushButton*>(name);
+        auto* button = widget<QWidget>(&w, "page_dashboard")->findChild<QPushButton*>(name);
         QVERIFY2(button, qPrintable(name));
         QCOMPARE(button->property("class").toString(), QStringLiteral("secondary-btn"));
     }
-    QCOMPARE(w.page_dashboard->findChild<QPushButton*>(QStringLiteral("btn_add"))->text(),
+    QCOMPARE(widget<QWidget>(&w, "page_dashboard")->findChild<QPushButton*>(QStringLiteral("btn_add"))->text(),
              QStringLiteral("+ Add Student Files"));
-    QCOMPARE(w.page_dashboard->findChild<QPushButton*>(QStringLiteral("btn_clear"))->text(),
+    QCOMPARE(widget<QWidget>(&w, "page_dashboard")->findChild<QPushButton*>(QStringLiteral("btn_clear"))->text(),
              QStringLiteral("Clear List"));
 
-    QVERIFY(w.progress_bar->isHidden());
-    const QString bar_style = w.progress_bar->styleSheet();
+    QVERIFY(widget<QProgressBar>(&w, "progress_bar")->isHidden());
+    const QString bar_style = widget<QProgressBar>(&w, "progress_bar")->styleSheet();
     for (const char* part :
          {"height: 25px", "border-radius: 12px", "background-color: #eceff1", "border: 1px solid #cfd8dc",
           "text-align: center", "QProgressBar::chunk { background-color: #FFD700; border-radius: 12px; }"})
         QVERIFY2(bar_style.contains(QLatin1String(part)), part);
 
-    QCOMPARE(w.btn_run->text(), QStringLiteral("START GRADING PROCESS"));
-    QCOMPARE(w.btn_run->property("class").toString(), QStringLiteral("action-btn"));
-    QCOMPARE(w.btn_run->cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(w.btn_run->minimumHeight(), 50);
-    QVERIFY(w.btn_run->isEnabled());
+    QCOMPARE(widget<QPushButton>(&w, "btn_run")->text(), QStringLiteral("START GRADING PROCESS"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_run")->property("class").toString(), QStringLiteral("action-btn"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_run")->cursor().shape(), Qt::PointingHandCursor);
+    QCOMPARE(widget<QPushButton>(&w, "btn_run")->minimumHeight(), 50);
+    QVERIFY(widget<QPushButton>(&w, "btn_run")->isEnabled());
 }
 
 void TestDashboardPage::bold_labels_data()
@@ -157,7 +161,7 @@ void TestDashboardPage::bold_labels()
 {
     QFETCH(QString, text);
     int found = 0;
-    for (QLabel* label : window_->page_dashboard->findChildren<QLabel*>()) {
+    for (QLabel* label : widget<QWidget>(window_.get(), "page_dashboard")->findChildren<QLabel*>()) {
         QTextDocument rendered;
         rendered.setHtml(label->text());
         if (rendered.toPlainText() != text)
@@ -227,12 +231,12 @@ void TestDashboardPage::queue_additions()
     MainWindow& w = *window_;
     for (const QString& answer : answers) {
         FileDialogs::queue_answer(answer);
-        w.load_files();
+        QTest::mouseClick(widget<QPushButton>(&w, "btn_add"), Qt::LeftButton);
     }
-    QCOMPARE(w.files_to_process, queue);
-    QCOMPARE(column(w.file_table, 0), students);
-    QCOMPARE(column(w.file_table, 1), types);
-    QVERIFY(w.results_data.isEmpty());
+    QCOMPARE(widget<DashboardPage>(&w, "page_dashboard")->queued_files(), queue);
+    QCOMPARE(column(widget<QTableWidget>(&w, "file_table"), 0), students);
+    QCOMPARE(column(widget<QTableWidget>(&w, "file_table"), 1), types);
+    QVERIFY(widget<GradingRun>(&w, "grading_run")->results().isEmpty());
 }
 
 void TestDashboardPage::buttons_run_their_actions()
@@ -240,13 +244,15 @@ void TestDashboardPage::buttons_run_their_actions()
     MainWindow& w = *window_;
     MessageCapture capture;
     FileDialogs::queue_answer(QStringLiteral("/c/s1.docx\n/c/s2.pdf"));
-    QTest::mouseClick(w.page_dashboard->findChild<QPushButton*>(QStringLiteral("btn_add")), Qt::LeftButton);
-    QCOMPARE(w.file_table->rowCount(), 2);
-    QTest::mouseClick(w.page_dashboard->findChild<QPushButton*>(QStringLiteral("btn_clear")), Qt::LeftButton);
-    QCOMPARE(w.file_table->rowCount(), 0);
-    QVERIFY(w.files_to_process.isEmpty());
+    QTest::mouseClick(widget<QWidget>(&w, "page_dashboard")->findChild<QPushButton*>(QStringLiteral("btn_add")),
+                      Qt::LeftButton);
+    QCOMPARE(widget<QTableWidget>(&w, "file_table")->rowCount(), 2);
+    QTest::mouseClick(widget<QWidget>(&w, "page_dashboard")->findChild<QPushButton*>(QStringLiteral("btn_clear")),
+                      Qt::LeftButton);
+    QCOMPARE(widget<QTableWidget>(&w, "file_table")->rowCount(), 0);
+    QVERIFY(widget<DashboardPage>(&w, "page_dashboard")->queued_files().isEmpty());
     // Start on an empty queue reaches the run's first check.
-    QTest::mouseClick(w.btn_run, Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_run"), Qt::LeftButton);
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("No Files"));
 }
@@ -255,23 +261,23 @@ void TestDashboardPage::clear_empties_queue_only()
 {
     MainWindow& w = *window_;
     FileDialogs::queue_answer(QStringLiteral("/c/s1.docx\n/c/s2.pdf"));
-    w.load_files();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_add"), Qt::LeftButton);
     GradingResult result;
     result.grade = 50;
     result.course_code = QStringLiteral("CS11");
-    w.add_result(QStringLiteral("old.txt"), result, QStringLiteral("/c/old.txt"));
+    widget<GradingRun>(&w, "grading_run")->add_result(QStringLiteral("old.txt"), result, QStringLiteral("/c/old.txt"));
 
-    w.clear_files();
-    QVERIFY(w.files_to_process.isEmpty());
-    QCOMPARE(w.file_table->rowCount(), 0);
-    QCOMPARE(w.results_table->rowCount(), 1);
-    QCOMPARE(w.results_data.size(), 1);
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_clear"), Qt::LeftButton);
+    QVERIFY(widget<DashboardPage>(&w, "page_dashboard")->queued_files().isEmpty());
+    QCOMPARE(widget<QTableWidget>(&w, "file_table")->rowCount(), 0);
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 1);
+    QCOMPARE(widget<GradingRun>(&w, "grading_run")->results().size(), 1);
 
     // The queue starts again from nothing: a path cleared away can be added anew.
     FileDialogs::queue_answer(QStringLiteral("/c/s2.pdf"));
-    w.load_files();
-    QCOMPARE(w.files_to_process, QStringList{QStringLiteral("/c/s2.pdf")});
-    QCOMPARE(column(w.file_table, 0), QStringList{QStringLiteral("s2")});
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_add"), Qt::LeftButton);
+    QCOMPARE(widget<DashboardPage>(&w, "page_dashboard")->queued_files(), QStringList{QStringLiteral("/c/s2.pdf")});
+    QCOMPARE(column(widget<QTableWidget>(&w, "file_table"), 0), QStringList{QStringLiteral("s2")});
 }
 
 QTEST_MAIN(TestDashboardPage)

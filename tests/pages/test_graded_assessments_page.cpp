@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 #include "app/style_sheet.h"
+#include "app/widget_lookup.h"
+#include "pages/graded_assessments_page.h"
 #include "storage/database_manager.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
@@ -31,12 +33,12 @@ struct Card {
 QVector<Card> cards_of(const MainWindow& window)
 {
     QVector<Card> cards;
-    for (int i = 0; i < window.courses_grid->count(); ++i) {
-        auto* button = qobject_cast<QPushButton*>(window.courses_grid->itemAt(i)->widget());
+    for (int i = 0; i < widget<QGridLayout>(&window, "courses_grid")->count(); ++i) {
+        auto* button = qobject_cast<QPushButton*>(widget<QGridLayout>(&window, "courses_grid")->itemAt(i)->widget());
         if (!button)
             continue;
         int row = 0, column = 0, row_span = 0, column_span = 0;
-        window.courses_grid->getItemPosition(i, &row, &column, &row_span, &column_span);
+        widget<QGridLayout>(&window, "courses_grid")->getItemPosition(i, &row, &column, &row_span, &column_span);
         cards.append({button, row, column});
     }
     return cards;
@@ -57,6 +59,13 @@ QPushButton* card_for(const MainWindow& window, const QString& course)
             return card.button;
     }
     return nullptr;
+}
+
+// The sidebar's button for a page, clicked.
+void go_to(MainWindow& window, int page)
+{
+    const char* names[] = {"btn_nav_dash", "btn_nav_results", "btn_nav_graded"};
+    widget<QPushButton>(&window, names[page])->click();
 }
 
 QStringList visible_identifiers(const QTableWidget& table)
@@ -146,64 +155,69 @@ void TestGradedAssessmentsPage::builds_both_views()
     TempDatabase db;
     MainWindow window;
 
-    const auto* title = window.page_graded->findChild<QLabel*>(QStringLiteral("lbl_graded_title"));
+    const auto* title = widget<QWidget>(&window, "page_graded")->findChild<QLabel*>(QStringLiteral("lbl_graded_title"));
     QVERIFY(title);
     QCOMPARE(title->text(), QStringLiteral("Graded Assessments Database"));
-    const auto* subtitle = window.page_graded->findChild<QLabel*>(QStringLiteral("lbl_graded_subtitle"));
+    const auto* subtitle =
+        widget<QWidget>(&window, "page_graded")->findChild<QLabel*>(QStringLiteral("lbl_graded_subtitle"));
     QVERIFY(subtitle);
     QCOMPARE(subtitle->text(), QStringLiteral("Browse historical records by course code"));
 
-    QCOMPARE(window.inner_stack->count(), 2);
-    QCOMPARE(window.inner_stack->widget(0), window.view_courses);
-    QCOMPARE(window.inner_stack->widget(1), window.view_students);
-    QCOMPARE(window.inner_stack->currentIndex(), 0);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->count(), 2);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->widget(0), widget<QWidget>(&window, "view_courses"));
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->widget(1), widget<QWidget>(&window, "view_students"));
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 0);
 
-    QVERIFY(window.scroll_courses->widgetResizable());
-    QCOMPARE(window.scroll_courses->widget(), window.courses_container);
-    QCOMPARE(window.courses_grid->spacing(), 20);
-    QCOMPARE(window.courses_grid->alignment(), Qt::AlignTop | Qt::AlignLeft);
+    QVERIFY(widget<QScrollArea>(&window, "scroll_courses")->widgetResizable());
+    QCOMPARE(widget<QScrollArea>(&window, "scroll_courses")->widget(), widget<QWidget>(&window, "courses_container"));
+    QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->spacing(), 20);
+    QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->alignment(), Qt::AlignTop | Qt::AlignLeft);
 
-    const auto* back = window.view_students->findChild<QPushButton*>(QStringLiteral("btn_back_courses"));
+    const auto* back =
+        widget<QWidget>(&window, "view_students")->findChild<QPushButton*>(QStringLiteral("btn_back_courses"));
     QVERIFY(back);
     QCOMPARE(back->text(), QStringLiteral("← Back to Courses"));
     QCOMPARE(back->property("class").toString(), QStringLiteral("secondary-btn"));
-    const auto* icon = window.view_students->findChild<QLabel*>(QStringLiteral("lbl_search_icon"));
+    const auto* icon = widget<QWidget>(&window, "view_students")->findChild<QLabel*>(QStringLiteral("lbl_search_icon"));
     QVERIFY(icon);
     QCOMPARE(icon->text(), QStringLiteral("🔍"));
-    QCOMPARE(window.txt_search_student->placeholderText(), QStringLiteral("Search student ID..."));
-    QCOMPARE(window.txt_search_student->minimumWidth(), 300);
-    QCOMPARE(window.txt_search_student->maximumWidth(), 300);
+    QCOMPARE(widget<QLineEdit>(&window, "txt_search_student")->placeholderText(),
+             QStringLiteral("Search student ID..."));
+    QCOMPARE(widget<QLineEdit>(&window, "txt_search_student")->minimumWidth(), 300);
+    QCOMPARE(widget<QLineEdit>(&window, "txt_search_student")->maximumWidth(), 300);
 
-    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: CS101"));
-    QCOMPARE(window.lbl_current_course->textFormat(), Qt::PlainText);
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: CS101"));
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->textFormat(), Qt::PlainText);
 
-    QCOMPARE(window.table_history->columnCount(), 3);
-    QCOMPARE(window.table_history->rowCount(), 0);
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->columnCount(), 3);
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->rowCount(), 0);
     const QStringList headers = {QStringLiteral("Student ID"), QStringLiteral("Grade"), QStringLiteral("Date Graded")};
     for (int column = 0; column < 3; ++column)
-        QCOMPARE(window.table_history->horizontalHeaderItem(column)->text(), headers.at(column));
-    QCOMPARE(window.table_history->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
-    QVERIFY(window.table_history->alternatingRowColors());
-    QCOMPARE(window.table_history->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(widget<QTableWidget>(&window, "table_history")->horizontalHeaderItem(column)->text(),
+                 headers.at(column));
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->horizontalHeader()->sectionResizeMode(0),
+             QHeaderView::Stretch);
+    QVERIFY(widget<QTableWidget>(&window, "table_history")->alternatingRowColors());
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 void TestGradedAssessmentsPage::empty_database_shows_only_the_label()
 {
     TempDatabase db;
     MainWindow window;
-    window.switch_page(2);
+    go_to(window, 2);
 
-    QCOMPARE(window.stacked_widget->currentIndex(), 2);
-    QCOMPARE(window.courses_grid->count(), 1);
-    auto* label = qobject_cast<QLabel*>(window.courses_grid->itemAt(0)->widget());
+    QCOMPARE(widget<QStackedWidget>(&window, "stacked_widget")->currentIndex(), 2);
+    QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->count(), 1);
+    auto* label = qobject_cast<QLabel*>(widget<QGridLayout>(&window, "courses_grid")->itemAt(0)->widget());
     QVERIFY(label);
     QCOMPARE(label->text(), QStringLiteral("No graded assessments found in database."));
     QCOMPARE(label->styleSheet(), QStringLiteral("color: grey; font-size: 16px; font-style: italic;"));
     int row = -1, column = -1, row_span = 0, column_span = 0;
-    window.courses_grid->getItemPosition(0, &row, &column, &row_span, &column_span);
+    widget<QGridLayout>(&window, "courses_grid")->getItemPosition(0, &row, &column, &row_span, &column_span);
     QCOMPARE(row, 0);
     QCOMPARE(column, 0);
-    QVERIFY(window.courses_container->findChildren<QPushButton*>().isEmpty());
+    QVERIFY(widget<QWidget>(&window, "courses_container")->findChildren<QPushButton*>().isEmpty());
 }
 
 void TestGradedAssessmentsPage::cards_four_to_a_row_data()
@@ -240,10 +254,10 @@ void TestGradedAssessmentsPage::cards_four_to_a_row()
     for (int i = 0; i < saved.size(); ++i)
         save(saved.at(i), QStringLiteral("S%1").arg(i));
     MainWindow window;
-    window.switch_page(2);
+    go_to(window, 2);
 
     const QVector<Card> cards = cards_of(window);
-    QCOMPARE(window.courses_grid->count(), expected.size());
+    QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->count(), expected.size());
     QCOMPARE(card_courses(window), expected);
     for (int i = 0; i < cards.size(); ++i) {
         const Card& card = cards.at(i);
@@ -255,7 +269,7 @@ void TestGradedAssessmentsPage::cards_four_to_a_row()
         QCOMPARE(card.button->maximumSize(), QSize(200, 120));
         QCOMPARE(card.button->cursor().shape(), Qt::PointingHandCursor);
     }
-    QVERIFY(!window.courses_container->findChild<QLabel*>());
+    QVERIFY(!widget<QWidget>(&window, "courses_container")->findChild<QLabel*>());
 }
 
 void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
@@ -264,29 +278,29 @@ void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
     MainWindow window;
     window.show();
 
-    window.btn_nav_graded->click();
-    QVERIFY(window.courses_container->findChild<QLabel*>());
+    widget<QPushButton>(&window, "btn_nav_graded")->click();
+    QVERIFY(widget<QWidget>(&window, "courses_container")->findChild<QLabel*>());
 
     for (int i = 1; i <= 5; ++i)
         save(QStringLiteral("C%1").arg(i), QStringLiteral("S1"));
-    window.btn_nav_graded->click();  // already showing: rebuilt all the same
+    widget<QPushButton>(&window, "btn_nav_graded")->click();  // already showing: rebuilt all the same
     QCOMPARE(card_courses(window).size(), 5);
-    QVERIFY(!window.courses_container->findChild<QLabel*>());
+    QVERIFY(!widget<QWidget>(&window, "courses_container")->findChild<QLabel*>());
 
     save(QStringLiteral("C6"), QStringLiteral("S1"));
     QCOMPARE(card_courses(window).size(), 5);  // read on the next visit, not before
 
-    window.btn_nav_dash->click();
-    window.btn_nav_graded->click();
+    widget<QPushButton>(&window, "btn_nav_dash")->click();
+    widget<QPushButton>(&window, "btn_nav_graded")->click();
     const QVector<Card> cards = cards_of(window);
     QCOMPARE(cards.size(), 6);
     QCOMPARE(cards.last().button->text(), QStringLiteral("C6"));
     QCOMPARE(cards.last().row, 1);
     QCOMPARE(cards.last().column, 1);
     // The old cards are gone, not merely taken out of the grid.
-    QCOMPARE(window.courses_container->findChildren<QPushButton*>().size(), 6);
+    QCOMPARE(widget<QWidget>(&window, "courses_container")->findChildren<QPushButton*>().size(), 6);
     // And the new ones are on screen, laid out in their cells.
-    QVERIFY(window.courses_container->isVisible());
+    QVERIFY(widget<QWidget>(&window, "courses_container")->isVisible());
     QVERIFY(cards.last().button->isVisible());
     QCOMPARE(cards.at(5).button->x(), cards.at(1).button->x());
     QVERIFY(cards.at(5).button->y() > cards.at(1).button->y());
@@ -298,15 +312,15 @@ void TestGradedAssessmentsPage::refresh_keeps_the_student_view()
     TempDatabase db;
     save(QStringLiteral("CS101"), QStringLiteral("S1"));
     MainWindow window;
-    window.switch_page(2);
+    go_to(window, 2);
     cards_of(window).first().button->click();
-    QCOMPARE(window.inner_stack->currentIndex(), 1);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
 
     save(QStringLiteral("CS202"), QStringLiteral("S1"));
-    window.switch_page(0);
-    window.switch_page(2);
+    go_to(window, 0);
+    go_to(window, 2);
 
-    QCOMPARE(window.inner_stack->currentIndex(), 1);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
     QCOMPARE(card_courses(window), (QStringList{QStringLiteral("CS101"), QStringLiteral("CS202")}));
 }
 
@@ -329,7 +343,7 @@ void TestGradedAssessmentsPage::course_codes_are_plain_text()
     TempDatabase db;
     save(course, QStringLiteral("<i>s1</i>"), 64);
     MainWindow window;
-    window.switch_page(2);
+    go_to(window, 2);
 
     // A button shows "&&" as one "&" and takes a lone "&" as a shortcut marker.
     QPushButton* card = card_for(window, course);
@@ -337,10 +351,10 @@ void TestGradedAssessmentsPage::course_codes_are_plain_text()
     QCOMPARE(card->text(), button_text);
 
     card->click();
-    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: %1").arg(course));
-    QCOMPARE(window.lbl_current_course->textFormat(), Qt::PlainText);
-    QCOMPARE(window.table_history->rowCount(), 1);
-    QCOMPARE(window.table_history->item(0, 0)->text(), QStringLiteral("<i>s1</i>"));
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: %1").arg(course));
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->textFormat(), Qt::PlainText);
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->rowCount(), 1);
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->item(0, 0)->text(), QStringLiteral("<i>s1</i>"));
 }
 
 void TestGradedAssessmentsPage::records_in_identifier_order_with_dates_as_stored()
@@ -353,18 +367,18 @@ void TestGradedAssessmentsPage::records_in_identifier_order_with_dates_as_stored
     insert_raw(QStringLiteral("CS1011"), QStringLiteral("OTHER2"), 10, QStringLiteral("2024-01-01 00:00:00"));
     MainWindow window;
 
-    window.show_course_details(QStringLiteral("CS101"));
+    widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS101"));
 
-    QCOMPARE(window.inner_stack->currentIndex(), 1);
-    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: CS101"));
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: CS101"));
     const QStringList identifiers = {QStringLiteral("S1"), QStringLiteral("S10"), QStringLiteral("s2")};
     const QStringList grades = {QStringLiteral("90"), QStringLiteral("40"), QStringLiteral("70")};
     const QStringList dates = {QString(), QStringLiteral("05/03/2024"), QStringLiteral("2024-03-05 14:07:09")};
-    QCOMPARE(window.table_history->rowCount(), 3);
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->rowCount(), 3);
     for (int row = 0; row < 3; ++row) {
-        QCOMPARE(window.table_history->item(row, 0)->text(), identifiers.at(row));
-        QCOMPARE(window.table_history->item(row, 1)->text(), grades.at(row));
-        QCOMPARE(window.table_history->item(row, 2)->text(), dates.at(row));
+        QCOMPARE(widget<QTableWidget>(&window, "table_history")->item(row, 0)->text(), identifiers.at(row));
+        QCOMPARE(widget<QTableWidget>(&window, "table_history")->item(row, 1)->text(), grades.at(row));
+        QCOMPARE(widget<QTableWidget>(&window, "table_history")->item(row, 2)->text(), dates.at(row));
     }
 }
 
@@ -388,9 +402,9 @@ void TestGradedAssessmentsPage::grade_colours()
     TempDatabase db;
     save(QStringLiteral("CS101"), QStringLiteral("S1"), grade);
     MainWindow window;
-    window.show_course_details(QStringLiteral("CS101"));
+    widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS101"));
 
-    const QTableWidgetItem* item = window.table_history->item(0, 1);
+    const QTableWidgetItem* item = widget<QTableWidget>(&window, "table_history")->item(0, 1);
     QVERIFY(item);
     QCOMPARE(item->text(), QString::number(grade));
     QCOMPARE(item->foreground().color(), QColor(colour));
@@ -428,19 +442,19 @@ void TestGradedAssessmentsPage::filter_by_identifier()
         save(QStringLiteral("CS101"), student);
     MainWindow window;
     window.show();
-    window.switch_page(2);
-    window.show_course_details(QStringLiteral("CS101"));
+    go_to(window, 2);
+    widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS101"));
 
-    window.txt_search_student->setFocus();
-    type_text(window.txt_search_student, typed);
-    QCOMPARE(window.txt_search_student->text(), typed);
-    QCOMPARE(visible_identifiers(*window.table_history), visible);
+    widget<QLineEdit>(&window, "txt_search_student")->setFocus();
+    type_text(widget<QLineEdit>(&window, "txt_search_student"), typed);
+    QCOMPARE(widget<QLineEdit>(&window, "txt_search_student")->text(), typed);
+    QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")), visible);
 
     // Erasing the search brings every row back.
-    window.txt_search_student->selectAll();
-    QTest::keyClick(window.txt_search_student, Qt::Key_Backspace);
-    QCOMPARE(window.table_history->rowCount(), 5);
-    QCOMPARE(visible_identifiers(*window.table_history).size(), 5);
+    widget<QLineEdit>(&window, "txt_search_student")->selectAll();
+    QTest::keyClick(widget<QLineEdit>(&window, "txt_search_student"), Qt::Key_Backspace);
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->rowCount(), 5);
+    QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")).size(), 5);
 }
 
 void TestGradedAssessmentsPage::choosing_a_course_shows_every_record_data()
@@ -468,18 +482,18 @@ void TestGradedAssessmentsPage::choosing_a_course_shows_every_record()
     save(QStringLiteral("SMALL"), QStringLiteral("p1"));
     save(QStringLiteral("SMALL"), QStringLiteral("q2"));
     MainWindow window;
-    window.switch_page(2);
+    go_to(window, 2);
     card_for(window, QStringLiteral("BIG"))->click();
-    window.txt_search_student->setText(QStringLiteral("gh"));
-    QCOMPARE(visible_identifiers(*window.table_history), QStringList{QStringLiteral("gh4")});
+    widget<QLineEdit>(&window, "txt_search_student")->setText(QStringLiteral("gh"));
+    QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")), QStringList{QStringLiteral("gh4")});
 
-    window.show_course_details(next);
+    widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(next);
 
-    QCOMPARE(window.txt_search_student->text(), QString());
-    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: %1").arg(next));
-    QCOMPARE(window.table_history->rowCount(), expected.size());
-    QCOMPARE(visible_identifiers(*window.table_history), expected);
-    QCOMPARE(window.inner_stack->currentIndex(), 1);
+    QCOMPARE(widget<QLineEdit>(&window, "txt_search_student")->text(), QString());
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: %1").arg(next));
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->rowCount(), expected.size());
+    QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")), expected);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
 }
 
 void TestGradedAssessmentsPage::back_button_returns_to_the_courses()
@@ -487,12 +501,12 @@ void TestGradedAssessmentsPage::back_button_returns_to_the_courses()
     TempDatabase db;
     save(QStringLiteral("CS101"), QStringLiteral("S1"));
     MainWindow window;
-    window.switch_page(2);
+    go_to(window, 2);
     cards_of(window).first().button->click();
-    QCOMPARE(window.inner_stack->currentIndex(), 1);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
 
-    window.view_students->findChild<QPushButton*>(QStringLiteral("btn_back_courses"))->click();
-    QCOMPARE(window.inner_stack->currentIndex(), 0);
+    widget<QWidget>(&window, "view_students")->findChild<QPushButton*>(QStringLiteral("btn_back_courses"))->click();
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 0);
     QCOMPARE(card_courses(window), QStringList{QStringLiteral("CS101")});
 }
 
@@ -513,9 +527,9 @@ void TestGradedAssessmentsPage::unreadable_database()
     save(QStringLiteral("CS101"), QStringLiteral("S1"));
     save(QStringLiteral("CS202"), QStringLiteral("S2"));
     MainWindow window;
-    window.switch_page(2);
+    go_to(window, 2);
     card_for(window, QStringLiteral("CS101"))->click();
-    window.inner_stack->setCurrentIndex(0);
+    widget<QStackedWidget>(&window, "inner_stack")->setCurrentIndex(0);
     QCOMPARE(cards_of(window).size(), 2);
 
     const QString path = db.path();
@@ -532,22 +546,22 @@ void TestGradedAssessmentsPage::unreadable_database()
     }
 
     MessageCapture capture;
-    window.switch_page(2);
+    go_to(window, 2);
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.at(0).type, QStringLiteral("error"));
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
     // No stale cards to click, and no claim that the database is empty.
-    QCOMPARE(window.courses_grid->count(), 0);
-    QVERIFY(window.courses_container->findChildren<QWidget*>().isEmpty());
+    QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->count(), 0);
+    QVERIFY(widget<QWidget>(&window, "courses_container")->findChildren<QWidget*>().isEmpty());
 
     // Opening a course leaves the page as it was.
-    window.show_course_details(QStringLiteral("CS202"));
+    widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS202"));
     QCOMPARE(capture.messages.size(), 2);
     QCOMPARE(capture.messages.at(1).type, QStringLiteral("error"));
     QVERIFY(capture.messages.at(1).text.contains(QStringLiteral("CS202")));
-    QCOMPARE(window.inner_stack->currentIndex(), 0);
-    QCOMPARE(window.lbl_current_course->text(), QStringLiteral("Course: CS101"));
-    QCOMPARE(visible_identifiers(*window.table_history), QStringList{QStringLiteral("S1")});
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 0);
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: CS101"));
+    QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")), QStringList{QStringLiteral("S1")});
 }
 
 QTEST_MAIN(TestGradedAssessmentsPage)

@@ -1,4 +1,6 @@
 #include "app/main_window.h"
+#include "app/widget_lookup.h"
+#include "pages/results_page.h"
 #include "support/temp_database.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -18,6 +20,11 @@ namespace {
 BreakdownEntry entry(const char* category, const char* marks, const char* comment)
 {
     return {QString::fromUtf8(category), QString::fromUtf8(marks), QString::fromUtf8(comment)};
+}
+
+ResultsPage* page(const MainWindow& window)
+{
+    return widget<ResultsPage>(&window, "page_results");
 }
 
 GradingResult result_of(int grade, const Breakdown& breakdown = {})
@@ -50,6 +57,9 @@ private slots:
     void content_columns_fit_data();
     void content_columns_fit();
     void receipt_button_per_row();
+    void buttons_ask_for_their_export_data();
+    void buttons_ask_for_their_export();
+    void clear_results_for_a_new_run();
 
 private:
     QTemporaryDir xdg_;
@@ -77,29 +87,29 @@ void TestResultsPage::cleanup()
 void TestResultsPage::widgets_and_texts()
 {
     MainWindow& w = *window_;
-    QCOMPARE(w.stacked_widget->indexOf(w.page_results), 1);
-    QCOMPARE(w.page_results->layout()->contentsMargins(), QMargins(40, 40, 40, 40));
-    auto* title = w.page_results->findChild<QLabel*>(QStringLiteral("lbl_results_title"));
+    QCOMPARE(widget<QStackedWidget>(&w, "stacked_widget")->indexOf(widget<QWidget>(&w, "page_results")), 1);
+    QCOMPARE(widget<QWidget>(&w, "page_results")->layout()->contentsMargins(), QMargins(40, 40, 40, 40));
+    auto* title = widget<QWidget>(&w, "page_results")->findChild<QLabel*>(QStringLiteral("lbl_results_title"));
     QVERIFY(title);
     QCOMPARE(title->text(), QStringLiteral("Assessment Results"));
     QCOMPARE(title->styleSheet(), QStringLiteral("font-size: 28px; font-weight: bold; color: #1A237E;"));
-    auto* subtitle = w.page_results->findChild<QLabel*>(QStringLiteral("lbl_results_subtitle"));
+    auto* subtitle = widget<QWidget>(&w, "page_results")->findChild<QLabel*>(QStringLiteral("lbl_results_subtitle"));
     QVERIFY(subtitle);
     QCOMPARE(subtitle->text(), QStringLiteral("Review grades and generate official receipts"));
     QCOMPARE(subtitle->styleSheet(), QStringLiteral("color: #78909c; font-size: 14px;"));
 
-    QCOMPARE(w.btn_csv->text(), QStringLiteral("Export CSV"));
-    QCOMPARE(w.btn_csv->property("class").toString(), QStringLiteral("secondary-btn"));
-    QCOMPARE(w.btn_csv->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(w.btn_csv->isHidden());
-    QCOMPARE(w.btn_batch->text(), QStringLiteral("Generate All Receipts"));
-    QCOMPARE(w.btn_batch->property("class").toString(), QStringLiteral("action-btn"));
-    QCOMPARE(w.btn_batch->styleSheet(),
+    QCOMPARE(widget<QPushButton>(&w, "btn_csv")->text(), QStringLiteral("Export CSV"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_csv")->property("class").toString(), QStringLiteral("secondary-btn"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_csv")->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(widget<QPushButton>(&w, "btn_csv")->isHidden());
+    QCOMPARE(widget<QPushButton>(&w, "btn_batch")->text(), QStringLiteral("Generate All Receipts"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_batch")->property("class").toString(), QStringLiteral("action-btn"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_batch")->styleSheet(),
              QStringLiteral("background-color: #1A237E; border-bottom: 3px solid #000051; color: white;"));
-    QCOMPARE(w.btn_batch->cursor().shape(), Qt::PointingHandCursor);
-    QVERIFY(w.btn_batch->isHidden());
+    QCOMPARE(widget<QPushButton>(&w, "btn_batch")->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
 
-    QTableWidget* t = w.results_table;
+    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
     QCOMPARE(t->columnCount(), 4);
     const QStringList headers{QStringLiteral("Student / File"), QStringLiteral("Grade"),
                               QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")};
@@ -125,17 +135,17 @@ void TestResultsPage::widgets_and_texts()
 void TestResultsPage::row_operations_append_in_order()
 {
     MainWindow& w = *window_;
-    QCOMPARE(w.append_result_row(), 0);
-    QCOMPARE(w.append_result_row(), 1);
-    QCOMPARE(w.results_table->rowCount(), 2);
-    QVERIFY(!w.results_table->item(1, 0));  // empty until filled
-    w.fill_result_row(1, QStringLiteral("s2"), result_of(70));
-    w.fill_result_row(0, QStringLiteral("s1"), result_of(40));
-    QCOMPARE(w.results_table->item(0, 0)->text(), QStringLiteral("s1"));
-    QCOMPARE(w.results_table->item(1, 0)->text(), QStringLiteral("s2"));
-    QCOMPARE(w.results_table->item(1, 1)->text(), QStringLiteral("70"));
+    QCOMPARE(page(w)->append_result_row(), 0);
+    QCOMPARE(page(w)->append_result_row(), 1);
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 2);
+    QVERIFY(!widget<QTableWidget>(&w, "results_table")->item(1, 0));  // empty until filled
+    page(w)->fill_result_row(1, QStringLiteral("s2"), result_of(70));
+    page(w)->fill_result_row(0, QStringLiteral("s1"), result_of(40));
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(0, 0)->text(), QStringLiteral("s1"));
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 0)->text(), QStringLiteral("s2"));
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 1)->text(), QStringLiteral("70"));
 
-    const QFont student_font = w.results_table->item(0, 0)->font();
+    const QFont student_font = widget<QTableWidget>(&w, "results_table")->item(0, 0)->font();
     QCOMPARE(student_font.family(), QStringLiteral("Segoe UI"));
     QCOMPARE(student_font.pointSize(), 10);
     QVERIFY(student_font.bold());
@@ -158,9 +168,9 @@ void TestResultsPage::grade_colour_by_band()
     QFETCH(int, grade);
     QFETCH(QString, colour);
     MainWindow& w = *window_;
-    const int row = w.append_result_row();
-    w.fill_result_row(row, QStringLiteral("s1"), result_of(grade));
-    const QTableWidgetItem* item = w.results_table->item(row, 1);
+    const int row = page(w)->append_result_row();
+    page(w)->fill_result_row(row, QStringLiteral("s1"), result_of(grade));
+    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(row, 1);
     QCOMPARE(item->text(), QString::number(grade));
     QCOMPARE(item->foreground().color().name(), colour);
     QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
@@ -214,9 +224,9 @@ void TestResultsPage::lost_marks_summary()
     QFETCH(Breakdown, breakdown);
     QFETCH(QString, summary);
     MainWindow& w = *window_;
-    const int row = w.append_result_row();
-    w.fill_result_row(row, QStringLiteral("s1"), result_of(50, breakdown));
-    QCOMPARE(w.results_table->item(row, 2)->text(), summary);
+    const int row = page(w)->append_result_row();
+    page(w)->fill_result_row(row, QStringLiteral("s1"), result_of(50, breakdown));
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(row, 2)->text(), summary);
 }
 
 void TestResultsPage::content_columns_fit_data()
@@ -236,14 +246,15 @@ void TestResultsPage::content_columns_fit()
     QFETCH(QList<int>, grades);
     MainWindow& w = *window_;
     w.show();
-    w.stacked_widget->setCurrentIndex(1);
-    QTableWidget* t = w.results_table;
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    QCOMPARE(widget<QStackedWidget>(&w, "stacked_widget")->currentIndex(), 1);
+    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
     QHeaderView* header = t->horizontalHeader();
     QCoreApplication::processEvents();
     const int empty_width = header->sectionSize(0);
 
     for (int i = 0; i < students.size(); ++i)
-        w.fill_result_row(w.append_result_row(), students.at(i), result_of(grades.at(i)));
+        page(w)->fill_result_row(page(w)->append_result_row(), students.at(i), result_of(grades.at(i)));
     QCoreApplication::processEvents();
     // Every cell of columns 0 and 1, and the header, fits: nothing is cut.
     for (int col = 0; col < 2; ++col) {
@@ -275,9 +286,9 @@ void TestResultsPage::receipt_button_per_row()
 {
     MainWindow& w = *window_;
     for (int i = 0; i < 3; ++i)
-        w.fill_result_row(w.append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
     for (int row = 0; row < 3; ++row) {
-        QWidget* cell = w.results_table->cellWidget(row, 3);
+        QWidget* cell = widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3);
         QVERIFY(cell);
         QCOMPARE(cell->layout()->contentsMargins(), QMargins(5, 5, 5, 5));
         const QList<QPushButton*> buttons = cell->findChildren<QPushButton*>();
@@ -292,10 +303,65 @@ void TestResultsPage::receipt_button_per_row()
             QVERIFY2(style.contains(QLatin1String(part)), part);
     }
     // A new run empties the table; the old rows' buttons go with their rows.
-    QPointer<QWidget> old_cell = w.results_table->cellWidget(0, 3);
-    w.results_table->setRowCount(0);
+    QPointer<QWidget> old_cell = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3);
+    widget<QTableWidget>(&w, "results_table")->setRowCount(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(old_cell.isNull());
+}
+
+void TestResultsPage::buttons_ask_for_their_export_data()
+{
+    // Which button is clicked, and the signal counts it must cause: CSV, all receipts, one receipt.
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addRow("Export CSV") << QStringLiteral("btn_csv") << -1 << QList<int>{1, 0, 0};
+    QTest::addRow("Generate All Receipts") << QStringLiteral("btn_batch") << -1 << QList<int>{0, 1, 0};
+    QTest::addRow("first row's receipt") << QStringLiteral("btn_receipt") << 0 << QList<int>{0, 0, 1};
+    QTest::addRow("middle row's receipt") << QStringLiteral("btn_receipt") << 1 << QList<int>{0, 0, 1};
+    QTest::addRow("last row's receipt") << QStringLiteral("btn_receipt") << 2 << QList<int>{0, 0, 1};
+}
+
+void TestResultsPage::buttons_ask_for_their_export()
+{
+    QFETCH(QString, button);
+    QFETCH(int, row);
+    QFETCH(QList<int>, counts);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
+    page(w)->show_export_buttons();
+    QCoreApplication::processEvents();
+
+    QSignalSpy csv(page(w), &ResultsPage::export_csv_requested);
+    QSignalSpy batch(page(w), &ResultsPage::batch_receipts_requested);
+    QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
+    QWidget* scope =
+        row < 0 ? static_cast<QWidget*>(page(w)) : widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3);
+    QVERIFY(scope);
+    auto* target = scope->findChild<QPushButton*>(button);
+    QVERIFY(target);
+    QVERIFY(target->isVisible());
+    QTest::mouseClick(target, Qt::LeftButton);
+
+    QCOMPARE((QList<int>{int(csv.count()), int(batch.count()), int(receipt.count())}), counts);
+    if (row >= 0)
+        QCOMPARE(receipt.first().at(0).toInt(), row);
+}
+
+void TestResultsPage::clear_results_for_a_new_run()
+{
+    MainWindow& w = *window_;
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result_of(70));
+    page(w)->show_export_buttons();
+    QVERIFY(!widget<QPushButton>(&w, "btn_csv")->isHidden());
+    QVERIFY(!widget<QPushButton>(&w, "btn_batch")->isHidden());
+    page(w)->clear_results();
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 0);
+    QVERIFY(widget<QPushButton>(&w, "btn_csv")->isHidden());
+    QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
 }
 
 QTEST_MAIN(TestResultsPage)

@@ -67,6 +67,17 @@ private slots:
         QTest::addRow("semicolon stays bare") << QStringLiteral("a;b") << QStringLiteral("a;b");
         QTest::addRow("non-ascii stays bare") << QStringLiteral("Zoë中") << QStringLiteral("Zoë中");
         QTest::addRow("empty") << QString() << QString();
+        // Cells a spreadsheet would evaluate are written as text.
+        QTest::addRow("formula =") << QStringLiteral("=HYPERLINK(\"http://x\")")
+                                   << QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::addRow("formula = with comma") << QStringLiteral("=SUM(A1,A2)") << QStringLiteral("\"'=SUM(A1,A2)\"");
+        QTest::addRow("formula +") << QStringLiteral("+1") << QStringLiteral("'+1");
+        QTest::addRow("formula -") << QStringLiteral("-2+3") << QStringLiteral("'-2+3");
+        QTest::addRow("formula @") << QStringLiteral("@SUM(1)") << QStringLiteral("'@SUM(1)");
+        QTest::addRow("leading tab") << QStringLiteral("\t=1") << QStringLiteral("'\t=1");
+        QTest::addRow("leading carriage return") << QStringLiteral("\r=1") << QStringLiteral("\"'\r=1\"");
+        QTest::addRow("= later stays") << QStringLiteral("S1=2") << QStringLiteral("S1=2");
+        QTest::addRow("apostrophe stays") << QStringLiteral("'S1") << QStringLiteral("'S1");
     }
     void field()
     {
@@ -90,17 +101,19 @@ private slots:
 
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        QString error;
-        QVERIFY(write_grade_sheet(buffer, rows, &error));
+        write_grade_sheet(buffer, rows);
         QCOMPARE(buffer.data(), bytes);
-        QVERIFY(error.isEmpty());
     }
 
     void refused_write_is_reported()
     {
         FailingDevice device;
         QString error;
-        QVERIFY(!write_grade_sheet(device, CLASS, &error));
+        try {
+            write_grade_sheet(device, CLASS);
+        } catch (const GradeSheetError& failure) {
+            error = failure.text;
+        }
         QCOMPARE(error, QStringLiteral("No space left on device"));
     }
 
@@ -113,8 +126,7 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write(QByteArray(10000, 'x'));
         }
-        QString error;
-        QVERIFY(save_grade_sheet(path, CLASS, &error));
+        save_grade_sheet(path, CLASS);
         QCOMPARE(read_file(path), CLASS_BYTES);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("grades.csv")});
     }
@@ -132,8 +144,12 @@ private slots:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
         const QString path = QDir(dir.path()).filePath(relative);
         QString error;
-        QVERIFY(!save_grade_sheet(path, CLASS, &error));
-        QVERIFY2(error.contains(path), qPrintable(error));
+        try {
+            save_grade_sheet(path, CLASS);
+        } catch (const GradeSheetError& failure) {
+            error = failure.text;
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Could not write '%1': ").arg(path)), qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
         QVERIFY(!QFileInfo(path).isFile());
     }

@@ -1,7 +1,7 @@
 #include "reports/receipt.h"
 
+#include "paths/path_manager.h"
 #include "pdf_probe.h"
-#include "storage/path_manager.h"
 #include "support/stdout_capture.h"
 
 #include <QBuffer>
@@ -516,6 +516,16 @@ private slots:
             << png(solid(100, 200, MAGENTA)) << true
             << QVector<Probe>{{75, 727, MAGENTA}, {75, 727 + 35, MAGENTA}, {75 + 30, 727, NAVY}, {75 - 30, 727, NAVY}};
         QTest::addRow("transparent half") << png(half) << true << QVector<Probe>{{55, 727, MAGENTA}, {95, 727, NAVY}};
+        // Larger than the receipt needs: brought down before it goes into the document.
+        QImage large_half = solid(600, 600, MAGENTA);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 300; x < 600; ++x)
+                large_half.setPixelColor(x, y, QColor(0, 0, 0, 0));
+        QTest::addRow("large, transparent half")
+            << png(large_half) << true << QVector<Probe>{{55, 727, MAGENTA}, {74, 727, MAGENTA}, {95, 727, NAVY}};
+        QTest::addRow("large and wide, aspect kept")
+            << png(solid(800, 400, MAGENTA)) << true
+            << QVector<Probe>{{75, 727, MAGENTA}, {40, 727, MAGENTA}, {75, 727 + 30, NAVY}, {75, 727 - 30, NAVY}};
         QTest::addRow("interlaced") << read_file(QStringLiteral(BRINMOOR_FIXTURES_DIR "/interlaced_logo.png")) << true
                                     << QVector<Probe>{{75, 727, QColor(0xFF, 0x80, 0x00)}};
         QTest::addRow("corrupt") << corrupt << false << QVector<Probe>{{75, 727, NAVY}};

@@ -1,5 +1,5 @@
+#include "paths/path_manager.h"
 #include "storage/database_manager.h"
-#include "storage/path_manager.h"
 #include "support/raw_database.h"
 #include "support/stdout_capture.h"
 #include "support/temp_database.h"

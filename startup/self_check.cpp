@@ -1,9 +1,10 @@
-#include "grading/self_check.h"
+#include "startup/self_check.h"
 
 #include "grading/c_handles.h"
 #include "grading/pdf_text_extractor.h"
+#include "logging/log.h"
+#include "reports/pdf_writer_check.h"
 
-#include <hpdf.h>
 #include <poppler-qt5.h>
 
 #include <memory>
@@ -27,77 +28,86 @@ const unsigned char TINY_DOCX[] = {
     0x00, 0x01, 0x00, 0x01, 0x00, 0x3f, 0x00, 0x00, 0x00, 0x9e, 0x00, 0x00, 0x00, 0x00, 0x00,
 };
 
-struct PdfFree {
-    void operator()(HPDF_Doc_Rec* d) const { HPDF_Free(d); }
-};
+[[noreturn]] void missing(const QString& reason)
+{
+    throw MissingFacility(reason);
+}
 
-QString check_docx()
+void check_docx()
 {
     ZipError error;
     ZipSource source(zip_source_buffer_create(TINY_DOCX, sizeof TINY_DOCX, 0, &error.error));
     if (!source)
-        return QStringLiteral("libzip cannot read from memory: %1")
-            .arg(QString::fromUtf8(zip_error_strerror(&error.error)));
+        missing(QStringLiteral("libzip cannot read from memory: %1")
+                    .arg(QString::fromUtf8(zip_error_strerror(&error.error))));
     ZipArchive archive(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
     if (!archive)
-        return QStringLiteral("libzip cannot open an archive: %1")
-            .arg(QString::fromUtf8(zip_error_strerror(&error.error)));
+        missing(QStringLiteral("libzip cannot open an archive: %1")
+                    .arg(QString::fromUtf8(zip_error_strerror(&error.error))));
     source.release();  // the archive owns it now
     ZipFile member(zip_fopen(archive.get(), "word/document.xml", 0));
     if (!member)
-        return QStringLiteral("libzip cannot open an archive member");
+        missing(QStringLiteral("libzip cannot open an archive member"));
     char buffer[512];
     const zip_int64_t n = zip_fread(member.get(), buffer, sizeof buffer);
     if (n <= 0)
-        return QStringLiteral("libzip cannot inflate an archive member");
+        missing(QStringLiteral("libzip cannot inflate an archive member"));
 
     Parser parser(XML_ParserCreateNS(nullptr, ' '));
     if (!parser)
-        return QStringLiteral("libexpat cannot create a parser");
+        missing(QStringLiteral("libexpat cannot create a parser"));
     if (XML_Parse(parser.get(), buffer, static_cast<int>(n), XML_TRUE) != XML_STATUS_OK)
-        return QStringLiteral("libexpat cannot parse XML: %1")
-            .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.get()))));
-    return QString();
+        missing(QStringLiteral("libexpat cannot parse XML: %1")
+                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.get())))));
 }
 
-QString check_pdf_reading()
+void check_pdf_reading()
 {
     const std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(tiny_pdf()));
     if (!document || document->isLocked() || document->numPages() != 1)
-        return QStringLiteral("poppler cannot load a PDF");
+        missing(QStringLiteral("poppler cannot load a PDF"));
     const std::unique_ptr<Poppler::Page> page(document->page(0));
     if (!page || !page->text(QRectF()).contains(QLatin1String("ok")))
-        return QStringLiteral("poppler cannot extract the text of a PDF");
-    return QString();
+        missing(QStringLiteral("poppler cannot extract the text of a PDF"));
 }
 
-QString check_pdf_writing()
+void check_pdf_writing()
 {
-    std::unique_ptr<HPDF_Doc_Rec, PdfFree> pdf(HPDF_New(nullptr, nullptr));
-    if (!pdf)
-        return QStringLiteral("libharu cannot create a document");
-    HPDF_Page page = HPDF_AddPage(pdf.get());
-    HPDF_Font font = HPDF_GetFont(pdf.get(), "Helvetica", "WinAnsiEncoding");
-    if (!page || !font || HPDF_Page_SetFontAndSize(page, font, 12) != HPDF_OK)
-        return QStringLiteral("libharu cannot use the Helvetica font");
-    if (HPDF_SaveToStream(pdf.get()) != HPDF_OK || HPDF_GetStreamSize(pdf.get()) == 0)
-        return QStringLiteral("libharu cannot write a document");
-    return QString();
+    try {
+        write_check_pdf();
+    } catch (const PdfWriterError& error) {
+        missing(error.text);
+    }
 }
 
 }  // namespace
 
-QString check_facilities()
+void check_facilities()
 {
-    for (const auto check : {check_docx, check_pdf_reading, check_pdf_writing}) {
-        const QString reason = check();
-        if (!reason.isEmpty())
-            return reason;
-    }
-    return QString();
+    check_docx();
+    check_pdf_reading();
+    check_pdf_writing();
 }
 
 QString facility_packages()
 {
     return QStringLiteral("libzip4 libexpat1 libpoppler-qt5-1 libhpdf-2.3.0");
+}
+
+void log_missing_facility(const QString& reason)
+{
+    log_line(QStringLiteral("Missing dependencies needed for offline grading and PDF generation."));
+    log_line(QStringLiteral("Error: %1").arg(reason));
+    log_line(QStringLiteral("Install them with: apt-get install %1").arg(facility_packages()));
+}
+
+bool facilities_ready()
+{
+    try {
+        check_facilities();
+    } catch (const MissingFacility& error) {
+        log_missing_facility(error.text);
+        return false;
+    }
+    return true;
 }

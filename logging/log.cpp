@@ -1,4 +1,4 @@
-#include "storage/log_line.h"
+#include "logging/log.h"
 
 #include <cstdio>
 

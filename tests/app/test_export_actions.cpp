@@ -1,14 +1,19 @@
+#include "app/export_actions.h"
 #include "app/file_dialogs.h"
+#include "app/grading_run.h"
 #include "app/main_window.h"
-
-#include "pdf_probe.h"
-#include "storage/path_manager.h"
+#include "app/widget_lookup.h"
+#include "pages/results_page.h"
+#include "paths/path_manager.h"
+#include "reports/pdf_probe.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -51,6 +56,10 @@ class TestExportActions : public QObject
     std::unique_ptr<TempDatabase> database_;
     std::unique_ptr<MainWindow> window_;
 
+    GradingRun* run() const { return widget<GradingRun>(window_.get(), "grading_run"); }
+
+    // A result as the worker hands it over: kept, stored, given its row; the export buttons show as
+    // at the end of a run.
     void add(const QString& filename, int grade, const Breakdown& breakdown = {},
              const QString& course = QStringLiteral("CS101"))
     {
@@ -59,9 +68,18 @@ class TestExportActions : public QObject
         result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
         result.breakdown = breakdown;
         result.course_code = course;
-        const int row = window_->results_data.size();
-        window_->results_data.insert(row, {QStringLiteral("/submissions/") + filename, filename, result, course});
+        run()->add_result(filename, result, QStringLiteral("/submissions/") + filename);
+        widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons();
     }
+
+    void click_receipt(int row)
+    {
+        QWidget* cell = widget<QTableWidget>(window_.get(), "results_table")->cellWidget(row, 3);
+        QVERIFY(cell);
+        widget<QPushButton>(cell, "btn_receipt")->click();
+    }
+    void click_batch() { widget<QPushButton>(window_.get(), "btn_batch")->click(); }
+    void click_csv() { widget<QPushButton>(window_.get(), "btn_csv")->click(); }
 
     // Grades 90, 85, 85, 70, one of them with a dotted name.
     void add_class()
@@ -74,7 +92,14 @@ class TestExportActions : public QObject
         add(QStringLiteral("s4.pdf"), 70);
     }
 
-    void set_lecturer(const QString& name) { window_->txt_lecturer->setText(name); }
+    QLineEdit* lecturer_field() const { return widget<QLineEdit>(window_.get(), "txt_lecturer"); }
+    void set_lecturer(const QString& name)
+    {
+        lecturer_field()->clear();
+        // Typed key by key; each key carries its character, so text beyond ASCII is typed too.
+        for (const QChar c : name)
+            QTest::sendKeyEvent(QTest::Click, lecturer_field(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 
 private slots:
     void initTestCase() { PathManager::set_asset_dir(assets_.path()); }
@@ -85,8 +110,6 @@ private slots:
         FileDialogs::clear_answers();
         database_ = std::make_unique<TempDatabase>();
         window_ = std::make_unique<MainWindow>();
-        if (!window_->txt_lecturer)
-            window_->txt_lecturer = new QLineEdit(window_.get());
         set_lecturer(QStringLiteral("Dr. Ada Lovelace"));
     }
     void cleanup()
@@ -120,20 +143,23 @@ private slots:
         QFETCH(int, grade);
         QFETCH(QString, position);
         QFETCH(QString, level);
-        for (const int g : grades)
-            add(QStringLiteral("s%1.docx").arg(window_->results_data.size()), g);
-        QCOMPARE(window_->calculate_stats(grade), qMakePair(position, level));
+        QVector<ResultEntry> results;
+        for (const int g : grades) {
+            GradingResult result;
+            result.grade = g;
+            results.append({QString(), QStringLiteral("s%1.docx").arg(results.size()), result, QString()});
+        }
+        QCOMPARE(::calculate_stats(results, grade), qMakePair(position, level));
     }
 
     void single_receipt()
     {
         add_class();
-        window_->results_data[2].data.course_code = QStringLiteral("XX999");  // the entry's course is printed
         QTemporaryDir out;
         const QString path = QDir(out.path()).filePath(QStringLiteral("chosen name.pdf"));
         FileDialogs::queue_answer(path);
         MessageCapture capture;
-        window_->save_single_receipt(2);
+        click_receipt(2);
 
         const FileDialogs::Request request = FileDialogs::last_request();
         QCOMPARE(request.caption, QStringLiteral("Save Receipt"));
@@ -155,6 +181,73 @@ private slots:
         QCOMPARE(capture.messages.first().type, QStringLiteral("info"));
     }
 
+    // The receipt prints the run's course code kept with the entry, not the one inside its result.
+    void single_receipt_prints_the_entry_course()
+    {
+        QVector<ResultEntry> results;
+        for (const int grade : {90, 85}) {
+            GradingResult result;
+            result.grade = grade;
+            result.course_code = QStringLiteral("XX999");
+            results.append({QStringLiteral("/submissions/s.docx"), QStringLiteral("s%1.docx").arg(grade), result,
+                            QStringLiteral("CS101")});
+        }
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("r.pdf"));
+        FileDialogs::queue_answer(path);
+        MessageCapture capture;
+        ::save_single_receipt(window_.get(), results, 1, QStringLiteral("Dr. Who"));
+        QCOMPARE(receipt_line(path, QStringLiteral("Course Code:")), QStringLiteral("Course Code: CS101"));
+        QCOMPARE(receipt_line(path, QStringLiteral("Student Number:")), QStringLiteral("Student Number: s85"));
+    }
+
+    // Each button reaches its own export: the dialog it opens, and for a row's receipt, that row's
+    // student. Cancelled, so nothing is written.
+    void buttons_reach_their_export_data()
+    {
+        QTest::addColumn<int>("row");  // -1: a button of the page, not of a row
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("proposed");
+        QTest::addRow("Export CSV") << -1 << QStringLiteral("btn_csv") << QStringLiteral("Export CSV")
+                                    << QStringLiteral("grades.csv");
+        QTest::addRow("Generate All Receipts")
+            << -1 << QStringLiteral("btn_batch") << QStringLiteral("Select Folder for All Receipts") << QString();
+        QTest::addRow("row 0's receipt") << 0 << QString() << QStringLiteral("Save Receipt")
+                                         << QStringLiteral("s1.pdf");
+        QTest::addRow("row 1's receipt") << 1 << QString() << QStringLiteral("Save Receipt")
+                                         << QStringLiteral("s2.pdf");
+        QTest::addRow("row 3's receipt") << 3 << QString() << QStringLiteral("Save Receipt")
+                                         << QStringLiteral("s4.pdf");
+    }
+    void buttons_reach_their_export()
+    {
+        QFETCH(int, row);
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QFETCH(QString, proposed);
+        add_class();
+        window_->show();
+        widget<QPushButton>(window_.get(), "btn_nav_results")->click();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QPushButton* target = nullptr;
+        if (row < 0) {
+            target = widget<QPushButton>(window_.get(), qPrintable(button));
+        } else {
+            QWidget* cell = widget<QTableWidget>(window_.get(), "results_table")->cellWidget(row, 3);
+            QVERIFY(cell);
+            target = widget<QPushButton>(cell, "btn_receipt");
+        }
+        QVERIFY(target->isVisible());
+        FileDialogs::queue_answer(QString());
+        MessageCapture capture;
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(FileDialogs::last_request().caption, caption);
+        if (!proposed.isEmpty())
+            QCOMPARE(FileDialogs::last_request().dir, proposed);
+        QVERIFY(capture.messages.isEmpty());
+    }
+
     void single_receipt_highlights_its_own_breakdown()
     {
         add_class();
@@ -162,7 +255,7 @@ private slots:
         const QString path = QDir(out.path()).filePath(QStringLiteral("s2.pdf"));
         FileDialogs::queue_answer(path);
         MessageCapture capture;
-        window_->save_single_receipt(1);
+        click_receipt(1);
         QCOMPARE(receipt_line(path, QStringLiteral("Lost 15")),
                  QStringLiteral("Lost 15 pts: Incorrect size detected."));
         QCOMPARE(receipt_line(path, QStringLiteral("Font Size")), QStringLiteral("Font Size"));
@@ -173,7 +266,7 @@ private slots:
         add_class();
         FileDialogs::queue_answer(QString());
         MessageCapture capture;
-        window_->save_single_receipt(0);
+        click_receipt(0);
         QCOMPARE(capture.messages.size(), 0);
         QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Save Receipt"));
     }
@@ -190,7 +283,8 @@ private slots:
         add_class();
         FileDialogs::queue_answer(UNTOUCHED);
         MessageCapture capture;
-        window_->save_single_receipt(row);
+        // No row has such a button; the export itself must refuse the row.
+        ::save_single_receipt(window_.get(), run()->results(), row, lecturer_field()->text());
         QCOMPARE(capture.messages.size(), 0);
         QCOMPARE(FileDialogs::get_existing_directory(nullptr, QString()), UNTOUCHED);
     }
@@ -210,7 +304,7 @@ private slots:
         const QString path = QDir(out.path()).filePath(relative);
         FileDialogs::queue_answer(path);
         MessageCapture capture;
-        window_->save_single_receipt(0);
+        click_receipt(0);
 
         QCOMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().title, QStringLiteral("Error"));
@@ -242,7 +336,7 @@ private slots:
         const QString path = QDir(out.path()).filePath(QStringLiteral("r.pdf"));
         FileDialogs::queue_answer(path);
         MessageCapture capture;
-        window_->save_single_receipt(0);
+        click_receipt(0);
 
         const PdfProbe pdf(path);
         const double space = 10 * 0.278;
@@ -258,7 +352,7 @@ private slots:
         }
         line += QString(qRound((582 - right) / space), QLatin1Char(' '));
         QCOMPARE(line, printed);
-        QCOMPARE(window_->txt_lecturer->text(), typed);
+        QCOMPARE(lecturer_field()->text(), typed);
     }
 
     void lecturer_change_applies_to_later_receipts()
@@ -268,10 +362,10 @@ private slots:
         const QString single = QDir(out.path()).filePath(QStringLiteral("single.pdf"));
         MessageCapture capture;
         FileDialogs::queue_answer(single);
-        window_->save_single_receipt(0);
+        click_receipt(0);
         set_lecturer(QStringLiteral("Prof. Grace Hopper"));
         FileDialogs::queue_answer(out.path());
-        window_->batch_export_receipts();
+        click_batch();
         QCOMPARE(receipt_line(single, QStringLiteral("Lecturer:")), QStringLiteral("Lecturer: Dr. Ada Lovelace"));
         QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s1.pdf")), QStringLiteral("Lecturer:")),
                  QStringLiteral("Lecturer: Prof. Grace Hopper"));
@@ -283,7 +377,7 @@ private slots:
         QTemporaryDir out;
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
-        window_->batch_export_receipts();
+        click_batch();
 
         QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Select Folder for All Receipts"));
         QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s2.pdf"),
@@ -322,7 +416,7 @@ private slots:
         QTemporaryDir out;
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
-        window_->batch_export_receipts();
+        click_batch();
         QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("s1.pdf")});
         QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s1.pdf")), QStringLiteral("Overall Grade:")),
                  QStringLiteral("Overall Grade: 40 / 100"));
@@ -342,7 +436,7 @@ private slots:
         }
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
-        window_->batch_export_receipts();
+        click_batch();
         QCOMPARE(receipt_line(old_path, QStringLiteral("Student Number:")), QStringLiteral("Student Number: s1"));
     }
 
@@ -353,7 +447,7 @@ private slots:
         QVERIFY(QDir(out.path()).mkdir(QStringLiteral("s2.pdf")));  // a folder where a receipt should go
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
-        window_->batch_export_receipts();
+        click_batch();
 
         QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s2.pdf"),
                                                     QStringLiteral("s3.final.pdf"), QStringLiteral("s4.pdf")}));
@@ -372,7 +466,7 @@ private slots:
         const QString folder = QDir(out.path()).filePath(QStringLiteral("gone"));
         FileDialogs::queue_answer(folder);
         MessageCapture capture;
-        window_->batch_export_receipts();
+        click_batch();
         QCOMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 0 receipts in:\n") + folder);
         QVERIFY(!QFileInfo::exists(folder));
@@ -383,7 +477,7 @@ private slots:
         add_class();
         FileDialogs::queue_answer(QString());
         MessageCapture capture;
-        window_->batch_export_receipts();
+        click_batch();
         QCOMPARE(capture.messages.size(), 0);
     }
 
@@ -400,11 +494,11 @@ private slots:
         FileDialogs::queue_answer(UNTOUCHED);
         MessageCapture capture;
         if (action == 0)
-            window_->save_single_receipt(0);
+            ::save_single_receipt(window_.get(), run()->results(), 0, lecturer_field()->text());
         else if (action == 1)
-            window_->batch_export_receipts();
+            click_batch();
         else
-            window_->export_csv();
+            click_csv();
         QCOMPARE(capture.messages.size(), 0);
         QCOMPARE(FileDialogs::get_existing_directory(nullptr, QString()), UNTOUCHED);
     }
@@ -425,7 +519,7 @@ private slots:
         }
         FileDialogs::queue_answer(path);
         MessageCapture capture;
-        window_->export_csv();
+        click_csv();
 
         const FileDialogs::Request request = FileDialogs::last_request();
         QCOMPARE(request.caption, QStringLiteral("Export CSV"));
@@ -449,7 +543,7 @@ private slots:
         add_class();
         FileDialogs::queue_answer(QString());
         MessageCapture capture;
-        window_->export_csv();
+        click_csv();
         QCOMPARE(capture.messages.size(), 0);
         QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Export CSV"));
     }
@@ -469,7 +563,7 @@ private slots:
         const QString path = QDir(out.path()).filePath(relative);
         FileDialogs::queue_answer(path);
         MessageCapture capture;
-        window_->export_csv();
+        click_csv();
         QCOMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().title, QStringLiteral("Error"));
         QCOMPARE(capture.messages.first().type, QStringLiteral("error"));

@@ -11,9 +11,10 @@ public:
     // exists: afterwards Qt appends the executable's name to the location.
     static QString get_app_data_path();
 
-    // `name` in the folder of the program's own files (the executable's folder). The file may be
-    // missing: callers check that it exists.
+    // `name` among the program's own files: beside the executable, else in the data folder of an
+    // installed program. The file may be missing: callers check that it exists.
     static QString get_asset_path(const QString& name);
+    static QString find_asset(const QString& executable_dir, const QString& name);
 
     // Lets tests point asset lookup at a folder of their own; empty restores the default.
     static void set_asset_dir(const QString& dir);

@@ -1,6 +1,6 @@
-#include "storage/path_manager.h"
+#include "paths/path_manager.h"
 
-#include "storage/log_line.h"
+#include "logging/log.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,8 +43,21 @@ QString PathManager::get_app_data_path()
 
 QString PathManager::get_asset_path(const QString& name)
 {
-    const QString dir = asset_dir_override().isEmpty() ? executable_dir() : asset_dir_override();
-    return QDir(dir).filePath(name);
+    if (!asset_dir_override().isEmpty())
+        return QDir(asset_dir_override()).filePath(name);
+    return find_asset(executable_dir(), name);
+}
+
+QString PathManager::find_asset(const QString& executable_dir, const QString& name)
+{
+    const QDir beside(executable_dir);
+    if (beside.exists(name))
+        return beside.filePath(name);
+    // An installed program: bin/ and share/brinmoor-grading/ under one prefix.
+    const QString installed = beside.filePath(QStringLiteral("../share/brinmoor-grading/") + name);
+    if (QFileInfo::exists(installed))
+        return QDir::cleanPath(installed);
+    return beside.filePath(name);
 }
 
 void PathManager::set_asset_dir(const QString& dir)

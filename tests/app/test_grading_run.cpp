@@ -1,6 +1,10 @@
 #include "app/file_dialogs.h"
+#include "app/grading_run.h"
 #include "app/main_window.h"
+#include "app/widget_lookup.h"
 #include "grading/grading_worker.h"
+#include "pages/dashboard_page.h"
+#include "pages/results_page.h"
 #include "storage/breakdown_json.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
@@ -72,6 +76,7 @@ private slots:
     void database_failure_during_run();
     void closing_during_run_data();
     void closing_during_run();
+    void run_without_a_window();
 
 private:
     QStringList make_files(const QStringList& names);
@@ -83,6 +88,20 @@ private:
     std::unique_ptr<TempDatabase> db_;
     std::unique_ptr<MainWindow> window_;
 };
+
+namespace {
+
+GradingRun* run_of(const MainWindow& window)
+{
+    return widget<GradingRun>(&window, "grading_run");
+}
+
+void click(const MainWindow& window, const char* button)
+{
+    QTest::mouseClick(widget<QPushButton>(&window, button), Qt::LeftButton);
+}
+
+}  // namespace
 
 void TestGradingRun::initTestCase()
 {
@@ -124,14 +143,15 @@ QStringList TestGradingRun::make_files(const QStringList& names)
 
 void TestGradingRun::fill_fields(const QString& course, const QString& lecturer)
 {
-    window_->txt_course_code->setText(course);
-    window_->txt_lecturer->setText(lecturer);
+    // Set rather than typed: some rows hold a tab, which would move the focus.
+    widget<QLineEdit>(window_.get(), "txt_course_code")->setText(course);
+    widget<QLineEdit>(window_.get(), "txt_lecturer")->setText(lecturer);
 }
 
 void TestGradingRun::queue(const QStringList& paths)
 {
     FileDialogs::queue_answer(paths.join(QLatin1Char('\n')));
-    window_->load_files();
+    click(*window_, "btn_add");
 }
 
 void TestGradingRun::refused_start_data()
@@ -177,29 +197,28 @@ void TestGradingRun::refused_start()
     GradingResult earlier;
     earlier.grade = 64;
     earlier.course_code = QStringLiteral("CS11");
-    w.add_result(QStringLiteral("old.txt"), earlier, QStringLiteral("/c/old.txt"));
-    w.btn_csv->show();
-    w.btn_batch->show();
+    run_of(w)->add_result(QStringLiteral("old.txt"), earlier, QStringLiteral("/c/old.txt"));
+    widget<ResultsPage>(&w, "page_results")->show_export_buttons();
 
     if (with_files)
         queue(make_files({QStringLiteral("s1.txt")}));
     fill_fields(course, lecturer);
 
     MessageCapture capture;
-    w.start_grading();
+    click(w, "btn_run");
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.at(0).title, title);
     QCOMPARE(capture.messages.at(0).text, text);
     QCOMPARE(capture.messages.at(0).type, QStringLiteral("warning"));
 
-    QVERIFY(!w.worker);
-    QVERIFY(w.btn_run->isEnabled());
-    QVERIFY(w.progress_bar->isHidden());
-    QCOMPARE(column(w.results_table, 0), QStringList{QStringLiteral("old")});
-    QCOMPARE(w.results_data.size(), 1);
-    QCOMPARE(w.results_data.value(0).data.grade, 64);
-    QVERIFY(!w.btn_csv->isHidden());
-    QVERIFY(!w.btn_batch->isHidden());
+    QVERIFY(!run_of(w)->worker());
+    QVERIFY(widget<QPushButton>(&w, "btn_run")->isEnabled());
+    QVERIFY(widget<QProgressBar>(&w, "progress_bar")->isHidden());
+    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0), QStringList{QStringLiteral("old")});
+    QCOMPARE(run_of(w)->results().size(), 1);
+    QCOMPARE(run_of(w)->results().value(0).data.grade, 64);
+    QVERIFY(!widget<QPushButton>(&w, "btn_csv")->isHidden());
+    QVERIFY(!widget<QPushButton>(&w, "btn_batch")->isHidden());
     QCOMPARE(stored_records(db_->path()).size(), 1);  // only the earlier result
 }
 
@@ -211,38 +230,38 @@ void TestGradingRun::three_files_in_queue_order()
     queue(paths);
     fill_fields(QStringLiteral("  CS11 \u00a0"), QStringLiteral("Dr. M"));
     const QString rubric = QStringLiteral("  essay Structure\n");
-    w.txt_rubric->setPlainText(rubric);
+    widget<QTextEdit>(&w, "txt_rubric")->setPlainText(rubric);
 
-    QSignalSpy progress(w.progress_bar, &QProgressBar::valueChanged);
+    QSignalSpy progress(widget<QProgressBar>(&w, "progress_bar"), &QProgressBar::valueChanged);
     // The state each row meets as it arrives, and the state the closing dialog meets.
     QStringList during;
-    connect(w.results_table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+    connect(widget<QTableWidget>(&w, "results_table")->model(), &QAbstractItemModel::rowsInserted, this, [&] {
         during.append(QStringLiteral("start %1, progress %2, batch %3, csv %4")
-                          .arg(w.btn_run->isEnabled())
-                          .arg(!w.progress_bar->isHidden())
-                          .arg(!w.btn_batch->isHidden())
-                          .arg(!w.btn_csv->isHidden()));
+                          .arg(widget<QPushButton>(&w, "btn_run")->isEnabled())
+                          .arg(!widget<QProgressBar>(&w, "progress_bar")->isHidden())
+                          .arg(!widget<QPushButton>(&w, "btn_batch")->isHidden())
+                          .arg(!widget<QPushButton>(&w, "btn_csv")->isHidden()));
     });
     QString at_dialog;
     MessageCapture capture([&](ModernDialog*) {
         at_dialog = QStringLiteral("page %1, results checked %2, start %3, progress %4, batch %5, csv %6, rows %7")
-                        .arg(w.stacked_widget->currentIndex())
-                        .arg(w.btn_nav_results->isChecked())
-                        .arg(w.btn_run->isEnabled())
-                        .arg(!w.progress_bar->isHidden())
-                        .arg(!w.btn_batch->isHidden())
-                        .arg(!w.btn_csv->isHidden())
-                        .arg(w.results_table->rowCount());
+                        .arg(widget<QStackedWidget>(&w, "stacked_widget")->currentIndex())
+                        .arg(widget<QPushButton>(&w, "btn_nav_results")->isChecked())
+                        .arg(widget<QPushButton>(&w, "btn_run")->isEnabled())
+                        .arg(!widget<QProgressBar>(&w, "progress_bar")->isHidden())
+                        .arg(!widget<QPushButton>(&w, "btn_batch")->isHidden())
+                        .arg(!widget<QPushButton>(&w, "btn_csv")->isHidden())
+                        .arg(widget<QTableWidget>(&w, "results_table")->rowCount());
     });
 
-    w.start_grading();
-    QVERIFY(w.worker);
-    QCOMPARE(w.worker->files, paths);
-    QCOMPARE(w.worker->rubric, rubric);  // as typed, not trimmed
-    QCOMPARE(w.worker->course_code, QStringLiteral("CS11"));
+    click(w, "btn_run");
+    QVERIFY(run_of(w)->worker());
+    QCOMPARE(run_of(w)->worker()->files, paths);
+    QCOMPARE(run_of(w)->worker()->rubric, rubric);  // as typed, not trimmed
+    QCOMPARE(run_of(w)->worker()->course_code, QStringLiteral("CS11"));
 
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
-    QTRY_VERIFY(w.worker->isFinished());
+    QTRY_VERIFY(run_of(w)->worker()->isFinished());
     QCoreApplication::processEvents();
 
     QCOMPARE(capture.messages.size(), 1);
@@ -257,20 +276,21 @@ void TestGradingRun::three_files_in_queue_order()
         values.append(args.at(0).toInt());
     QCOMPARE(values, (QList<int>{0, 33, 66, 100}));
 
-    QCOMPARE(column(w.results_table, 0),
+    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
-    QCOMPARE(column(w.results_table, 1), QStringList(QVector<QString>(3, QStringLiteral("0")).toList()));
-    QCOMPARE(column(w.results_table, 2),
+    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 1),
+             QStringList(QVector<QString>(3, QStringLiteral("0")).toList()));
+    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 2),
              QStringList(QVector<QString>(3, QStringLiteral("Perfect formatting.")).toList()));
-    QCOMPARE(w.results_data.keys(), (QList<int>{0, 1, 2}));
+    QCOMPARE(run_of(w)->results().size(), 3);
     for (int row = 0; row < 3; ++row) {
-        const ResultEntry entry = w.results_data.value(row);
+        const ResultEntry entry = run_of(w)->results().value(row);
         QCOMPARE(entry.filepath, paths.at(row));
         QCOMPARE(entry.filename, QFileInfo(paths.at(row)).fileName());
         QCOMPARE(entry.course, QStringLiteral("CS11"));
         QCOMPARE(entry.data.course_code, QStringLiteral("CS11"));
         QCOMPARE(entry.data.feedback, QStringLiteral("Unsupported file format."));
-        QVERIFY(w.results_table->cellWidget(row, 3));
+        QVERIFY(widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3));
     }
 
     const QVector<Record> records = stored_records(db_->path());
@@ -284,7 +304,7 @@ void TestGradingRun::three_files_in_queue_order()
         QCOMPARE(r.breakdown_json, QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]"));
     }
     QCOMPARE(stored, (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
-    QCOMPARE(w.files_to_process, paths);  // the queue stays for another run
+    QCOMPARE(widget<DashboardPage>(&w, "page_dashboard")->queued_files(), paths);  // the queue stays for another run
 }
 
 void TestGradingRun::start_button_starts_the_run()
@@ -293,12 +313,12 @@ void TestGradingRun::start_button_starts_the_run()
     queue(make_files({QStringLiteral("s1.txt")}));
     fill_fields();
     MessageCapture capture;
-    QTest::mouseClick(w.btn_run, Qt::LeftButton);
-    QVERIFY(w.worker);
-    QVERIFY(!w.btn_run->isEnabled());
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_run"), Qt::LeftButton);
+    QVERIFY(run_of(w)->worker());
+    QVERIFY(!widget<QPushButton>(&w, "btn_run")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
-    QCOMPARE(w.results_table->rowCount(), 1);
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 1);
 }
 
 void TestGradingRun::second_start_during_a_run_is_ignored()
@@ -307,14 +327,19 @@ void TestGradingRun::second_start_during_a_run_is_ignored()
     queue(make_files({QStringLiteral("s1.txt"), QStringLiteral("s2.txt")}));
     fill_fields();
     MessageCapture capture;
-    w.start_grading();
-    GradingWorker* first = w.worker;
-    w.start_grading();
-    QCOMPARE(w.worker, first);
+    click(w, "btn_run");
+    GradingWorker* first = run_of(w)->worker();
+    QVERIFY(first);
+    click(w, "btn_run");  // disabled: the click does nothing
+    // Asked directly, the run refuses too, and its results and worker stay.
+    QVERIFY(run_of(w)->is_running());
+    QVERIFY(!run_of(w)->start({QStringLiteral("/c/other.txt")}, QString(), QStringLiteral("XX")));
+    QCOMPARE(run_of(w)->worker(), first);
+    QCOMPARE(first->files.size(), 2);
     QVERIFY(capture.messages.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
-    QCOMPARE(w.results_table->rowCount(), 2);
-    QCOMPARE(w.results_data.size(), 2);
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 2);
+    QCOMPARE(run_of(w)->results().size(), 2);
 }
 
 void TestGradingRun::new_run_replaces_results()
@@ -324,30 +349,30 @@ void TestGradingRun::new_run_replaces_results()
     queue(first);
     fill_fields();
     MessageCapture capture;
-    w.start_grading();
+    click(w, "btn_run");
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
-    QCOMPARE(w.results_table->rowCount(), 2);
-    QPointer<QWidget> old_button = w.results_table->cellWidget(0, 3);
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 2);
+    QPointer<QWidget> old_button = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3);
     QVERIFY(old_button);
 
-    w.clear_files();
+    click(w, "btn_clear");
     const QStringList second = make_files({QStringLiteral("s9.txt")});
     queue(second);
-    w.start_grading();
+    click(w, "btn_run");
     // Emptied at once, before any result of the new run.
-    QCOMPARE(w.results_table->rowCount(), 0);
-    QVERIFY(w.results_data.isEmpty());
-    QVERIFY(w.btn_csv->isHidden());
-    QVERIFY(w.btn_batch->isHidden());
-    QVERIFY(!w.btn_run->isEnabled());
-    QVERIFY(!w.progress_bar->isHidden());
-    QCOMPARE(w.progress_bar->value(), 0);
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 0);
+    QVERIFY(run_of(w)->results().isEmpty());
+    QVERIFY(widget<QPushButton>(&w, "btn_csv")->isHidden());
+    QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
+    QVERIFY(!widget<QPushButton>(&w, "btn_run")->isEnabled());
+    QVERIFY(!widget<QProgressBar>(&w, "progress_bar")->isHidden());
+    QCOMPARE(widget<QProgressBar>(&w, "progress_bar")->value(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 2, RUN_TIMEOUT_MS);
     QVERIFY(old_button.isNull());
-    QCOMPARE(column(w.results_table, 0), QStringList{QStringLiteral("s9")});
-    QCOMPARE(w.results_data.keys(), QList<int>{0});
-    QCOMPARE(w.results_data.value(0).filepath, second.at(0));
+    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0), QStringList{QStringLiteral("s9")});
+    QCOMPARE(run_of(w)->results().size(), 1);
+    QCOMPARE(run_of(w)->results().value(0).filepath, second.at(0));
     QCOMPARE(stored_records(db_->path()).size(), 3);
 }
 
@@ -366,14 +391,15 @@ void TestGradingRun::same_student_twice()
     queue(make_files(names));
     fill_fields();
     MessageCapture capture;
-    w.start_grading();
+    click(w, "btn_run");
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
 
-    QCOMPARE(column(w.results_table, 0), (QStringList{QStringLiteral("s1"), QStringLiteral("s1")}));
-    QCOMPARE(w.results_data.size(), 2);
-    const GradingResult earlier = w.results_data.value(0).data;
-    const GradingResult later = w.results_data.value(1).data;
+    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
+             (QStringList{QStringLiteral("s1"), QStringLiteral("s1")}));
+    QCOMPARE(run_of(w)->results().size(), 2);
+    const GradingResult earlier = run_of(w)->results().value(0).data;
+    const GradingResult later = run_of(w)->results().value(1).data;
     // The two kinds of file fail differently, so the record shows which one was saved last.
     QVERIFY(earlier.feedback != later.feedback || breakdown_json(earlier.breakdown) != breakdown_json(later.breakdown));
 
@@ -394,28 +420,29 @@ void TestGradingRun::queue_changes_during_run()
     queue(original);
     fill_fields();
     bool changed = false;
-    connect(w.results_table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+    connect(widget<QTableWidget>(&w, "results_table")->model(), &QAbstractItemModel::rowsInserted, this, [&] {
         if (changed)
             return;
         changed = true;
-        w.clear_files();
+        click(w, "btn_clear");
         queue(added);
     });
-    QSignalSpy progress(w.progress_bar, &QProgressBar::valueChanged);
+    QSignalSpy progress(widget<QProgressBar>(&w, "progress_bar"), &QProgressBar::valueChanged);
     MessageCapture capture;
-    w.start_grading();
+    click(w, "btn_run");
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
 
     QVERIFY(changed);
-    QCOMPARE(w.worker->files, original);
-    QCOMPARE(column(w.results_table, 0),
+    QCOMPARE(run_of(w)->worker()->files, original);
+    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")}));
     QList<int> values;
     for (const QList<QVariant>& args : progress)
         values.append(args.at(0).toInt());
     QCOMPARE(values, (QList<int>{0, 33, 66, 100}));
-    QCOMPARE(w.files_to_process, added);
-    QCOMPARE(column(w.file_table, 0), (QStringList{QStringLiteral("n1"), QStringLiteral("n2")}));
+    QCOMPARE(widget<DashboardPage>(&w, "page_dashboard")->queued_files(), added);
+    QCOMPARE(column(widget<QTableWidget>(&w, "file_table"), 0),
+             (QStringList{QStringLiteral("n1"), QStringLiteral("n2")}));
 }
 
 void TestGradingRun::database_failure_during_run_data()
@@ -461,15 +488,15 @@ void TestGradingRun::database_failure_during_run()
         make_read_only(db_->path());
     } else {
         const int at = static_cast<int>(static_cast<double>(saved_before_failure) / files * 100);
-        connect(w.progress_bar, &QProgressBar::valueChanged, this, [this, at](int value) {
+        connect(widget<QProgressBar>(&w, "progress_bar"), &QProgressBar::valueChanged, this, [this, at](int value) {
             if (value == at)
                 make_read_only(db_->path());
         });
     }
     MessageCapture capture;
-    w.start_grading();
+    click(w, "btn_run");
     QTRY_VERIFY_WITH_TIMEOUT(!capture.messages.isEmpty(), RUN_TIMEOUT_MS);
-    QTRY_VERIFY(w.worker->isFinished());
+    QTRY_VERIFY(run_of(w)->worker()->isFinished());
     QCoreApplication::processEvents();
 
     // One message, at the end, instead of the claim that everything was saved.
@@ -479,15 +506,16 @@ void TestGradingRun::database_failure_during_run()
     QCOMPARE(capture.messages.at(0).text, message);
 
     // The run went on: every file has its row and its entry.
-    QCOMPARE(w.results_table->rowCount(), files);
-    QCOMPARE(w.results_data.size(), files);
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), files);
+    QCOMPARE(run_of(w)->results().size(), files);
     for (int row = 0; row < files; ++row) {
-        QCOMPARE(w.results_table->item(row, 0)->text(), QFileInfo(names.at(row)).completeBaseName());
-        QVERIFY(w.results_table->cellWidget(row, 3));
+        QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(row, 0)->text(),
+                 QFileInfo(names.at(row)).completeBaseName());
+        QVERIFY(widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3));
     }
-    QVERIFY(w.btn_run->isEnabled());
-    QCOMPARE(w.stacked_widget->currentIndex(), 1);
-    QVERIFY(!w.btn_csv->isHidden());
+    QVERIFY(widget<QPushButton>(&w, "btn_run")->isEnabled());
+    QCOMPARE(widget<QStackedWidget>(&w, "stacked_widget")->currentIndex(), 1);
+    QVERIFY(!widget<QPushButton>(&w, "btn_csv")->isHidden());
 
     // Nothing stored before is lost or changed; what was saved before the failure stays.
     const QVector<Record> records = stored_records(db_->path());
@@ -515,8 +543,8 @@ void TestGradingRun::closing_during_run()
     fill_fields();
     MessageCapture capture;
 
-    window_->start_grading();
-    QPointer<GradingWorker> worker = window_->worker;
+    click(*window_, "btn_run");
+    QPointer<GradingWorker> worker = run_of(*window_)->worker();
     // Wait, without running the event loop, until the worker has sent a result: it is then
     // queued for the window but not yet delivered when the window goes.
     QSemaphore sent;
@@ -531,8 +559,8 @@ void TestGradingRun::closing_during_run()
     } else {
         QVERIFY(window_->close());
         QVERIFY(worker->isFinished());
-        delivered = window_->results_data.size();
-        QCOMPARE(window_->results_table->rowCount(), delivered);
+        delivered = run_of(*window_)->results().size();
+        QCOMPARE(widget<QTableWidget>(window_.get(), "results_table")->rowCount(), delivered);
     }
     QCoreApplication::processEvents();
     QVERIFY(capture.messages.isEmpty());
@@ -547,6 +575,48 @@ void TestGradingRun::closing_during_run()
         QCOMPARE(records.at(i).breakdown_json,
                  QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]"));
     }
+}
+
+// The run on its own: each result numbered as it arrives, the percentages, one end, and a second
+// run that starts afresh.
+void TestGradingRun::run_without_a_window()
+{
+    const QStringList paths = make_files({QStringLiteral("b1.txt"), QStringLiteral("a2.txt")});
+    GradingRun run;
+    QSignalSpy added(&run, &GradingRun::result_added);
+    QSignalSpy percent(&run, &GradingRun::progress);
+    QSignalSpy finished(&run, &GradingRun::finished);
+    QVERIFY(!run.is_running());
+    QVERIFY(run.start(paths, QStringLiteral("rubric"), QStringLiteral("CS11")));
+    QVERIFY(run.is_running());
+    QVERIFY(finished.wait(RUN_TIMEOUT_MS));
+    QVERIFY(!run.is_running());
+    QVERIFY(!run.stopped());
+
+    QCOMPARE(added.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(added.at(i).at(0).toInt(), i);
+        QCOMPARE(added.at(i).at(1).toString(), QFileInfo(paths.at(i)).completeBaseName());
+        QCOMPARE(added.at(i).at(2).value<GradingResult>().course_code, QStringLiteral("CS11"));
+    }
+    QList<int> values;
+    for (const QList<QVariant>& args : percent)
+        values.append(args.at(0).toInt());
+    QCOMPARE(values, (QList<int>{50, 100}));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(run.results().size(), 2);
+    QCOMPARE(run.results().at(1).filepath, paths.at(1));
+    QCOMPARE(run.unsaved_results_message(), QString());
+    QCOMPARE(stored_records(db_->path()).size(), 2);
+
+    added.clear();
+    QVERIFY(run.start(paths.mid(1), QString(), QStringLiteral("CS12")));
+    QVERIFY(run.results().isEmpty());
+    QVERIFY(finished.wait(RUN_TIMEOUT_MS));
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.at(0).at(0).toInt(), 0);
+    QCOMPARE(run.results().size(), 1);
+    QCOMPARE(run.results().at(0).course, QStringLiteral("CS12"));
 }
 
 QTEST_MAIN(TestGradingRun)

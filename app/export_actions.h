@@ -1,0 +1,25 @@
+#pragma once
+
+#include "app/grading_run.h"
+
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+class QWidget;
+
+// The results page's exports: each asks where to write through FileDialogs and reports through
+// show_message, parented to `parent`. `results` is read when it is needed, so results a running
+// grading adds while a dialog is open are taken as they would be by a later click.
+
+// Class position ("2 of 4") and achievement level of `grade` among the results' grades.
+QPair<QString, QString> calculate_stats(const QVector<ResultEntry>& results, int grade);
+
+// The receipt of results[row]; nothing when there is no such row.
+void save_single_receipt(QWidget* parent, const QVector<ResultEntry>& results, int row, const QString& lecturer);
+
+// One receipt per result, named after its student, into a chosen folder.
+void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results, const QString& lecturer);
+
+// The grade sheet of every result.
+void export_csv(QWidget* parent, const QVector<ResultEntry>& results);

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "grading/grading_result.h"
+
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class GradingWorker;
+
+// One result of the latest run: what was marked, its result, and the run's course code.
+struct ResultEntry {
+    QString filepath;  // full path
+    QString filename;  // base name
+    GradingResult data;
+    QString course;
+};
+
+// The latest grading run: its worker thread, the results the worker sent (entry i is row i of the
+// results page), their saving to the database and the saves the database refused.
+class GradingRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GradingRun(QObject* parent = nullptr);
+    ~GradingRun() override;
+
+    // Marks a copy of `files` in the background, replacing the previous run's results. Refused
+    // (false) while a run goes on.
+    bool start(const QStringList& files, const QString& rubric, const QString& course_code);
+    bool is_running() const { return running_; }
+
+    // Cuts the run short after the file being marked; what the worker already sent is still stored
+    // and reported through result_added, but the run ends without its closing report.
+    void stop();
+    bool stopped() const { return stopped_; }
+
+    const QVector<ResultEntry>& results() const { return results_; }
+    GradingWorker* worker() const { return worker_; }
+
+    // What the database refused during the run, short enough for a message box; empty if nothing.
+    QString unsaved_results_message() const;
+
+    // The worker's result, kept, stored, then announced. Public so that results can be fed in
+    // without a thread.
+    void add_result(const QString& filename, const GradingResult& result, const QString& filepath);
+
+signals:
+    void progress(int percent);
+    void result_added(int index, const QString& student, const GradingResult& result);
+    void finished();
+
+private:
+    void on_progress(int current, int total);
+    void on_worker_finished();
+
+    GradingWorker* worker_ = nullptr;
+    QVector<ResultEntry> results_;
+    // Student identifier and the database's reason. Reported once, when the run ends, so a failing
+    // database cannot stack dialogs over the run.
+    QVector<QPair<QString, QString>> unsaved_results_;
+    bool running_ = false;
+    bool stopped_ = false;
+};

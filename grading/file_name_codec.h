@@ -1,0 +1,8 @@
+#pragma once
+
+// File names are bytes; Qt decodes them as UTF-8 and turns a byte that is not valid UTF-8 into
+// U+FFFD, so such a file can no longer be opened by its decoded name. From this call on, the
+// process's local 8-bit codec keeps each such byte as a lone surrogate (U+DC80 to U+DCFF) and
+// encodes it back to the same byte: every name read from the system opens again. Has effect only
+// where the locale's codec is UTF-8, and only the first time. Call before any name is decoded.
+void use_lossless_file_names();

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build folder and checks it as Debian's tools would:
+#   packaging/check_package.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+source=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+(cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
+deb=$(ls "$work"/out/*.deb)
+echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes)"
+
+dpkg -x "$deb" "$work/root"
+desktop-file-validate "$work"/root/usr/share/applications/*.desktop
+appstreamcli validate --no-net --pedantic "$work"/root/usr/share/metainfo/*.metainfo.xml
+# Errors fail the package; warnings and notes are shown.
+lintian --tag-display-limit 0 --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
+lintian --fail-on error "$deb" >/dev/null 2>&1
+
+"$work/root/usr/bin/brinmoor-grade" --version
+# The unpacked program finds the logo in its data folder: the receipt carries the image.
+"$work/root/usr/bin/brinmoor-grade" --receipts "$work/receipts" --course CS101 --lecturer "Dr. Check" \
+    "$source/examples/S1001.docx" >/dev/null
+pdfimages -list "$work/receipts/S1001.pdf" | grep -q ' image ' || {
+    echo "the installed program's receipt has no logo" >&2
+    exit 1
+}
+echo "package checks passed"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "grading/grading_result.h"
+
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+class QTableWidget;
+
+// "Assessment Results": one row per result of the latest run, with its receipt button, and the
+// run's export buttons. The page only shows; it asks for the exports through its signals.
+class ResultsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ResultsPage(QWidget* parent = nullptr);
+
+    // A new, empty row at the bottom, and its filling; rows are numbered as the run's results.
+    int append_result_row();
+    void fill_result_row(int row, const QString& student, const GradingResult& result);
+
+    // Empties the table for a new run and hides the export buttons until it ends.
+    void clear_results();
+    void show_export_buttons();
+
+signals:
+    void receipt_requested(int row);
+    void export_csv_requested();
+    void batch_receipts_requested();
+
+private:
+    QTableWidget* results_table = nullptr;
+    QPushButton* btn_csv = nullptr;
+    QPushButton* btn_batch = nullptr;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "base/failure.h"
+#include "grading/grading_result.h"
+#include "reports/grade_sheet.h"
+
+#include <QString>
+#include <QVector>
+
+// One student's result as a class export takes it.
+struct ClassResult {
+    QString student;  // the identifier; also the receipt's file name, "{student}.pdf"
+    QString course;
+    GradingResult result;
+};
+
+// A receipt of the class that was not written, and why.
+struct ReceiptFailure {
+    QString student;
+    QString reason;
+};
+
+// The folder for the class's receipts could not be created.
+class ReceiptFolderError : public Failure
+{
+public:
+    using Failure::Failure;
+};
+
+// One receipt per result, "{student}.pdf" in `folder` (created when missing), with the class
+// position and achievement level over the whole batch. A receipt that fails does not stop the
+// others: the failures come back in batch order. Throws ReceiptFolderError ("cannot create the
+// folder '{folder}'") before writing anything.
+QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer,
+                                             const QVector<ClassResult>& results);
+
+// The grade sheet's rows for the batch, in batch order.
+QVector<GradeSheetRow> class_grade_sheet_rows(const QVector<ClassResult>& results);
+
+// The batch's grade sheet at `path`; throws GradeSheetError as save_grade_sheet does.
+void save_class_grade_sheet(const QString& path, const QVector<ClassResult>& results);

@@ -1,0 +1,47 @@
+#include "reports/file_output.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+QString replace_file(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    QByteArray part;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        // Short and fixed in length: a final name near the system's limit still has a temporary one.
+        part = folder + "/.brinmoor-" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
+        fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return qt_error_string(errno);
+    }
+    if (fd < 0)
+        return QStringLiteral("no free name for a temporary file");
+    const auto fail = [&part](int error) {
+        ::unlink(part.constData());
+        return qt_error_string(error);
+    };
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            ::close(fd);
+            return fail(error);
+        }
+        done += n;
+    }
+    if (::close(fd) != 0)
+        return fail(errno);
+    // rename() replaces the target in one step (POSIX).
+    if (::rename(part.constData(), QFile::encodeName(path).constData()) != 0)
+        return fail(errno);
+    return QString();
+}

@@ -1,0 +1,184 @@
+#include "reports/class_exports.h"
+
+#include "paths/path_manager.h"
+#include "pdf_probe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+ClassResult member(const QString& student, int grade, const QString& course = QStringLiteral("CS101"))
+{
+    ClassResult entry;
+    entry.student = student;
+    entry.course = course;
+    entry.result.grade = grade;
+    entry.result.breakdown = {{QStringLiteral("Content"), QString::number(grade), QStringLiteral("Rubric match")}};
+    return entry;
+}
+
+QString run_text(const PdfProbe& pdf, const QString& prefix)
+{
+    const PdfProbe::Run* run = pdf.find(prefix);
+    return run ? run->text : QString();
+}
+
+QStringList pdf_files(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QVector<ClassResult>)
+
+class TestClassExports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PathManager::set_asset_dir(no_assets_.path()); }
+    void cleanupTestCase() { PathManager::set_asset_dir(QString()); }
+
+    // Each receipt stands over the whole batch: equal grades share the better position.
+    void receipts_rank_over_the_batch_data()
+    {
+        QTest::addColumn<QVector<ClassResult>>("batch");
+        QTest::addColumn<QString>("student");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("level");
+        const QVector<ClassResult> batch = {member(QStringLiteral("S1"), 90), member(QStringLiteral("S2"), 85),
+                                            member(QStringLiteral("S3"), 85), member(QStringLiteral("S4"), 70),
+                                            member(QStringLiteral("S5"), 49)};
+        QTest::addRow("top") << batch << "S1"
+                             << "1 of 5"
+                             << "Level 1 (Distinction)";
+        QTest::addRow("tie, first") << batch << "S2"
+                                    << "2 of 5"
+                                    << "Level 1 (Distinction)";
+        QTest::addRow("tie, second") << batch << "S3"
+                                     << "2 of 5"
+                                     << "Level 1 (Distinction)";
+        QTest::addRow("70 is a pass") << batch << "S4"
+                                      << "4 of 5"
+                                      << "Level 2 (Credit/Pass)";
+        QTest::addRow("below 50") << batch << "S5"
+                                  << "5 of 5"
+                                  << "Level 3 (Below Standard)";
+        QTest::addRow("class of one") << QVector<ClassResult>{member(QStringLiteral("S9"), 50)} << "S9"
+                                      << "1 of 1"
+                                      << "Level 2 (Credit/Pass)";
+    }
+    void receipts_rank_over_the_batch()
+    {
+        QFETCH(QVector<ClassResult>, batch);
+        QFETCH(QString, student);
+        QFETCH(QString, position);
+        QFETCH(QString, level);
+        QTemporaryDir out;
+        QCOMPARE(write_class_receipts(out.path(), QStringLiteral("Dr. Ada"), batch).size(), 0);
+        QCOMPARE(pdf_files(out.path()).size(), batch.size());
+        const PdfProbe pdf(QDir(out.path()).filePath(student + QLatin1String(".pdf")));
+        QVERIFY(pdf.loaded());
+        QCOMPARE(run_text(pdf, QStringLiteral("Student Number: ")), QStringLiteral("Student Number: ") + student);
+        QCOMPARE(run_text(pdf, QStringLiteral("Class Position: ")), QStringLiteral("Class Position: ") + position);
+        QCOMPARE(run_text(pdf, QStringLiteral("Achievement: ")), QStringLiteral("Achievement: ") + level);
+        QCOMPARE(run_text(pdf, QStringLiteral("Lecturer: ")), QStringLiteral("Lecturer: Dr. Ada"));
+    }
+
+    void each_receipt_keeps_its_course()
+    {
+        QTemporaryDir out;
+        const QVector<ClassResult> batch = {member(QStringLiteral("S1"), 60, QStringLiteral("CS101")),
+                                            member(QStringLiteral("S2"), 60, QStringLiteral("MA202"))};
+        QVERIFY(write_class_receipts(out.path(), QString(), batch).isEmpty());
+        const PdfProbe second(QDir(out.path()).filePath(QStringLiteral("S2.pdf")));
+        QCOMPARE(run_text(second, QStringLiteral("Course Code: ")), QStringLiteral("Course Code: MA202"));
+    }
+
+    void missing_folder_is_created()
+    {
+        QTemporaryDir out;
+        const QString folder = QDir(out.path()).filePath(QStringLiteral("receipts/2026"));
+        QVERIFY(write_class_receipts(folder, QString(), {member(QStringLiteral("S1"), 80)}).isEmpty());
+        QCOMPARE(pdf_files(folder), QStringList{QStringLiteral("S1.pdf")});
+    }
+
+    void folder_in_the_way_is_refused()
+    {
+        QTemporaryDir out;
+        const QString folder = QDir(out.path()).filePath(QStringLiteral("receipts"));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QString error;
+        try {
+            write_class_receipts(folder, QString(), {member(QStringLiteral("S1"), 80)});
+        } catch (const ReceiptFolderError& failure) {
+            error = failure.text;
+        }
+        QCOMPARE(error, QStringLiteral("cannot create the folder '%1'").arg(folder));
+        QVERIFY(QFileInfo(folder).isFile());
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{QStringLiteral("receipts")});
+    }
+
+    // A receipt that cannot be written is reported with its student; the rest are still written.
+    void failures_are_collected_with_their_reasons()
+    {
+        QTemporaryDir out;
+        const QVector<ClassResult> batch = {member(QStringLiteral("S1"), 80), member(QStringLiteral("no/such"), 70),
+                                            member(QStringLiteral("S3"), 60)};
+        const QVector<ReceiptFailure> failures = write_class_receipts(out.path(), QString(), batch);
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().student, QStringLiteral("no/such"));
+        const QString path = QDir(out.path()).filePath(QStringLiteral("no/such.pdf"));
+        QVERIFY2(failures.first().reason.startsWith(QStringLiteral("Could not write '%1': ").arg(path)),
+                 qPrintable(failures.first().reason));
+        QCOMPARE(pdf_files(out.path()), QStringList({QStringLiteral("S1.pdf"), QStringLiteral("S3.pdf")}));
+        // The failed one still counts in the class.
+        const PdfProbe third(QDir(out.path()).filePath(QStringLiteral("S3.pdf")));
+        QCOMPARE(run_text(third, QStringLiteral("Class Position: ")), QStringLiteral("Class Position: 3 of 3"));
+    }
+
+    void grade_sheet_rows_keep_batch_order()
+    {
+        const QVector<ClassResult> batch = {member(QStringLiteral("S2"), 85), member(QStringLiteral("S1"), 90),
+                                            member(QStringLiteral("S2"), 40)};
+        const QVector<GradeSheetRow> rows = class_grade_sheet_rows(batch);
+        QCOMPARE(rows.size(), 3);
+        const QStringList students = {rows[0].student, rows[1].student, rows[2].student};
+        QCOMPARE(students, QStringList({QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S2")}));
+        const QVector<int> grades = {rows[0].grade, rows[1].grade, rows[2].grade};
+        QCOMPARE(grades, QVector<int>({85, 90, 40}));
+        QCOMPARE(class_grade_sheet_rows({}).size(), 0);
+    }
+
+    void grade_sheet_is_saved()
+    {
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("grades.csv"));
+        save_class_grade_sheet(path, {member(QStringLiteral("Smith, J"), 85), member(QStringLiteral("S1"), 90)});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("Student,Marks\r\n\"Smith, J\",85\r\nS1,90\r\n"));
+
+        const QString missing = QDir(out.path()).filePath(QStringLiteral("no/grades.csv"));
+        QString error;
+        try {
+            save_class_grade_sheet(missing, {member(QStringLiteral("S1"), 90)});
+        } catch (const GradeSheetError& failure) {
+            error = failure.text;
+        }
+        QVERIFY2(error.startsWith(QStringLiteral("Could not write '%1': ").arg(missing)), qPrintable(error));
+    }
+
+private:
+    QTemporaryDir no_assets_;
+};
+
+QTEST_GUILESS_MAIN(TestClassExports)
+#include "test_class_exports.moc"
