@@ -1,0 +1,42 @@
+#pragma once
+
+#include "lms/marked_submission.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What Canvas takes back: grades through the gradebook's CSV import, receipts through
+// "Re-Upload Submissions" (each attached to the student's submission as a comment).
+namespace canvas {
+
+inline const QString GRADEBOOK_FILE = QStringLiteral("canvas-grades.csv");
+inline const QString REUPLOAD_ZIP_FILE = QStringLiteral("reupload.zip");
+
+struct PackOptions {
+    QString gradebook_path;   // the gradebook's CSV export; empty: write a minimal importable file
+    QString assignment_id;    // the assignment's column is "{title} ({id})"
+    QString assignment_name;  // for the minimal file
+    int points_possible = 100;
+};
+
+// The export with the assignment's cell of every marked student filled; every other byte as it
+// was. Throws LmsError when the header is not a Canvas gradebook's, the assignment has no
+// column, or a marked student has no row.
+QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment_id,
+                          const std::vector<MarkedSubmission>& marked, QStringList& notes);
+
+// "Student,ID,Section,{name} ({id})", the Points Possible row and one row per marked student.
+QByteArray minimal_gradebook(const QString& assignment_name, const QString& assignment_id, int points_possible,
+                             const std::vector<MarkedSubmission>& marked, QStringList& notes);
+
+// The re-upload zip's entry name: the download's own prefix, which carries the user id and the
+// attachment id Canvas matches ("smithjohn_4321_98765_receipt.pdf").
+QString reupload_entry_name(const SubmissionOrigin& origin);
+
+// Writes GRADEBOOK_FILE and REUPLOAD_ZIP_FILE into `folder`, both or neither.
+PackOutcome write_pack(const std::vector<MarkedSubmission>& marked, const PackOptions& options, const QString& folder);
+
+}  // namespace canvas

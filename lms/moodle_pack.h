@@ -1,0 +1,44 @@
+#pragma once
+
+#include "lms/marked_submission.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// What Moodle's Assignment takes back: the grading worksheet ("Upload grading worksheet") and the
+// receipts as feedback files ("Upload multiple feedback files in a zip").
+namespace moodle {
+
+inline const QString WORKSHEET_FILE = QStringLiteral("moodle-grades.csv");
+inline const QString FEEDBACK_ZIP_FILE = QStringLiteral("feedback-files.zip");
+
+struct PackOptions {
+    QString worksheet_path;         // as downloaded ("Download grading worksheet"); empty: write a minimal one
+    bool include_feedback = false;  // the feedback summary into "Feedback comments"
+};
+
+// The downloaded worksheet with the Grade (and, if asked, Feedback comments) cell of every marked
+// student filled; every other byte as it was. Throws LmsError when the worksheet is not one
+// Moodle wrote in English with commas, or a marked student is not in it. `notes` gains what the
+// lecturer should know.
+QByteArray fill_worksheet(const QByteArray& worksheet, const std::vector<MarkedSubmission>& marked,
+                          bool include_feedback, QStringList& notes);
+
+// A worksheet with only what the importer reads: Identifier, Grade, Last modified (grade) and,
+// if asked, Feedback comments.
+QByteArray minimal_worksheet(const std::vector<MarkedSubmission>& marked, bool include_feedback, QStringList& notes);
+
+// The feedback zip's entry name for a receipt: the flat download form, which every 4.x release
+// matches to the participant ("Anna Müller_1234567_assignsubmission_file_1234567 receipt.pdf").
+QString feedback_entry_name(const SubmissionOrigin& origin);
+
+// The feedback text as Moodle stores comments: HTML, so the text is escaped.
+QString feedback_html(const QString& feedback);
+
+// Writes WORKSHEET_FILE and FEEDBACK_ZIP_FILE into `folder`, both or neither.
+PackOutcome write_pack(const std::vector<MarkedSubmission>& marked, const PackOptions& options, const QString& folder);
+
+}  // namespace moodle

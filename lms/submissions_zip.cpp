@@ -1,0 +1,282 @@
+#include "lms/submissions_zip.h"
+
+#include "grading/c_handles.h"
+#include "grading/file_naming.h"
+#include "lms/lms_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <optional>
+
+namespace {
+
+constexpr int CHUNK = 64 * 1024;
+
+QString quoted(const QString& s)
+{
+    return QStringLiteral("\u201C") + s + QStringLiteral("\u201D");
+}
+
+QString mebibytes(qint64 bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MiB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+bool is_symlink(zip_t* zip, zip_uint64_t index)
+{
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(zip, index, 0, &opsys, &attributes) != 0)
+        return false;
+    return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Absolute names, drive letters and ".." segments. The name never becomes a path here, but such
+// an entry has no place in an LMS download and is refused rather than guessed at.
+bool leads_outside(const QString& name)
+{
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return true;
+    if (name.size() >= 2 && name.at(1) == QLatin1Char(':'))
+        return true;
+    for (const QString& segment : name.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+        if (segment == QLatin1String(".."))
+            return true;
+    }
+    return false;
+}
+
+bool is_hidden(const QString& name)
+{
+    const QString base = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    return base.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1String("__MACOSX/"));
+}
+
+struct Candidate {
+    zip_uint64_t index;
+    QString name;
+    bool encrypted;
+};
+
+QString kind_name(LmsKind kind)
+{
+    return kind == LmsKind::Moodle ? QStringLiteral("Moodle") : QStringLiteral("Canvas");
+}
+
+}  // namespace
+
+SubmissionsZip::SubmissionsZip() = default;
+SubmissionsZip::SubmissionsZip(SubmissionsZip&&) noexcept = default;
+SubmissionsZip& SubmissionsZip::operator=(SubmissionsZip&&) noexcept = default;
+SubmissionsZip::~SubmissionsZip() = default;
+
+QString SubmissionsZip::folder() const
+{
+    return dir_ ? dir_->path() : QString();
+}
+
+QString SubmissionsZip::kind_description() const
+{
+    switch (kind_) {
+    case LmsKind::Moodle:
+        return moodle_folders_ ? QStringLiteral("a Moodle submissions download (a folder per participant)")
+                               : QStringLiteral("a Moodle submissions download (one file per submitted file)");
+    case LmsKind::Canvas:
+        return QStringLiteral("a Canvas submissions download");
+    case LmsKind::None:
+        break;
+    }
+    return QStringLiteral("a zip of files from no LMS (each file is named after its student)");
+}
+
+QStringList SubmissionsZip::identifiers_with_several_files() const
+{
+    QStringList order;
+    QHash<QString, int> count;
+    for (const Submission& s : submissions_) {
+        if (count[s.identifier]++ == 0)
+            order.append(s.identifier);
+    }
+    QStringList several;
+    for (const QString& id : order) {
+        if (count.value(id) > 1)
+            several.append(id);
+    }
+    return several;
+}
+
+SubmissionsZip SubmissionsZip::open(const QString& zip_path, const Limits& limits, const QString& temp_parent)
+{
+    const QString shown = QFileInfo(zip_path).fileName();
+    int error_code = 0;
+    ZipArchive zip(zip_open(QFile::encodeName(zip_path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error_code));
+    if (!zip) {
+        ZipError error;
+        zip_error_init_with_code(&error.error, error_code);
+        switch (error_code) {
+        case ZIP_ER_NOENT:
+            throw LmsError(QStringLiteral("The zip file %1 does not exist").arg(zip_path));
+        case ZIP_ER_NOZIP:
+            throw LmsError(QStringLiteral("%1 is not a zip file, or it is cut short").arg(quoted(shown)));
+        case ZIP_ER_INCONS:
+            throw LmsError(QStringLiteral("Damaged zip file %1: its table of contents does not match its entries")
+                               .arg(quoted(shown)));
+        default:
+            throw LmsError(QStringLiteral("Cannot open the zip file %1 (%2)")
+                               .arg(quoted(shown), QString::fromUtf8(zip_error_strerror(&error.error))));
+        }
+    }
+    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    if (count > limits.max_entries)
+        throw LmsError(QStringLiteral("Refused zip file %1: it holds %2 entries, more than %3")
+                           .arg(quoted(shown))
+                           .arg(count)
+                           .arg(limits.max_entries));
+
+    SubmissionsZip out;
+    std::vector<Candidate> candidates;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = zip_uint64_t(i);
+        const char* raw = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
+        if (!raw)
+            throw LmsError(
+                QStringLiteral("Damaged zip file %1: entry %2 has no readable name").arg(quoted(shown)).arg(i));
+        const QString name = QString::fromUtf8(raw);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip.get(), index, 0, &st) != 0)
+            throw LmsError(
+                QStringLiteral("Damaged zip file %1: cannot read the entry %2").arg(quoted(shown), quoted(name)));
+        if (name.endsWith(QLatin1Char('/')))
+            out.skipped_.push_back({name, QStringLiteral("a folder")});
+        else if (is_symlink(zip.get(), index))
+            out.skipped_.push_back({name, QStringLiteral("Refused: a symbolic link")});
+        else if (leads_outside(name))
+            out.skipped_.push_back({name, QStringLiteral("Refused: its name points outside the zip")});
+        else if (is_hidden(name))
+            out.skipped_.push_back({name, QStringLiteral("a hidden file")});
+        else
+            candidates.push_back(
+                {index, name, (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE});
+    }
+
+    // One naming for the whole zip: a file that fits neither LMS in a download means it was
+    // altered or is something else, and guessing per file would key students inconsistently.
+    int moodle = 0;
+    int canvas = 0;
+    for (const Candidate& c : candidates) {
+        moodle += parse_moodle_entry(c.name).has_value();
+        canvas += parse_canvas_entry(c.name).has_value();
+    }
+    const int total = int(candidates.size());
+    if (total > 0 && moodle == total)
+        out.kind_ = LmsKind::Moodle;
+    else if (total > 0 && canvas == total)
+        out.kind_ = LmsKind::Canvas;
+    else if (moodle > 0 || canvas > 0) {
+        const LmsKind likely = moodle >= canvas ? LmsKind::Moodle : LmsKind::Canvas;
+        QStringList misfits;
+        for (const Candidate& c : candidates) {
+            const bool fits = likely == LmsKind::Moodle ? parse_moodle_entry(c.name).has_value()
+                                                        : parse_canvas_entry(c.name).has_value();
+            if (!fits && misfits.size() < 3)
+                misfits.append(quoted(c.name));
+        }
+        throw LmsError(QStringLiteral("%1 looks like a %2 submissions download (%3 of %4 files are named the %2 way), "
+                                      "but these are not: %5. Use the zip exactly as %2 gave it.")
+                           .arg(quoted(shown), kind_name(likely))
+                           .arg(likely == LmsKind::Moodle ? moodle : canvas)
+                           .arg(total)
+                           .arg(misfits.join(QStringLiteral(", "))));
+    }
+
+    const QString parent = temp_parent.isEmpty() ? QDir::tempPath() : temp_parent;
+    out.dir_ = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/brinmoor-submissions-XXXXXX"));
+    if (!out.dir_->isValid())
+        throw LmsError(QStringLiteral("Cannot make a temporary folder in %1 for the submissions (%2)")
+                           .arg(parent, out.dir_->errorString()));
+    // QTemporaryDir makes it 0700; said again so the folder stays private whatever that does.
+    QFile::setPermissions(out.dir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    qint64 inflated = 0;
+    QByteArray buffer(CHUNK, Qt::Uninitialized);
+    for (const Candidate& c : candidates) {
+        std::optional<SubmissionOrigin> origin;
+        if (out.kind_ == LmsKind::Moodle)
+            origin = parse_moodle_entry(c.name);
+        else if (out.kind_ == LmsKind::Canvas)
+            origin = parse_canvas_entry(c.name);
+        if (!origin) {
+            origin = SubmissionOrigin();
+            origin->entry_name = c.name;
+            origin->original_name = c.name;
+        }
+        if (out.kind_ == LmsKind::Moodle && c.name.contains(QLatin1Char('/')))
+            out.moodle_folders_ = true;
+
+        const QString extension = file_extension(c.name).toLower();
+        if (extension != QLatin1String(".docx") && extension != QLatin1String(".pdf")) {
+            out.skipped_.push_back({c.name, QStringLiteral("not a DOCX or PDF file")});
+            continue;
+        }
+        if (c.encrypted) {
+            out.skipped_.push_back({c.name, QStringLiteral("Refused: encrypted")});
+            continue;
+        }
+
+        const ZipFile in(zip_fopen_index(zip.get(), c.index, 0));
+        if (!in)
+            throw LmsError(QStringLiteral("Damaged zip file %1: cannot read %2 (%3)")
+                               .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_strerror(zip.get()))));
+        // A generated name: the entry's own name never becomes a path.
+        const QString path = out.dir_->filePath(QString::number(out.submissions_.size() + 1) + extension);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, file.errorString()));
+        qint64 size = 0;
+        bool too_big = false;
+        for (;;) {
+            const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            if (n < 0)
+                throw LmsError(QStringLiteral("Damaged zip file %1: cannot inflate %2 (%3)")
+                                   .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_file_strerror(in.get()))));
+            if (n == 0)
+                break;
+            size += n;
+            inflated += n;
+            if (inflated > limits.total_cap)
+                throw LmsError(QStringLiteral("Refused zip file %1: its files inflate to more than %2 in all")
+                                   .arg(quoted(shown), mebibytes(limits.total_cap)));
+            if (size > limits.entry_cap) {
+                too_big = true;
+                break;
+            }
+            if (file.write(buffer.constData(), n) != n)
+                throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, file.errorString()));
+        }
+        file.close();
+        if (too_big) {
+            file.remove();
+            out.skipped_.push_back(
+                {c.name, QStringLiteral("Refused: inflates to more than %1").arg(mebibytes(limits.entry_cap))});
+            continue;
+        }
+        Submission submission;
+        submission.origin = *origin;
+        submission.identifier = student_key(submission.origin);
+        submission.path = path;
+        out.submissions_.push_back(std::move(submission));
+    }
+    return out;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The two LMSs' importers, reduced to how they read and match what the packs hold. Written from
+// their rules, independently of the code under test.
+
+// A CSV reader like PHP's and Ruby's: quotes doubled, no escape character.
+QVector<QStringList> read_csv(const QString& text, QChar delimiter);
+
+// Moodle's "Upload grading worksheet".
+struct MoodleImport {
+    QString error;  // why Moodle would refuse the whole file; empty when it reads it
+    QStringList header;
+    // Per participant id (the Identifier cell less its first 12 characters): the row's cells.
+    QHash<QString, QStringList> rows;
+    int grade = -1, modified = -1, feedback = -1;
+
+    QString cell(const QString& id, int column) const { return column < 0 ? QString() : rows.value(id).value(column); }
+};
+MoodleImport moodle_import(const QByteArray& file);
+
+// Moodle's overwrite protection: the row is stale (skipped without the override box) when a
+// grade recorded at `graded` (seconds) is newer than the cell's date plus a minute. Dates in any
+// other form than the English one Moodle writes count as 0.
+bool moodle_stale(const QString& cell, qint64 graded);
+
+// "Upload multiple feedback files in a zip": the participant and the stored file name of `path`,
+// or nothing. `min_pieces` is 5 for Moodle 4.1.0 and 4 from 4.2.
+struct MoodleFeedbackMatch {
+    QString participant;
+    QString stored_name;
+};
+std::optional<MoodleFeedbackMatch> moodle_feedback_match(const QString& path, const QSet<QString>& participants,
+                                                         int min_pieces);
+
+// Canvas's gradebook CSV import for one assignment: user id to the number it reads, or an error.
+struct CanvasImport {
+    QString error;
+    QHash<QString, double> grades;  // ID column to the assignment cell, numbers only
+    QHash<QString, QString> cells;  // ID column to the assignment cell as written
+    QString points_possible;
+};
+CanvasImport canvas_import(const QByteArray& file, const QString& assignment_id);
+
+// "Re-Upload Submissions": the (user or anonymous id, attachment id) a file name is read as, or
+// nothing when Canvas ignores it.
+struct CanvasReuploadMatch {
+    QString user;  // or the anonymous id
+    QString attachment;
+};
+std::optional<CanvasReuploadMatch> canvas_reupload_match(const QString& path, const QStringList& group_names);
