@@ -2,11 +2,11 @@
 
 #include "grading/c_handles.h"
 #include "lms/lms_error.h"
+#include "reports/file_output.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <zip.h>
@@ -23,7 +23,7 @@ PackOutput::PackOutput(const QString& folder)
         throw LmsError(QStringLiteral("The folder %1 cannot be written to").arg(folder));
 }
 
-PackOutput::~PackOutput() = default;  // uncommitted QSaveFiles and staging zips are removed
+PackOutput::~PackOutput() = default;  // staged files not put in place are removed
 
 QString PackOutput::path(const QString& name) const
 {
@@ -32,11 +32,18 @@ QString PackOutput::path(const QString& name) const
 
 void PackOutput::add_file(const QString& name, const QByteArray& bytes)
 {
-    auto file = std::make_unique<QSaveFile>(path(name));
-    file->setDirectWriteFallback(false);
-    if (!file->open(QIODevice::WriteOnly) || file->write(bytes) != bytes.size())
-        throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path(name), file->errorString()));
-    files_.emplace_back(name, std::move(file));
+    auto staging = std::make_unique<QTemporaryFile>(path(QStringLiteral(".") + name + QStringLiteral(".XXXXXX")));
+    if (!staging->open())
+        throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path(name), staging->errorString()));
+    // Written through the descriptor: a buffered write cut short by a full disk can pass unnoticed.
+    const QString reason = write_all(staging->handle(), bytes);
+    if (!reason.isEmpty())
+        throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path(name), reason));
+    staging->close();
+    QFile::setPermissions(staging->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    files_.emplace_back(name, std::move(staging));
 }
 
 void PackOutput::add_zip(const QString& name, const std::vector<ZipMember>& members)
@@ -57,7 +64,8 @@ void PackOutput::add_zip(const QString& name, const std::vector<ZipMember>& memb
     int error_code = 0;
     ZipArchive zip(zip_open(QFile::encodeName(staged).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error_code));
     if (!zip)
-        throw LmsError(QStringLiteral("Cannot write %1 (libzip error %2)").arg(path(name)).arg(error_code));
+        throw LmsError(
+            QStringLiteral("Cannot write %1 (libzip error %2)").arg(path(name), QString::number(error_code)));
     const auto fail = [&](const QString& what) {
         return LmsError(QStringLiteral("Cannot write %1: %2 (%3)")
                             .arg(path(name), what, QString::fromUtf8(zip_strerror(zip.get()))));
@@ -85,25 +93,19 @@ void PackOutput::add_zip(const QString& name, const std::vector<ZipMember>& memb
 QStringList PackOutput::commit()
 {
     QStringList written;
-    // Single files first: QSaveFile puts each in place atomically. The zips are renamed last.
-    for (auto& [name, file] : files_) {
-        if (!file->commit()) {
-            for (const QString& done : written)
-                QFile::remove(done);
-            throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path(name), file->errorString()));
+    // Single files first, the zips last; each rename puts one in place whole.
+    for (auto* staged : {&files_, &zips_}) {
+        for (auto& [name, staging] : *staged) {
+            const QString target = path(name);
+            if (std::rename(QFile::encodeName(staging->fileName()).constData(),
+                            QFile::encodeName(target).constData()) != 0) {
+                for (const QString& done : written)
+                    QFile::remove(done);
+                throw LmsError(QStringLiteral("Cannot put %1 in place").arg(target));
+            }
+            staging->setAutoRemove(false);
+            written.append(target);
         }
-        written.append(path(name));
-    }
-    for (auto& [name, staging] : zips_) {
-        const QString target = path(name);
-        if (std::rename(QFile::encodeName(staging->fileName()).constData(), QFile::encodeName(target).constData()) !=
-            0) {
-            for (const QString& done : written)
-                QFile::remove(done);
-            throw LmsError(QStringLiteral("Cannot put %1 in place").arg(target));
-        }
-        staging->setAutoRemove(false);
-        written.append(target);
     }
     files_.clear();
     zips_.clear();

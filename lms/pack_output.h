@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-class QSaveFile;
 class QTemporaryFile;
 
 // The files of one return pack, staged beside their final names and put in place together at
@@ -36,6 +35,6 @@ public:
 
 private:
     QString folder_;
-    std::vector<std::pair<QString, std::unique_ptr<QSaveFile>>> files_;
+    std::vector<std::pair<QString, std::unique_ptr<QTemporaryFile>>> files_;
     std::vector<std::pair<QString, std::unique_ptr<QTemporaryFile>>> zips_;
 };

@@ -27,21 +27,29 @@ QString replace_file(const QString& path, const QByteArray& bytes)
         ::unlink(part.constData());
         return qt_error_string(error);
     };
-    for (qint64 done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : EIO;
-            ::close(fd);
-            return fail(error);
-        }
-        done += n;
+    const QString reason = write_all(fd, bytes);
+    if (!reason.isEmpty()) {
+        ::close(fd);
+        ::unlink(part.constData());
+        return reason;
     }
     if (::close(fd) != 0)
         return fail(errno);
     // rename() replaces the target in one step (POSIX).
     if (::rename(part.constData(), QFile::encodeName(path).constData()) != 0)
         return fail(errno);
+    return QString();
+}
+
+QString write_all(int fd, const QByteArray& bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return qt_error_string(n < 0 ? errno : EIO);
+        done += n;
+    }
     return QString();
 }

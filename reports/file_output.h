@@ -12,3 +12,7 @@
 // full disk when its buffer is flushed on commit. Files are not synced to disk, which on this kind
 // of machine costs more than drawing a receipt, for a class of hundreds.
 QString replace_file(const QString& path, const QByteArray& bytes);
+
+// Writes all of `bytes` to the open descriptor `fd`. Returns the system's reason for a failure,
+// empty on success.
+QString write_all(int fd, const QByteArray& bytes);

@@ -1,6 +1,7 @@
 #include "importer_checker.h"
 #include "lms/lms_error.h"
 #include "lms/moodle_pack.h"
+#include "support/file_size_limit.h"
 #include "zip_fixture.h"
 
 #include <QtTest>
@@ -70,6 +71,7 @@ private slots:
     void minimal_worksheet();
     void pack();
     void pack_failure_leaves_nothing();
+    void full_disk_leaves_nothing();
 
 private:
     QString receipt(const QString& name, const QByteArray& content);
@@ -468,6 +470,26 @@ void TestMoodlePack::pack_failure_leaves_nothing()
              QStringList{QStringLiteral("moodle-grades.csv")});
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("earlier"));
+}
+
+// A disk that fills while the worksheet is written: a failure with the system's words, nothing left.
+void TestMoodlePack::full_disk_leaves_nothing()
+{
+    QTemporaryDir out;
+    std::vector<MarkedSubmission> students = two_students();
+    students[0].receipt_path = receipt(QStringLiteral("a.pdf"), "%PDF anna");
+    students[1].receipt_path = receipt(QStringLiteral("b.pdf"), "%PDF jean");
+    QString message;
+    {
+        const FileSizeLimit limit(40);
+        try {
+            moodle::write_pack(students, {QString(), true}, out.path());
+        } catch (const LmsError& e) {
+            message = e.text;
+        }
+    }
+    QVERIFY2(message.contains(QLatin1String("File too large")), qPrintable(message));
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestMoodlePack)
