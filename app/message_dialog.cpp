@@ -171,7 +171,7 @@ ModernDialog::ModernDialog(QWidget* parent, const QString& title, const QString&
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidgetResizable(true);
-        body_layout->replaceWidget(lbl_message, scroll);
+        delete body_layout->replaceWidget(lbl_message, scroll);  // the old item is ours to free
         scroll->setWidget(lbl_message);
         body_layout->setStretchFactor(scroll, 1);
         resize(DIALOG_WIDTH, room);
