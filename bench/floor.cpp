@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QRectF>
 
-#include <expat.h>
+#include <libxml/parser.h>
 #include <poppler-qt5.h>
 #include <zip.h>
 
@@ -38,12 +38,18 @@ long long parse_part(zip_t* zip, const char* name)
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen(zip, name, 0));
     if (!file)
         return -1;
-    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, '\x01'), XML_ParserFree);
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.serror = [](void*, xmlErrorPtr) {};
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> parser(
+        xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, name), xmlFreeParserCtxt);
+    if (!parser)
+        return -1;
+    static thread_local char buffer[64 * 1024];
     long long total = 0;
     for (;;) {
-        void* buffer = XML_GetBuffer(parser.get(), 64 * 1024);
-        const zip_int64_t n = buffer ? zip_fread(file.get(), buffer, 64 * 1024) : -1;
-        if (n < 0 || XML_ParseBuffer(parser.get(), int(n), n == 0) != XML_STATUS_OK)
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0 || xmlParseChunk(parser.get(), buffer, int(n), n == 0) != 0)
             return -1;
         total += n;
         if (n == 0)
@@ -53,7 +59,7 @@ long long parse_part(zip_t* zip, const char* name)
 
 }  // namespace
 
-long long expat_only_docx(const QString& path)
+long long parser_only_docx(const QString& path)
 {
     int error = 0;
     std::unique_ptr<zip_t, ZipDiscard> zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));

@@ -9,7 +9,6 @@
 #include "storage/log_line.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -98,7 +97,7 @@ QStringList decoded_arguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    const CliParse parse = parse_options(decoded_arguments(argc, argv), std::max(1, QThread::idealThreadCount()));
+    const CliParse parse = parse_options(decoded_arguments(argc, argv), usable_cpu_count());
     if (!parse.ok())
         return fail_usage(parse.error);
     const CliOptions& options = parse.options;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <expat.h>
+#include <libxml/parser.h>
 #include <zip.h>
 
 #include <memory>
 
-// Owners of the C handles of libzip and expat, freed on every path.
+// Owners of the C handles of libzip and libxml2, freed on every path.
 
 struct ZipDiscard {
     void operator()(zip_t* z) const { zip_discard(z); }  // read-only: never write back
@@ -16,12 +17,18 @@ struct ZipFileClose {
 struct ZipSourceFree {
     void operator()(zip_source_t* s) const { zip_source_free(s); }
 };
-struct ParserFree {
-    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+struct XmlParserFree {
+    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
 using ZipArchive = std::unique_ptr<zip_t, ZipDiscard>;
 using ZipFile = std::unique_ptr<zip_file_t, ZipFileClose>;
 using ZipSource = std::unique_ptr<zip_source_t, ZipSourceFree>;
+using XmlParser = std::unique_ptr<xmlParserCtxt, XmlParserFree>;
+
+// TODO: goes once the start-up self-check parses with check_xml_parsing() (docx_reader.h) instead.
+struct ParserFree {
+    void operator()(XML_ParserStruct* p) const { XML_ParserFree(p); }
+};
 using Parser = std::unique_ptr<XML_ParserStruct, ParserFree>;
 
 // A libzip error record, released with its owner.

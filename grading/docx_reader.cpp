@@ -4,105 +4,114 @@
 
 #include <QFile>
 
-#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <zip.h>
 
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
 
-// Expat reports a namespaced name as URI, this separator, local name. A control character cannot
-// occur in an XML 1.0 name or URI, so the split is unambiguous.
-constexpr XML_Char NS_SEP = '\x01';
 constexpr char W_TRANSITIONAL[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr char W_STRICT[] = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 constexpr char MARKUP_COMPATIBILITY[] = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 constexpr char DOCUMENT_PART[] = "word/document.xml";
 constexpr char STYLES_PART[] = "word/styles.xml";
-// Inflated straight into expat's own buffer, one chunk at a time.
+// Inflated one chunk at a time and pushed into the parser.
 constexpr int CHUNK = 64 * 1024;
 
-// One namespace URI, compared against expat's "URI<sep>local" names.
-struct Namespace {
-    const char* uri = nullptr;
-    size_t length = 0;
+const char* text(const xmlChar* s)
+{
+    return reinterpret_cast<const char*>(s);
+}
 
-    void set(const char* u)
+bool is(const xmlChar* name, const char* expected)
+{
+    return std::strcmp(text(name), expected) == 0;
+}
+
+// One namespace URI, as libxml2 resolves each element's and attribute's prefix. The parser hands
+// every URI of a document out of one dictionary, so a pointer once matched stands for the text.
+struct Namespace {
+    const char* uri = "";
+    mutable const xmlChar* seen = nullptr;
+
+    bool holds(const xmlChar* u) const
     {
-        uri = u;
-        length = std::strlen(u);
-    }
-    // The local name when `name` is in this namespace, else null.
-    const char* local(const XML_Char* name) const
-    {
-        if (std::strncmp(name, uri, length) != 0 || name[length] != NS_SEP)
-            return nullptr;
-        return name + length + 1;
+        if (u == seen)
+            return u != nullptr;
+        if (!u || std::strcmp(text(u), uri) != 0)
+            return false;
+        seen = u;
+        return true;
     }
 };
 
 // Picks the WordprocessingML flavour from the root element, which must be `root` in it.
-bool detect_wordprocessing(const XML_Char* name, const char* root, Namespace& w)
+bool detect_wordprocessing(const xmlChar* local, const xmlChar* uri, const char* root, Namespace& w)
 {
-    for (const char* uri : {W_TRANSITIONAL, W_STRICT}) {
-        w.set(uri);
-        const char* local = w.local(name);
-        if (local && std::strcmp(local, root) == 0)
+    for (const char* candidate : {W_TRANSITIONAL, W_STRICT}) {
+        w.uri = candidate;
+        w.seen = nullptr;
+        if (w.holds(uri) && is(local, root))
             return true;
     }
     return false;
 }
 
-const XML_Char* attribute(const XML_Char** atts, const Namespace& w, const char* local)
+// libxml2 passes attributes as (local name, prefix, URI, value start, value end), values unterminated.
+std::optional<std::string_view> attribute(int count, const xmlChar** atts, const Namespace& w, const char* local)
 {
-    for (; *atts; atts += 2) {
-        const char* l = w.local(atts[0]);
-        if (l && std::strcmp(l, local) == 0)
-            return atts[1];
+    for (int i = 0; i < count; ++i, atts += 5) {
+        if (w.holds(atts[2]) && is(atts[0], local))
+            return std::string_view(text(atts[3]), size_t(atts[4] - atts[3]));
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-bool is_on(const char* v)
+bool is_on(std::string_view v)
 {
-    return std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0 || std::strcmp(v, "on") == 0;
+    return v == "1" || v == "true" || v == "on";
 }
 
-std::optional<long long> parse_integer(const char* v)
+std::optional<long long> parse_integer(std::string_view v)
 {
-    const char* end = v + std::strlen(v);
-    if (*v == '+')
-        ++v;
+    const char* begin = v.data();
+    const char* end = begin + v.size();
+    if (begin != end && *begin == '+')
+        ++begin;
     long long value = 0;
-    const auto [ptr, ec] = std::from_chars(v, end, value);
-    if (ec != std::errc() || ptr != end || v == end)
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end)
         return std::nullopt;
     return value;
 }
 
 // w:sz is a count of half-points or, in newer schemas, a measure with its unit ("12pt").
-std::optional<double> parse_size_pt(const char* v)
+std::optional<double> parse_size_pt(std::string_view v)
 {
     if (const auto half_points = parse_integer(v))
         return double(*half_points) / 2.0;
-    const char* end = v + std::strlen(v);
-    if (end - v < 3)
+    if (v.size() < 3)
         return std::nullopt;
-    const char* unit = end - 2;
+    const std::string_view unit = v.substr(v.size() - 2);
     double number = 0;
-    const auto [ptr, ec] = std::from_chars(v, unit, number);
-    if (ec != std::errc() || ptr != unit)
+    const char* unit_start = v.data() + v.size() - 2;
+    const auto [ptr, ec] = std::from_chars(v.data(), unit_start, number);
+    if (ec != std::errc() || ptr != unit_start)
         return std::nullopt;
     static const struct {
-        const char* unit;
+        std::string_view unit;
         double points;
     } UNITS[] = {{"pt", 1.0}, {"pc", 12.0}, {"pi", 12.0}, {"in", 72.0}, {"cm", 72.0 / 2.54}, {"mm", 72.0 / 25.4}};
     for (const auto& u : UNITS) {
-        if (std::strcmp(unit, u.unit) == 0)
+        if (unit == u.unit)
             return number * u.points;
     }
     return std::nullopt;
@@ -115,24 +124,28 @@ QString part_name(const char* part)
 
 // What every part's handlers share: the nesting depth and the reason a handler stopped the parse.
 struct PartContext {
-    XML_Parser parser = nullptr;
+    xmlParserCtxt* parser = nullptr;
     const char* part = nullptr;
     int depth = 0;
     QString failure;
-    qint64 kept = 0;  // text held for the caller, against max_text
+    bool malformed = false;  // the parser found an error it would otherwise recover from
+    qint64 kept = 0;         // text held for the caller, against max_text
     qint64 max_text = 0;
 
-    bool stopped() const { return !failure.isEmpty(); }
+    bool root_seen = false;
+
+    bool stopped() const { return !failure.isEmpty() || malformed; }
     void fail(const QString& message)
     {
         if (stopped())
             return;
         failure = message;
-        XML_StopParser(parser, XML_FALSE);
+        xmlStopParser(parser);
     }
     // Counts one more level; false (and the parse stopped) when nesting is too deep.
     bool enter()
     {
+        root_seen = true;
         if (++depth <= DocxReader::MAX_DEPTH)
             return true;
         fail(QStringLiteral("Refused DOCX file: %1 nests elements more than %2 deep")
@@ -153,36 +166,108 @@ struct PartContext {
 };
 
 // A WordprocessingML part has no business declaring a DTD; refusing any keeps entity bombs out.
-void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+void on_doctype(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctx = static_cast<PartContext*>(data);
     ctx->fail(QStringLiteral("Refused DOCX file: %1 contains a document type declaration").arg(part_name(ctx->part)));
 }
 
-Parser make_parser(PartContext& ctx)
+// Keeps libxml2's reports off standard error. Errors it would recover from (an unbound prefix, a
+// namespace attribute twice) stop the parse too: a part that is not namespace-well-formed is damaged.
+void on_error(void* data, xmlErrorPtr error)
 {
-    Parser parser(XML_ParserCreateNS(nullptr, NS_SEP));
-    if (!parser)
-        return parser;
-    ctx.parser = parser.get();
-    XML_SetUserData(parser.get(), &ctx);
-    XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
-    return parser;
+    auto* ctx = static_cast<PartContext*>(data);
+    if (error->level < XML_ERR_ERROR || ctx->stopped())
+        return;
+    ctx->malformed = true;
+    xmlStopParser(ctx->parser);
 }
 
-// Inflates `index` into the parser chunk by chunk, within `limits`. Returns the failure, or an
-// empty text.
-QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, const DocxReader::Limits& limits)
+// libxml2 sets its globals up on first use, which files read on several threads at once would
+// race over (seen as encoding handlers allocated twice).
+void initialize_libxml2()
+{
+    static std::once_flag once;
+    std::call_once(once, xmlInitParser);
+}
+
+xmlSAXHandler sax_handler(startElementNsSAX2Func start, endElementNsSAX2Func end, charactersSAXFunc characters)
+{
+    initialize_libxml2();
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = start;
+    sax.endElementNs = end;
+    sax.characters = characters;
+    sax.ignorableWhitespace = characters;  // white space between tags is text where it matters (w:t)
+    sax.cdataBlock = characters;
+    sax.internalSubset = on_doctype;
+    sax.serror = on_error;
+    return sax;
+}
+
+// The wording of the common well-formedness errors; others keep libxml2's own. At the end of the
+// input, libxml2 reports a cut-off document either as such or as the token it could not finish.
+QString describe_xml_error(const xmlError* error, bool at_end, bool root_closed)
+{
+    if (!error)
+        return QStringLiteral("unknown error");
+    if (at_end && !root_closed) {
+        switch (error->code) {
+        case XML_ERR_DOCUMENT_END:
+        case XML_ERR_DOCUMENT_EMPTY:
+        case XML_ERR_TAG_NOT_FINISHED:
+            return QStringLiteral("no element found");
+        default:
+            return QStringLiteral("unclosed token");
+        }
+    }
+    switch (error->code) {
+    case XML_ERR_TAG_NAME_MISMATCH:
+        return QStringLiteral("mismatched tag");
+    case XML_ERR_DOCUMENT_END:
+        return QStringLiteral("junk after document element");
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+    case XML_NS_ERR_ATTRIBUTE_REDEFINED:
+        return QStringLiteral("duplicate attribute");
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+        return QStringLiteral("undefined entity");
+    case XML_NS_ERR_UNDEFINED_NAMESPACE:
+        return QStringLiteral("unbound prefix");
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_ENCODING:
+    case XML_ERR_DOCUMENT_EMPTY:
+    case XML_ERR_LT_IN_ATTRIBUTE:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_HEX_CHARREF:
+    case XML_ERR_INVALID_CHARREF:
+        return QStringLiteral("not well-formed (invalid token)");
+    default:
+        break;
+    }
+    QString message = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    return message.isEmpty() ? QStringLiteral("error %1").arg(error->code) : message;
+}
+
+// Inflates `index` into a push parser for `sax`, chunk by chunk, within `limits`. Returns the
+// failure, or an empty text.
+QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHandler& sax,
+                    const DocxReader::Limits& limits, char* buffer)
 {
     const QString name = part_name(ctx.part);
     const ZipFile file(zip_fopen_index(zip, index, 0));
     if (!file)
         return QStringLiteral("Cannot read %1 in the DOCX file (%2)").arg(name, QString::fromUtf8(zip_strerror(zip)));
+    const XmlParser parser(xmlCreatePushParserCtxt(&sax, &ctx, nullptr, 0, ctx.part));
+    if (!parser)
+        return QStringLiteral("Out of memory while reading %1").arg(name);
+    ctx.parser = parser.get();
+    // Never the network, never entity substitution, never a DTD loaded; no limit lifted.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET);
     qint64 total = 0;
     for (;;) {
-        void* buffer = XML_GetBuffer(ctx.parser, CHUNK);
-        if (!buffer)
-            return QStringLiteral("Out of memory while reading %1").arg(name);
         const zip_int64_t n = zip_fread(file.get(), buffer, CHUNK);
         if (n < 0)
             return QStringLiteral("Damaged DOCX file: cannot inflate %1 (%2)")
@@ -191,19 +276,20 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, const Docx
         if (total > limits.inflate_cap)
             return QStringLiteral("Refused DOCX file: %1 inflates to more than %2")
                 .arg(name, describe_byte_count(limits.inflate_cap));
-        if (XML_ParseBuffer(ctx.parser, int(n), n == 0) != XML_STATUS_OK) {
-            if (ctx.stopped())
-                return ctx.failure;
+        const int status = xmlParseChunk(parser.get(), buffer, int(n), n == 0);
+        if (!ctx.failure.isEmpty())
+            return ctx.failure;
+        if (status != 0 || ctx.malformed || (n == 0 && !parser->wellFormed)) {
+            const xmlError* error = xmlCtxtGetLastError(parser.get());
             return QStringLiteral("Damaged DOCX file: malformed XML in %1 at line %2 (%3)")
                 .arg(name)
-                .arg(XML_GetCurrentLineNumber(ctx.parser))
-                .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(ctx.parser))));
+                .arg(error ? error->line : 0)
+                .arg(describe_xml_error(error, n == 0, ctx.root_seen && ctx.depth == 0));
         }
         if (n == 0)
             return QString();
-        // Character data is reported as it comes, but a tag waits in expat's buffer until it is whole.
-        const XML_Index parsed = XML_GetCurrentByteIndex(ctx.parser);
-        if (parsed >= 0 && total - parsed > limits.max_token)
+        // Character data is reported as it comes, but a tag waits in the parser's buffer until it is whole.
+        if (total - qint64(xmlByteConsumed(parser.get())) > limits.max_token)
             return QStringLiteral("Refused DOCX file: %1 has a single XML tag longer than %2")
                 .arg(name, describe_byte_count(limits.max_token));
     }
@@ -227,37 +313,39 @@ struct StylesContext : PartContext {
     QString name;
 };
 
-void XMLCALL styles_start(void* data, const XML_Char* el, const XML_Char** atts)
+void styles_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
+                  int attribute_count, int, const xmlChar** atts)
 {
     auto* ctx = static_cast<StylesContext*>(data);
     if (ctx->stopped() || !ctx->enter())
         return;
     if (ctx->depth == 1) {
-        if (!detect_wordprocessing(el, "styles", ctx->w))
+        if (!detect_wordprocessing(local, uri, "styles", ctx->w))
             ctx->fail(
                 QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML styles part").arg(part_name(ctx->part)));
         return;
     }
-    const char* local = ctx->w.local(el);
-    if (!local)
+    // Only w:style and its w:name matter; the latent styles and every formatting property below
+    // cost no more than this depth test.
+    if (ctx->depth > 3 || !ctx->w.holds(uri))
         return;
-    if (ctx->depth == 2 && std::strcmp(local, "style") == 0) {
-        const char* type = attribute(atts, ctx->w, "type");
-        const char* id = attribute(atts, ctx->w, "styleId");
-        const char* is_default = attribute(atts, ctx->w, "default");
+    if (ctx->depth == 2 && is(local, "style")) {
+        const auto type = attribute(attribute_count, atts, ctx->w, "type");
+        const auto id = attribute(attribute_count, atts, ctx->w, "styleId");
+        const auto is_default = attribute(attribute_count, atts, ctx->w, "default");
         ctx->in_style = true;
-        ctx->is_paragraph = !type || std::strcmp(type, "paragraph") == 0;  // paragraph when unstated
-        ctx->is_default = is_default && is_on(is_default);
-        ctx->has_id = id != nullptr;
-        ctx->id.assign(id ? id : "");
+        ctx->is_paragraph = !type || *type == "paragraph";  // paragraph when unstated
+        ctx->is_default = is_default && is_on(*is_default);
+        ctx->has_id = id.has_value();
+        ctx->id.assign(id ? *id : std::string_view());
         ctx->name.clear();
-    } else if (ctx->depth == 3 && ctx->in_style && std::strcmp(local, "name") == 0) {
-        if (const char* val = attribute(atts, ctx->w, "val"))
-            ctx->name = QString::fromUtf8(val);
+    } else if (ctx->depth == 3 && ctx->in_style && is(local, "name")) {
+        if (const auto val = attribute(attribute_count, atts, ctx->w, "val"))
+            ctx->name = QString::fromUtf8(val->data(), int(val->size()));
     }
 }
 
-void XMLCALL styles_end(void* data, const XML_Char*)
+void styles_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctx = static_cast<StylesContext*>(data);
     if (ctx->stopped())
@@ -304,6 +392,7 @@ struct DocumentContext : PartContext {
     Namespace mc;
     Kind kinds[DocxReader::MAX_DEPTH + 1] = {};
     int skip_depth = 0;  // set while inside a subtree whose text is not the paragraph's
+    int text_depth = 0;  // set while inside a w:t whose text is the paragraph's
     bool in_para = false;
 
     std::string para_text;
@@ -318,14 +407,14 @@ struct DocumentContext : PartContext {
     QString cached_typeface_text;
 };
 
-void XMLCALL document_text(void* data, const XML_Char* s, int len)
+void document_text(void* data, const xmlChar* s, int len)
 {
     auto* ctx = static_cast<DocumentContext*>(data);
-    if (ctx->stopped() || !ctx->keep(len, "text"))
+    if (!ctx->text_depth || ctx->stopped() || !ctx->keep(len, "text"))
         return;
-    ctx->para_text.append(s, size_t(len));
+    ctx->para_text.append(text(s), size_t(len));
     if (ctx->kinds[ctx->depth] == Kind::RunText)
-        ctx->runs[ctx->run_count - 1].text.append(s, size_t(len));
+        ctx->runs[ctx->run_count - 1].text.append(text(s), size_t(len));
 }
 
 void begin_paragraph(DocumentContext* ctx)
@@ -374,12 +463,12 @@ void begin_run(DocumentContext* ctx)
 }
 
 // Tab and line breaks inside a run read as white space.
-bool append_break(DocumentContext* ctx, const char* local, bool own_run)
+bool append_break(DocumentContext* ctx, const xmlChar* local, bool own_run)
 {
     char c;
-    if (std::strcmp(local, "tab") == 0)
+    if (is(local, "tab"))
         c = '\t';
-    else if (std::strcmp(local, "br") == 0 || std::strcmp(local, "cr") == 0)
+    else if (is(local, "br") || is(local, "cr"))
         c = '\n';
     else
         return false;
@@ -394,10 +483,11 @@ bool append_break(DocumentContext* ctx, const char* local, bool own_run)
 void start_text(DocumentContext* ctx, Kind kind)
 {
     ctx->kinds[ctx->depth] = kind;
-    XML_SetCharacterDataHandler(ctx->parser, document_text);
+    ctx->text_depth = ctx->depth;
 }
 
-void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** atts)
+void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
+                    int attribute_count, int, const xmlChar** atts)
 {
     auto* ctx = static_cast<DocumentContext*>(data);
     if (ctx->stopped() || !ctx->enter())
@@ -407,7 +497,7 @@ void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** att
     const int depth = ctx->depth;
     ctx->kinds[depth] = Kind::Other;
     if (depth == 1) {
-        if (detect_wordprocessing(el, "document", ctx->w))
+        if (detect_wordprocessing(local, uri, "document", ctx->w))
             ctx->kinds[depth] = Kind::Document;
         else
             ctx->fail(
@@ -415,63 +505,59 @@ void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** att
         return;
     }
     const Kind parent = ctx->kinds[depth - 1];
-    const char* local = ctx->w.local(el);
-    if (!local) {
+    if (!ctx->w.holds(uri)) {
         // Of the alternatives markup-compatibility offers, a reader that knows no extension takes
         // the fallback; reading both would count their text twice.
-        if (ctx->in_para) {
-            const char* mc_local = ctx->mc.local(el);
-            if (mc_local && std::strcmp(mc_local, "Choice") == 0)
-                ctx->skip_depth = depth;
-        }
+        if (ctx->in_para && ctx->mc.holds(uri) && is(local, "Choice"))
+            ctx->skip_depth = depth;
         return;
     }
     switch (parent) {
     case Kind::Document:
-        if (std::strcmp(local, "body") == 0)
+        if (is(local, "body"))
             ctx->kinds[depth] = Kind::Body;
         return;
     case Kind::Body:
         // The grader joins paragraphs with a space: count it, so empty paragraphs are bounded too.
-        if (std::strcmp(local, "p") == 0 && ctx->keep(1, "text")) {
+        if (is(local, "p") && ctx->keep(1, "text")) {
             ctx->kinds[depth] = Kind::Para;
             begin_paragraph(ctx);
         }
         return;
     case Kind::Para:
-        if (std::strcmp(local, "r") == 0) {
+        if (is(local, "r")) {
             ctx->kinds[depth] = Kind::Run;
             begin_run(ctx);
             return;
         }
-        if (std::strcmp(local, "pPr") == 0) {
+        if (is(local, "pPr")) {
             ctx->kinds[depth] = Kind::ParaProps;
             return;
         }
         break;
     case Kind::ParaProps:
-        if (std::strcmp(local, "pStyle") == 0) {
-            if (const char* val = attribute(atts, ctx->w, "val")) {
-                ctx->style_key.assign(val);
+        if (is(local, "pStyle")) {
+            if (const auto val = attribute(attribute_count, atts, ctx->w, "val")) {
+                ctx->style_key.assign(*val);
                 const auto found = ctx->styles->paragraph.find(ctx->style_key);
                 ctx->style = found != ctx->styles->paragraph.end() ? &found->second : &ctx->styles->default_name;
             }
-        } else if (std::strcmp(local, "spacing") == 0) {
-            const char* line = attribute(atts, ctx->w, "line");
-            const char* rule = attribute(atts, ctx->w, "lineRule");
+        } else if (is(local, "spacing")) {
+            const auto line = attribute(attribute_count, atts, ctx->w, "line");
+            const auto rule = attribute(attribute_count, atts, ctx->w, "lineRule");
             ctx->spacing.reset();
-            if (line && (!rule || std::strcmp(rule, "auto") == 0)) {
-                if (const auto value = parse_integer(line))
+            if (line && (!rule || *rule == "auto")) {
+                if (const auto value = parse_integer(*line))
                     ctx->spacing = double(*value) / 240.0;
             }
         }
         return;
     case Kind::Run:
-        if (std::strcmp(local, "t") == 0) {
+        if (is(local, "t")) {
             start_text(ctx, Kind::RunText);
             return;
         }
-        if (std::strcmp(local, "rPr") == 0) {
+        if (is(local, "rPr")) {
             ctx->kinds[depth] = Kind::RunProps;
             return;
         }
@@ -480,21 +566,21 @@ void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** att
         break;
     case Kind::RunProps: {
         RawRun& run = ctx->runs[ctx->run_count - 1];
-        if (std::strcmp(local, "rFonts") == 0) {
-            if (const char* ascii = attribute(atts, ctx->w, "ascii")) {
+        if (is(local, "rFonts")) {
+            if (const auto ascii = attribute(attribute_count, atts, ctx->w, "ascii")) {
                 run.has_typeface = true;
-                run.typeface.assign(ascii);
+                run.typeface.assign(*ascii);
             }
-        } else if (std::strcmp(local, "sz") == 0) {
-            const char* val = attribute(atts, ctx->w, "val");
-            const auto size = val ? parse_size_pt(val) : std::nullopt;
+        } else if (is(local, "sz")) {
+            const auto val = attribute(attribute_count, atts, ctx->w, "val");
+            const auto size = val ? parse_size_pt(*val) : std::nullopt;
             run.has_size = size.has_value();
             run.size_pt = size.value_or(0);
         }
         return;
     }
     case Kind::InnerRun:
-        if (std::strcmp(local, "t") == 0) {
+        if (is(local, "t")) {
             start_text(ctx, Kind::InnerText);
             return;
         }
@@ -507,13 +593,13 @@ void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** att
     if (!ctx->in_para)
         return;
     // Anywhere else inside a body paragraph: runs nested in other content, and text boxes.
-    if (std::strcmp(local, "r") == 0)
+    if (is(local, "r"))
         ctx->kinds[depth] = Kind::InnerRun;
-    else if (std::strcmp(local, "txbxContent") == 0)
+    else if (is(local, "txbxContent"))
         ctx->skip_depth = depth;
 }
 
-void XMLCALL document_end(void* data, const XML_Char*)
+void document_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctx = static_cast<DocumentContext*>(data);
     if (ctx->stopped())
@@ -527,7 +613,8 @@ void XMLCALL document_end(void* data, const XML_Char*)
     switch (ctx->kinds[depth]) {
     case Kind::RunText:
     case Kind::InnerText:
-        XML_SetCharacterDataHandler(ctx->parser, nullptr);
+        if (depth == ctx->text_depth)
+            ctx->text_depth = 0;
         break;
     case Kind::Para:
         end_paragraph(ctx);
@@ -550,6 +637,24 @@ QString open_failure(ZipError& error)
 }
 
 }  // namespace
+
+QString check_xml_parsing(const QByteArray& xml)
+{
+    PartContext ctx;
+    ctx.part = "XML";
+    xmlSAXHandler sax = sax_handler(nullptr, nullptr, nullptr);
+    const XmlParser parser(xmlCreatePushParserCtxt(&sax, &ctx, nullptr, 0, nullptr));
+    if (!parser)
+        return QStringLiteral("libxml2 cannot create a parser");
+    ctx.parser = parser.get();
+    if (xmlParseChunk(parser.get(), xml.constData(), int(xml.size()), 1) != 0 || !parser->wellFormed) {
+        const xmlError* error = xmlCtxtGetLastError(parser.get());
+        return QStringLiteral("libxml2 cannot parse XML: %1")
+            .arg(error && error->message ? QString::fromUtf8(error->message).trimmed()
+                                         : QStringLiteral("unknown error"));
+    }
+    return QString();
+}
 
 QString describe_byte_count(qint64 bytes)
 {
@@ -610,6 +715,8 @@ bool DocxReader::read(const ParagraphVisitor& visit)
     }
     source.release();  // the archive owns it now
 
+    // One buffer for both parts: libxml2 copies what it is pushed.
+    const std::unique_ptr<char[]> buffer(new char[CHUNK]);
     StyleTable styles;
     const zip_int64_t styles_index = zip_name_locate(zip.get(), STYLES_PART, ZIP_FL_NOCASE);
     if (styles_index >= 0) {
@@ -617,13 +724,8 @@ bool DocxReader::read(const ParagraphVisitor& visit)
         ctx.part = STYLES_PART;
         ctx.table = &styles;
         ctx.max_text = limits.max_text;
-        const Parser parser = make_parser(ctx);
-        if (!parser) {
-            error_ = QStringLiteral("Out of memory while reading %1").arg(part_name(STYLES_PART));
-            return false;
-        }
-        XML_SetElementHandler(parser.get(), styles_start, styles_end);
-        error_ = stream_part(zip.get(), zip_uint64_t(styles_index), ctx, limits);
+        xmlSAXHandler sax = sax_handler(styles_start, styles_end, nullptr);
+        error_ = stream_part(zip.get(), zip_uint64_t(styles_index), ctx, sax, limits, buffer.get());
         if (!error_.isEmpty())
             return false;
     }
@@ -639,13 +741,8 @@ bool DocxReader::read(const ParagraphVisitor& visit)
     ctx->styles = &styles;
     ctx->visit = &visit;
     ctx->max_text = limits.max_text;
-    ctx->mc.set(MARKUP_COMPATIBILITY);
-    const Parser parser = make_parser(*ctx);
-    if (!parser) {
-        error_ = QStringLiteral("Out of memory while reading %1").arg(part_name(DOCUMENT_PART));
-        return false;
-    }
-    XML_SetElementHandler(parser.get(), document_start, document_end);
-    error_ = stream_part(zip.get(), zip_uint64_t(document_index), *ctx, limits);
+    ctx->mc.uri = MARKUP_COMPATIBILITY;
+    xmlSAXHandler sax = sax_handler(document_start, document_end, document_text);
+    error_ = stream_part(zip.get(), zip_uint64_t(document_index), *ctx, sax, limits, buffer.get());
     return error_.isEmpty();
 }

@@ -39,7 +39,7 @@ public:
     // any real submission (100,000 words are about 0.7 MiB of text).
     struct Limits {
         qint64 inflate_cap = qint64(256) * 1024 * 1024;  // bytes inflated per part: a zip bomb
-        qint64 max_token = qint64(16) * 1024 * 1024;     // one tag, which expat must buffer whole
+        qint64 max_token = qint64(16) * 1024 * 1024;     // one tag, which the parser must buffer whole
         qint64 max_text = qint64(16) * 1024 * 1024;      // body text, or style names, kept
     };
 
@@ -65,6 +65,10 @@ private:
     bool in_memory_ = false;
     QString error_;
 };
+
+// Parses `xml` with the reader's XML parser and nothing else, for the start-up self-check: an
+// empty text when it parses, else why not ("libxml2 cannot parse XML: ...").
+QString check_xml_parsing(const QByteArray& xml);
 
 // "256 MiB", "64 KiB" or "1000 bytes": how the limits are named in messages.
 QString describe_byte_count(qint64 bytes);

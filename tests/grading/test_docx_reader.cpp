@@ -4,8 +4,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTextCodec>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +106,9 @@ private slots:
     void namespaces();
     void failures_data();
     void failures();
+    void parser_messages_stay_off_standard_error();
+    void xml_parsing_check_data();
+    void xml_parsing_check();
     void file_failures_data();
     void file_failures();
     void limits_data();
@@ -357,6 +364,21 @@ void TestDocxReader::failures_data()
     QTest::addRow("not XML") << package(QByteArray("\x00\x01\x02 binary", 10))
                              << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 "
                                                "(not well-formed (invalid token))");
+    const QByteArray root = "<w:document xmlns:w=\"" + QByteArray(B::W_NS) + "\">";
+    QTest::addRow("unbound prefix")
+        << package(root + "<w:body><x:p/></w:body></w:document>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 (unbound prefix)");
+    QTest::addRow("the same attribute twice through two prefixes")
+        << package("<w:document xmlns:w=\"" + QByteArray(B::W_NS) + "\" xmlns:v=\"" + QByteArray(B::W_NS) +
+                   "\"><w:body><w:p w:rsidR=\"1\" v:rsidR=\"2\"/></w:body></w:document>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 (duplicate attribute)");
+    QTest::addRow("junk after the document element")
+        << package(root + "<w:body/></w:document><w:p/>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 (junk after document "
+                          "element)");
+    QTest::addRow("undefined entity")
+        << package(root + "<w:body><w:p><w:r><w:t>&nbsp;</w:t></w:r></w:p></w:body></w:document>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 (undefined entity)");
     QTest::addRow("document type declaration")
         << package("<?xml version=\"1.0\"?><!DOCTYPE w:document><w:document xmlns:w=\"http://schemas.openxmlformats."
                    "org/wordprocessingml/2006/main\"><w:body/></w:document>")
@@ -400,6 +422,41 @@ void TestDocxReader::failures()
     const bool ok = reader.read([](const DocxParagraph&) {});
     QCOMPARE(reader.error(), message);
     QCOMPARE(ok, message.isEmpty());
+}
+
+// The result carries the parser's complaint; a batch run's standard error must not.
+void TestDocxReader::parser_messages_stay_off_standard_error()
+{
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(captured.handle(), STDERR_FILENO);
+    DocxReader reader = DocxReader::from_bytes(package(B::document(QStringLiteral("<w:p></w:r>"))));
+    const bool ok = reader.read([](const DocxParagraph&) {});
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QVERIFY(!ok);
+    QVERIFY(reader.error().contains(QLatin1String("mismatched tag")));
+    QCOMPARE(QString::fromUtf8(captured.readAll()), QString());
+}
+
+void TestDocxReader::xml_parsing_check_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("namespaced document") << B::document(B::paragraph(B::run(QStringLiteral("ok")))) << QString();
+    QTest::addRow("mismatched tag") << QByteArray("<a><b></a>")
+                                    << "libxml2 cannot parse XML: Opening and ending tag mismatch: b line 1 and a";
+    QTest::addRow("empty") << QByteArray() << "libxml2 cannot parse XML: Extra content at the end of the document";
+}
+
+void TestDocxReader::xml_parsing_check()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, reason);
+    QCOMPARE(check_xml_parsing(xml), reason);
 }
 
 void TestDocxReader::file_failures_data()
