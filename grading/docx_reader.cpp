@@ -3,11 +3,18 @@
 #include "grading/c_handles.h"
 
 #include <QFile>
+#include <QtGlobal>
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -15,14 +22,18 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 constexpr char W_TRANSITIONAL[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr char W_STRICT[] = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 constexpr char MARKUP_COMPATIBILITY[] = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr char PACKAGE_RELATIONSHIPS[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+// The usual names, for a package without relationships.
 constexpr char DOCUMENT_PART[] = "word/document.xml";
 constexpr char STYLES_PART[] = "word/styles.xml";
+constexpr char TOO_COMPLEX[] = "the document is too complex to mark";
 // Inflated one chunk at a time and pushed into the parser.
 constexpr int CHUNK = 64 * 1024;
 
@@ -75,6 +86,16 @@ std::optional<std::string_view> attribute(int count, const xmlChar** atts, const
     return std::nullopt;
 }
 
+// The same for an attribute in no namespace.
+std::optional<std::string_view> unqualified_attribute(int count, const xmlChar** atts, const char* local)
+{
+    for (int i = 0; i < count; ++i, atts += 5) {
+        if (!atts[2] && is(atts[0], local))
+            return std::string_view(text(atts[3]), size_t(atts[4] - atts[3]));
+    }
+    return std::nullopt;
+}
+
 bool is_on(std::string_view v)
 {
     return v == "1" || v == "true" || v == "on";
@@ -117,22 +138,19 @@ std::optional<double> parse_size_pt(std::string_view v)
     return std::nullopt;
 }
 
-QString part_name(const char* part)
-{
-    return QString::fromLatin1(part);
-}
-
-// What every part's handlers share: the nesting depth and the reason a handler stopped the parse.
+// What every part's handlers share: the nesting depth, the work budget and the reason a handler
+// stopped the parse.
 struct PartContext {
     xmlParserCtxt* parser = nullptr;
-    const char* part = nullptr;
+    QString part;
     int depth = 0;
+    bool root_seen = false;
     QString failure;
     bool malformed = false;  // the parser found an error it would otherwise recover from
     qint64 kept = 0;         // text held for the caller, against max_text
     qint64 max_text = 0;
-
-    bool root_seen = false;
+    qint64* work = nullptr;  // over all parts of the file, against max_work
+    qint64 max_work = 0;
 
     bool stopped() const { return !failure.isEmpty() || malformed; }
     void fail(const QString& message)
@@ -142,14 +160,20 @@ struct PartContext {
         failure = message;
         xmlStopParser(parser);
     }
-    // Counts one more level; false (and the parse stopped) when nesting is too deep.
-    bool enter()
+    // Counts one more element of `attributes` attributes and one more level; false (and the parse
+    // stopped) when the work budget is spent or nesting is too deep.
+    bool enter(int attributes)
     {
+        *work += 1 + attributes;
+        if (*work > max_work) {
+            fail(QLatin1String(TOO_COMPLEX));
+            return false;
+        }
         root_seen = true;
         if (++depth <= DocxReader::MAX_DEPTH)
             return true;
         fail(QStringLiteral("Refused DOCX file: %1 nests elements more than %2 deep")
-                 .arg(part_name(part))
+                 .arg(part)
                  .arg(DocxReader::MAX_DEPTH));
         return false;
     }
@@ -160,7 +184,7 @@ struct PartContext {
         if (kept <= max_text)
             return true;
         fail(QStringLiteral("Refused DOCX file: %1 holds more than %2 of %3")
-                 .arg(part_name(part), describe_byte_count(max_text), QLatin1String(what)));
+                 .arg(part, describe_byte_count(max_text), QLatin1String(what)));
         return false;
     }
 };
@@ -169,7 +193,7 @@ struct PartContext {
 void on_doctype(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctx = static_cast<PartContext*>(data);
-    ctx->fail(QStringLiteral("Refused DOCX file: %1 contains a document type declaration").arg(part_name(ctx->part)));
+    ctx->fail(QStringLiteral("Refused DOCX file: %1 contains a document type declaration").arg(ctx->part));
 }
 
 // Keeps libxml2's reports off standard error. Errors it would recover from (an unbound prefix, a
@@ -256,16 +280,18 @@ QString describe_xml_error(const xmlError* error, bool at_end, bool root_closed)
 QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHandler& sax,
                     const DocxReader::Limits& limits, char* buffer)
 {
-    const QString name = part_name(ctx.part);
+    const QString& name = ctx.part;
     const ZipFile file(zip_fopen_index(zip, index, 0));
     if (!file)
         return QStringLiteral("Cannot read %1 in the DOCX file (%2)").arg(name, QString::fromUtf8(zip_strerror(zip)));
-    const XmlParser parser(xmlCreatePushParserCtxt(&sax, &ctx, nullptr, 0, ctx.part));
+    const XmlParser parser(xmlCreatePushParserCtxt(&sax, &ctx, nullptr, 0, nullptr));
     if (!parser)
         return QStringLiteral("Out of memory while reading %1").arg(name);
     ctx.parser = parser.get();
     // Never the network, never entity substitution, never a DTD loaded; no limit lifted.
     xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET);
+    ctx.max_text = limits.max_text;
+    ctx.max_work = limits.max_work;
     qint64 total = 0;
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), buffer, CHUNK);
@@ -295,6 +321,74 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
     }
 }
 
+// ---- Relationship parts: the target of the first relationship of a type.
+
+struct RelationshipsContext : PartContext {
+    const char* type_suffix = nullptr;  // "/officeDocument": transitional and strict types alike
+    std::optional<std::string> target;
+};
+
+bool ends_with(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+void relationships_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
+                         int attribute_count, int, const xmlChar** atts)
+{
+    auto* ctx = static_cast<RelationshipsContext*>(data);
+    if (ctx->stopped() || !ctx->enter(attribute_count))
+        return;
+    const bool in_namespace = uri && std::strcmp(text(uri), PACKAGE_RELATIONSHIPS) == 0;
+    if (ctx->depth == 1) {
+        if (!in_namespace || !is(local, "Relationships"))
+            ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a relationships part").arg(ctx->part));
+        return;
+    }
+    if (ctx->depth != 2 || !in_namespace || !is(local, "Relationship") || ctx->target)
+        return;
+    const auto type = unqualified_attribute(attribute_count, atts, "Type");
+    const auto target = unqualified_attribute(attribute_count, atts, "Target");
+    const auto mode = unqualified_attribute(attribute_count, atts, "TargetMode");
+    if (type && target && ends_with(*type, ctx->type_suffix) && (!mode || *mode == "Internal"))
+        ctx->target = std::string(*target);
+}
+
+void relationships_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    --static_cast<RelationshipsContext*>(data)->depth;
+}
+
+// The part a relationship target names, from the folder of its source ("" for the package, else
+// ending in '/'); none for a target outside the package.
+std::optional<std::string> resolve_target(const std::string& folder, std::string_view target)
+{
+    if (target.find(':') != std::string_view::npos || target.find('?') != std::string_view::npos ||
+        target.find('#') != std::string_view::npos)
+        return std::nullopt;  // a URI with a scheme, a query or a fragment names no part
+    std::string path = target.substr(0, 1) == "/" ? std::string(target.substr(1)) : folder + std::string(target);
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string segment = path.substr(start, end - start);
+        if (segment == "..") {
+            if (segments.empty())
+                return std::nullopt;
+            segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    std::string part;
+    for (const std::string& segment : segments)
+        part += (part.empty() ? "" : "/") + segment;
+    if (part.empty())
+        return std::nullopt;
+    return part;
+}
+
 // ---- word/styles.xml: paragraph style IDs to names, and the default paragraph style.
 
 struct StyleTable {
@@ -317,12 +411,11 @@ void styles_start(void* data, const xmlChar* local, const xmlChar*, const xmlCha
                   int attribute_count, int, const xmlChar** atts)
 {
     auto* ctx = static_cast<StylesContext*>(data);
-    if (ctx->stopped() || !ctx->enter())
+    if (ctx->stopped() || !ctx->enter(attribute_count))
         return;
     if (ctx->depth == 1) {
         if (!detect_wordprocessing(local, uri, "styles", ctx->w))
-            ctx->fail(
-                QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML styles part").arg(part_name(ctx->part)));
+            ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML styles part").arg(ctx->part));
         return;
     }
     // Only w:style and its w:name matter; the latent styles and every formatting property below
@@ -352,7 +445,11 @@ void styles_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
         return;
     if (ctx->depth == 2 && ctx->in_style) {
         ctx->in_style = false;
-        if (ctx->is_paragraph && ctx->keep(qint64(ctx->id.size()) + ctx->name.size(), "style names")) {
+        // An entry of the table costs far more than its text: count that too, so a million tiny
+        // styles are bounded like a few long ones.
+        constexpr qint64 ENTRY_COST = 64;
+        if (ctx->is_paragraph &&
+            ctx->keep(qint64(ctx->id.size()) + ctx->name.size() + (ctx->has_id ? ENTRY_COST : 0), "style names")) {
             if (ctx->has_id)
                 ctx->table->paragraph.emplace(ctx->id, ctx->name);  // the first definition of an ID stands
             if (ctx->is_default)
@@ -377,6 +474,7 @@ enum class Kind : unsigned char {
     InnerText,  // w:t of an inner run
 };
 
+// The direct run being read; only one is held at a time.
 struct RawRun {
     std::string text;
     std::string typeface;
@@ -387,7 +485,8 @@ struct RawRun {
 
 struct DocumentContext : PartContext {
     const StyleTable* styles = nullptr;
-    const DocxReader::ParagraphVisitor* visit = nullptr;
+    const DocxReader::ParagraphVisitor* visit_paragraph = nullptr;
+    const DocxReader::RunVisitor* visit_run = nullptr;
     Namespace w;
     Namespace mc;
     Kind kinds[DocxReader::MAX_DEPTH + 1] = {};
@@ -398,13 +497,10 @@ struct DocumentContext : PartContext {
     std::string para_text;
     const QString* style = nullptr;
     std::optional<double> spacing;
-    std::vector<RawRun> runs;  // reused across paragraphs, so their buffers are too
-    size_t run_count = 0;
+    RawRun run;
     std::string style_key;
 
     DocxParagraph out;
-    std::string cached_typeface;  // typefaces repeat: convert each distinct one once
-    QString cached_typeface_text;
 };
 
 void document_text(void* data, const xmlChar* s, int len)
@@ -414,7 +510,7 @@ void document_text(void* data, const xmlChar* s, int len)
         return;
     ctx->para_text.append(text(s), size_t(len));
     if (ctx->kinds[ctx->depth] == Kind::RunText)
-        ctx->runs[ctx->run_count - 1].text.append(text(s), size_t(len));
+        ctx->run.text.append(text(s), size_t(len));
 }
 
 void begin_paragraph(DocumentContext* ctx)
@@ -423,7 +519,6 @@ void begin_paragraph(DocumentContext* ctx)
     ctx->para_text.clear();
     ctx->style = &ctx->styles->default_name;
     ctx->spacing.reset();
-    ctx->run_count = 0;
 }
 
 void end_paragraph(DocumentContext* ctx)
@@ -433,33 +528,29 @@ void end_paragraph(DocumentContext* ctx)
     out.text = QString::fromUtf8(ctx->para_text.data(), int(ctx->para_text.size()));
     out.style_name = *ctx->style;
     out.line_spacing = ctx->spacing;
-    out.runs.resize(ctx->run_count);
-    for (size_t i = 0; i < ctx->run_count; ++i) {
-        const RawRun& raw = ctx->runs[i];
-        DocxRun& run = out.runs[i];
-        run.text = QString::fromUtf8(raw.text.data(), int(raw.text.size()));
-        if (raw.has_typeface) {
-            if (raw.typeface != ctx->cached_typeface || ctx->cached_typeface_text.isNull()) {
-                ctx->cached_typeface = raw.typeface;
-                ctx->cached_typeface_text = QString::fromUtf8(raw.typeface.data(), int(raw.typeface.size()));
-            }
-            run.typeface = ctx->cached_typeface_text;
-        } else {
-            run.typeface.reset();
-        }
-        run.size_pt = raw.has_size ? std::optional<double>(raw.size_pt) : std::nullopt;
-    }
-    (*ctx->visit)(out);
+    (*ctx->visit_paragraph)(out);
 }
 
 void begin_run(DocumentContext* ctx)
 {
-    if (ctx->run_count == ctx->runs.size())
-        ctx->runs.emplace_back();
-    RawRun& run = ctx->runs[ctx->run_count++];
+    RawRun& run = ctx->run;
     run.text.clear();
     run.has_typeface = false;
     run.has_size = false;
+}
+
+void end_run(DocumentContext* ctx)
+{
+    const RawRun& raw = ctx->run;
+    if (!*ctx->visit_run)
+        return;
+    DocxRun run;
+    run.text = raw.text;
+    if (raw.has_typeface)
+        run.typeface = std::string_view(raw.typeface);
+    if (raw.has_size)
+        run.size_pt = raw.size_pt;
+    (*ctx->visit_run)(run);
 }
 
 // Tab and line breaks inside a run read as white space.
@@ -476,7 +567,7 @@ bool append_break(DocumentContext* ctx, const xmlChar* local, bool own_run)
         return true;
     ctx->para_text.push_back(c);
     if (own_run)
-        ctx->runs[ctx->run_count - 1].text.push_back(c);
+        ctx->run.text.push_back(c);
     return true;
 }
 
@@ -490,7 +581,7 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
                     int attribute_count, int, const xmlChar** atts)
 {
     auto* ctx = static_cast<DocumentContext*>(data);
-    if (ctx->stopped() || !ctx->enter())
+    if (ctx->stopped() || !ctx->enter(attribute_count))
         return;
     if (ctx->skip_depth)
         return;
@@ -500,8 +591,7 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
         if (detect_wordprocessing(local, uri, "document", ctx->w))
             ctx->kinds[depth] = Kind::Document;
         else
-            ctx->fail(
-                QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML document").arg(part_name(ctx->part)));
+            ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML document").arg(ctx->part));
         return;
     }
     const Kind parent = ctx->kinds[depth - 1];
@@ -565,7 +655,7 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
             return;
         break;
     case Kind::RunProps: {
-        RawRun& run = ctx->runs[ctx->run_count - 1];
+        RawRun& run = ctx->run;
         if (is(local, "rFonts")) {
             if (const auto ascii = attribute(attribute_count, atts, ctx->w, "ascii")) {
                 run.has_typeface = true;
@@ -616,17 +706,15 @@ void document_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
         if (depth == ctx->text_depth)
             ctx->text_depth = 0;
         break;
+    case Kind::Run:
+        end_run(ctx);
+        break;
     case Kind::Para:
         end_paragraph(ctx);
         break;
     default:
         break;
     }
-}
-
-ZipArchive open_archive(zip_source_t* source, ZipError& error)
-{
-    return ZipArchive(zip_open_from_source(source, ZIP_RDONLY, &error.error));
 }
 
 QString open_failure(ZipError& error)
@@ -636,12 +724,92 @@ QString open_failure(ZipError& error)
     return QStringLiteral("Cannot open the file: %1").arg(QString::fromUtf8(zip_error_strerror(&error.error)));
 }
 
+// Opens a submission for libzip. Only a regular file: a FIFO would block the open (and every
+// read) for ever, a device never ends. O_NONBLOCK makes the open itself return; fstat on the
+// descriptor then checks what was opened, so nothing can be swapped in between.
+ZipArchive open_file(const QString& path)
+{
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
+        throw DocxError(QStringLiteral("Cannot open the file: %1").arg(qt_error_string(errno)));
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0)
+        throw DocxError(QStringLiteral("Cannot open the file: %1").arg(qt_error_string(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw DocxError(QStringLiteral("Cannot open the file: file to open is a directory"));
+    if (!S_ISREG(info.st_mode))
+        throw DocxError(QStringLiteral("Cannot open the file: not a regular file"));
+    if (info.st_size == 0)
+        throw DocxError(QStringLiteral("Not a DOCX file: the file is empty"));  // libzip takes it for an empty archive
+    int code = 0;
+    ZipArchive zip(zip_fdopen(fd.get(), ZIP_RDONLY, &code));
+    if (!zip) {
+        ZipError error;
+        zip_error_set(&error.error, code, errno);
+        throw DocxError(open_failure(error));
+    }
+    fd.release();  // libzip closed it: the archive reads its own duplicate
+    return zip;
+}
+
+ZipArchive open_bytes(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        throw DocxError(QStringLiteral("Not a DOCX file: the file is empty"));
+    ZipError error;
+    ZipSource source(zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error.error));
+    if (!source)
+        throw DocxError(open_failure(error));
+    ZipArchive zip(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
+    if (!zip)
+        throw DocxError(open_failure(error));
+    source.release();  // the archive owns it now
+    return zip;
+}
+
+// Part names are case-insensitive (ASCII), so two names equal but for case would make the part
+// read depend on which one a lookup meets first.
+void refuse_case_collisions(zip_t* zip)
+{
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    std::unordered_set<std::string> seen;
+    seen.reserve(size_t(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, zip_uint64_t(i), 0);
+        if (!name)
+            continue;
+        std::string folded(name);
+        if (folded.empty() || folded.back() == '/')
+            continue;  // a folder entry
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+        if (!seen.insert(folded).second)
+            throw DocxError(QStringLiteral("Refused DOCX file: the package holds more than one part named %1, "
+                                           "letter case aside")
+                                .arg(QString::fromUtf8(name)));
+    }
+}
+
+// "word/" for "word/document.xml"; "" for a part at the top.
+std::string folder_of(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// Where a part's relationships are kept: word/_rels/document.xml.rels for word/document.xml.
+std::string relationships_of(const std::string& part)
+{
+    const std::string folder = folder_of(part);
+    return folder + "_rels/" + part.substr(folder.size()) + ".rels";
+}
+
 }  // namespace
 
 QString check_xml_parsing(const QByteArray& xml)
 {
     PartContext ctx;
-    ctx.part = "XML";
+    ctx.part = QStringLiteral("XML");
     xmlSAXHandler sax = sax_handler(nullptr, nullptr, nullptr);
     const XmlParser parser(xmlCreatePushParserCtxt(&sax, &ctx, nullptr, 0, nullptr));
     if (!parser)
@@ -682,67 +850,87 @@ DocxReader DocxReader::from_bytes(const QByteArray& bytes)
     return reader;
 }
 
-bool DocxReader::read(const ParagraphVisitor& visit)
-{
-    error_.clear();
-    if (!in_memory_) {
-        // libzip names a missing file or a folder only vaguely; the file system says it plainly.
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            error_ = QStringLiteral("Cannot open the file: %1").arg(file.errorString());
-            return false;
-        }
-        if (file.size() == 0) {
-            error_ = QStringLiteral("Not a DOCX file: the file is empty");  // libzip takes it for an empty archive
-            return false;
-        }
-    } else if (bytes_.isEmpty()) {
-        error_ = QStringLiteral("Not a DOCX file: the file is empty");
-        return false;
-    }
-    ZipError error;
-    ZipSource source(in_memory_
-                         ? zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error.error)
-                         : zip_source_file_create(QFile::encodeName(path_).constData(), 0, -1, &error.error));
-    if (!source) {
-        error_ = open_failure(error);
-        return false;
-    }
-    ZipArchive zip = open_archive(source.get(), error);
-    if (!zip) {
-        error_ = open_failure(error);
-        return false;
-    }
-    source.release();  // the archive owns it now
+namespace {
 
-    // One buffer for both parts: libxml2 copies what it is pushed.
+// What read() shares across the parts of one file.
+struct Package {
+    zip_t* zip;
+    const DocxReader::Limits& limits;
+    qint64* work;
+    char* buffer;
+
+    void stream(zip_int64_t index, const std::string& name, PartContext& ctx, xmlSAXHandler& sax) const
+    {
+        ctx.part = QString::fromUtf8(name.data(), int(name.size()));
+        ctx.work = work;
+        const QString failure = stream_part(zip, zip_uint64_t(index), ctx, sax, limits, buffer);
+        if (!failure.isEmpty())
+            throw DocxError(failure);
+    }
+
+    // The part the first relationship of `type_suffix` in `relationships` names, resolved from
+    // `folder`; none when that relationships part is absent (`absent` set) or names none.
+    std::optional<std::string> related(const std::string& relationships, const std::string& folder,
+                                       const char* type_suffix, bool& absent) const
+    {
+        const zip_int64_t index = zip_name_locate(zip, relationships.c_str(), ZIP_FL_NOCASE);
+        absent = index < 0;
+        if (absent)
+            return std::nullopt;
+        RelationshipsContext ctx;
+        ctx.type_suffix = type_suffix;
+        xmlSAXHandler sax = sax_handler(relationships_start, relationships_end, nullptr);
+        stream(index, relationships, ctx, sax);
+        if (!ctx.target)
+            return std::nullopt;
+        return resolve_target(folder, *ctx.target);
+    }
+};
+
+}  // namespace
+
+void DocxReader::read(const ParagraphVisitor& visit_paragraph, const RunVisitor& visit_run)
+{
+    work_ = 0;
+    const ZipArchive zip = in_memory_ ? open_bytes(bytes_) : open_file(path_);
+    refuse_case_collisions(zip.get());
+    // One buffer for every part: libxml2 copies what it is pushed.
     const std::unique_ptr<char[]> buffer(new char[CHUNK]);
+    const Package package{zip.get(), limits, &work_, buffer.get()};
+
+    // The main part is the package's officeDocument relationship; the usual name only for a
+    // package without relationships.
+    bool no_relationships = false;
+    std::optional<std::string> main =
+        package.related("_rels/.rels", std::string(), "/officeDocument", no_relationships);
+    if (no_relationships)
+        main = DOCUMENT_PART;
+    if (!main)
+        throw DocxError(QStringLiteral("Not a DOCX file: the package relationships name no main document part"));
+    const zip_int64_t document_index = zip_name_locate(zip.get(), main->c_str(), ZIP_FL_NOCASE);
+    if (document_index < 0)
+        throw DocxError(QStringLiteral("Not a DOCX file: %1 is missing").arg(QString::fromUtf8(main->c_str())));
+
+    // Its styles are the main part's own styles relationship, resolved from its folder.
+    std::optional<std::string> styles_part =
+        package.related(relationships_of(*main), folder_of(*main), "/styles", no_relationships);
+    if (no_relationships)
+        styles_part = STYLES_PART;
     StyleTable styles;
-    const zip_int64_t styles_index = zip_name_locate(zip.get(), STYLES_PART, ZIP_FL_NOCASE);
+    const zip_int64_t styles_index = styles_part ? zip_name_locate(zip.get(), styles_part->c_str(), ZIP_FL_NOCASE) : -1;
     if (styles_index >= 0) {
         StylesContext ctx;
-        ctx.part = STYLES_PART;
         ctx.table = &styles;
-        ctx.max_text = limits.max_text;
         xmlSAXHandler sax = sax_handler(styles_start, styles_end, nullptr);
-        error_ = stream_part(zip.get(), zip_uint64_t(styles_index), ctx, sax, limits, buffer.get());
-        if (!error_.isEmpty())
-            return false;
+        package.stream(styles_index, *styles_part, ctx, sax);
     }
 
-    const zip_int64_t document_index = zip_name_locate(zip.get(), DOCUMENT_PART, ZIP_FL_NOCASE);
-    if (document_index < 0) {
-        error_ = QStringLiteral("Not a DOCX file: %1 is missing").arg(part_name(DOCUMENT_PART));
-        return false;
-    }
     // The context holds the paragraph being read and a fixed nesting stack: keep it off the stack.
     auto ctx = std::make_unique<DocumentContext>();
-    ctx->part = DOCUMENT_PART;
     ctx->styles = &styles;
-    ctx->visit = &visit;
-    ctx->max_text = limits.max_text;
+    ctx->visit_paragraph = &visit_paragraph;
+    ctx->visit_run = &visit_run;
     ctx->mc.uri = MARKUP_COMPATIBILITY;
     xmlSAXHandler sax = sax_handler(document_start, document_end, document_text);
-    error_ = stream_part(zip.get(), zip_uint64_t(document_index), *ctx, sax, limits, buffer.get());
-    return error_.isEmpty();
+    package.stream(document_index, *main, *ctx, sax);
 }

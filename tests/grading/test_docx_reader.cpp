@@ -44,13 +44,30 @@ QString optional_text(const std::optional<T>& value)
         return QString::number(*value);
 }
 
+// Copies of what the reader reports: each paragraph with the runs reported before it.
+struct ReadRun {
+    QString text;
+    std::optional<QString> typeface;
+    std::optional<double> size_pt;
+};
+struct ReadParagraph {
+    DocxParagraph paragraph;
+    QVector<ReadRun> runs;
+};
+
+QString from_utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
 // One line per paragraph: [style|spacing] "text" then {run text|typeface|size} for each run.
-QString describe(const QVector<DocxParagraph>& paragraphs)
+QString describe(const QVector<ReadParagraph>& paragraphs)
 {
     QStringList lines;
-    for (const DocxParagraph& p : paragraphs) {
+    for (const ReadParagraph& read : paragraphs) {
+        const DocxParagraph& p = read.paragraph;
         QString line = QStringLiteral("[%1|%2] \"%3\"").arg(p.style_name, optional_text(p.line_spacing), shown(p.text));
-        for (const DocxRun& run : p.runs)
+        for (const ReadRun& run : read.runs)
             line += QStringLiteral(" {%1|%2|%3}")
                         .arg(shown(run.text), optional_text(run.typeface), optional_text(run.size_pt));
         lines.append(line);
@@ -59,17 +76,36 @@ QString describe(const QVector<DocxParagraph>& paragraphs)
 }
 
 struct Reading {
-    bool ok = false;
-    QString error;
-    QVector<DocxParagraph> paragraphs;
+    bool ok = false;  // read() returned
+    QString error;    // what read() threw
+    QVector<ReadParagraph> paragraphs;
 };
 
-Reading read(DocxReader reader)
+Reading read(DocxReader& reader)
 {
     Reading reading;
-    reading.ok = reader.read([&reading](const DocxParagraph& p) { reading.paragraphs.append(p); });
-    reading.error = reader.error();
+    QVector<ReadRun> runs;
+    try {
+        reader.read(
+            [&](const DocxParagraph& p) {
+                reading.paragraphs.append({p, runs});
+                runs.clear();
+            },
+            [&](const DocxRun& run) {
+                runs.append({from_utf8(run.text),
+                             run.typeface ? std::optional<QString>(from_utf8(*run.typeface)) : std::nullopt,
+                             run.size_pt});
+            });
+        reading.ok = true;
+    } catch (const DocxError& e) {
+        reading.error = e.text;
+    }
     return reading;
+}
+
+Reading read(DocxReader&& reader)
+{
+    return read(reader);
 }
 
 QByteArray package(const QByteArray& document, const QString& styles = standard_styles())
@@ -418,10 +454,9 @@ void TestDocxReader::failures()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    DocxReader reader = DocxReader::from_bytes(bytes);
-    const bool ok = reader.read([](const DocxParagraph&) {});
-    QCOMPARE(reader.error(), message);
-    QCOMPARE(ok, message.isEmpty());
+    const Reading reading = read(DocxReader::from_bytes(bytes));
+    QCOMPARE(reading.error, message);
+    QCOMPARE(reading.ok, message.isEmpty());
 }
 
 // The result carries the parser's complaint; a batch run's standard error must not.
@@ -432,13 +467,12 @@ void TestDocxReader::parser_messages_stay_off_standard_error()
     std::fflush(stderr);
     const int saved = ::dup(STDERR_FILENO);
     ::dup2(captured.handle(), STDERR_FILENO);
-    DocxReader reader = DocxReader::from_bytes(package(B::document(QStringLiteral("<w:p></w:r>"))));
-    const bool ok = reader.read([](const DocxParagraph&) {});
+    const Reading reading = read(DocxReader::from_bytes(package(B::document(QStringLiteral("<w:p></w:r>")))));
     std::fflush(stderr);
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
-    QVERIFY(!ok);
-    QVERIFY(reader.error().contains(QLatin1String("mismatched tag")));
+    QVERIFY(!reading.ok);
+    QVERIFY(reading.error.contains(QLatin1String("mismatched tag")));
     QCOMPARE(QString::fromUtf8(captured.readAll()), QString());
 }
 
@@ -538,9 +572,9 @@ void TestDocxReader::limits()
         reader.limits.max_token = max_token;
     if (max_text)
         reader.limits.max_text = max_text;
-    const bool ok = reader.read([](const DocxParagraph&) {});
-    QCOMPARE(reader.error(), message);
-    QCOMPARE(ok, message.isEmpty());
+    const Reading reading = read(reader);
+    QCOMPARE(reading.error, message);
+    QCOMPARE(reading.ok, message.isEmpty());
 }
 
 void TestDocxReader::word_processor_documents_data()
