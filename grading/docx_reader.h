@@ -52,9 +52,10 @@ public:
         qint64 inflate_cap = qint64(256) * 1024 * 1024;  // bytes inflated per part: a zip bomb
         qint64 max_token = qint64(16) * 1024 * 1024;     // one tag, which the parser must buffer whole
         qint64 max_text = qint64(16) * 1024 * 1024;      // body text, or style names, kept
-        // Elements and attributes parsed over all parts read. Ten times what a 100,000-word
-        // essay written by a word processor, with tables and images, takes (about 1.2 million).
-        qint64 max_work = 12'000'000;
+        // Elements and attributes parsed over all parts read: ten times the 161,000 of a
+        // 100,000-word essay marked up as Word does (rsids on every run, proofing marks); the same
+        // essay written by LibreOffice, with tables and images, takes 82,000.
+        qint64 max_work = 1'700'000;
     };
 
     static DocxReader from_file(const QString& path);
