@@ -278,7 +278,7 @@ QString describe_xml_error(const xmlError* error, bool at_end, bool root_closed)
 // Inflates `index` into a push parser for `sax`, chunk by chunk, within `limits`. Returns the
 // failure, or an empty text.
 QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHandler& sax,
-                    const DocxReader::Limits& limits, char* buffer)
+                    const DocxReader::Limits& limits, qint64 inflate_cap, char* buffer)
 {
     const QString& name = ctx.part;
     const ZipFile file(zip_fopen_index(zip, index, 0));
@@ -299,9 +299,9 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
             return QStringLiteral("Damaged DOCX file: cannot inflate %1 (%2)")
                 .arg(name, QString::fromUtf8(zip_file_strerror(file.get())));
         total += n;
-        if (total > limits.inflate_cap)
+        if (total > inflate_cap)
             return QStringLiteral("Refused DOCX file: %1 inflates to more than %2")
-                .arg(name, describe_byte_count(limits.inflate_cap));
+                .arg(name, describe_byte_count(inflate_cap));
         const int status = xmlParseChunk(parser.get(), buffer, int(n), n == 0);
         if (!ctx.failure.isEmpty())
             return ctx.failure;
@@ -859,11 +859,12 @@ struct Package {
     qint64* work;
     char* buffer;
 
-    void stream(zip_int64_t index, const std::string& name, PartContext& ctx, xmlSAXHandler& sax) const
+    void stream(zip_int64_t index, const std::string& name, PartContext& ctx, xmlSAXHandler& sax,
+                qint64 inflate_cap) const
     {
         ctx.part = QString::fromUtf8(name.data(), int(name.size()));
         ctx.work = work;
-        const QString failure = stream_part(zip, zip_uint64_t(index), ctx, sax, limits, buffer);
+        const QString failure = stream_part(zip, zip_uint64_t(index), ctx, sax, limits, inflate_cap, buffer);
         if (!failure.isEmpty())
             throw DocxError(failure);
     }
@@ -880,7 +881,7 @@ struct Package {
         RelationshipsContext ctx;
         ctx.type_suffix = type_suffix;
         xmlSAXHandler sax = sax_handler(relationships_start, relationships_end, nullptr);
-        stream(index, relationships, ctx, sax);
+        stream(index, relationships, ctx, sax, std::min(limits.relationships_cap, limits.inflate_cap));
         if (!ctx.target)
             return std::nullopt;
         return resolve_target(folder, *ctx.target);
@@ -922,7 +923,7 @@ void DocxReader::read(const ParagraphVisitor& visit_paragraph, const RunVisitor&
         StylesContext ctx;
         ctx.table = &styles;
         xmlSAXHandler sax = sax_handler(styles_start, styles_end, nullptr);
-        package.stream(styles_index, *styles_part, ctx, sax);
+        package.stream(styles_index, *styles_part, ctx, sax, limits.inflate_cap);
     }
 
     // The context holds the paragraph being read and a fixed nesting stack: keep it off the stack.
@@ -932,5 +933,5 @@ void DocxReader::read(const ParagraphVisitor& visit_paragraph, const RunVisitor&
     ctx->visit_run = &visit_run;
     ctx->mc.uri = MARKUP_COMPATIBILITY;
     xmlSAXHandler sax = sax_handler(document_start, document_end, document_text);
-    package.stream(document_index, *main, *ctx, sax);
+    package.stream(document_index, *main, *ctx, sax, limits.inflate_cap);
 }

@@ -49,9 +49,10 @@ public:
     // What a hostile file could otherwise make the reader inflate, parse, hold or work through.
     // Each is far beyond any real submission (100,000 words are about 0.7 MiB of text).
     struct Limits {
-        qint64 inflate_cap = qint64(256) * 1024 * 1024;  // bytes inflated per part: a zip bomb
-        qint64 max_token = qint64(16) * 1024 * 1024;     // one tag, which the parser must buffer whole
-        qint64 max_text = qint64(16) * 1024 * 1024;      // body text, or style names, kept
+        qint64 inflate_cap = qint64(256) * 1024 * 1024;      // bytes inflated per part: a zip bomb
+        qint64 relationships_cap = qint64(1) * 1024 * 1024;  // the same for a relationships part, a short list
+        qint64 max_token = qint64(16) * 1024 * 1024;         // one tag, which the parser must buffer whole
+        qint64 max_text = qint64(16) * 1024 * 1024;          // body text, or style names, kept
         // Elements and attributes parsed over all parts read: ten times the 161,000 of a
         // 100,000-word essay marked up as Word does (rsids on every run, proofing marks); the same
         // essay written by LibreOffice, with tables and images, takes 82,000.

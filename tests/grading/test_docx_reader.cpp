@@ -816,6 +816,14 @@ void TestDocxReader::package_parts_data()
     QTest::addRow("package relationships that are not relationships")
         << DocxBuilder().add(QStringLiteral("_rels/.rels"), "<Relationships/>").set_document(body).bytes()
         << "Not a DOCX file: _rels/.rels is not a relationships part";
+    QTest::addRow("relationships beyond their cap")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"),
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                        QByteArray(1024 * 1024, ' ') + "</Relationships>")
+               .set_document(body)
+               .bytes()
+        << "Refused DOCX file: _rels/.rels inflates to more than 1 MiB";
     QTest::addRow("malformed package relationships")
         << DocxBuilder()
                .add(QStringLiteral("_rels/.rels"),
