@@ -23,6 +23,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -271,7 +272,7 @@ QString describe_xml_error(const xmlError* error, bool at_end, bool root_closed)
     default:
         break;
     }
-    QString message = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    const QString message = QString::fromUtf8(error->message ? error->message : "").trimmed();
     return message.isEmpty() ? QStringLiteral("error %1").arg(error->code) : message;
 }
 
@@ -389,7 +390,7 @@ std::optional<std::string> resolve_target(const std::string& folder, std::string
     return part;
 }
 
-// ---- word/styles.xml: paragraph style IDs to names, and the default paragraph style.
+// ---- The styles part: paragraph style IDs to names, and the default paragraph style.
 
 struct StyleTable {
     std::unordered_map<std::string, QString> paragraph;
@@ -459,7 +460,7 @@ void styles_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
     --ctx->depth;
 }
 
-// ---- word/document.xml: the body paragraphs.
+// ---- The main part: the body paragraphs.
 
 enum class Kind : unsigned char {
     Other,
