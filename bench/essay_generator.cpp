@@ -2,7 +2,9 @@
 
 #include "docx_builder.h"
 
+#include <QPair>
 #include <QStringList>
+#include <QVector>
 
 #include <random>
 
@@ -192,6 +194,18 @@ QByteArray styles_xml()
         .toUtf8();
 }
 
+// A relationships part naming `relationships` (type suffix, target) pairs, as a word processor writes it.
+QByteArray relationships_part(const QVector<QPair<const char*, const char*>>& relationships)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<Relationships "
+                     "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    int id = 1;
+    for (const auto& [type, target] : relationships)
+        xml += "<Relationship Id=\"rId" + QByteArray::number(id++) + "\" Type=\"http://schemas.openxmlformats.org/" +
+               type + "\" Target=\"" + target + "\"/>";
+    return xml + "</Relationships>";
+}
+
 QByteArray filler_part(const char* root, int bytes)
 {
     QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<") + root + ">";
@@ -207,9 +221,17 @@ QByteArray make_essay_docx(const EssayOptions& options)
 {
     DocxBuilder builder;
     builder.add(QStringLiteral("[Content_Types].xml"), filler_part("Types", 1700))
-        .add(QStringLiteral("_rels/.rels"), filler_part("Relationships", 590))
+        .add(QStringLiteral("_rels/.rels"),
+             relationships_part({{"package/2006/relationships/metadata/core-properties", "docProps/core.xml"},
+                                 {"officeDocument/2006/relationships/extended-properties", "docProps/app.xml"},
+                                 {"officeDocument/2006/relationships/officeDocument", "word/document.xml"}}))
         .set_document(document_xml(options))
-        .add(QStringLiteral("word/_rels/document.xml.rels"), filler_part("Relationships", 1000))
+        .add(QStringLiteral("word/_rels/document.xml.rels"),
+             relationships_part({{"officeDocument/2006/relationships/webSettings", "webSettings.xml"},
+                                 {"officeDocument/2006/relationships/settings", "settings.xml"},
+                                 {"officeDocument/2006/relationships/styles", "styles.xml"},
+                                 {"officeDocument/2006/relationships/theme", "theme/theme1.xml"},
+                                 {"officeDocument/2006/relationships/fontTable", "fontTable.xml"}}))
         .add(QStringLiteral("word/theme/theme1.xml"), filler_part("a:theme", 6800))
         .add(QStringLiteral("word/settings.xml"), filler_part("w:settings", 3000))
         .set_styles(styles_xml())

@@ -1,11 +1,12 @@
 #include "floor.h"
 
 #include "grading/c_handles.h"
+#include "grading/xml_handles.h"
 
 #include <QFile>
 #include <QRectF>
 
-#include <expat.h>
+#include <libxml/parser.h>
 #include <poppler-qt5.h>
 #include <zip.h>
 
@@ -33,12 +34,17 @@ long long parse_part(zip_t* zip, const char* name)
     ZipFile file(zip_fopen(zip, name, 0));
     if (!file)
         return -1;
-    Parser parser(XML_ParserCreateNS(nullptr, '\x01'));
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.serror = [](void*, xmlErrorPtr) {};
+    XmlParser parser(xmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, name));
+    if (!parser)
+        return -1;
+    static thread_local char buffer[64 * 1024];
     long long total = 0;
     for (;;) {
-        void* buffer = XML_GetBuffer(parser.get(), 64 * 1024);
-        const zip_int64_t n = buffer ? zip_fread(file.get(), buffer, 64 * 1024) : -1;
-        if (n < 0 || XML_ParseBuffer(parser.get(), int(n), n == 0) != XML_STATUS_OK)
+        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
+        if (n < 0 || xmlParseChunk(parser.get(), buffer, int(n), n == 0) != 0)
             return -1;
         total += n;
         if (n == 0)
@@ -48,7 +54,7 @@ long long parse_part(zip_t* zip, const char* name)
 
 }  // namespace
 
-long long expat_only_docx(const QString& path)
+long long parser_only_docx(const QString& path)
 {
     int error = 0;
     ZipArchive zip(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error));

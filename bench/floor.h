@@ -10,6 +10,6 @@ long long floor_docx(const QString& path);
 long long floor_pdf(const QString& path);
 long long floor_file(const QString& path);
 
-// Not a floor but the cost of the XML parser alone: the same two parts inflated into expat in
-// namespace mode, with no handlers at all. Returns the bytes parsed, or -1.
-long long expat_only_docx(const QString& path);
+// Not a floor but the cost of the XML parser alone: the same two parts inflated into libxml2's
+// SAX2 push parser with no handlers at all. Returns the bytes parsed, or -1.
+long long parser_only_docx(const QString& path);

@@ -1,5 +1,11 @@
 #include "cli/cli_options.h"
 
+#include <QThread>
+
+#include <sched.h>
+
+#include <algorithm>
+
 namespace {
 
 struct OptionInfo {
@@ -10,7 +16,7 @@ struct OptionInfo {
 
 const OptionInfo OPTIONS[] = {
     {"--rubric", "TEXT", "rubric keywords, separated by white space"},
-    {"--jobs", "N", "files marked at once (default: the number of cores)"},
+    {"--jobs", "N", "files marked at once (default: the CPUs it may run on)"},
     {"--json", nullptr, "one JSON object per file, one per line"},
     {"--save", nullptr, "store every result in the results database (needs --course)"},
     {"--course", "CODE", "the course code results and receipts are filed under"},
@@ -123,6 +129,17 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
     else if (!options.receipts.isEmpty() && options.lecturer.isEmpty())
         parse.error = QStringLiteral("--receipts needs --lecturer NAME");
     return parse;
+}
+
+int usable_cpu_count()
+{
+    // QThread::idealThreadCount() counts every CPU of the machine, even under taskset or a
+    // container's CPU set; more threads than CPUs allowed only contend.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        return std::max(1, CPU_COUNT(&allowed));
+    return std::max(1, QThread::idealThreadCount());
 }
 
 QString usage_text()

@@ -6,7 +6,7 @@
 // What the command line asks for. New options get a field here and a line in parse_options.
 struct CliOptions {
     QString rubric;
-    int jobs = 0;  // threads; 0 until parsed (the number of cores by default)
+    int jobs = 0;  // threads; 0 until parsed (usable_cpu_count() by default)
     bool json = false;
     bool save = false;  // store every result in the results database under `course`
     QString course;     // trimmed
@@ -28,6 +28,9 @@ struct CliParse {
 // Parses the arguments after the program name. `--opt VALUE` and `--opt=VALUE` both work, and
 // everything after `--` is a file.
 CliParse parse_options(const QStringList& arguments, int default_jobs);
+
+// The CPUs this process may run on (its affinity mask), at least 1: the default of --jobs.
+int usable_cpu_count();
 
 // The text --help prints.
 QString usage_text();

@@ -10,7 +10,6 @@
 #include "storage/database_manager.h"
 
 #include <QCoreApplication>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -104,7 +103,7 @@ int main(int argc, char** argv)
     // writes then fail with EPIPE, which Output reports at the end.
     std::signal(SIGPIPE, SIG_IGN);
     use_lossless_file_names();
-    const CliParse parse = parse_options(decoded_arguments(argc, argv), std::max(1, QThread::idealThreadCount()));
+    const CliParse parse = parse_options(decoded_arguments(argc, argv), usable_cpu_count());
     if (!parse.ok())
         return fail_usage(parse.error);
     const CliOptions& options = parse.options;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 
 namespace {
 
@@ -52,9 +53,23 @@ bool is_list_item(const DocxParagraph& paragraph)
     return false;
 }
 
-bool has_visible_text(const QString& text)
+// Whether UTF-8 text holds a character that is not white space, by QChar::isSpace as for the
+// paragraph text. The parser hands over valid UTF-8 only.
+bool has_visible_text(std::string_view utf8)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return !c.isSpace(); });
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (i + length > utf8.size())
+            return true;
+        uint code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        if (!QChar::isSpace(code))
+            return true;
+        i += length;
+    }
+    return false;
 }
 
 // A ratio as a truncated percentage, computed as the marking rules state it: ratio x 100.
@@ -125,27 +140,27 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
         int font_size_score = 0;
         QString content;  // paragraph texts joined by one space
 
-        const bool read = reader.read([&](const DocxParagraph& paragraph) {
-            if (total_paras > 0)
-                content += QLatin1Char(' ');
-            content += paragraph.text;
-            ++total_paras;
-            if (is_list_item(paragraph))
-                ++total_list_items;
-            if (paragraph.line_spacing && *paragraph.line_spacing == 1.5)
-                ++spacing_score;
-            for (const DocxRun& run : paragraph.runs) {
+        // Runs are counted as they are read, never kept: a paragraph may hold millions.
+        reader.read(
+            [&](const DocxParagraph& paragraph) {
+                if (total_paras > 0)
+                    content += QLatin1Char(' ');
+                content += paragraph.text;
+                ++total_paras;
+                if (is_list_item(paragraph))
+                    ++total_list_items;
+                if (paragraph.line_spacing && *paragraph.line_spacing == 1.5)
+                    ++spacing_score;
+            },
+            [&](const DocxRun& run) {
                 if (!has_visible_text(run.text))
-                    continue;
+                    return;
                 ++total_runs;
-                if (run.typeface && run.typeface->contains(QLatin1String("Times New Roman")))
+                if (run.typeface && run.typeface->find("Times New Roman") != std::string_view::npos)
                     ++font_name_score;
                 if (run.size_pt && *run.size_pt == 12.0)
                     ++font_size_score;
-            }
-        });
-        if (!read)
-            return docx_failure(reader.error());
+            });
 
         const double p_font = total_runs > 0 ? double(font_name_score) / total_runs : 0.0;
         const double p_size = total_runs > 0 ? double(font_size_score) / total_runs : 0.0;
@@ -229,6 +244,8 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
         result.grade = score;
         result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
         return result;
+    } catch (const DocxError& e) {
+        return docx_failure(e.text);
     } catch (const std::exception& e) {
         return docx_failure(exception_message(e));
     }

@@ -1,142 +1,181 @@
 #include "grading/docx_reader.h"
 
 #include "grading/c_handles.h"
+#include "grading/xml_handles.h"
 
 #include <QFile>
+#include <QtGlobal>
 
-#include <expat.h>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 #include <zip.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
-// Expat reports a namespaced name as URI, this separator, local name. A control character cannot
-// occur in an XML 1.0 name or URI, so the split is unambiguous.
-constexpr XML_Char NS_SEP = '\x01';
 constexpr char W_TRANSITIONAL[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr char W_STRICT[] = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 constexpr char MARKUP_COMPATIBILITY[] = "http://schemas.openxmlformats.org/markup-compatibility/2006";
+constexpr char PACKAGE_RELATIONSHIPS[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+// The usual names, for a package without relationships.
 constexpr char DOCUMENT_PART[] = "word/document.xml";
 constexpr char STYLES_PART[] = "word/styles.xml";
-// Inflated straight into expat's own buffer, one chunk at a time.
+constexpr char TOO_COMPLEX[] = "the document is too complex to mark";
+// Inflated one chunk at a time and pushed into the parser.
 constexpr int CHUNK = 64 * 1024;
 
-// One namespace URI, compared against expat's "URI<sep>local" names.
-struct Namespace {
-    const char* uri = nullptr;
-    size_t length = 0;
+const char* text(const xmlChar* s)
+{
+    return reinterpret_cast<const char*>(s);
+}
 
-    void set(const char* u)
+bool is(const xmlChar* name, const char* expected)
+{
+    return std::strcmp(text(name), expected) == 0;
+}
+
+// One namespace URI, as libxml2 resolves each element's and attribute's prefix. The parser hands
+// every URI of a document out of one dictionary, so a pointer once matched stands for the text.
+struct Namespace {
+    const char* uri = "";
+    mutable const xmlChar* seen = nullptr;
+
+    bool holds(const xmlChar* u) const
     {
-        uri = u;
-        length = std::strlen(u);
-    }
-    // The local name when `name` is in this namespace, else null.
-    const char* local(const XML_Char* name) const
-    {
-        if (std::strncmp(name, uri, length) != 0 || name[length] != NS_SEP)
-            return nullptr;
-        return name + length + 1;
+        if (u == seen)
+            return u != nullptr;
+        if (!u || std::strcmp(text(u), uri) != 0)
+            return false;
+        seen = u;
+        return true;
     }
 };
 
 // Picks the WordprocessingML flavour from the root element, which must be `root` in it.
-bool detect_wordprocessing(const XML_Char* name, const char* root, Namespace& w)
+bool detect_wordprocessing(const xmlChar* local, const xmlChar* uri, const char* root, Namespace& w)
 {
-    for (const char* uri : {W_TRANSITIONAL, W_STRICT}) {
-        w.set(uri);
-        const char* local = w.local(name);
-        if (local && std::strcmp(local, root) == 0)
+    for (const char* candidate : {W_TRANSITIONAL, W_STRICT}) {
+        w.uri = candidate;
+        w.seen = nullptr;
+        if (w.holds(uri) && is(local, root))
             return true;
     }
     return false;
 }
 
-const XML_Char* attribute(const XML_Char** atts, const Namespace& w, const char* local)
+// libxml2 passes attributes as (local name, prefix, URI, value start, value end), values unterminated.
+std::optional<std::string_view> attribute(int count, const xmlChar** atts, const Namespace& w, const char* local)
 {
-    for (; *atts; atts += 2) {
-        const char* l = w.local(atts[0]);
-        if (l && std::strcmp(l, local) == 0)
-            return atts[1];
+    for (int i = 0; i < count; ++i, atts += 5) {
+        if (w.holds(atts[2]) && is(atts[0], local))
+            return std::string_view(text(atts[3]), size_t(atts[4] - atts[3]));
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-bool is_on(const char* v)
+// The same for an attribute in no namespace.
+std::optional<std::string_view> unqualified_attribute(int count, const xmlChar** atts, const char* local)
 {
-    return std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0 || std::strcmp(v, "on") == 0;
+    for (int i = 0; i < count; ++i, atts += 5) {
+        if (!atts[2] && is(atts[0], local))
+            return std::string_view(text(atts[3]), size_t(atts[4] - atts[3]));
+    }
+    return std::nullopt;
 }
 
-std::optional<long long> parse_integer(const char* v)
+bool is_on(std::string_view v)
 {
-    const char* end = v + std::strlen(v);
-    if (*v == '+')
-        ++v;
+    return v == "1" || v == "true" || v == "on";
+}
+
+std::optional<long long> parse_integer(std::string_view v)
+{
+    const char* begin = v.data();
+    const char* end = begin + v.size();
+    if (begin != end && *begin == '+')
+        ++begin;
     long long value = 0;
-    const auto [ptr, ec] = std::from_chars(v, end, value);
-    if (ec != std::errc() || ptr != end || v == end)
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || begin == end)
         return std::nullopt;
     return value;
 }
 
 // w:sz is a count of half-points or, in newer schemas, a measure with its unit ("12pt").
-std::optional<double> parse_size_pt(const char* v)
+std::optional<double> parse_size_pt(std::string_view v)
 {
     if (const auto half_points = parse_integer(v))
         return double(*half_points) / 2.0;
-    const char* end = v + std::strlen(v);
-    if (end - v < 3)
+    if (v.size() < 3)
         return std::nullopt;
-    const char* unit = end - 2;
+    const std::string_view unit = v.substr(v.size() - 2);
     double number = 0;
-    const auto [ptr, ec] = std::from_chars(v, unit, number);
-    if (ec != std::errc() || ptr != unit)
+    const char* unit_start = v.data() + v.size() - 2;
+    const auto [ptr, ec] = std::from_chars(v.data(), unit_start, number);
+    if (ec != std::errc() || ptr != unit_start)
         return std::nullopt;
     static const struct {
-        const char* unit;
+        std::string_view unit;
         double points;
     } UNITS[] = {{"pt", 1.0}, {"pc", 12.0}, {"pi", 12.0}, {"in", 72.0}, {"cm", 72.0 / 2.54}, {"mm", 72.0 / 25.4}};
     for (const auto& u : UNITS) {
-        if (std::strcmp(unit, u.unit) == 0)
+        if (unit == u.unit)
             return number * u.points;
     }
     return std::nullopt;
 }
 
-QString part_name(const char* part)
-{
-    return QString::fromLatin1(part);
-}
-
-// What every part's handlers share: the nesting depth and the reason a handler stopped the parse.
+// What every part's handlers share: the nesting depth, the work budget and the reason a handler
+// stopped the parse.
 struct PartContext {
-    XML_Parser parser = nullptr;
-    const char* part = nullptr;
+    xmlParserCtxt* parser = nullptr;
+    QString part;
     int depth = 0;
+    bool root_seen = false;
     QString failure;
-    qint64 kept = 0;  // text held for the caller, against max_text
+    bool malformed = false;  // the parser found an error it would otherwise recover from
+    qint64 kept = 0;         // text held for the caller, against max_text
     qint64 max_text = 0;
+    qint64* work = nullptr;  // over all parts of the file, against max_work
+    qint64 max_work = 0;
 
-    bool stopped() const { return !failure.isEmpty(); }
+    bool stopped() const { return !failure.isEmpty() || malformed; }
     void fail(const QString& message)
     {
         if (stopped())
             return;
         failure = message;
-        XML_StopParser(parser, XML_FALSE);
+        xmlStopParser(parser);
     }
-    // Counts one more level; false (and the parse stopped) when nesting is too deep.
-    bool enter()
+    // Counts one more element of `attributes` attributes and one more level; false (and the parse
+    // stopped) when the work budget is spent or nesting is too deep.
+    bool enter(int attributes)
     {
+        *work += 1 + attributes;
+        if (*work > max_work) {
+            fail(QLatin1String(TOO_COMPLEX));
+            return false;
+        }
+        root_seen = true;
         if (++depth <= DocxReader::MAX_DEPTH)
             return true;
         fail(QStringLiteral("Refused DOCX file: %1 nests elements more than %2 deep")
-                 .arg(part_name(part))
+                 .arg(part)
                  .arg(DocxReader::MAX_DEPTH));
         return false;
     }
@@ -147,69 +186,212 @@ struct PartContext {
         if (kept <= max_text)
             return true;
         fail(QStringLiteral("Refused DOCX file: %1 holds more than %2 of %3")
-                 .arg(part_name(part), describe_byte_count(max_text), QLatin1String(what)));
+                 .arg(part, describe_byte_count(max_text), QLatin1String(what)));
         return false;
     }
 };
 
 // A WordprocessingML part has no business declaring a DTD; refusing any keeps entity bombs out.
-void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+void on_doctype(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctx = static_cast<PartContext*>(data);
-    ctx->fail(QStringLiteral("Refused DOCX file: %1 contains a document type declaration").arg(part_name(ctx->part)));
+    ctx->fail(QStringLiteral("Refused DOCX file: %1 contains a document type declaration").arg(ctx->part));
 }
 
-Parser make_parser(PartContext& ctx)
+// Keeps libxml2's reports off standard error. Errors it would recover from (an unbound prefix, a
+// namespace attribute twice) stop the parse too: a part that is not namespace-well-formed is damaged.
+void on_error(void* data, xmlErrorPtr error)
 {
-    Parser parser(XML_ParserCreateNS(nullptr, NS_SEP));
-    if (!parser)
-        return parser;
-    ctx.parser = parser.get();
-    XML_SetUserData(parser.get(), &ctx);
-    XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
-    return parser;
+    auto* ctx = static_cast<PartContext*>(data);
+    if (error->level < XML_ERR_ERROR || ctx->stopped())
+        return;
+    ctx->malformed = true;
+    xmlStopParser(ctx->parser);
 }
 
-// Inflates `index` into the parser chunk by chunk, within `limits`. Returns the failure, or an
-// empty text.
-QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, const DocxReader::Limits& limits)
+// libxml2 sets its globals up on first use, which files read on several threads at once would
+// race over (seen as encoding handlers allocated twice).
+void initialize_libxml2()
 {
-    const QString name = part_name(ctx.part);
+    static std::once_flag once;
+    std::call_once(once, xmlInitParser);
+}
+
+xmlSAXHandler sax_handler(startElementNsSAX2Func start, endElementNsSAX2Func end, charactersSAXFunc characters)
+{
+    initialize_libxml2();
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = start;
+    sax.endElementNs = end;
+    sax.characters = characters;
+    sax.ignorableWhitespace = characters;  // white space between tags is text where it matters (w:t)
+    sax.cdataBlock = characters;
+    sax.internalSubset = on_doctype;
+    sax.serror = on_error;
+    return sax;
+}
+
+// The wording of the common well-formedness errors; others keep libxml2's own. At the end of the
+// input, libxml2 reports a cut-off document either as such or as the token it could not finish.
+QString describe_xml_error(const xmlError* error, bool at_end, bool root_closed)
+{
+    if (!error)
+        return QStringLiteral("unknown error");
+    if (at_end && !root_closed) {
+        switch (error->code) {
+        case XML_ERR_DOCUMENT_END:
+        case XML_ERR_DOCUMENT_EMPTY:
+        case XML_ERR_TAG_NOT_FINISHED:
+            return QStringLiteral("no element found");
+        default:
+            return QStringLiteral("unclosed token");
+        }
+    }
+    switch (error->code) {
+    case XML_ERR_TAG_NAME_MISMATCH:
+        return QStringLiteral("mismatched tag");
+    case XML_ERR_DOCUMENT_END:
+        return QStringLiteral("junk after document element");
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+    case XML_NS_ERR_ATTRIBUTE_REDEFINED:
+        return QStringLiteral("duplicate attribute");
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+        return QStringLiteral("undefined entity");
+    case XML_NS_ERR_UNDEFINED_NAMESPACE:
+        return QStringLiteral("unbound prefix");
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_ENCODING:
+    case XML_ERR_DOCUMENT_EMPTY:
+    case XML_ERR_LT_IN_ATTRIBUTE:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_HEX_CHARREF:
+    case XML_ERR_INVALID_CHARREF:
+        return QStringLiteral("not well-formed (invalid token)");
+    default:
+        break;
+    }
+    const QString message = QString::fromUtf8(error->message ? error->message : "").trimmed();
+    return message.isEmpty() ? QStringLiteral("error %1").arg(error->code) : message;
+}
+
+// Inflates `index` into a push parser for `sax`, chunk by chunk, within `limits`. Returns the
+// failure, or an empty text.
+QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHandler& sax,
+                    const DocxReader::Limits& limits, qint64 inflate_cap, char* buffer)
+{
+    const QString& name = ctx.part;
     const ZipFile file(zip_fopen_index(zip, index, 0));
     if (!file)
         return QStringLiteral("Cannot read %1 in the DOCX file (%2)").arg(name, QString::fromUtf8(zip_strerror(zip)));
+    const XmlParser parser(xmlCreatePushParserCtxt(&sax, &ctx, nullptr, 0, nullptr));
+    if (!parser)
+        return QStringLiteral("Out of memory while reading %1").arg(name);
+    ctx.parser = parser.get();
+    // Never the network, never entity substitution, never a DTD loaded; no limit lifted.
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET);
+    ctx.max_text = limits.max_text;
+    ctx.max_work = limits.max_work;
     qint64 total = 0;
     for (;;) {
-        void* buffer = XML_GetBuffer(ctx.parser, CHUNK);
-        if (!buffer)
-            return QStringLiteral("Out of memory while reading %1").arg(name);
         const zip_int64_t n = zip_fread(file.get(), buffer, CHUNK);
         if (n < 0)
             return QStringLiteral("Damaged DOCX file: cannot inflate %1 (%2)")
                 .arg(name, QString::fromUtf8(zip_file_strerror(file.get())));
         total += n;
-        if (total > limits.inflate_cap)
+        if (total > inflate_cap)
             return QStringLiteral("Refused DOCX file: %1 inflates to more than %2")
-                .arg(name, describe_byte_count(limits.inflate_cap));
-        if (XML_ParseBuffer(ctx.parser, int(n), n == 0) != XML_STATUS_OK) {
-            if (ctx.stopped())
-                return ctx.failure;
+                .arg(name, describe_byte_count(inflate_cap));
+        const int status = xmlParseChunk(parser.get(), buffer, int(n), n == 0);
+        if (!ctx.failure.isEmpty())
+            return ctx.failure;
+        if (status != 0 || ctx.malformed || (n == 0 && !parser->wellFormed)) {
+            const xmlError* error = xmlCtxtGetLastError(parser.get());
             return QStringLiteral("Damaged DOCX file: malformed XML in %1 at line %2 (%3)")
                 .arg(name)
-                .arg(XML_GetCurrentLineNumber(ctx.parser))
-                .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(ctx.parser))));
+                .arg(error ? error->line : 0)
+                .arg(describe_xml_error(error, n == 0, ctx.root_seen && ctx.depth == 0));
         }
         if (n == 0)
             return QString();
-        // Character data is reported as it comes, but a tag waits in expat's buffer until it is whole.
-        const XML_Index parsed = XML_GetCurrentByteIndex(ctx.parser);
-        if (parsed >= 0 && total - parsed > limits.max_token)
+        // Character data is reported as it comes, but a tag waits in the parser's buffer until it is whole.
+        if (total - qint64(xmlByteConsumed(parser.get())) > limits.max_token)
             return QStringLiteral("Refused DOCX file: %1 has a single XML tag longer than %2")
                 .arg(name, describe_byte_count(limits.max_token));
     }
 }
 
-// ---- word/styles.xml: paragraph style IDs to names, and the default paragraph style.
+// ---- Relationship parts: the target of the first relationship of a type.
+
+struct RelationshipsContext : PartContext {
+    const char* type_suffix = nullptr;  // "/officeDocument": transitional and strict types alike
+    std::optional<std::string> target;
+};
+
+bool ends_with(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+void relationships_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
+                         int attribute_count, int, const xmlChar** atts)
+{
+    auto* ctx = static_cast<RelationshipsContext*>(data);
+    if (ctx->stopped() || !ctx->enter(attribute_count))
+        return;
+    const bool in_namespace = uri && std::strcmp(text(uri), PACKAGE_RELATIONSHIPS) == 0;
+    if (ctx->depth == 1) {
+        if (!in_namespace || !is(local, "Relationships"))
+            ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a relationships part").arg(ctx->part));
+        return;
+    }
+    if (ctx->depth != 2 || !in_namespace || !is(local, "Relationship") || ctx->target)
+        return;
+    const auto type = unqualified_attribute(attribute_count, atts, "Type");
+    const auto target = unqualified_attribute(attribute_count, atts, "Target");
+    const auto mode = unqualified_attribute(attribute_count, atts, "TargetMode");
+    if (type && target && ends_with(*type, ctx->type_suffix) && (!mode || *mode == "Internal"))
+        ctx->target = std::string(*target);
+}
+
+void relationships_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    --static_cast<RelationshipsContext*>(data)->depth;
+}
+
+// The part a relationship target names, from the folder of its source ("" for the package, else
+// ending in '/'); none for a target outside the package.
+std::optional<std::string> resolve_target(const std::string& folder, std::string_view target)
+{
+    if (target.find(':') != std::string_view::npos || target.find('?') != std::string_view::npos ||
+        target.find('#') != std::string_view::npos)
+        return std::nullopt;  // a URI with a scheme, a query or a fragment names no part
+    std::string path = target.substr(0, 1) == "/" ? std::string(target.substr(1)) : folder + std::string(target);
+    std::vector<std::string> segments;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string segment = path.substr(start, end - start);
+        if (segment == "..") {
+            if (segments.empty())
+                return std::nullopt;
+            segments.pop_back();
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    std::string part;
+    for (const std::string& segment : segments)
+        part += (part.empty() ? "" : "/") + segment;
+    if (part.empty())
+        return std::nullopt;
+    return part;
+}
+
+// ---- The styles part: paragraph style IDs to names, and the default paragraph style.
 
 struct StyleTable {
     std::unordered_map<std::string, QString> paragraph;
@@ -227,44 +409,49 @@ struct StylesContext : PartContext {
     QString name;
 };
 
-void XMLCALL styles_start(void* data, const XML_Char* el, const XML_Char** atts)
+void styles_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
+                  int attribute_count, int, const xmlChar** atts)
 {
     auto* ctx = static_cast<StylesContext*>(data);
-    if (ctx->stopped() || !ctx->enter())
+    if (ctx->stopped() || !ctx->enter(attribute_count))
         return;
     if (ctx->depth == 1) {
-        if (!detect_wordprocessing(el, "styles", ctx->w))
-            ctx->fail(
-                QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML styles part").arg(part_name(ctx->part)));
+        if (!detect_wordprocessing(local, uri, "styles", ctx->w))
+            ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML styles part").arg(ctx->part));
         return;
     }
-    const char* local = ctx->w.local(el);
-    if (!local)
+    // Only w:style and its w:name matter; the latent styles and every formatting property below
+    // cost no more than this depth test.
+    if (ctx->depth > 3 || !ctx->w.holds(uri))
         return;
-    if (ctx->depth == 2 && std::strcmp(local, "style") == 0) {
-        const char* type = attribute(atts, ctx->w, "type");
-        const char* id = attribute(atts, ctx->w, "styleId");
-        const char* is_default = attribute(atts, ctx->w, "default");
+    if (ctx->depth == 2 && is(local, "style")) {
+        const auto type = attribute(attribute_count, atts, ctx->w, "type");
+        const auto id = attribute(attribute_count, atts, ctx->w, "styleId");
+        const auto is_default = attribute(attribute_count, atts, ctx->w, "default");
         ctx->in_style = true;
-        ctx->is_paragraph = !type || std::strcmp(type, "paragraph") == 0;  // paragraph when unstated
-        ctx->is_default = is_default && is_on(is_default);
-        ctx->has_id = id != nullptr;
-        ctx->id.assign(id ? id : "");
+        ctx->is_paragraph = !type || *type == "paragraph";  // paragraph when unstated
+        ctx->is_default = is_default && is_on(*is_default);
+        ctx->has_id = id.has_value();
+        ctx->id.assign(id ? *id : std::string_view());
         ctx->name.clear();
-    } else if (ctx->depth == 3 && ctx->in_style && std::strcmp(local, "name") == 0) {
-        if (const char* val = attribute(atts, ctx->w, "val"))
-            ctx->name = QString::fromUtf8(val);
+    } else if (ctx->depth == 3 && ctx->in_style && is(local, "name")) {
+        if (const auto val = attribute(attribute_count, atts, ctx->w, "val"))
+            ctx->name = QString::fromUtf8(val->data(), int(val->size()));
     }
 }
 
-void XMLCALL styles_end(void* data, const XML_Char*)
+void styles_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctx = static_cast<StylesContext*>(data);
     if (ctx->stopped())
         return;
     if (ctx->depth == 2 && ctx->in_style) {
         ctx->in_style = false;
-        if (ctx->is_paragraph && ctx->keep(qint64(ctx->id.size()) + ctx->name.size(), "style names")) {
+        // An entry of the table costs far more than its text: count that too, so a million tiny
+        // styles are bounded like a few long ones.
+        constexpr qint64 ENTRY_COST = 64;
+        if (ctx->is_paragraph &&
+            ctx->keep(qint64(ctx->id.size()) + ctx->name.size() + (ctx->has_id ? ENTRY_COST : 0), "style names")) {
             if (ctx->has_id)
                 ctx->table->paragraph.emplace(ctx->id, ctx->name);  // the first definition of an ID stands
             if (ctx->is_default)
@@ -274,7 +461,7 @@ void XMLCALL styles_end(void* data, const XML_Char*)
     --ctx->depth;
 }
 
-// ---- word/document.xml: the body paragraphs.
+// ---- The main part: the body paragraphs.
 
 enum class Kind : unsigned char {
     Other,
@@ -289,6 +476,7 @@ enum class Kind : unsigned char {
     InnerText,  // w:t of an inner run
 };
 
+// The direct run being read; only one is held at a time.
 struct RawRun {
     std::string text;
     std::string typeface;
@@ -299,33 +487,32 @@ struct RawRun {
 
 struct DocumentContext : PartContext {
     const StyleTable* styles = nullptr;
-    const DocxReader::ParagraphVisitor* visit = nullptr;
+    const DocxReader::ParagraphVisitor* visit_paragraph = nullptr;
+    const DocxReader::RunVisitor* visit_run = nullptr;
     Namespace w;
     Namespace mc;
     Kind kinds[DocxReader::MAX_DEPTH + 1] = {};
     int skip_depth = 0;  // set while inside a subtree whose text is not the paragraph's
+    int text_depth = 0;  // set while inside a w:t whose text is the paragraph's
     bool in_para = false;
 
     std::string para_text;
     const QString* style = nullptr;
     std::optional<double> spacing;
-    std::vector<RawRun> runs;  // reused across paragraphs, so their buffers are too
-    size_t run_count = 0;
+    RawRun run;
     std::string style_key;
 
     DocxParagraph out;
-    std::string cached_typeface;  // typefaces repeat: convert each distinct one once
-    QString cached_typeface_text;
 };
 
-void XMLCALL document_text(void* data, const XML_Char* s, int len)
+void document_text(void* data, const xmlChar* s, int len)
 {
     auto* ctx = static_cast<DocumentContext*>(data);
-    if (ctx->stopped() || !ctx->keep(len, "text"))
+    if (!ctx->text_depth || ctx->stopped() || !ctx->keep(len, "text"))
         return;
-    ctx->para_text.append(s, size_t(len));
+    ctx->para_text.append(text(s), size_t(len));
     if (ctx->kinds[ctx->depth] == Kind::RunText)
-        ctx->runs[ctx->run_count - 1].text.append(s, size_t(len));
+        ctx->run.text.append(text(s), size_t(len));
 }
 
 void begin_paragraph(DocumentContext* ctx)
@@ -334,7 +521,6 @@ void begin_paragraph(DocumentContext* ctx)
     ctx->para_text.clear();
     ctx->style = &ctx->styles->default_name;
     ctx->spacing.reset();
-    ctx->run_count = 0;
 }
 
 void end_paragraph(DocumentContext* ctx)
@@ -344,42 +530,38 @@ void end_paragraph(DocumentContext* ctx)
     out.text = QString::fromUtf8(ctx->para_text.data(), int(ctx->para_text.size()));
     out.style_name = *ctx->style;
     out.line_spacing = ctx->spacing;
-    out.runs.resize(ctx->run_count);
-    for (size_t i = 0; i < ctx->run_count; ++i) {
-        const RawRun& raw = ctx->runs[i];
-        DocxRun& run = out.runs[i];
-        run.text = QString::fromUtf8(raw.text.data(), int(raw.text.size()));
-        if (raw.has_typeface) {
-            if (raw.typeface != ctx->cached_typeface || ctx->cached_typeface_text.isNull()) {
-                ctx->cached_typeface = raw.typeface;
-                ctx->cached_typeface_text = QString::fromUtf8(raw.typeface.data(), int(raw.typeface.size()));
-            }
-            run.typeface = ctx->cached_typeface_text;
-        } else {
-            run.typeface.reset();
-        }
-        run.size_pt = raw.has_size ? std::optional<double>(raw.size_pt) : std::nullopt;
-    }
-    (*ctx->visit)(out);
+    (*ctx->visit_paragraph)(out);
 }
 
 void begin_run(DocumentContext* ctx)
 {
-    if (ctx->run_count == ctx->runs.size())
-        ctx->runs.emplace_back();
-    RawRun& run = ctx->runs[ctx->run_count++];
+    RawRun& run = ctx->run;
     run.text.clear();
     run.has_typeface = false;
     run.has_size = false;
 }
 
+void end_run(DocumentContext* ctx)
+{
+    const RawRun& raw = ctx->run;
+    if (!*ctx->visit_run)
+        return;
+    DocxRun run;
+    run.text = raw.text;
+    if (raw.has_typeface)
+        run.typeface = std::string_view(raw.typeface);
+    if (raw.has_size)
+        run.size_pt = raw.size_pt;
+    (*ctx->visit_run)(run);
+}
+
 // Tab and line breaks inside a run read as white space.
-bool append_break(DocumentContext* ctx, const char* local, bool own_run)
+bool append_break(DocumentContext* ctx, const xmlChar* local, bool own_run)
 {
     char c;
-    if (std::strcmp(local, "tab") == 0)
+    if (is(local, "tab"))
         c = '\t';
-    else if (std::strcmp(local, "br") == 0 || std::strcmp(local, "cr") == 0)
+    else if (is(local, "br") || is(local, "cr"))
         c = '\n';
     else
         return false;
@@ -387,91 +569,87 @@ bool append_break(DocumentContext* ctx, const char* local, bool own_run)
         return true;
     ctx->para_text.push_back(c);
     if (own_run)
-        ctx->runs[ctx->run_count - 1].text.push_back(c);
+        ctx->run.text.push_back(c);
     return true;
 }
 
 void start_text(DocumentContext* ctx, Kind kind)
 {
     ctx->kinds[ctx->depth] = kind;
-    XML_SetCharacterDataHandler(ctx->parser, document_text);
+    ctx->text_depth = ctx->depth;
 }
 
-void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** atts)
+void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
+                    int attribute_count, int, const xmlChar** atts)
 {
     auto* ctx = static_cast<DocumentContext*>(data);
-    if (ctx->stopped() || !ctx->enter())
+    if (ctx->stopped() || !ctx->enter(attribute_count))
         return;
     if (ctx->skip_depth)
         return;
     const int depth = ctx->depth;
     ctx->kinds[depth] = Kind::Other;
     if (depth == 1) {
-        if (detect_wordprocessing(el, "document", ctx->w))
+        if (detect_wordprocessing(local, uri, "document", ctx->w))
             ctx->kinds[depth] = Kind::Document;
         else
-            ctx->fail(
-                QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML document").arg(part_name(ctx->part)));
+            ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML document").arg(ctx->part));
         return;
     }
     const Kind parent = ctx->kinds[depth - 1];
-    const char* local = ctx->w.local(el);
-    if (!local) {
+    if (!ctx->w.holds(uri)) {
         // Of the alternatives markup-compatibility offers, a reader that knows no extension takes
         // the fallback; reading both would count their text twice.
-        if (ctx->in_para) {
-            const char* mc_local = ctx->mc.local(el);
-            if (mc_local && std::strcmp(mc_local, "Choice") == 0)
-                ctx->skip_depth = depth;
-        }
+        if (ctx->in_para && ctx->mc.holds(uri) && is(local, "Choice"))
+            ctx->skip_depth = depth;
         return;
     }
     switch (parent) {
     case Kind::Document:
-        if (std::strcmp(local, "body") == 0)
+        if (is(local, "body"))
             ctx->kinds[depth] = Kind::Body;
         return;
     case Kind::Body:
         // The grader joins paragraphs with a space: count it, so empty paragraphs are bounded too.
-        if (std::strcmp(local, "p") == 0 && ctx->keep(1, "text")) {
+        if (is(local, "p") && ctx->keep(1, "text")) {
             ctx->kinds[depth] = Kind::Para;
             begin_paragraph(ctx);
         }
         return;
     case Kind::Para:
-        if (std::strcmp(local, "r") == 0) {
+        if (is(local, "r")) {
             ctx->kinds[depth] = Kind::Run;
             begin_run(ctx);
             return;
         }
-        if (std::strcmp(local, "pPr") == 0) {
+        if (is(local, "pPr")) {
             ctx->kinds[depth] = Kind::ParaProps;
             return;
         }
         break;
     case Kind::ParaProps:
-        if (std::strcmp(local, "pStyle") == 0) {
-            if (const char* val = attribute(atts, ctx->w, "val")) {
-                ctx->style_key.assign(val);
+        if (is(local, "pStyle")) {
+            if (const auto val = attribute(attribute_count, atts, ctx->w, "val")) {
+                ctx->style_key.assign(*val);
                 const auto found = ctx->styles->paragraph.find(ctx->style_key);
                 ctx->style = found != ctx->styles->paragraph.end() ? &found->second : &ctx->styles->default_name;
             }
-        } else if (std::strcmp(local, "spacing") == 0) {
-            const char* line = attribute(atts, ctx->w, "line");
-            const char* rule = attribute(atts, ctx->w, "lineRule");
+        } else if (is(local, "spacing")) {
+            const auto line = attribute(attribute_count, atts, ctx->w, "line");
+            const auto rule = attribute(attribute_count, atts, ctx->w, "lineRule");
             ctx->spacing.reset();
-            if (line && (!rule || std::strcmp(rule, "auto") == 0)) {
-                if (const auto value = parse_integer(line))
+            if (line && (!rule || *rule == "auto")) {
+                if (const auto value = parse_integer(*line))
                     ctx->spacing = double(*value) / 240.0;
             }
         }
         return;
     case Kind::Run:
-        if (std::strcmp(local, "t") == 0) {
+        if (is(local, "t")) {
             start_text(ctx, Kind::RunText);
             return;
         }
-        if (std::strcmp(local, "rPr") == 0) {
+        if (is(local, "rPr")) {
             ctx->kinds[depth] = Kind::RunProps;
             return;
         }
@@ -479,22 +657,22 @@ void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** att
             return;
         break;
     case Kind::RunProps: {
-        RawRun& run = ctx->runs[ctx->run_count - 1];
-        if (std::strcmp(local, "rFonts") == 0) {
-            if (const char* ascii = attribute(atts, ctx->w, "ascii")) {
+        RawRun& run = ctx->run;
+        if (is(local, "rFonts")) {
+            if (const auto ascii = attribute(attribute_count, atts, ctx->w, "ascii")) {
                 run.has_typeface = true;
-                run.typeface.assign(ascii);
+                run.typeface.assign(*ascii);
             }
-        } else if (std::strcmp(local, "sz") == 0) {
-            const char* val = attribute(atts, ctx->w, "val");
-            const auto size = val ? parse_size_pt(val) : std::nullopt;
+        } else if (is(local, "sz")) {
+            const auto val = attribute(attribute_count, atts, ctx->w, "val");
+            const auto size = val ? parse_size_pt(*val) : std::nullopt;
             run.has_size = size.has_value();
             run.size_pt = size.value_or(0);
         }
         return;
     }
     case Kind::InnerRun:
-        if (std::strcmp(local, "t") == 0) {
+        if (is(local, "t")) {
             start_text(ctx, Kind::InnerText);
             return;
         }
@@ -507,13 +685,13 @@ void XMLCALL document_start(void* data, const XML_Char* el, const XML_Char** att
     if (!ctx->in_para)
         return;
     // Anywhere else inside a body paragraph: runs nested in other content, and text boxes.
-    if (std::strcmp(local, "r") == 0)
+    if (is(local, "r"))
         ctx->kinds[depth] = Kind::InnerRun;
-    else if (std::strcmp(local, "txbxContent") == 0)
+    else if (is(local, "txbxContent"))
         ctx->skip_depth = depth;
 }
 
-void XMLCALL document_end(void* data, const XML_Char*)
+void document_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctx = static_cast<DocumentContext*>(data);
     if (ctx->stopped())
@@ -527,7 +705,11 @@ void XMLCALL document_end(void* data, const XML_Char*)
     switch (ctx->kinds[depth]) {
     case Kind::RunText:
     case Kind::InnerText:
-        XML_SetCharacterDataHandler(ctx->parser, nullptr);
+        if (depth == ctx->text_depth)
+            ctx->text_depth = 0;
+        break;
+    case Kind::Run:
+        end_run(ctx);
         break;
     case Kind::Para:
         end_paragraph(ctx);
@@ -537,11 +719,6 @@ void XMLCALL document_end(void* data, const XML_Char*)
     }
 }
 
-ZipArchive open_archive(zip_source_t* source, ZipError& error)
-{
-    return ZipArchive(zip_open_from_source(source, ZIP_RDONLY, &error.error));
-}
-
 QString open_failure(ZipError& error)
 {
     if (zip_error_code_zip(&error.error) == ZIP_ER_NOZIP)
@@ -549,7 +726,105 @@ QString open_failure(ZipError& error)
     return QStringLiteral("Cannot open the file: %1").arg(QString::fromUtf8(zip_error_strerror(&error.error)));
 }
 
+// Opens a submission for libzip. Only a regular file: a FIFO would block the open (and every
+// read) for ever, a device never ends. O_NONBLOCK makes the open itself return; fstat on the
+// descriptor then checks what was opened, so nothing can be swapped in between.
+ZipArchive open_file(const QString& path)
+{
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd)
+        throw DocxError(QStringLiteral("Cannot open the file: %1").arg(qt_error_string(errno)));
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0)
+        throw DocxError(QStringLiteral("Cannot open the file: %1").arg(qt_error_string(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw DocxError(QStringLiteral("Cannot open the file: file to open is a directory"));
+    if (!S_ISREG(info.st_mode))
+        throw DocxError(QStringLiteral("Cannot open the file: not a regular file"));
+    if (info.st_size == 0)
+        throw DocxError(QStringLiteral("Not a DOCX file: the file is empty"));  // libzip takes it for an empty archive
+    int code = 0;
+    ZipArchive zip(zip_fdopen(fd.get(), ZIP_RDONLY, &code));
+    if (!zip) {
+        ZipError error;
+        zip_error_set(&error.error, code, errno);
+        throw DocxError(open_failure(error));
+    }
+    fd.release();  // libzip closed it: the archive reads its own duplicate
+    return zip;
+}
+
+ZipArchive open_bytes(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        throw DocxError(QStringLiteral("Not a DOCX file: the file is empty"));
+    ZipError error;
+    ZipSource source(zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error.error));
+    if (!source)
+        throw DocxError(open_failure(error));
+    ZipArchive zip(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
+    if (!zip)
+        throw DocxError(open_failure(error));
+    source.release();  // the archive owns it now
+    return zip;
+}
+
+// Part names are case-insensitive (ASCII), so two names equal but for case would make the part
+// read depend on which one a lookup meets first.
+void refuse_case_collisions(zip_t* zip)
+{
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    std::unordered_set<std::string> seen;
+    seen.reserve(size_t(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(zip, zip_uint64_t(i), 0);
+        if (!name)
+            continue;
+        std::string folded(name);
+        if (folded.empty() || folded.back() == '/')
+            continue;  // a folder entry
+        std::transform(folded.begin(), folded.end(), folded.begin(),
+                       [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c); });
+        if (!seen.insert(folded).second)
+            throw DocxError(QStringLiteral("Refused DOCX file: the package holds more than one part named %1, "
+                                           "letter case aside")
+                                .arg(QString::fromUtf8(name)));
+    }
+}
+
+// "word/" for "word/document.xml"; "" for a part at the top.
+std::string folder_of(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// Where a part's relationships are kept: word/_rels/document.xml.rels for word/document.xml.
+std::string relationships_of(const std::string& part)
+{
+    const std::string folder = folder_of(part);
+    return folder + "_rels/" + part.substr(folder.size()) + ".rels";
+}
+
 }  // namespace
+
+QString check_xml_parsing(const QByteArray& xml)
+{
+    PartContext ctx;
+    ctx.part = QStringLiteral("XML");
+    xmlSAXHandler sax = sax_handler(nullptr, nullptr, nullptr);
+    const XmlParser parser(xmlCreatePushParserCtxt(&sax, &ctx, nullptr, 0, nullptr));
+    if (!parser)
+        return QStringLiteral("libxml2 cannot create a parser");
+    ctx.parser = parser.get();
+    if (xmlParseChunk(parser.get(), xml.constData(), int(xml.size()), 1) != 0 || !parser->wellFormed) {
+        const xmlError* error = xmlCtxtGetLastError(parser.get());
+        return QStringLiteral("libxml2 cannot parse XML: %1")
+            .arg(error && error->message ? QString::fromUtf8(error->message).trimmed()
+                                         : QStringLiteral("unknown error"));
+    }
+    return QString();
+}
 
 QString describe_byte_count(qint64 bytes)
 {
@@ -577,75 +852,88 @@ DocxReader DocxReader::from_bytes(const QByteArray& bytes)
     return reader;
 }
 
-bool DocxReader::read(const ParagraphVisitor& visit)
-{
-    error_.clear();
-    if (!in_memory_) {
-        // libzip names a missing file or a folder only vaguely; the file system says it plainly.
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            error_ = QStringLiteral("Cannot open the file: %1").arg(file.errorString());
-            return false;
-        }
-        if (file.size() == 0) {
-            error_ = QStringLiteral("Not a DOCX file: the file is empty");  // libzip takes it for an empty archive
-            return false;
-        }
-    } else if (bytes_.isEmpty()) {
-        error_ = QStringLiteral("Not a DOCX file: the file is empty");
-        return false;
-    }
-    ZipError error;
-    ZipSource source(in_memory_
-                         ? zip_source_buffer_create(bytes_.constData(), zip_uint64_t(bytes_.size()), 0, &error.error)
-                         : zip_source_file_create(QFile::encodeName(path_).constData(), 0, -1, &error.error));
-    if (!source) {
-        error_ = open_failure(error);
-        return false;
-    }
-    ZipArchive zip = open_archive(source.get(), error);
-    if (!zip) {
-        error_ = open_failure(error);
-        return false;
-    }
-    source.release();  // the archive owns it now
+namespace {
 
+// What read() shares across the parts of one file.
+struct Package {
+    zip_t* zip;
+    const DocxReader::Limits& limits;
+    qint64* work;
+    char* buffer;
+
+    void stream(zip_int64_t index, const std::string& name, PartContext& ctx, xmlSAXHandler& sax,
+                qint64 inflate_cap) const
+    {
+        ctx.part = QString::fromUtf8(name.data(), int(name.size()));
+        ctx.work = work;
+        const QString failure = stream_part(zip, zip_uint64_t(index), ctx, sax, limits, inflate_cap, buffer);
+        if (!failure.isEmpty())
+            throw DocxError(failure);
+    }
+
+    // The part the first relationship of `type_suffix` in `relationships` names, resolved from
+    // `folder`; none when that relationships part is absent (`absent` set) or names none.
+    std::optional<std::string> related(const std::string& relationships, const std::string& folder,
+                                       const char* type_suffix, bool& absent) const
+    {
+        const zip_int64_t index = zip_name_locate(zip, relationships.c_str(), ZIP_FL_NOCASE);
+        absent = index < 0;
+        if (absent)
+            return std::nullopt;
+        RelationshipsContext ctx;
+        ctx.type_suffix = type_suffix;
+        xmlSAXHandler sax = sax_handler(relationships_start, relationships_end, nullptr);
+        stream(index, relationships, ctx, sax, std::min(limits.relationships_cap, limits.inflate_cap));
+        if (!ctx.target)
+            return std::nullopt;
+        return resolve_target(folder, *ctx.target);
+    }
+};
+
+}  // namespace
+
+void DocxReader::read(const ParagraphVisitor& visit_paragraph, const RunVisitor& visit_run)
+{
+    work_ = 0;
+    const ZipArchive zip = in_memory_ ? open_bytes(bytes_) : open_file(path_);
+    refuse_case_collisions(zip.get());
+    // One buffer for every part: libxml2 copies what it is pushed.
+    const std::unique_ptr<char[]> buffer(new char[CHUNK]);
+    const Package package{zip.get(), limits, &work_, buffer.get()};
+
+    // The main part is the package's officeDocument relationship; the usual name only for a
+    // package without relationships.
+    bool no_relationships = false;
+    std::optional<std::string> main =
+        package.related("_rels/.rels", std::string(), "/officeDocument", no_relationships);
+    if (no_relationships)
+        main = DOCUMENT_PART;
+    if (!main)
+        throw DocxError(QStringLiteral("Not a DOCX file: the package relationships name no main document part"));
+    const zip_int64_t document_index = zip_name_locate(zip.get(), main->c_str(), ZIP_FL_NOCASE);
+    if (document_index < 0)
+        throw DocxError(QStringLiteral("Not a DOCX file: %1 is missing").arg(QString::fromUtf8(main->c_str())));
+
+    // Its styles are the main part's own styles relationship, resolved from its folder.
+    std::optional<std::string> styles_part =
+        package.related(relationships_of(*main), folder_of(*main), "/styles", no_relationships);
+    if (no_relationships)
+        styles_part = STYLES_PART;
     StyleTable styles;
-    const zip_int64_t styles_index = zip_name_locate(zip.get(), STYLES_PART, ZIP_FL_NOCASE);
+    const zip_int64_t styles_index = styles_part ? zip_name_locate(zip.get(), styles_part->c_str(), ZIP_FL_NOCASE) : -1;
     if (styles_index >= 0) {
         StylesContext ctx;
-        ctx.part = STYLES_PART;
         ctx.table = &styles;
-        ctx.max_text = limits.max_text;
-        const Parser parser = make_parser(ctx);
-        if (!parser) {
-            error_ = QStringLiteral("Out of memory while reading %1").arg(part_name(STYLES_PART));
-            return false;
-        }
-        XML_SetElementHandler(parser.get(), styles_start, styles_end);
-        error_ = stream_part(zip.get(), zip_uint64_t(styles_index), ctx, limits);
-        if (!error_.isEmpty())
-            return false;
+        xmlSAXHandler sax = sax_handler(styles_start, styles_end, nullptr);
+        package.stream(styles_index, *styles_part, ctx, sax, limits.inflate_cap);
     }
 
-    const zip_int64_t document_index = zip_name_locate(zip.get(), DOCUMENT_PART, ZIP_FL_NOCASE);
-    if (document_index < 0) {
-        error_ = QStringLiteral("Not a DOCX file: %1 is missing").arg(part_name(DOCUMENT_PART));
-        return false;
-    }
     // The context holds the paragraph being read and a fixed nesting stack: keep it off the stack.
     auto ctx = std::make_unique<DocumentContext>();
-    ctx->part = DOCUMENT_PART;
     ctx->styles = &styles;
-    ctx->visit = &visit;
-    ctx->max_text = limits.max_text;
-    ctx->mc.set(MARKUP_COMPATIBILITY);
-    const Parser parser = make_parser(*ctx);
-    if (!parser) {
-        error_ = QStringLiteral("Out of memory while reading %1").arg(part_name(DOCUMENT_PART));
-        return false;
-    }
-    XML_SetElementHandler(parser.get(), document_start, document_end);
-    error_ = stream_part(zip.get(), zip_uint64_t(document_index), *ctx, limits);
-    return error_.isEmpty();
+    ctx->visit_paragraph = &visit_paragraph;
+    ctx->visit_run = &visit_run;
+    ctx->mc.uri = MARKUP_COMPATIBILITY;
+    xmlSAXHandler sax = sax_handler(document_start, document_end, document_text);
+    package.stream(document_index, *main, *ctx, sax, limits.inflate_cap);
 }

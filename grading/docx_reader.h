@@ -1,17 +1,27 @@
 #pragma once
 
+#include "base/failure.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <optional>
-#include <vector>
+#include <string_view>
 
-// What a run states itself; values inherited from styles or document defaults are never filled in.
+// Why a file cannot be read as a DOCX document; the message is meant for the lecturer.
+class DocxError : public Failure
+{
+public:
+    using Failure::Failure;
+};
+
+// One direct w:r child of a body paragraph, as it states itself; values inherited from styles or
+// document defaults are never filled in. Views into the reader's buffers, valid during the call.
 struct DocxRun {
-    QString text;                     // its own w:t, with w:tab, w:br and w:cr as white space
-    std::optional<QString> typeface;  // w:ascii of its own w:rPr/w:rFonts
-    std::optional<double> size_pt;    // its own w:rPr/w:sz (half-points) in points
+    std::string_view text;                     // UTF-8: its own w:t, with w:tab, w:br and w:cr as white space
+    std::optional<std::string_view> typeface;  // UTF-8: w:ascii of its own w:rPr/w:rFonts
+    std::optional<double> size_pt;             // its own w:rPr/w:sz (half-points) in points
 };
 
 // One direct w:p child of w:body.
@@ -21,39 +31,47 @@ struct DocxParagraph {
     QString text;
     QString style_name;                  // w:name of its paragraph style, or of the default one
     std::optional<double> line_spacing;  // own w:spacing/@w:line / 240, for the "auto" rule only
-    std::vector<DocxRun> runs;           // its direct w:r children, in order
 };
 
 // Streams the body of a WordprocessingML document out of its zip as the main part is inflated:
-// no document tree is built, so memory stays flat however long the document is. Elements and
-// attributes are matched by namespace URI (transitional or strict), never by prefix.
+// no document tree is built and no run is kept past its end, so memory stays flat whatever the
+// document holds. Elements and attributes are matched by namespace URI (transitional or strict),
+// never by prefix. The main part and its styles are found through the package relationships.
 class DocxReader
 {
 public:
     using ParagraphVisitor = std::function<void(const DocxParagraph&)>;
+    using RunVisitor = std::function<void(const DocxRun&)>;
 
     // Deeper element nesting is refused: each level costs the XML parser memory.
     static constexpr int MAX_DEPTH = 1000;
 
-    // What a hostile file could otherwise make the reader inflate, parse or hold. Each is far beyond
-    // any real submission (100,000 words are about 0.7 MiB of text).
+    // What a hostile file could otherwise make the reader inflate, parse, hold or work through.
+    // Each is far beyond any real submission (100,000 words are about 0.7 MiB of text).
     struct Limits {
-        qint64 inflate_cap = qint64(256) * 1024 * 1024;  // bytes inflated per part: a zip bomb
-        qint64 max_token = qint64(16) * 1024 * 1024;     // one tag, which expat must buffer whole
-        qint64 max_text = qint64(16) * 1024 * 1024;      // body text, or style names, kept
+        qint64 inflate_cap = qint64(256) * 1024 * 1024;      // bytes inflated per part: a zip bomb
+        qint64 relationships_cap = qint64(1) * 1024 * 1024;  // the same for a relationships part, a short list
+        qint64 max_token = qint64(16) * 1024 * 1024;         // one tag, which the parser must buffer whole
+        qint64 max_text = qint64(16) * 1024 * 1024;          // body text, or style names, kept
+        // Elements and attributes parsed over all parts read: ten times the 161,000 of a
+        // 100,000-word essay marked up as Word does (rsids on every run, proofing marks); the same
+        // essay written by LibreOffice, with tables and images, takes 82,000.
+        qint64 max_work = 1'700'000;
     };
 
     static DocxReader from_file(const QString& path);
     // `bytes` is shared, not copied, and must stay unchanged while read() runs.
     static DocxReader from_bytes(const QByteArray& bytes);
 
-    // Reads word/styles.xml (when present), then calls `visit` for each body paragraph in document
-    // order. The paragraph passed is reused: copy what must outlive the call. Returns false with
-    // error() set when the file cannot be read as a DOCX document; paragraphs visited before the
-    // failure do not make a valid reading.
-    bool read(const ParagraphVisitor& visit);
+    // Reads the styles part (when there is one), then the body of the main part in document
+    // order: `visit_run` for each direct run of a paragraph as the run ends, then `visit_paragraph`
+    // for the paragraph. What is passed is reused: copy what must outlive the call. Throws
+    // DocxError when the file cannot be read as a DOCX document; what was visited before does not
+    // make a valid reading.
+    void read(const ParagraphVisitor& visit_paragraph, const RunVisitor& visit_run = RunVisitor());
 
-    const QString& error() const { return error_; }
+    // The work units (elements and attributes) the last read() went through, against max_work.
+    qint64 work_done() const { return work_; }
 
     Limits limits;
 
@@ -63,8 +81,12 @@ private:
     QString path_;
     QByteArray bytes_;
     bool in_memory_ = false;
-    QString error_;
+    qint64 work_ = 0;
 };
+
+// Parses `xml` with the reader's XML parser and nothing else, for the start-up self-check: an
+// empty text when it parses, else why not ("libxml2 cannot parse XML: ...").
+QString check_xml_parsing(const QByteArray& xml);
 
 // "256 MiB", "64 KiB" or "1000 bytes": how the limits are named in messages.
 QString describe_byte_count(qint64 bytes);

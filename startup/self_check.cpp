@@ -1,6 +1,6 @@
 #include "startup/self_check.h"
 
-#include "grading/c_handles.h"
+#include "grading/docx_reader.h"
 #include "grading/pdf_text_extractor.h"
 #include "logging/log.h"
 #include "reports/pdf_writer_check.h"
@@ -35,30 +35,17 @@ const unsigned char TINY_DOCX[] = {
 
 void check_docx()
 {
-    ZipError error;
-    ZipSource source(zip_source_buffer_create(TINY_DOCX, sizeof TINY_DOCX, 0, &error.error));
-    if (!source)
-        missing(QStringLiteral("libzip cannot read from memory: %1")
-                    .arg(QString::fromUtf8(zip_error_strerror(&error.error))));
-    ZipArchive archive(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
-    if (!archive)
-        missing(QStringLiteral("libzip cannot open an archive: %1")
-                    .arg(QString::fromUtf8(zip_error_strerror(&error.error))));
-    source.release();  // the archive owns it now
-    ZipFile member(zip_fopen(archive.get(), "word/document.xml", 0));
-    if (!member)
-        missing(QStringLiteral("libzip cannot open an archive member"));
-    char buffer[512];
-    const zip_int64_t n = zip_fread(member.get(), buffer, sizeof buffer);
-    if (n <= 0)
-        missing(QStringLiteral("libzip cannot inflate an archive member"));
-
-    Parser parser(XML_ParserCreateNS(nullptr, ' '));
-    if (!parser)
-        missing(QStringLiteral("libexpat cannot create a parser"));
-    if (XML_Parse(parser.get(), buffer, static_cast<int>(n), XML_TRUE) != XML_STATUS_OK)
-        missing(QStringLiteral("libexpat cannot parse XML: %1")
-                    .arg(QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser.get())))));
+    // The reader itself, so the check covers libzip and the XML parser as marking uses them.
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(TINY_DOCX), sizeof TINY_DOCX);
+    QString text;
+    try {
+        DocxReader reader = DocxReader::from_bytes(bytes);
+        reader.read([&text](const DocxParagraph& paragraph) { text += paragraph.text; });
+    } catch (const DocxError& error) {
+        missing(QStringLiteral("libzip and libxml2 cannot read a DOCX document: ") + error.text);
+    }
+    if (text != QLatin1String("ok"))
+        missing(QStringLiteral("libzip and libxml2 read a DOCX document wrongly"));
 }
 
 void check_pdf_reading()
@@ -91,7 +78,7 @@ void check_facilities()
 
 QString facility_packages()
 {
-    return QStringLiteral("libzip4 libexpat1 libpoppler-qt5-1 libhpdf-2.3.0");
+    return QStringLiteral("libzip4 libxml2 libpoppler-qt5-1 libhpdf-2.3.0");
 }
 
 void log_missing_facility(const QString& reason)

@@ -73,6 +73,21 @@ QString DocxBuilder::paragraph(const QString& content, const QString& style_id, 
     return QStringLiteral("<w:p>%1%2</w:p>").arg(props, content);
 }
 
+QByteArray DocxBuilder::relationships(const QVector<QStringList>& relationships)
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<Relationships "
+                                 "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">");
+    for (int i = 0; i < relationships.size(); ++i) {
+        const QStringList& r = relationships.at(i);
+        xml +=
+            QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2\" Target=\"%3\"%4/>")
+                .arg(i + 1)
+                .arg(escaped(r.value(0)), escaped(r.value(1)),
+                     r.value(2) == QLatin1String("External") ? QStringLiteral(" TargetMode=\"External\"") : QString());
+    }
+    return (xml + QStringLiteral("</Relationships>")).toUtf8();
+}
+
 QString DocxBuilder::words(int n, const QString& word)
 {
     QString text;

@@ -23,6 +23,9 @@ public:
     static QString run(const QString& text, const QString& font = QString(), int half_points = 0);
     // A paragraph of `content` (runs); `style_id` and `line` (w:spacing/@w:line, rule auto) when set.
     static QString paragraph(const QString& content, const QString& style_id = QString(), int line = 0);
+    // A relationships part: one Relationship per (type URI, target), Ids rId1, rId2 ...; a third
+    // entry "External" marks the target mode.
+    static QByteArray relationships(const QVector<QStringList>& relationships);
     // "w1 w2 ... wn".
     static QString words(int n, const QString& word = QStringLiteral("word"));
 

@@ -97,6 +97,7 @@ private slots:
     void words_and_keywords();
     void docx_failures_data();
     void docx_failures();
+    void docx_work_budget();
     void pdf_rule_data();
     void pdf_rule();
     void pdf_failures_data();
@@ -282,6 +283,20 @@ void TestAssignmentGrader::docx_rules_data()
                     B::paragraph(B::run(w25, TNR, 24) + B::run(QStringLiteral(" \u00a0\t"), QStringLiteral("Arial")),
                                  QString(), 360))
         << "" << 92 << QStringList{FONT_OK, SIZE_OK, SPACING_OK, length_ok(500), content(32, 80)};
+    QTest::addRow("white space beyond ASCII and Latin-1 is white space too")
+        << repeated(20, B::paragraph(B::run(w25, TNR, 24) +
+                                         B::run(QStringLiteral("\u3000\u2029\u202f\u2007"), QStringLiteral("Arial")),
+                                     QString(), 360))
+        << "" << 92 << QStringList{FONT_OK, SIZE_OK, SPACING_OK, length_ok(500), content(32, 80)};
+    QTest::addRow("a zero-width space is not white space")
+        << repeated(20, B::paragraph(B::run(w25, TNR, 24) + B::run(QStringLiteral("\u200b"), QStringLiteral("Arial")),
+                                     QString(), 360))
+        << "" << 62 << QStringList{font_lost(50), SIZE_LOST, SPACING_OK, length_ok(500), content(32, 80)};
+    QTest::addRow("a character beyond the basic plane is visible")
+        << repeated(20,
+                    B::paragraph(B::run(w25, TNR, 24) + B::run(QStringLiteral(" \U0001F600"), QStringLiteral("Arial")),
+                                 QString(), 360))
+        << "" << 62 << QStringList{font_lost(50), SIZE_LOST, SPACING_OK, length_ok(520), content(32, 80)};
     QTest::addRow("runs inside hyperlinks are not counted, their words are")
         << repeated(20, B::paragraph(B::run(w25, TNR, 24) +
                                          QStringLiteral("<w:hyperlink>%1</w:hyperlink>")
@@ -423,6 +438,24 @@ void TestAssignmentGrader::docx_failures()
     QFETCH(QString, message);
     const GradingResult result =
         AssignmentGrader(write_file(QStringLiteral("broken.docx"), bytes), QStringLiteral("a b")).analyze();
+    QCOMPARE(result.grade, 0);
+    QCOMPARE(result.feedback, QStringLiteral("Error: ") + message);
+    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0|") + message});
+}
+
+// A file past the reader's work budget gets an error result like any unreadable one.
+void TestAssignmentGrader::docx_work_budget()
+{
+    const QByteArray bytes = DocxBuilder()
+                                 .set_document(B::document(repeated(20, good(B::words(25)))))
+                                 .set_styles(B::styles(styles()))
+                                 .bytes();
+    DocxReader within = DocxReader::from_bytes(bytes);
+    QCOMPARE(mark_docx(within, {}).grade, 92);
+    DocxReader reader = DocxReader::from_bytes(bytes);
+    reader.limits.max_work = within.work_done() - 1;
+    const GradingResult result = mark_docx(reader, {});
+    const QString message = QStringLiteral("the document is too complex to mark");
     QCOMPARE(result.grade, 0);
     QCOMPARE(result.feedback, QStringLiteral("Error: ") + message);
     QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0|") + message});

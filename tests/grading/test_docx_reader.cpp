@@ -4,8 +4,14 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+
 #include <QTextCodec>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -40,13 +46,30 @@ QString optional_text(const std::optional<T>& value)
         return QString::number(*value);
 }
 
+// Copies of what the reader reports: each paragraph with the runs reported before it.
+struct ReadRun {
+    QString text;
+    std::optional<QString> typeface;
+    std::optional<double> size_pt;
+};
+struct ReadParagraph {
+    DocxParagraph paragraph;
+    QVector<ReadRun> runs;
+};
+
+QString from_utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
 // One line per paragraph: [style|spacing] "text" then {run text|typeface|size} for each run.
-QString describe(const QVector<DocxParagraph>& paragraphs)
+QString describe(const QVector<ReadParagraph>& paragraphs)
 {
     QStringList lines;
-    for (const DocxParagraph& p : paragraphs) {
+    for (const ReadParagraph& read : paragraphs) {
+        const DocxParagraph& p = read.paragraph;
         QString line = QStringLiteral("[%1|%2] \"%3\"").arg(p.style_name, optional_text(p.line_spacing), shown(p.text));
-        for (const DocxRun& run : p.runs)
+        for (const ReadRun& run : read.runs)
             line += QStringLiteral(" {%1|%2|%3}")
                         .arg(shown(run.text), optional_text(run.typeface), optional_text(run.size_pt));
         lines.append(line);
@@ -55,17 +78,36 @@ QString describe(const QVector<DocxParagraph>& paragraphs)
 }
 
 struct Reading {
-    bool ok = false;
-    QString error;
-    QVector<DocxParagraph> paragraphs;
+    bool ok = false;  // read() returned
+    QString error;    // what read() threw
+    QVector<ReadParagraph> paragraphs;
 };
 
-Reading read(DocxReader reader)
+Reading read(DocxReader& reader)
 {
     Reading reading;
-    reading.ok = reader.read([&reading](const DocxParagraph& p) { reading.paragraphs.append(p); });
-    reading.error = reader.error();
+    QVector<ReadRun> runs;
+    try {
+        reader.read(
+            [&](const DocxParagraph& p) {
+                reading.paragraphs.append({p, runs});
+                runs.clear();
+            },
+            [&](const DocxRun& run) {
+                runs.append({from_utf8(run.text),
+                             run.typeface ? std::optional<QString>(from_utf8(*run.typeface)) : std::nullopt,
+                             run.size_pt});
+            });
+        reading.ok = true;
+    } catch (const DocxError& e) {
+        reading.error = e.text;
+    }
     return reading;
+}
+
+Reading read(DocxReader&& reader)
+{
+    return read(reader);
 }
 
 QByteArray package(const QByteArray& document, const QString& styles = standard_styles())
@@ -102,13 +144,22 @@ private slots:
     void namespaces();
     void failures_data();
     void failures();
+    void parser_messages_stay_off_standard_error();
+    void xml_parsing_check_data();
+    void xml_parsing_check();
     void file_failures_data();
     void file_failures();
     void limits_data();
     void limits();
+    void work_budget_data();
+    void work_budget();
+    void runs_are_reported_as_they_end();
+    void package_parts_data();
+    void package_parts();
     void word_processor_documents_data();
     void word_processor_documents();
     void file_and_bytes_read_alike();
+    void budget_is_far_beyond_a_long_essay();
 };
 
 void TestDocxReader::paragraphs_data()
@@ -357,6 +408,21 @@ void TestDocxReader::failures_data()
     QTest::addRow("not XML") << package(QByteArray("\x00\x01\x02 binary", 10))
                              << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 "
                                                "(not well-formed (invalid token))");
+    const QByteArray root = "<w:document xmlns:w=\"" + QByteArray(B::W_NS) + "\">";
+    QTest::addRow("unbound prefix")
+        << package(root + "<w:body><x:p/></w:body></w:document>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 (unbound prefix)");
+    QTest::addRow("the same attribute twice through two prefixes")
+        << package("<w:document xmlns:w=\"" + QByteArray(B::W_NS) + "\" xmlns:v=\"" + QByteArray(B::W_NS) +
+                   "\"><w:body><w:p w:rsidR=\"1\" v:rsidR=\"2\"/></w:body></w:document>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 (duplicate attribute)");
+    QTest::addRow("junk after the document element")
+        << package(root + "<w:body/></w:document><w:p/>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 (junk after document "
+                          "element)");
+    QTest::addRow("undefined entity")
+        << package(root + "<w:body><w:p><w:r><w:t>&nbsp;</w:t></w:r></w:p></w:body></w:document>")
+        << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 (undefined entity)");
     QTest::addRow("document type declaration")
         << package("<?xml version=\"1.0\"?><!DOCTYPE w:document><w:document xmlns:w=\"http://schemas.openxmlformats."
                    "org/wordprocessingml/2006/main\"><w:body/></w:document>")
@@ -396,10 +462,43 @@ void TestDocxReader::failures()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
-    DocxReader reader = DocxReader::from_bytes(bytes);
-    const bool ok = reader.read([](const DocxParagraph&) {});
-    QCOMPARE(reader.error(), message);
-    QCOMPARE(ok, message.isEmpty());
+    const Reading reading = read(DocxReader::from_bytes(bytes));
+    QCOMPARE(reading.error, message);
+    QCOMPARE(reading.ok, message.isEmpty());
+}
+
+// The result carries the parser's complaint; a batch run's standard error must not.
+void TestDocxReader::parser_messages_stay_off_standard_error()
+{
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(captured.handle(), STDERR_FILENO);
+    const Reading reading = read(DocxReader::from_bytes(package(B::document(QStringLiteral("<w:p></w:r>")))));
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    QVERIFY(!reading.ok);
+    QVERIFY(reading.error.contains(QLatin1String("mismatched tag")));
+    QCOMPARE(QString::fromUtf8(captured.readAll()), QString());
+}
+
+void TestDocxReader::xml_parsing_check_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("namespaced document") << B::document(B::paragraph(B::run(QStringLiteral("ok")))) << QString();
+    QTest::addRow("mismatched tag") << QByteArray("<a><b></a>")
+                                    << "libxml2 cannot parse XML: Opening and ending tag mismatch: b line 1 and a";
+    QTest::addRow("empty") << QByteArray() << "libxml2 cannot parse XML: Extra content at the end of the document";
+}
+
+void TestDocxReader::xml_parsing_check()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, reason);
+    QCOMPARE(check_xml_parsing(xml), reason);
 }
 
 void TestDocxReader::file_failures_data()
@@ -410,6 +509,15 @@ void TestDocxReader::file_failures_data()
                                   << "Cannot open the file: No such file or directory";
     QTest::addRow("a folder") << "folder.docx"
                               << "Cannot open the file: file to open is a directory";
+    // A FIFO would block an open for reading until a writer came: the test would hang.
+    QTest::addRow("a FIFO") << "fifo.docx"
+                            << "Cannot open the file: not a regular file";
+    QTest::addRow("a link to a FIFO") << "link-to-fifo.docx"
+                                      << "Cannot open the file: not a regular file";
+    QTest::addRow("a device") << "/dev/null"
+                              << "Cannot open the file: not a regular file";
+    QTest::addRow("a link to nothing") << "dangling.docx"
+                                       << "Cannot open the file: No such file or directory";
 }
 
 void TestDocxReader::file_failures()
@@ -418,9 +526,19 @@ void TestDocxReader::file_failures()
     QFETCH(QString, message);
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.docx")));
-    const Reading reading = read(DocxReader::from_file(dir.filePath(name)));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("fifo.docx"))).constData(), 0600), 0);
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("fifo.docx")), dir.filePath(QStringLiteral("link-to-fifo.docx"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.docx")), dir.filePath(QStringLiteral("dangling.docx"))));
+    const Reading reading = read(DocxReader::from_file(name.startsWith(QLatin1Char('/')) ? name : dir.filePath(name)));
     QVERIFY(!reading.ok);
     QCOMPARE(reading.error, message);
+    // A link to a regular file is read through.
+    const QString real = dir.filePath(QStringLiteral("real.docx"));
+    QVERIFY(DocxBuilder().set_document(B::document(B::paragraph(B::run(QStringLiteral("x"))))).write(real));
+    QVERIFY(QFile::link(real, dir.filePath(QStringLiteral("link.docx"))));
+    const Reading linked = read(DocxReader::from_file(dir.filePath(QStringLiteral("link.docx"))));
+    QCOMPARE(linked.error, QString());
+    QCOMPARE(describe(linked.paragraphs), QStringLiteral("[|-] \"x\" {x|-|-}"));
 }
 
 void TestDocxReader::limits_data()
@@ -481,9 +599,246 @@ void TestDocxReader::limits()
         reader.limits.max_token = max_token;
     if (max_text)
         reader.limits.max_text = max_text;
-    const bool ok = reader.read([](const DocxParagraph&) {});
-    QCOMPARE(reader.error(), message);
-    QCOMPARE(ok, message.isEmpty());
+    const Reading reading = read(reader);
+    QCOMPARE(reading.error, message);
+    QCOMPARE(reading.ok, message.isEmpty());
+}
+
+void TestDocxReader::work_budget_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("max_work");
+    QTest::addColumn<qint64>("max_text");
+    QTest::addColumn<QString>("message");
+    const qint64 defaults = 0;
+    const QString too_complex = QStringLiteral("the document is too complex to mark");
+    const QString empty_runs = QStringLiteral("<w:p>%1</w:p>").arg(QStringLiteral("<w:r/>").repeated(20000));
+    // A document part of three elements and no attributes (namespace declarations are neither).
+    const QByteArray three = DocxBuilder().set_document(B::document(QStringLiteral("<w:p/>"))).bytes();
+
+    QTest::addRow("a paragraph of empty runs")
+        << package(B::document(empty_runs)) << qint64(10000) << defaults << too_complex;
+    QTest::addRow("the same within the budget") << package(B::document(empty_runs)) << qint64(30000) << defaults << "";
+    QTest::addRow("deep elements") << package(nested(900)) << qint64(500) << defaults << too_complex;
+    QTest::addRow("attributes count as work") << package(B::document(QStringLiteral("<w:p %1/>").arg([] {
+        QString attributes;
+        for (int i = 0; i < 5000; ++i)
+            attributes += QStringLiteral(" w:a%1=\"\"").arg(i);
+        return attributes;
+    }()))) << qint64(3000) << defaults << too_complex;
+    QTest::addRow("many style definitions")
+        << package(B::document(QString()), QStringLiteral("<w:style w:styleId=\"s\"/>").repeated(5000)) << qint64(8000)
+        << defaults << too_complex;
+    QTest::addRow("styles and document share the budget")
+        << package(B::document(empty_runs), QStringLiteral("<w:style w:styleId=\"s\"/>").repeated(5000))
+        << qint64(30000) << defaults << too_complex;
+    QTest::addRow("exactly the work of the file") << three << qint64(3) << defaults << "";
+    QTest::addRow("one unit short") << three << qint64(2) << defaults << too_complex;
+    // Each entry of the style table costs memory beyond its text.
+    QTest::addRow("tiny styles count their entries against the style-name limit")
+        << package(B::document(QString()),
+                   [] {
+                       QString styles;
+                       for (int i = 0; i < 100; ++i)
+                           styles += QStringLiteral("<w:style w:styleId=\"s%1\"/>").arg(i);
+                       return styles;
+                   }())
+        << defaults << qint64(4096) << "Refused DOCX file: word/styles.xml holds more than 4 KiB of style names";
+    // A typeface lives only as long as its run: long ones are not text kept.
+    QTest::addRow("long typeface names are not kept")
+        << package(B::document(
+               B::paragraph(B::run(QStringLiteral("x"), QString(64 * 1024, QLatin1Char('T'))).repeated(30))))
+        << defaults << qint64(64 * 1024) << "";
+}
+
+void TestDocxReader::work_budget()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, max_work);
+    QFETCH(qint64, max_text);
+    QFETCH(QString, message);
+    DocxReader reader = DocxReader::from_bytes(bytes);
+    if (max_work)
+        reader.limits.max_work = max_work;
+    if (max_text)
+        reader.limits.max_text = max_text;
+    const Reading reading = read(reader);
+    QCOMPARE(reading.error, message);
+    QCOMPARE(reading.ok, message.isEmpty());
+    if (max_work && message.isEmpty())
+        QVERIFY(reader.work_done() <= max_work);
+}
+
+// Each run goes to the visitor as it ends, before its paragraph, and shares nothing with the next.
+void TestDocxReader::runs_are_reported_as_they_end()
+{
+    const int count = 200000;
+    const QString typeface(100 * 1024, QLatin1Char('F'));
+    const QByteArray bytes = package(
+        B::document(QStringLiteral("<w:p>%1%2</w:p><w:p/>")
+                        .arg(QStringLiteral("<w:r/>").repeated(count), B::run(QStringLiteral("end"), typeface, 24))));
+    DocxReader reader = DocxReader::from_bytes(bytes);
+    int runs = 0;
+    int paragraphs = 0;
+    int runs_before_first_paragraph = -1;
+    QString last;
+    reader.read(
+        [&](const DocxParagraph&) {
+            if (paragraphs++ == 0)
+                runs_before_first_paragraph = runs;
+        },
+        [&](const DocxRun& run) {
+            ++runs;
+            last = from_utf8(run.text) + QLatin1Char('|') +
+                   QString::number(run.typeface ? int(run.typeface->size()) : -1) + QLatin1Char('|') +
+                   QString::number(run.size_pt.value_or(-1));
+        });
+    QCOMPARE(paragraphs, 2);
+    QCOMPARE(runs, count + 1);
+    QCOMPARE(runs_before_first_paragraph, count + 1);
+    QCOMPARE(last, QStringLiteral("end|102400|12"));
+}
+
+void TestDocxReader::package_parts_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");  // the paragraphs, or the error
+    const QString office = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
+    const QString strict = QStringLiteral("http://purl.oclc.org/ooxml/officeDocument/relationships/");
+    const QString main_document = office + QStringLiteral("officeDocument");
+    const QByteArray body = B::document(B::paragraph(B::run(QStringLiteral("main")), QStringLiteral("H")));
+    const QByteArray stub = B::document(B::paragraph(B::run(QStringLiteral("STUB"))));
+    const QByteArray styles = B::styles(B::paragraph_style(QStringLiteral("H"), QStringLiteral("Found")));
+    const QByteArray usual_styles = B::styles(B::paragraph_style(QStringLiteral("H"), QStringLiteral("Usual")));
+    const QString found = QStringLiteral("[Found|-] \"main\" {main|-|-}");
+    auto package_rels = [](const QString& type, const QString& target) { return B::relationships({{type, target}}); };
+
+    QTest::addRow("parts named by relationships")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("content/main.xml")))
+               .add(QStringLiteral("content/main.xml"), body)
+               .add(QStringLiteral("content/_rels/main.xml.rels"),
+                    package_rels(office + QStringLiteral("styles"), QStringLiteral("../shared/st.xml")))
+               .add(QStringLiteral("shared/st.xml"), styles)
+               .bytes()
+        << found;
+    QTest::addRow("absolute targets and strict types")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"),
+                    package_rels(strict + QStringLiteral("officeDocument"), QStringLiteral("/content/main.xml")))
+               .add(QStringLiteral("content/main.xml"), body)
+               .add(QStringLiteral("content/_rels/main.xml.rels"),
+                    package_rels(strict + QStringLiteral("styles"), QStringLiteral("/shared/st.xml")))
+               .add(QStringLiteral("shared/st.xml"), styles)
+               .bytes()
+        << found;
+    QTest::addRow("a stub at the usual names is not read")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("content/main.xml")))
+               .add(QStringLiteral("content/main.xml"), body)
+               .add(QStringLiteral("content/_rels/main.xml.rels"),
+                    package_rels(office + QStringLiteral("styles"), QStringLiteral("st.xml")))
+               .add(QStringLiteral("content/st.xml"), styles)
+               .set_document(stub)
+               .set_styles(usual_styles)
+               .bytes()
+        << found;
+    QTest::addRow("the first main document relationship")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"),
+                    B::relationships({{office + QStringLiteral("extended-properties"), QStringLiteral("app.xml")},
+                                      {main_document, QStringLiteral("word/document.xml")},
+                                      {main_document, QStringLiteral("word/other.xml")}}))
+               .set_document(body)
+               .add(QStringLiteral("word/other.xml"), stub)
+               .set_styles(usual_styles)
+               .bytes()
+        << "[Usual|-] \"main\" {main|-|-}";
+    QTest::addRow("styles by the usual name when the document has no relationships")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("word/document.xml")))
+               .set_document(body)
+               .set_styles(usual_styles)
+               .bytes()
+        << "[Usual|-] \"main\" {main|-|-}";
+    QTest::addRow("no styles when the document's relationships name none")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("word/document.xml")))
+               .add(QStringLiteral("word/_rels/document.xml.rels"),
+                    package_rels(office + QStringLiteral("settings"), QStringLiteral("settings.xml")))
+               .set_document(body)
+               .set_styles(usual_styles)
+               .bytes()
+        << "[|-] \"main\" {main|-|-}";
+    QTest::addRow("part names in another case")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("Word/Document.xml")))
+               .add(QStringLiteral("word/document.xml"), body)
+               .add(QStringLiteral("WORD/_RELS/DOCUMENT.XML.RELS"),
+                    package_rels(office + QStringLiteral("styles"), QStringLiteral("Styles.XML")))
+               .set_styles(styles)
+               .bytes()
+        << found;
+
+    QTest::addRow("a document part in two cases")
+        << DocxBuilder().set_document(body).add(QStringLiteral("WORD/DOCUMENT.XML"), stub).bytes()
+        << "Refused DOCX file: the package holds more than one part named WORD/DOCUMENT.XML, letter case aside";
+    QTest::addRow("any part in two cases")
+        << DocxBuilder().set_document(body).add(QStringLiteral("a.png"), "1").add(QStringLiteral("A.PNG"), "2").bytes()
+        << "Refused DOCX file: the package holds more than one part named A.PNG, letter case aside";
+    QTest::addRow("relationships without a main document")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"),
+                    package_rels(office + QStringLiteral("extended-properties"), QStringLiteral("docProps/app.xml")))
+               .set_document(body)
+               .bytes()
+        << "Not a DOCX file: the package relationships name no main document part";
+    QTest::addRow("an external main document")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"),
+                    B::relationships(
+                        {{main_document, QStringLiteral("http://example.org/d.xml"), QStringLiteral("External")}}))
+               .set_document(body)
+               .bytes()
+        << "Not a DOCX file: the package relationships name no main document part";
+    QTest::addRow("a target outside the package")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("../word/document.xml")))
+               .set_document(body)
+               .bytes()
+        << "Not a DOCX file: the package relationships name no main document part";
+    QTest::addRow("the main document named is missing")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("word/main.xml")))
+               .set_document(body)
+               .bytes()
+        << "Not a DOCX file: word/main.xml is missing";
+    QTest::addRow("package relationships that are not relationships")
+        << DocxBuilder().add(QStringLiteral("_rels/.rels"), "<Relationships/>").set_document(body).bytes()
+        << "Not a DOCX file: _rels/.rels is not a relationships part";
+    QTest::addRow("relationships beyond their cap")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"),
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" +
+                        QByteArray(1024 * 1024, ' ') + "</Relationships>")
+               .set_document(body)
+               .bytes()
+        << "Refused DOCX file: _rels/.rels inflates to more than 1 MiB";
+    QTest::addRow("malformed package relationships")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"),
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">")
+               .set_document(body)
+               .bytes()
+        << "Damaged DOCX file: malformed XML in _rels/.rels at line 1 (no element found)";
+}
+
+void TestDocxReader::package_parts()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const Reading reading = read(DocxReader::from_bytes(bytes));
+    QCOMPARE(reading.ok ? describe(reading.paragraphs) : reading.error, expected);
 }
 
 void TestDocxReader::word_processor_documents_data()
@@ -534,6 +889,17 @@ void TestDocxReader::file_and_bytes_read_alike()
     const Reading from_bytes = read(DocxReader::from_bytes(file.readAll()));
     QVERIFY(from_file.ok);
     QCOMPARE(describe(from_bytes.paragraphs), describe(from_file.paragraphs));
+}
+
+// The work budget stands ten times above what a real 100,000-word essay needs.
+void TestDocxReader::budget_is_far_beyond_a_long_essay()
+{
+    DocxReader reader =
+        DocxReader::from_file(QStringLiteral(BRINMOOR_FIXTURES_DIR "/docx/long_essay_word_processor.docx"));
+    const Reading reading = read(reader);
+    QCOMPARE(reading.error, QString());
+    QVERIFY(reading.paragraphs.size() > 1000);
+    QVERIFY2(reader.work_done() * 10 <= reader.limits.max_work, qPrintable(QString::number(reader.work_done())));
 }
 
 QTEST_GUILESS_MAIN(TestDocxReader)

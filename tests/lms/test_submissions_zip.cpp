@@ -69,7 +69,11 @@ void TestSubmissionsZip::moodle_download()
     // The extracted copy is a DOCX the grader reads like any other.
     DocxReader reader = DocxReader::from_file(subs[0].path);
     QStringList paragraphs;
-    QVERIFY2(reader.read([&](const DocxParagraph& p) { paragraphs.append(p.text); }), qPrintable(reader.error()));
+    try {
+        reader.read([&](const DocxParagraph& p) { paragraphs.append(p.text); });
+    } catch (const DocxError& error) {
+        QFAIL(qPrintable(error.text));
+    }
     QCOMPARE(paragraphs, QStringList{QStringLiteral("Photosynthesis in kelp forests")});
     QCOMPARE(subs[1].identifier, QStringLiteral("1234567"));
     QCOMPARE(read_file(subs[1].path), QByteArray("anna draft"));

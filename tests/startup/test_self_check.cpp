@@ -27,7 +27,7 @@ void TestSelfCheck::facilities_work()
     } catch (const MissingFacility& error) {
         QFAIL(qPrintable(error.text));
     }
-    QCOMPARE(facility_packages(), QStringLiteral("libzip4 libexpat1 libpoppler-qt5-1 libhpdf-2.3.0"));
+    QCOMPARE(facility_packages(), QStringLiteral("libzip4 libxml2 libpoppler-qt5-1 libhpdf-2.3.0"));
 }
 
 void TestSelfCheck::ready_logs_nothing()
@@ -44,7 +44,7 @@ void TestSelfCheck::missing_facility_is_logged()
     QCOMPARE(capture.lines(),
              QStringList({QStringLiteral("Missing dependencies needed for offline grading and PDF generation."),
                           QStringLiteral("Error: poppler cannot load a PDF"),
-                          QStringLiteral("Install them with: apt-get install libzip4 libexpat1 libpoppler-qt5-1 "
+                          QStringLiteral("Install them with: apt-get install libzip4 libxml2 libpoppler-qt5-1 "
                                          "libhpdf-2.3.0")}));
 }
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Whole-process marking against the floor program (grading_floor) over the same essays, every
+# figure a ratio of two timings taken in this one run:
+#   - brinmoor-grade --jobs 1 over 200 essays against one floor process, both pinned to one CPU;
+#   - brinmoor-grade with its default jobs over 250 essays against one floor process per CPU
+#     in parallel, both on every CPU this script may use.
+# Each side runs ROUNDS times, alternating, and the medians are compared.
+#   bench/batch_bench.sh [BUILD_DIR] [ROUNDS]
+set -euo pipefail
+build=${1:-build}
+rounds=${2:-5}
+grade=$build/cli/brinmoor-grade
+floor=$build/bench/grading_floor
+for program in "$grade" "$floor" "$build/bench/essay_files"; do
+    [ -x "$program" ] || { echo "missing $program: build first" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/essay_files" "$work/200" 200
+"$build/bench/essay_files" "$work/250" 250
+mapfile -t essays200 < <(ls "$work"/200/*.docx)
+mapfile -t essays250 < <(ls "$work"/250/*.docx)
+
+cpus=$(nproc)
+cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')  # the first CPU allowed
+
+# Seconds taken by a command, its output discarded.
+seconds() {
+    local start=$EPOCHREALTIME
+    "$@" >/dev/null
+    awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { print b - a }'
+}
+
+# One floor process per CPU, the files dealt out in turn.
+floor_parallel() {
+    local i pids=()
+    for ((i = 0; i < cpus; i++)); do
+        local share=()
+        local j
+        for ((j = i; j < ${#essays250[@]}; j += cpus)); do share+=("${essays250[j]}"); done
+        "$floor" "${share[@]}" >/dev/null &
+        pids+=($!)
+    done
+    for pid in "${pids[@]}"; do wait "$pid"; done
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+one_grade=() one_floor=() all_grade=() all_floor=()
+for ((r = 0; r < rounds; r++)); do
+    one_grade+=("$(seconds taskset -c "$cpu" "$grade" --jobs 1 "${essays200[@]}")")
+    one_floor+=("$(seconds taskset -c "$cpu" "$floor" "${essays200[@]}")")
+    all_grade+=("$(seconds "$grade" "${essays250[@]}")")
+    all_floor+=("$(seconds floor_parallel)")
+done
+
+report() {  # report LABEL TARGET GRADE_TIMES FLOOR_TIMES
+    local g f
+    g=$(printf '%s\n' $3 | median)
+    f=$(printf '%s\n' $4 | median)
+    awk -v l="$1" -v t="$2" -v g="$g" -v f="$f" 'BEGIN { printf "  %s: %.3f s / %.3f s = %.2f (target <= %s)\n", l, g, f, g / f, t }'
+}
+echo "Whole-process batches, medians of $rounds rounds ($cpus CPUs allowed)"
+report "200 essays, brinmoor-grade --jobs 1 / floor, CPU $cpu" 5 "${one_grade[*]}" "${one_floor[*]}"
+report "250 essays, brinmoor-grade on all CPUs / $cpus floor processes" 3 "${all_grade[*]}" "${all_floor[*]}"
