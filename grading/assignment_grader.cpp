@@ -22,7 +22,8 @@ GradingResult docx_failure(const QString& message)
 GradingResult pdf_failure(const QString& message)
 {
     GradingResult result;
-    result.feedback = QStringLiteral("Error: %1").arg(message);
+    result.feedback = QStringLiteral("Error: ") + message;
+    result.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), message}};
     return result;
 }
 
@@ -97,8 +98,7 @@ GradingResult AssignmentGrader::_analyze_pdf() const
         PdfTextExtractor extractor(filepath);
         QString text;
         // Pages are joined with nothing between them: a word split over a page break is one word.
-        if (!extractor.read([&text](const QString& page) { text += page; }))
-            return pdf_failure(extractor.error());
+        const PdfTextExtractor::Pages pages = extractor.read([&text](const QString& page) { text += page; });
         const int grade = std::min(75, count_words(text) / 10);
         GradingResult result;
         result.grade = grade;
@@ -107,7 +107,13 @@ GradingResult AssignmentGrader::_analyze_pdf() const
             {QStringLiteral("Format"), QStringLiteral("N/A"), QStringLiteral("PDF used (Formatting skipped)")},
             {QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length")},
         };
+        if (pages.read < pages.in_document)
+            result.breakdown.append(
+                {QStringLiteral("Pages"), QStringLiteral("N/A"),
+                 QStringLiteral("Marked on the first %1 of %2 pages").arg(pages.read).arg(pages.in_document)});
         return result;
+    } catch (const Failure& e) {
+        return pdf_failure(e.text);
     } catch (const std::exception& e) {
         return pdf_failure(exception_message(e));
     }

@@ -487,7 +487,8 @@ void TestAssignmentGrader::pdf_failures()
     const GradingResult result = AssignmentGrader(path).analyze();
     QCOMPARE(result.grade, 0);
     QCOMPARE(result.feedback, QStringLiteral("Error: ") + message);
-    QVERIFY(result.breakdown.isEmpty());
+    // The reason reaches the database record and the receipt, as for a failed DOCX.
+    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0|") + message});
 }
 
 void TestAssignmentGrader::word_processor_files_data()
