@@ -34,6 +34,17 @@ QString exception_message(const std::exception& e)
     return QString::fromLocal8Bit(e.what());
 }
 
+// A page's text as it continues into the next. poppler ends a page of several lines with a line feed
+// and drops the white space a word processor draws at the end of each line, so that line feed is
+// the only trace of the space between the page's last word and the next page's first: it stays.
+// A last line ending in a hyphen continues its word on the next page, as poppler joins such lines
+// within a page: there the line feed goes.
+QStringView joinable(const QString& page)
+{
+    const QStringView text(page);
+    return text.endsWith(QLatin1String("-\n")) ? text.chopped(1) : text;
+}
+
 bool is_list_item(const DocxParagraph& paragraph)
 {
     if (paragraph.style_name.contains(QLatin1String("List")) || paragraph.style_name.contains(QLatin1String("Bullet")))
@@ -98,7 +109,7 @@ GradingResult AssignmentGrader::_analyze_pdf() const
         PdfTextExtractor extractor(filepath);
         QString text;
         // Pages are joined with nothing between them: a word split over a page break is one word.
-        const PdfTextExtractor::Pages pages = extractor.read([&text](const QString& page) { text += page; });
+        const PdfTextExtractor::Pages pages = extractor.read([&text](const QString& page) { text += joinable(page); });
         const int grade = std::min(75, count_words(text) / 10);
         GradingResult result;
         result.grade = grade;

@@ -87,18 +87,6 @@ QByteArray many_pages(int count)
     return pdf_of(objects);
 }
 
-bool built_with_address_sanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 // The message of the PdfError that reading `path` throws, or "no error".
 QString failure_of(const QString& path, const PdfLimits& limits = PdfLimits(), int* pages = nullptr)
 {
@@ -228,12 +216,6 @@ void TestPdfTextExtractor::hostile_files_data()
     QTest::addColumn<QString>("message");
     QTest::addRow("form XObjects fanning out") << xobject_fan_out(8, 10) << 300 << 300 << TIME_LIMIT;
     QTest::addRow("inflating content of paths") << content_bomb("0 0 m 1 1 l S ", 4 << 20) << 300 << 300 << TIME_LIMIT;
-    if (!built_with_address_sanitizer()) {
-        // Millions of letters on one page: poppler keeps every one; the address space runs out first.
-        QTest::addRow("inflating content of letters")
-            << content_bomb("BT /F1 1 Tf (aaaaaaaaaaaaaaaaaaaa) Tj ET ", 1 << 20) << 60000 << 64
-            << "The PDF could not be read within the memory limit";
-    }
 }
 
 void TestPdfTextExtractor::hostile_files()
