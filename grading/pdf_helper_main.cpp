@@ -5,7 +5,6 @@
 #include "grading/pdf_helper_protocol.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QRectF>
 #include <QString>
 #include <QVariant>
@@ -144,16 +143,36 @@ void limit_cpu(std::uint32_t seconds)
     setrlimit(RLIMIT_CPU, &r);
 }
 
+// poppler aborts when an allocation fails, which under the address-space limit is how a runaway file
+// ends. Say so before dying; the frame is made in advance, as a signal handler cannot allocate.
+QByteArray out_of_memory_frame;
+
+void on_abort(int)
+{
+    if (errno == ENOMEM) {
+        const ssize_t written = ::write(1, out_of_memory_frame.constData(), size_t(out_of_memory_frame.size()));
+        (void)written;
+    }
+    ::signal(SIGABRT, SIG_DFL);
+    ::raise(SIGABRT);
+}
+
+void prepare_out_of_memory_frame()
+{
+    const QByteArray message = QByteArrayLiteral("The PDF could not be read within the memory limit");
+    const Frame frame{Kind::LAST_WORDS, std::uint32_t(message.size())};
+    out_of_memory_frame = QByteArray(reinterpret_cast<const char*>(&frame), sizeof frame) + message;
+    ::signal(SIGABRT, on_abort);
+}
+
 void read_pdf(int fd, const Request& request)
 {
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        send_failure(QStringLiteral("Cannot open the file: ") + file.errorString());
-        return;
-    }
+    // poppler reads a file it opens itself through its own buffer; through a QIODevice it seeks and
+    // reads in small pieces, at twice the cost.
+    const QString path = QStringLiteral("/proc/self/fd/") + QString::number(fd);
     first_poppler_message.clear();
-    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(&file));
+    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
+    ::close(fd);
     if (!document) {
         send_failure(first_poppler_message.isEmpty()
                          ? QStringLiteral("Damaged PDF file: not a PDF, or a truncated one")
@@ -196,6 +215,7 @@ int main(int argc, char** argv)
         return 1;
 
     Poppler::setDebugErrorFunction(collect_poppler_message, QVariant());
+    prepare_out_of_memory_frame();
     limit_memory(memory_mb);
 
     Request request{};

@@ -6,7 +6,7 @@
 // Marker -> helper: a Request, with the open submission file attached as SCM_RIGHTS.
 // Helper -> marker: Frames. PAGE_COUNT first (the count in `length`, no payload), then one PAGE per
 // page read (its text as UTF-16), then DONE; or FAILURE at any point (a UTF-8 message for the
-// lecturer) instead of the rest.
+// lecturer) instead of the rest. LAST_WORDS is a FAILURE after which the helper exits.
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ struct Request {
     std::uint32_t cpu_seconds;  // CPU time this file may use, a backstop behind the marker's clock
 };
 
-enum class Kind : std::uint32_t { PAGE_COUNT = 1, PAGE = 2, DONE = 3, FAILURE = 4 };
+enum class Kind : std::uint32_t { PAGE_COUNT = 1, PAGE = 2, DONE = 3, FAILURE = 4, LAST_WORDS = 5 };
 
 struct Frame {
     Kind kind;

@@ -141,6 +141,7 @@ class Helper
 public:
     Helper(const QString& executable, int memory_mb)
         : memory_mb(memory_mb)
+        , generation(abort_generation.load())
     {
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -213,6 +214,7 @@ public:
     }
 
     const int memory_mb;
+    const unsigned generation;  // abort_all calls before this helper started
 
 private:
     FileDescriptor channel_;
@@ -223,7 +225,9 @@ thread_local std::unique_ptr<Helper> thread_helper;
 
 Helper& running_helper(int memory_mb)
 {
-    if (thread_helper && thread_helper->memory_mb != memory_mb)
+    // A helper started before abort_all is dead or about to be: a new one, rather than a file lost to it.
+    if (thread_helper &&
+        (thread_helper->memory_mb != memory_mb || thread_helper->generation != abort_generation.load()))
         thread_helper.reset();
     if (!thread_helper) {
         const QString executable = PdfTextExtractor::helper_path();
@@ -378,11 +382,11 @@ PdfTextExtractor::Pages PdfTextExtractor::read(const PageVisitor& visit)
                 visit(text);
                 continue;
             }
-        } else if (got == Got::ALL && frame.kind == Kind::FAILURE) {
+        } else if (got == Got::ALL && (frame.kind == Kind::FAILURE || frame.kind == Kind::LAST_WORDS)) {
             QByteArray message(int(frame.length), Qt::Uninitialized);
             got = read_exact(helper->channel(), message.data(), frame.length, deadline);
             if (got == Got::ALL) {
-                abandon.armed = false;
+                abandon.armed = frame.kind == Kind::LAST_WORDS;  // that helper is on its way out
                 throw PdfError(QString::fromUtf8(message));
             }
         } else if (got == Got::ALL) {
