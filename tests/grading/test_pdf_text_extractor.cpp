@@ -4,6 +4,7 @@
 #include "grading/pdf_text_extractor.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -118,6 +119,7 @@ private slots:
     void page_cap_data();
     void page_cap();
     void killed_helper_restarts();
+    void helper_missing();
     void threads_read_alike();
 
 private:
@@ -135,6 +137,8 @@ private:
 // The helper is found by the rule the programs use: beside this executable.
 void TestPdfTextExtractor::initTestCase()
 {
+    if (qEnvironmentVariableIsSet("BRINMOOR_TEST_WITHOUT_HELPER"))
+        return;
     QCOMPARE(PdfTextExtractor::helper_path(),
              QCoreApplication::applicationDirPath() + QStringLiteral("/brinmoor-pdf-text"));
 }
@@ -307,6 +311,34 @@ void TestPdfTextExtractor::killed_helper_restarts()
     PdfTextExtractor(write(QStringLiteral("next.pdf"), build_pdf({QStringLiteral("next one")})))
         .read([&text](const QString& page) { text += page; });
     QCOMPARE(text, QStringLiteral("next one"));
+}
+
+// A copy of this program in a folder without the helper: marking a PDF fails and names what is missing.
+void TestPdfTextExtractor::helper_missing()
+{
+    const QString missing = QStringLiteral("The PDF text reader (brinmoor-pdf-text) was found neither beside the "
+                                           "program nor in ");
+    if (qEnvironmentVariableIsSet("BRINMOOR_TEST_WITHOUT_HELPER")) {
+        if (!PdfTextExtractor::helper_path().isEmpty())
+            QSKIP("the helper is installed on this machine");
+        const QString message = failure_of(write(QStringLiteral("c.pdf"), build_pdf({QStringLiteral("x")})));
+        QVERIFY2(message.startsWith(missing), qPrintable(message));
+        return;
+    }
+    QTemporaryDir alone;
+    const QString copy = alone.filePath(QStringLiteral("test_pdf_text_extractor"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BRINMOOR_TEST_WITHOUT_HELPER"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(copy, {QStringLiteral("helper_missing")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput();
+    if (output.contains("SKIP"))
+        QSKIP("the helper is installed on this machine");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TestPdfTextExtractor::helper_missing()"), output.constData());
 }
 
 // The command-line marker reads several PDFs at once; each thread must get its own document's text
