@@ -195,11 +195,13 @@ public:
     }
 
     int channel() const { return channel_.get(); }
+    bool ours() const { return owner_ == ::getpid(); }
 
     // Kills and reaps the helper; its wait status, or -1 when it was already gone.
     int stop()
     {
-        if (pid_ <= 0)
+        // In a child forked from the owner the helper is the owner's: leave it be.
+        if (pid_ <= 0 || owner_ != ::getpid())
             return -1;
         {
             const std::lock_guard<std::mutex> lock(live_mutex);
@@ -219,6 +221,7 @@ public:
 private:
     FileDescriptor channel_;
     pid_t pid_ = -1;
+    const pid_t owner_ = ::getpid();
 };
 
 thread_local std::unique_ptr<Helper> thread_helper;
@@ -226,8 +229,8 @@ thread_local std::unique_ptr<Helper> thread_helper;
 Helper& running_helper(int memory_mb)
 {
     // A helper started before abort_all is dead or about to be: a new one, rather than a file lost to it.
-    if (thread_helper &&
-        (thread_helper->memory_mb != memory_mb || thread_helper->generation != abort_generation.load()))
+    if (thread_helper && (thread_helper->memory_mb != memory_mb ||
+                          thread_helper->generation != abort_generation.load() || !thread_helper->ours()))
         thread_helper.reset();
     if (!thread_helper) {
         const QString executable = PdfTextExtractor::helper_path();

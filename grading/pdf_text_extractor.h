@@ -27,8 +27,9 @@ struct PdfLimits {
 // A file that makes poppler run away costs at most the time limit and the memory limit, then gives
 // a PdfError; the helper is killed and a new one starts for the next file.
 //
-// Each thread has its own helper, started on its first PDF and kept for the next ones (start-up
-// costs a few milliseconds). It dies with its thread, and with the process.
+// Each thread has its own helper, started on its first PDF (tens of milliseconds) and kept for the
+// next ones, which then cost about half a millisecond more than poppler in this process. It dies
+// with its thread, and with the process.
 class PdfTextExtractor
 {
 public:
