@@ -253,15 +253,17 @@ QString failure_of_stopped_helper(Got got, unsigned generation)
         return STOPPED;
     if (got == Got::LATE)
         return TIME_LIMIT;
+    if (status == -1)
+        return QStringLiteral("The PDF could not be read: the PDF text reader stopped");
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
         return TIME_LIMIT;
     if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
-        return QStringLiteral("The PDF could not be read: the reader stopped on it (signal %1), out of memory or on "
-                              "damaged data")
+        return QStringLiteral("The PDF could not be read: the PDF text reader crashed on it (signal %1)")
             .arg(WTERMSIG(status));
     if (WIFEXITED(status))
-        return QStringLiteral("The PDF text reader stopped unexpectedly (exit status %1)").arg(WEXITSTATUS(status));
-    return QStringLiteral("The PDF could not be read: the reader stopped on it");
+        return QStringLiteral("The PDF could not be read: the PDF text reader stopped (exit status %1)")
+            .arg(WEXITSTATUS(status));
+    return QStringLiteral("The PDF could not be read: the PDF text reader was killed");
 }
 
 }  // namespace

@@ -14,6 +14,14 @@
 #include <thread>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BRINMOOR_ASAN 1  // the helper sets no address-space limit under AddressSanitizer
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRINMOOR_ASAN 1
+#endif
+#endif
+
 namespace {
 
 const QString TIME_LIMIT = QStringLiteral("The PDF could not be read within the time limit");
@@ -220,6 +228,11 @@ void TestPdfTextExtractor::hostile_files_data()
     QTest::addColumn<QString>("message");
     QTest::addRow("form XObjects fanning out") << xobject_fan_out(8, 10) << 300 << 300 << TIME_LIMIT;
     QTest::addRow("inflating content of paths") << content_bomb("0 0 m 1 1 l S ", 4 << 20) << 300 << 300 << TIME_LIMIT;
+#ifndef BRINMOOR_ASAN
+    // poppler keeps what the stream draws; the address space runs out long before the clock.
+    QTest::addRow("inflating content of letters") << content_bomb("BT /F1 10 Tf 100 100 Td (x) Tj ET\n", 96 << 15)
+                                                  << 20000 << 64 << "The PDF could not be read within the memory limit";
+#endif
 }
 
 void TestPdfTextExtractor::hostile_files()
