@@ -3,6 +3,7 @@
 // run for minutes or take gigabytes; out here the marker can limit it and kill it.
 
 #include "grading/pdf_helper_protocol.h"
+#include "grading/tiny_pdf.h"
 
 #include <QByteArray>
 #include <QRectF>
@@ -215,6 +216,9 @@ int main(int argc, char** argv)
         return 1;
 
     Poppler::setDebugErrorFunction(collect_poppler_message, QVariant());
+    // poppler-qt5 drops its global state (fonts found, encodings) whenever its last document closes,
+    // and sets it up again for the next: one document open for good keeps it for every file.
+    const std::unique_ptr<Poppler::Document> keeps_poppler_ready(Poppler::Document::loadFromData(tiny_pdf()));
     prepare_out_of_memory_frame();
     limit_memory(memory_mb);
 

@@ -268,44 +268,6 @@ QString failure_of_stopped_helper(Got got, unsigned generation)
 
 }  // namespace
 
-QByteArray tiny_pdf()
-{
-    static const char TINY_PDF[] = "%PDF-1.4\n"
-                                   "1 0 obj\n"
-                                   "<< /Type /Catalog /Pages 2 0 R >>\n"
-                                   "endobj\n"
-                                   "2 0 obj\n"
-                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
-                                   "endobj\n"
-                                   "3 0 obj\n"
-                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << "
-                                   "/Font << /F1 5 0 R >> >> >>\n"
-                                   "endobj\n"
-                                   "4 0 obj\n"
-                                   "<< /Length 32 >>\n"
-                                   "stream\n"
-                                   "BT /F1 12 Tf 20 40 Td (ok) Tj ET\n"
-                                   "endstream\n"
-                                   "endobj\n"
-                                   "5 0 obj\n"
-                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\n"
-                                   "endobj\n"
-                                   "xref\n"
-                                   "0 6\n"
-                                   "0000000000 65535 f \n"
-                                   "0000000009 00000 n \n"
-                                   "0000000058 00000 n \n"
-                                   "0000000115 00000 n \n"
-                                   "0000000241 00000 n \n"
-                                   "0000000323 00000 n \n"
-                                   "trailer\n"
-                                   "<< /Size 6 /Root 1 0 R >>\n"
-                                   "startxref\n"
-                                   "393\n"
-                                   "%%EOF\n";
-    return QByteArray::fromRawData(TINY_PDF, sizeof TINY_PDF - 1);
-}
-
 PdfTextExtractor::PdfTextExtractor(const QString& path, const Limits& limits)
     : path_(path)
     , limits_(limits)

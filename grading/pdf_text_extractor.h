@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/failure.h"
+#include "grading/tiny_pdf.h"  // tiny_pdf(), for the start-up self-check
 
 #include <QByteArray>
 #include <QString>
@@ -61,6 +62,3 @@ private:
     QString path_;
     Limits limits_;
 };
-
-// A one-page PDF that says "ok" in Helvetica: the start-up self-check.
-QByteArray tiny_pdf();
