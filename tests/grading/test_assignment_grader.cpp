@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 using B = DocxBuilder;
@@ -491,6 +493,10 @@ void TestAssignmentGrader::pdf_failures_data()
                                         << "The PDF file is password-protected";
     QTest::addRow("missing") << dir_.filePath(QStringLiteral("missing.pdf"))
                              << "Cannot open the file: No such file or directory";
+    // Opening a FIFO blocks until something writes to it; the run must go on to the next file.
+    const QString fifo = dir_.filePath(QStringLiteral("S7.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::addRow("a FIFO") << fifo << "Cannot open the file: it is not a regular file but a named pipe";
 }
 
 void TestAssignmentGrader::pdf_failures()
