@@ -24,7 +24,8 @@ GradingResult docx_failure(const QString& message)
 GradingResult pdf_failure(const QString& message)
 {
     GradingResult result;
-    result.feedback = QStringLiteral("Error: %1").arg(message);
+    result.feedback = QStringLiteral("Error: ") + message;
+    result.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), message}};
     return result;
 }
 
@@ -33,6 +34,17 @@ QString exception_message(const std::exception& e)
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return QStringLiteral("Out of memory");
     return QString::fromLocal8Bit(e.what());
+}
+
+// A page's text as it continues into the next. poppler ends a page of several lines with a line feed
+// and drops the white space a word processor draws at the end of each line, so that line feed is
+// the only trace of the space between the page's last word and the next page's first: it stays.
+// A last line ending in a hyphen continues its word on the next page, as poppler joins such lines
+// within a page: there the line feed goes.
+QStringView joinable(const QString& page)
+{
+    const QStringView text(page);
+    return text.endsWith(QLatin1String("-\n")) ? text.chopped(1) : text;
 }
 
 bool is_list_item(const DocxParagraph& paragraph)
@@ -113,8 +125,7 @@ GradingResult AssignmentGrader::_analyze_pdf() const
         PdfTextExtractor extractor(filepath);
         QString text;
         // Pages are joined with nothing between them: a word split over a page break is one word.
-        if (!extractor.read([&text](const QString& page) { text += page; }))
-            return pdf_failure(extractor.error());
+        const PdfTextExtractor::Pages pages = extractor.read([&text](const QString& page) { text += joinable(page); });
         const int grade = std::min(75, count_words(text) / 10);
         GradingResult result;
         result.grade = grade;
@@ -123,7 +134,13 @@ GradingResult AssignmentGrader::_analyze_pdf() const
             {QStringLiteral("Format"), QStringLiteral("N/A"), QStringLiteral("PDF used (Formatting skipped)")},
             {QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length")},
         };
+        if (pages.read < pages.in_document)
+            result.breakdown.append(
+                {QStringLiteral("Pages"), QStringLiteral("N/A"),
+                 QStringLiteral("Marked on the first %1 of %2 pages").arg(pages.read).arg(pages.in_document)});
         return result;
+    } catch (const Failure& e) {
+        return pdf_failure(e.text);
     } catch (const std::exception& e) {
         return pdf_failure(exception_message(e));
     }

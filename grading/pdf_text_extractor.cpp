@@ -1,127 +1,369 @@
 #include "grading/pdf_text_extractor.h"
 
+#include "grading/pdf_helper_protocol.h"
+
+#include <QDir>
 #include <QFile>
-#include <QRectF>
-#include <QStringList>
-#include <QVariant>
+#include <QFileInfo>
 
-#include <poppler-qt5.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
+
+#ifndef BRINMOOR_PDF_HELPER_DIR
+#define BRINMOOR_PDF_HELPER_DIR "/usr/local/libexec/brinmoor-grading"
+#endif
+
+extern char** environ;
 
 namespace {
 
-// Poppler reports through one process-wide function, called on the thread doing the parsing. Each
-// thread keeps the first message of its current document, which then names what is damaged.
-thread_local QString first_poppler_message;
+using Clock = std::chrono::steady_clock;
+using pdf_helper::Frame;
+using pdf_helper::Kind;
 
-void collect_poppler_message(const QString& message, const QVariant&)
+const QString TIME_LIMIT = QStringLiteral("The PDF could not be read within the time limit");
+const QString STOPPED = QStringLiteral("Reading the PDF was stopped");
+
+// One owner of a file descriptor.
+class FileDescriptor
 {
-    if (!first_poppler_message.isEmpty())
-        return;
-    // Poppler starts its messages with their kind ("Error: ", "Syntax Error (120): "); ours say it.
-    const int colon = message.indexOf(QLatin1String(": "));
-    first_poppler_message =
-        colon > 0 && message.left(colon).contains(QLatin1String("Error")) ? message.mid(colon + 2) : message;
+public:
+    explicit FileDescriptor(int fd = -1)
+        : fd_(fd)
+    {
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1))
+    {
+    }
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+struct SpawnActions {
+    SpawnActions() { posix_spawn_file_actions_init(&actions); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+    posix_spawn_file_actions_t actions;
+};
+
+// Helpers alive now, for abort_all. A pid leaves the set before it is reaped, so a kill can only
+// reach our own child (at worst a zombie), never a process that has reused the number.
+std::mutex live_mutex;
+std::set<pid_t> live_helpers;
+std::atomic<unsigned> abort_generation{0};
+
+// Opens the submission without blocking (a FIFO would block an ordinary open for ever) and accepts
+// only a regular file, links followed.
+FileDescriptor open_submission(const QString& path)
+{
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (file.get() < 0)
+        throw PdfError(QStringLiteral("Cannot open the file: ") + qt_error_string(errno));
+    struct stat st {
+    };
+    if (::fstat(file.get(), &st) != 0)
+        throw PdfError(QStringLiteral("Cannot open the file: ") + qt_error_string(errno));
+    if (S_ISDIR(st.st_mode))
+        throw PdfError(QStringLiteral("Cannot open the file: file to open is a directory"));
+    if (!S_ISREG(st.st_mode)) {
+        const char* kind = S_ISFIFO(st.st_mode)                         ? "a named pipe"
+                           : S_ISSOCK(st.st_mode)                       ? "a socket"
+                           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                        : "a special file";
+        throw PdfError(QStringLiteral("Cannot open the file: it is not a regular file but ") + QLatin1String(kind));
+    }
+    if (st.st_size == 0)
+        throw PdfError(QStringLiteral("Damaged PDF file: the file is empty"));
+    return file;
 }
 
-// Once per process, before any thread reads a PDF: install the message collector, and extract one
-// page so that poppler creates its process-wide colour profiles. Poppler 22 creates them lazily
-// and unguarded on the first page a thread draws; two threads doing that at once corrupt the heap.
-void prepare_poppler()
+enum class Got { ALL, CLOSED, LATE };
+
+// Reads exactly `size` bytes before `deadline`.
+Got read_exact(int fd, void* into, size_t size, Clock::time_point deadline)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Poppler::setDebugErrorFunction(collect_poppler_message, QVariant());
-        const std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(tiny_pdf()));
-        if (document && !document->isLocked() && document->numPages() > 0) {
-            const std::unique_ptr<Poppler::Page> page(document->page(0));
-            if (page)
-                page->text(QRectF());
+    char* p = static_cast<char*>(into);
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return Got::LATE;
+        pollfd waiting{fd, POLLIN, 0};
+        const int ready = ::poll(&waiting, 1, int(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno != EINTR)
+            return Got::CLOSED;
+        if (ready <= 0)
+            continue;
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return Got::CLOSED;
+        p += n;
+        size -= size_t(n);
+    }
+    return Got::ALL;
+}
+
+// One running brinmoor-pdf-text, owned by the thread that started it.
+class Helper
+{
+public:
+    Helper(const QString& executable, int memory_mb)
+        : memory_mb(memory_mb)
+        , generation(abort_generation.load())
+    {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            throw PdfError(QStringLiteral("The PDF text reader could not be started: ") + qt_error_string(errno));
+        channel_ = FileDescriptor(pair[0]);
+        const FileDescriptor theirs(pair[1]);
+
+        SpawnActions spawn;
+        // The helper gets the socket as standard input and output, and no other descriptor of ours.
+        posix_spawn_file_actions_adddup2(&spawn.actions, theirs.get(), 0);
+        posix_spawn_file_actions_adddup2(&spawn.actions, theirs.get(), 1);
+        posix_spawn_file_actions_addclosefrom_np(&spawn.actions, 3);
+
+        const QByteArray program = QFile::encodeName(executable);
+        const QByteArray parent = QByteArray::number(qint64(::getpid()));
+        const QByteArray memory = QByteArray::number(memory_mb);
+        char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--parent"),
+                        const_cast<char*>(parent.constData()),  const_cast<char*>("--memory-mb"),
+                        const_cast<char*>(memory.constData()),  nullptr};
+        const std::lock_guard<std::mutex> lock(live_mutex);
+        const int error = ::posix_spawn(&pid_, program.constData(), &spawn.actions, nullptr, argv, environ);
+        if (error != 0)
+            throw PdfError(QStringLiteral("The PDF text reader could not be started: ") + qt_error_string(error));
+        live_helpers.insert(pid_);
+    }
+
+    ~Helper() { stop(); }
+    Helper(const Helper&) = delete;
+    Helper& operator=(const Helper&) = delete;
+
+    // Hands the file over; false when the helper has died since its last file.
+    bool send(int file, const pdf_helper::Request& request)
+    {
+        iovec io{const_cast<pdf_helper::Request*>(&request), sizeof request};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+        msghdr message{};
+        message.msg_iov = &io;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        cmsghdr* c = CMSG_FIRSTHDR(&message);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        std::memcpy(CMSG_DATA(c), &file, sizeof file);
+        ssize_t n;
+        do
+            n = ::sendmsg(channel_.get(), &message, MSG_NOSIGNAL);
+        while (n < 0 && errno == EINTR);
+        return n == ssize_t(sizeof request);
+    }
+
+    int channel() const { return channel_.get(); }
+    bool ours() const { return owner_ == ::getpid(); }
+
+    // Kills and reaps the helper; its wait status, or -1 when it was already gone.
+    int stop()
+    {
+        // In a child forked from the owner the helper is the owner's: leave it be.
+        if (pid_ <= 0 || owner_ != ::getpid())
+            return -1;
+        {
+            const std::lock_guard<std::mutex> lock(live_mutex);
+            live_helpers.erase(pid_);
         }
-    });
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+    const int memory_mb;
+    const unsigned generation;  // abort_all calls before this helper started
+
+private:
+    FileDescriptor channel_;
+    pid_t pid_ = -1;
+    const pid_t owner_ = ::getpid();
+};
+
+thread_local std::unique_ptr<Helper> thread_helper;
+
+Helper& running_helper(int memory_mb)
+{
+    // A helper started before abort_all is dead or about to be: a new one, rather than a file lost to it.
+    if (thread_helper && (thread_helper->memory_mb != memory_mb ||
+                          thread_helper->generation != abort_generation.load() || !thread_helper->ours()))
+        thread_helper.reset();
+    if (!thread_helper) {
+        const QString executable = PdfTextExtractor::helper_path();
+        if (executable.isEmpty())
+            throw PdfError(QStringLiteral("The PDF text reader (") + QLatin1String(pdf_helper::EXECUTABLE) +
+                           QStringLiteral(") was found neither beside the program nor in ") +
+                           QStringLiteral(BRINMOOR_PDF_HELPER_DIR));
+        thread_helper = std::make_unique<Helper>(executable, memory_mb);
+    }
+    return *thread_helper;
+}
+
+// Why a helper that stopped answering did so; it is killed first, so its status says little
+// unless it had died on its own already.
+QString failure_of_stopped_helper(Got got, unsigned generation)
+{
+    const int status = thread_helper->stop();
+    thread_helper.reset();
+    if (abort_generation.load() != generation)
+        return STOPPED;
+    if (got == Got::LATE)
+        return TIME_LIMIT;
+    if (status == -1)
+        return QStringLiteral("The PDF could not be read: the PDF text reader stopped");
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        return TIME_LIMIT;
+    if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
+        return QStringLiteral("The PDF could not be read: the PDF text reader crashed on it (signal %1)")
+            .arg(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return QStringLiteral("The PDF could not be read: the PDF text reader stopped (exit status %1)")
+            .arg(WEXITSTATUS(status));
+    return QStringLiteral("The PDF could not be read: the PDF text reader was killed");
 }
 
 }  // namespace
 
-QByteArray tiny_pdf()
-{
-    static const char TINY_PDF[] = "%PDF-1.4\n"
-                                   "1 0 obj\n"
-                                   "<< /Type /Catalog /Pages 2 0 R >>\n"
-                                   "endobj\n"
-                                   "2 0 obj\n"
-                                   "<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
-                                   "endobj\n"
-                                   "3 0 obj\n"
-                                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << "
-                                   "/Font << /F1 5 0 R >> >> >>\n"
-                                   "endobj\n"
-                                   "4 0 obj\n"
-                                   "<< /Length 32 >>\n"
-                                   "stream\n"
-                                   "BT /F1 12 Tf 20 40 Td (ok) Tj ET\n"
-                                   "endstream\n"
-                                   "endobj\n"
-                                   "5 0 obj\n"
-                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\n"
-                                   "endobj\n"
-                                   "xref\n"
-                                   "0 6\n"
-                                   "0000000000 65535 f \n"
-                                   "0000000009 00000 n \n"
-                                   "0000000058 00000 n \n"
-                                   "0000000115 00000 n \n"
-                                   "0000000241 00000 n \n"
-                                   "0000000323 00000 n \n"
-                                   "trailer\n"
-                                   "<< /Size 6 /Root 1 0 R >>\n"
-                                   "startxref\n"
-                                   "393\n"
-                                   "%%EOF\n";
-    return QByteArray::fromRawData(TINY_PDF, sizeof TINY_PDF - 1);
-}
-
-PdfTextExtractor::PdfTextExtractor(const QString& path)
+PdfTextExtractor::PdfTextExtractor(const QString& path, const Limits& limits)
     : path_(path)
+    , limits_(limits)
 {
 }
 
-bool PdfTextExtractor::read(const PageVisitor& visit)
+QString PdfTextExtractor::helper_path()
 {
-    error_.clear();
-    {
-        // Poppler says only "null" for a file it cannot open; ask the file system first.
-        QFile file(path_);
-        if (!file.open(QIODevice::ReadOnly)) {
-            error_ = QStringLiteral("Cannot open the file: %1").arg(file.errorString());
-            return false;
+    static const QString path = [] {
+        const QString name = QLatin1String(pdf_helper::EXECUTABLE);
+        const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+        const QString beside =
+            exe.canonicalFilePath().isEmpty() ? QString() : QFileInfo(exe.canonicalFilePath()).path();
+        // Beside the program (the build tree), then where an installed program's prefix keeps it
+        // (bin/ and libexec/ under one prefix, wherever the package put them), then the build's own prefix.
+        const QString installed =
+            beside.isEmpty() ? QString() : beside + QStringLiteral("/../libexec/brinmoor-grading");
+        for (const QString& folder : {beside, installed, QStringLiteral(BRINMOOR_PDF_HELPER_DIR)}) {
+            const QFileInfo candidate(folder + QLatin1Char('/') + name);
+            if (!folder.isEmpty() && candidate.isFile() && candidate.isExecutable())
+                return QDir::cleanPath(candidate.filePath());
         }
-        if (file.size() == 0) {
-            error_ = QStringLiteral("Damaged PDF file: the file is empty");
-            return false;
+        return QString();
+    }();
+    return path;
+}
+
+void PdfTextExtractor::abort_all()
+{
+    abort_generation.fetch_add(1);
+    const std::lock_guard<std::mutex> lock(live_mutex);
+    for (const pid_t pid : live_helpers)
+        ::kill(pid, SIGKILL);
+}
+
+PdfTextExtractor::Pages PdfTextExtractor::read(const PageVisitor& visit)
+{
+    const FileDescriptor file = open_submission(path_);
+    const pdf_helper::Request request{std::uint32_t(std::max(0, limits_.max_pages)),
+                                      std::uint32_t(std::max(1, (limits_.time_ms + 999) / 1000 + 1))};
+    const unsigned generation = abort_generation.load();
+    Helper* helper = &running_helper(limits_.memory_mb);
+    if (!helper->send(file.get(), request)) {
+        // It died between files (killed, or the system took it): one new start.
+        thread_helper.reset();
+        helper = &running_helper(limits_.memory_mb);
+        if (!helper->send(file.get(), request))
+            throw PdfError(failure_of_stopped_helper(Got::CLOSED, generation));
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(1, limits_.time_ms));
+
+    // Until DONE, the helper is mid-file: anything that leaves early (a failure, or the visitor
+    // throwing) must not leave it half-read for the next file.
+    struct Abandon {
+        bool armed = true;
+        ~Abandon()
+        {
+            if (armed)
+                thread_helper.reset();
         }
+    } abandon;
+
+    Pages pages;
+    QString text;
+    for (;;) {
+        Frame frame{};
+        Got got = read_exact(helper->channel(), &frame, sizeof frame, deadline);
+        if (got == Got::ALL && frame.kind == Kind::PAGE_COUNT) {
+            pages.in_document = int(std::min<std::uint32_t>(frame.length, INT32_MAX));
+            continue;
+        }
+        if (got == Got::ALL && frame.kind == Kind::DONE) {
+            abandon.armed = false;
+            return pages;
+        }
+        if (got == Got::ALL && frame.length > pdf_helper::MAX_PAYLOAD)
+            got = Got::CLOSED;
+        if (got == Got::ALL && frame.kind == Kind::PAGE && frame.length % sizeof(QChar) == 0) {
+            text.resize(int(frame.length / sizeof(QChar)));
+            got = read_exact(helper->channel(), text.data(), frame.length, deadline);
+            if (got == Got::ALL) {
+                ++pages.read;
+                visit(text);
+                continue;
+            }
+        } else if (got == Got::ALL && (frame.kind == Kind::FAILURE || frame.kind == Kind::LAST_WORDS)) {
+            QByteArray message(int(frame.length), Qt::Uninitialized);
+            got = read_exact(helper->channel(), message.data(), frame.length, deadline);
+            if (got == Got::ALL) {
+                abandon.armed = frame.kind == Kind::LAST_WORDS;  // that helper is on its way out
+                throw PdfError(QString::fromUtf8(message));
+            }
+        } else if (got == Got::ALL) {
+            got = Got::CLOSED;  // a frame this marker does not know: the helper is not ours
+        }
+        throw PdfError(failure_of_stopped_helper(got, generation));
     }
-    prepare_poppler();
-    first_poppler_message.clear();
-    const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path_));
-    if (!document) {
-        error_ =
-            first_poppler_message.isEmpty()
-                ? QStringLiteral("Damaged PDF file: not a PDF, or a truncated one")
-                : QStringLiteral("Damaged PDF file: not a PDF, or a truncated one (%1)").arg(first_poppler_message);
-        return false;
-    }
-    // Asking a locked document for its pages crashes poppler.
-    if (document->isLocked()) {
-        error_ = QStringLiteral("The PDF file is password-protected");
-        return false;
-    }
-    const int pages = document->numPages();
-    for (int i = 0; i < pages; ++i) {
-        const std::unique_ptr<Poppler::Page> page(document->page(i));
-        visit(page ? page->text(QRectF()) : QString());
-    }
-    return true;
 }

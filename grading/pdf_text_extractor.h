@@ -1,28 +1,64 @@
 #pragma once
 
+#include "base/failure.h"
+#include "grading/tiny_pdf.h"  // tiny_pdf(), for the start-up self-check
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 
-// The text of a PDF file, page by page, through poppler.
+// A PDF file that cannot be read: missing, not a regular file, empty, damaged, password-protected,
+// or more than poppler can read within the limits.
+class PdfError : public Failure
+{
+public:
+    using Failure::Failure;
+};
+
+// What one PDF may cost. The memory is address space, which bounds what the helper can make resident;
+// the default keeps a runaway file under 300 MB above the helper's own start-up size.
+struct PdfLimits {
+    int time_ms = 5000;    // wall clock per file, from handing it over to its last page
+    int memory_mb = 300;   // address space the helper may take above what it has after start-up
+    int max_pages = 2000;  // pages read; the rest of a longer file is left out
+};
+
+// The text of a PDF file, page by page, through poppler in a helper process (brinmoor-pdf-text).
+// A file that makes poppler run away costs at most the time limit and the memory limit, then gives
+// a PdfError; the helper is killed and a new one starts for the next file.
+//
+// Each thread has its own helper, started on its first PDF (tens of milliseconds) and kept for the
+// next ones, which then cost about half a millisecond more than poppler in this process. It dies
+// with its thread, and with the process.
 class PdfTextExtractor
 {
 public:
     using PageVisitor = std::function<void(const QString&)>;
 
-    explicit PdfTextExtractor(const QString& path);
+    using Limits = PdfLimits;
 
-    // Calls `visit` with each page's text in page order. Returns false with error() set when the
-    // file cannot be read as a PDF (missing, unreadable, empty, damaged, password-protected).
-    bool read(const PageVisitor& visit);
+    // Pages of the document, and how many of them `read` gave.
+    struct Pages {
+        int read = 0;
+        int in_document = 0;
+    };
 
-    const QString& error() const { return error_; }
+    explicit PdfTextExtractor(const QString& path, const Limits& limits = Limits());
+
+    // Calls `visit` with each page's text in page order, as poppler gives it (a page of several lines
+    // ends with a line feed). Throws PdfError when the file cannot be read as a PDF.
+    Pages read(const PageVisitor& visit);
+
+    // Kills the helper of every thread, from any thread: a read in progress throws PdfError ("Reading
+    // the PDF was stopped"), and the next read starts a new helper. For a window closing mid-run.
+    static void abort_all();
+
+    // Where the helper is: beside the running executable, else in the folder it is installed in.
+    // Empty when it is in neither.
+    static QString helper_path();
 
 private:
     QString path_;
-    QString error_;
+    Limits limits_;
 };
-
-// A one-page PDF that says "ok" in Helvetica: poppler's warm-up, and the start-up self-check.
-QByteArray tiny_pdf();

@@ -26,4 +26,9 @@ pdfimages -list "$work/receipts/S1001.pdf" | grep -q ' image ' || {
     echo "the installed program's receipt has no logo" >&2
     exit 1
 }
+# ...and its PDF text helper in libexec/: the PDF is marked, not refused.
+"$work/root/usr/bin/brinmoor-grade" --json "$source/examples/S1004.pdf" | grep -q '"grade": [1-9]' || {
+    echo "the installed program cannot read a PDF" >&2
+    exit 1
+}
 echo "package checks passed"

@@ -161,7 +161,8 @@ void TestBrinmoorGrade::json_in_input_order()
     QCOMPARE(lines.at(3),
              prefix(missing_, QStringLiteral("S500"), 0) +
                  QStringLiteral("\"feedback\": \"Error: Cannot open the file: No such file or directory\", "
-                                "\"breakdown\": []}"));
+                                "\"breakdown\": [[\"Error\", \"0\", \"Cannot open the file: No such file or "
+                                "directory\"]]}"));
     QVERIFY(lines.at(4).startsWith(prefix(short_, QStringLiteral("S200.final"), 0)));
 }
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 using B = DocxBuilder;
@@ -102,6 +104,8 @@ private slots:
     void pdf_rule();
     void pdf_failures_data();
     void pdf_failures();
+    void pdf_page_cap_data();
+    void pdf_page_cap();
     void word_processor_files_data();
     void word_processor_files();
 
@@ -482,6 +486,17 @@ void TestAssignmentGrader::pdf_rule_data()
         << QStringList(QVector<QString>(10, QStringLiteral("alpha beta gamma delta epsilon zeta eta theta iota kappa"))
                            .toList())
         << 9;
+    // After a page of several lines poppler adds a line feed; it stands for the line end's white space,
+    // which poppler drops, unless the line ends in a hyphen. 110 words, or 109 when "spl-" and "it" join.
+    const QString nine_lines = QStringList(QVector<QString>(9, B::words(10)).toList()).join(QLatin1Char('\n'));
+    QTest::addRow("a word hyphenated over the break of a page of several lines is one")
+        << QStringList{nine_lines + QStringLiteral("\n") + B::words(9) + QStringLiteral(" spl-"),
+                       QStringLiteral("it ") + B::words(9)}
+        << 10;
+    QTest::addRow("words over the break of a page of several lines are two")
+        << QStringList{nine_lines + QStringLiteral("\n") + B::words(9) + QStringLiteral(" ten"),
+                       QStringLiteral("one ") + B::words(9)}
+        << 11;
 }
 
 void TestAssignmentGrader::pdf_rule()
@@ -511,6 +526,10 @@ void TestAssignmentGrader::pdf_failures_data()
                                         << "The PDF file is password-protected";
     QTest::addRow("missing") << dir_.filePath(QStringLiteral("missing.pdf"))
                              << "Cannot open the file: No such file or directory";
+    // Opening a FIFO blocks until something writes to it; the run must go on to the next file.
+    const QString fifo = dir_.filePath(QStringLiteral("S7.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::addRow("a FIFO") << fifo << "Cannot open the file: it is not a regular file but a named pipe";
 }
 
 void TestAssignmentGrader::pdf_failures()
@@ -520,7 +539,34 @@ void TestAssignmentGrader::pdf_failures()
     const GradingResult result = AssignmentGrader(path).analyze();
     QCOMPARE(result.grade, 0);
     QCOMPARE(result.feedback, QStringLiteral("Error: ") + message);
-    QVERIFY(result.breakdown.isEmpty());
+    // The reason reaches the database record and the receipt, as for a failed DOCX.
+    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0|") + message});
+}
+
+// A longer submission is marked on its first 2000 pages, and its result says so.
+void TestAssignmentGrader::pdf_page_cap_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QStringList>("breakdown");
+    const QStringList marked{QStringLiteral("Format|N/A|PDF used (Formatting skipped)"),
+                             QStringLiteral("Content|75|Based on length")};
+    QTest::addRow("2000 pages") << 2000 << marked;
+    QTest::addRow("2001 pages") << 2001
+                                << marked +
+                                       QStringList{QStringLiteral("Pages|N/A|Marked on the first 2000 of 2001 pages")};
+}
+
+void TestAssignmentGrader::pdf_page_cap()
+{
+    QFETCH(int, pages);
+    QFETCH(QStringList, breakdown);
+    const QString path =
+        write_file(QStringLiteral("long.pdf"),
+                   build_pdf(QStringList(QVector<QString>(pages, QStringLiteral("one two\nthree")).toList())));
+    const GradingResult result = AssignmentGrader(path).analyze();
+    QCOMPARE(entries(result), breakdown);
+    QCOMPARE(result.grade, 75);
+    QCOMPARE(result.feedback, QStringLiteral("PDF processed. Strict formatting checks skipped."));
 }
 
 void TestAssignmentGrader::word_processor_files_data()

@@ -4,21 +4,130 @@
 #include "text/words.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <thread>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRINMOOR_ASAN 1  // the helper sets no address-space limit under AddressSanitizer
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRINMOOR_ASAN 1
+#endif
+#endif
+
+namespace {
+
+const QString TIME_LIMIT = QStringLiteral("The PDF could not be read within the time limit");
+
+// A PDF of the given objects, numbered from 1; object 1 is the catalog.
+QByteArray pdf_of(const QVector<QByteArray>& objects)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QVector<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray stream(const QByteArray& dictionary, const QByteArray& data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// One page drawing form X0; each form draws the next `fan_out` times, the last shows a letter.
+// poppler walks all fan_out^depth paths: a few hundred bytes that never finish.
+QByteArray xobject_fan_out(int depth, int fan_out)
+{
+    QVector<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /XObject << /X 6 0 R "
+        ">> >> >>",
+        stream("", "/X Do"), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    for (int level = 0; level < depth; ++level) {
+        const bool last = level == depth - 1;
+        const QByteArray resources =
+            last ? "/Font << /F1 5 0 R >>" : "/XObject << /X " + QByteArray::number(7 + level) + " 0 R >>";
+        const QByteArray body =
+            last ? QByteArray("BT /F1 10 Tf 10 10 Td (x) Tj ET") : QByteArray("/X Do ").repeated(fan_out);
+        objects.append(
+            stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " + resources + " >>", body));
+    }
+    return pdf_of(objects);
+}
+
+// One page whose content is `ops` repeated `times`, deflated: small on disk, huge once inflated.
+QByteArray content_bomb(const QByteArray& ops, int times)
+{
+    const QByteArray zlib = qCompress(ops.repeated(times), 9).mid(4);  // qCompress prefixes the size
+    return pdf_of(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 "
+         "R >> >> >>",
+         stream("/Filter /FlateDecode", zlib), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
+// `count` pages sharing one content stream that says "page".
+QByteArray many_pages(int count)
+{
+    QByteArray kids;
+    for (int i = 0; i < count; ++i)
+        kids += QByteArray::number(6 + i) + " 0 R ";
+    QVector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                                "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
+                                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                stream("", "BT /F1 10 Tf 40 760 Td (page) Tj ET"), "<< /Font << /F1 3 0 R >> >>"};
+    for (int i = 0; i < count; ++i)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>");
+    return pdf_of(objects);
+}
+
+// The message of the PdfError that reading `path` throws, or "no error".
+QString failure_of(const QString& path, const PdfLimits& limits = PdfLimits(), int* pages = nullptr)
+{
+    try {
+        PdfTextExtractor(path, limits).read([pages](const QString&) {
+            if (pages)
+                ++*pages;
+        });
+    } catch (const PdfError& e) {
+        return e.text;
+    }
+    return QStringLiteral("no error");
+}
+
+}  // namespace
 
 class TestPdfTextExtractor : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void pages_in_order();
     void word_processor_pdf();
     void failures_data();
     void failures();
+    void hostile_files_data();
+    void hostile_files();
+    void page_cap_data();
+    void page_cap();
+    void killed_helper_restarts();
+    void helper_missing();
     void threads_read_alike();
 
 private:
@@ -33,6 +142,15 @@ private:
     QTemporaryDir dir_;
 };
 
+// The helper is found by the rule the programs use: beside this executable.
+void TestPdfTextExtractor::initTestCase()
+{
+    if (qEnvironmentVariableIsSet("BRINMOOR_TEST_WITHOUT_HELPER"))
+        return;
+    QCOMPARE(PdfTextExtractor::helper_path(),
+             QCoreApplication::applicationDirPath() + QStringLiteral("/brinmoor-pdf-text"));
+}
+
 void TestPdfTextExtractor::pages_in_order()
 {
     const QString path = write(
@@ -40,10 +158,11 @@ void TestPdfTextExtractor::pages_in_order()
         build_pdf({QStringLiteral("first page"), QStringLiteral("second"), QStringLiteral("third one\nand more")}));
     PdfTextExtractor extractor(path);
     QStringList pages;
-    QVERIFY(extractor.read([&pages](const QString& text) { pages.append(text); }));
-    QCOMPARE(extractor.error(), QString());
+    const PdfTextExtractor::Pages counted = extractor.read([&pages](const QString& text) { pages.append(text); });
     QCOMPARE(pages, (QStringList{QStringLiteral("first page"), QStringLiteral("second"),
                                  QStringLiteral("third one\nand more\n")}));
+    QCOMPARE(counted.read, 3);
+    QCOMPARE(counted.in_document, 3);
 }
 
 void TestPdfTextExtractor::word_processor_pdf()
@@ -51,10 +170,10 @@ void TestPdfTextExtractor::word_processor_pdf()
     PdfTextExtractor extractor(QStringLiteral(BRINMOOR_FIXTURES_DIR "/pdf/essay_20_pages.pdf"));
     int pages = 0;
     QString text;
-    QVERIFY(extractor.read([&](const QString& page) {
+    extractor.read([&](const QString& page) {
         ++pages;
         text += page;
-    }));
+    });
     QCOMPARE(pages, 20);
     QCOMPARE(count_words(text), 62 * 110);  // the essay's 62 paragraphs of 110 words
 }
@@ -75,17 +194,164 @@ void TestPdfTextExtractor::failures_data()
     QTest::addRow("missing") << dir_.filePath(QStringLiteral("missing.pdf"))
                              << "Cannot open the file: No such file or directory";
     QTest::addRow("a folder") << dir_.path() << "Cannot open the file: file to open is a directory";
+
+    // A FIFO blocks an ordinary open until someone writes to it: it must be refused at once.
+    const QString fifo = dir_.filePath(QStringLiteral("S1.pdf"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::addRow("a FIFO") << fifo << "Cannot open the file: it is not a regular file but a named pipe";
+    const QString link = dir_.filePath(QStringLiteral("S2.pdf"));
+    QVERIFY(QFile::link(fifo, link));
+    QTest::addRow("a link to a FIFO") << link << "Cannot open the file: it is not a regular file but a named pipe";
+    QTest::addRow("a device") << "/dev/zero"
+                              << "Cannot open the file: it is not a regular file but a device";
+    const QString folder_link = dir_.filePath(QStringLiteral("S3.pdf"));
+    QVERIFY(QFile::link(dir_.path(), folder_link));
+    QTest::addRow("a link to a folder") << folder_link << "Cannot open the file: file to open is a directory";
 }
 
 void TestPdfTextExtractor::failures()
 {
     QFETCH(QString, path);
     QFETCH(QString, message);
-    PdfTextExtractor extractor(path);
     int pages = 0;
-    QVERIFY(!extractor.read([&pages](const QString&) { ++pages; }));
-    QCOMPARE(extractor.error(), message);
+    QCOMPARE(failure_of(path, PdfLimits(), &pages), message);
     QCOMPARE(pages, 0);
+}
+
+// Files that make poppler run away cost at most the limits, then fail. The limits are lowered so
+// the table stays fast; the benchmark measures the real ones.
+void TestPdfTextExtractor::hostile_files_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("time_ms");
+    QTest::addColumn<int>("memory_mb");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("form XObjects fanning out") << xobject_fan_out(8, 10) << 300 << 300 << TIME_LIMIT;
+    QTest::addRow("inflating content of paths") << content_bomb("0 0 m 1 1 l S ", 4 << 20) << 300 << 300 << TIME_LIMIT;
+#ifndef BRINMOOR_ASAN
+    // poppler keeps what the stream draws; the address space runs out long before the clock.
+    QTest::addRow("inflating content of letters") << content_bomb("BT /F1 10 Tf 100 100 Td (x) Tj ET\n", 96 << 15)
+                                                  << 20000 << 64 << "The PDF could not be read within the memory limit";
+#endif
+}
+
+void TestPdfTextExtractor::hostile_files()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, time_ms);
+    QFETCH(int, memory_mb);
+    QFETCH(QString, message);
+    PdfLimits limits;
+    limits.time_ms = time_ms;
+    limits.memory_mb = memory_mb;
+    QCOMPARE(failure_of(write(QStringLiteral("hostile.pdf"), bytes), limits), message);
+    // The next file is read as usual, by a new helper.
+    const QString good = write(QStringLiteral("good.pdf"), build_pdf({QStringLiteral("still here")}));
+    QString text;
+    PdfTextExtractor(good, limits).read([&text](const QString& page) { text += page; });
+    QCOMPARE(text, QStringLiteral("still here"));
+}
+
+void TestPdfTextExtractor::page_cap_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("max_pages");
+    QTest::addColumn<int>("read");
+    QTest::addRow("fewer than the cap") << 4 << 5 << 4;
+    QTest::addRow("as many as the cap") << 5 << 5 << 5;
+    QTest::addRow("more than the cap") << 9 << 5 << 5;
+    QTest::addRow("no cap left") << 3 << 0 << 0;
+}
+
+void TestPdfTextExtractor::page_cap()
+{
+    QFETCH(int, pages);
+    QFETCH(int, max_pages);
+    QFETCH(int, read);
+    PdfLimits limits;
+    limits.max_pages = max_pages;
+    QStringList texts;
+    const PdfTextExtractor::Pages counted =
+        PdfTextExtractor(write(QStringLiteral("pages.pdf"), many_pages(pages)), limits)
+            .read([&texts](const QString& t) { texts.append(t); });
+    QCOMPARE(counted.read, read);
+    QCOMPARE(counted.in_document, pages);
+    QCOMPARE(texts, QStringList(QVector<QString>(read, QStringLiteral("page")).toList()));
+}
+
+// A window closing mid-run kills the helpers from its own thread; the read in progress fails and the
+// next file gets a new helper.
+void TestPdfTextExtractor::killed_helper_restarts()
+{
+    QVector<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R /Resources << /Font << /F1 6 0 R >> >> "
+        ">>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 7 0 R /Resources << /XObject << /X 8 0 R >> >> "
+        ">>",
+        stream("", "BT /F1 10 Tf 40 760 Td (quick) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        stream("", "/X Do")};
+    // The second page never finishes: forms fanning out ten ways, seven deep.
+    for (int level = 0; level < 7; ++level) {
+        const bool last = level == 6;
+        objects.append(
+            stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " +
+                       (last ? QByteArray("/Font << /F1 6 0 R >>")
+                             : "/XObject << /X " + QByteArray::number(9 + level) + " 0 R >>") +
+                       " >>",
+                   last ? QByteArray("BT /F1 10 Tf 10 10 Td (x) Tj ET") : QByteArray("/X Do ").repeated(10)));
+    }
+    const QString slow = write(QStringLiteral("slow.pdf"), pdf_of(objects));
+    PdfLimits limits;
+    limits.time_ms = 60000;  // only the kill can end it
+    QStringList seen;
+    QString message = QStringLiteral("no error");
+    try {
+        PdfTextExtractor(slow, limits).read([&seen](const QString& page) {
+            seen.append(page);
+            std::thread closing_window(&PdfTextExtractor::abort_all);
+            closing_window.join();
+        });
+    } catch (const PdfError& e) {
+        message = e.text;
+    }
+    QCOMPARE(seen, QStringList{QStringLiteral("quick")});
+    QCOMPARE(message, QStringLiteral("Reading the PDF was stopped"));
+
+    QString text;
+    PdfTextExtractor(write(QStringLiteral("next.pdf"), build_pdf({QStringLiteral("next one")})))
+        .read([&text](const QString& page) { text += page; });
+    QCOMPARE(text, QStringLiteral("next one"));
+}
+
+// A copy of this program in a folder without the helper: marking a PDF fails and names what is missing.
+void TestPdfTextExtractor::helper_missing()
+{
+    const QString missing = QStringLiteral("The PDF text reader (brinmoor-pdf-text) was found neither beside the "
+                                           "program nor in ");
+    if (qEnvironmentVariableIsSet("BRINMOOR_TEST_WITHOUT_HELPER")) {
+        if (!PdfTextExtractor::helper_path().isEmpty())
+            QSKIP("the helper is installed on this machine");
+        const QString message = failure_of(write(QStringLiteral("c.pdf"), build_pdf({QStringLiteral("x")})));
+        QVERIFY2(message.startsWith(missing), qPrintable(message));
+        return;
+    }
+    QTemporaryDir alone;
+    const QString copy = alone.filePath(QStringLiteral("test_pdf_text_extractor"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BRINMOOR_TEST_WITHOUT_HELPER"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(copy, {QStringLiteral("helper_missing")});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput();
+    if (output.contains("SKIP"))
+        QSKIP("the helper is installed on this machine");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TestPdfTextExtractor::helper_missing()"), output.constData());
 }
 
 // The command-line marker reads several PDFs at once; each thread must get its own document's text
@@ -101,8 +367,13 @@ void TestPdfTextExtractor::threads_read_alike()
             for (int round = 0; round < 20; ++round) {
                 PdfTextExtractor extractor(i % 2 ? bad : good);
                 QString text;
-                const bool ok = extractor.read([&text](const QString& page) { text += page; });
-                const QString outcome = ok ? text : extractor.error();
+                QString outcome;
+                try {
+                    extractor.read([&text](const QString& page) { text += page; });
+                    outcome = text;
+                } catch (const PdfError& e) {
+                    outcome = e.text;
+                }
                 if (round > 0 && outcome != outcomes[i])
                     outcomes[i] = QStringLiteral("changed between rounds");
                 else

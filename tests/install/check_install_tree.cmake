@@ -10,6 +10,7 @@ endif()
 set(expected
     bin/brinmoor-grading
     bin/brinmoor-grade
+    libexec/brinmoor-grading/brinmoor-pdf-text
     share/applications/uk.ac.brinmoor.grading.desktop
     share/metainfo/uk.ac.brinmoor.grading.metainfo.xml
     share/icons/hicolor/16x16/apps/uk.ac.brinmoor.grading.png

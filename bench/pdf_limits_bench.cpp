@@ -1,0 +1,326 @@
+// What a PDF can cost the marker now that poppler runs in a helper process.
+//
+// Hostile files, generated here: each is marked once by a fresh marker process (this program with
+// --mark-one), and its wall time and peak memory (the marker's own and, once reaped, its helper's:
+// RUSAGE_SELF and RUSAGE_CHILDREN) are held against the goal: a result within 5 s and 300 MB above the baseline.
+// Normal files: the per-file cost of the helper in a batch against poppler in this process, as a
+// ratio of two timings taken in the same run.
+#include "docx_builder.h"
+#include "floor.h"
+
+#include "grading/assignment_grader.h"
+#include "grading/pdf_text_extractor.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <poppler-qt5.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace {
+
+QByteArray pdf_of(const QVector<QByteArray>& objects)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QVector<int> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray stream(const QByteArray& dictionary, const QByteArray& data)
+{
+    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+const QByteArray CATALOG = "<< /Type /Catalog /Pages 2 0 R >>";
+const QByteArray ONE_PAGE = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+const QByteArray HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// Nested form XObjects, each drawing the next ten times: 10^depth text draws from a few hundred bytes.
+QByteArray xobject_fan_out(int depth)
+{
+    QVector<QByteArray> objects{CATALOG, ONE_PAGE,
+                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
+                                "/XObject << /X 6 0 R >> >> >>",
+                                stream("", "/X Do"), HELVETICA};
+    for (int level = 0; level < depth; ++level) {
+        const bool last = level == depth - 1;
+        const QByteArray resources =
+            last ? QByteArray("/Font << /F1 5 0 R >>") : "/XObject << /X " + QByteArray::number(7 + level) + " 0 R >>";
+        const QByteArray body =
+            last ? QByteArray("BT /F1 10 Tf 10 10 Td (x) Tj ET") : QByteArray("/X Do ").repeated(10);
+        objects.append(
+            stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " + resources + " >>", body));
+    }
+    return pdf_of(objects);
+}
+
+QByteArray many_pages(int count)
+{
+    QByteArray kids;
+    kids.reserve(count * 10);
+    for (int i = 0; i < count; ++i)
+        kids += QByteArray::number(6 + i) + " 0 R ";
+    QVector<QByteArray> objects{
+        CATALOG, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>", HELVETICA,
+        stream("", "BT /F1 10 Tf 40 760 Td (one page of many) Tj ET"), "<< /Font << /F1 3 0 R >> >>"};
+    for (int i = 0; i < count; ++i)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>");
+    return pdf_of(objects);
+}
+
+// One page whose deflated content stream is small and inflates to `megabytes` of text drawing.
+QByteArray content_bomb(int megabytes)
+{
+    const QByteArray ops = "BT /F1 10 Tf 100 100 Td (x) Tj ET\n";
+    const QByteArray zlib = qCompress(ops.repeated(megabytes * (1 << 20) / ops.size()), 9).mid(4);
+    return pdf_of({CATALOG, ONE_PAGE,
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 "
+                   "0 R >> >> >>",
+                   stream("/Filter /FlateDecode", zlib), HELVETICA});
+}
+
+struct Hostile {
+    const char* name;
+    QString path;
+    qint64 bytes;
+};
+
+struct Outcome {
+    double seconds = -1;
+    double marker_mib = -1;  // peak resident size of the marker process
+    double helper_mib = -1;  // peak resident size of its helper
+    std::string feedback;
+};
+
+// The child side: marks one file on a thread of its own (its helper is reaped when the thread ends)
+// and reports the helper's peak and the result.
+int mark_one(const char* path)
+{
+    GradingResult result;
+    std::thread marking([&] { result = AssignmentGrader(QString::fromLocal8Bit(path)).analyze(); });
+    marking.join();
+    rusage self{};
+    rusage children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    std::printf("%ld\t%ld\t%s\n", self.ru_maxrss, children.ru_maxrss, result.feedback.toUtf8().constData());
+    return 0;
+}
+
+Outcome run_marker(const QString& path)
+{
+    int out[2];
+    Outcome outcome;
+    if (pipe(out) != 0)
+        return outcome;
+    const QByteArray file = QFile::encodeName(path);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>("--mark-one"),
+                        const_cast<char*>(file.constData()), nullptr};
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The marker prints its own peak and its helper's: wait4 would give the larger of the two.
+    char* rest = nullptr;
+    outcome.marker_mib = std::strtod(text.c_str(), &rest) / 1024.0;
+    outcome.helper_mib = std::strtod(rest, &rest) / 1024.0;
+    const size_t tab = text.find('\t', text.find('\t') + 1);
+    if (tab != std::string::npos)
+        outcome.feedback = text.substr(tab + 1, text.find('\n') - tab - 1);
+    return outcome;
+}
+
+struct Files {
+    QTemporaryDir dir;
+    QString tiny;
+    QVector<Hostile> hostile;
+    QStringList batch;  // ordinary essays as PDFs
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+};
+
+Files& files()
+{
+    static Files* f = [] {
+        auto* f = new Files;
+        f->tiny = f->write(QStringLiteral("tiny.pdf"), tiny_pdf());
+        auto add = [f](const char* name, const QByteArray& bytes) {
+            f->hostile.append({name, f->write(QLatin1String(name) + QStringLiteral(".pdf"), bytes), bytes.size()});
+        };
+        add("xobject_fan_out_depth_7", xobject_fan_out(7));
+        add("xobject_fan_out_depth_9", xobject_fan_out(9));
+        add("pages_50000", many_pages(50000));
+        add("content_bomb_256MiB", content_bomb(256));
+        // Four pages of 40 lines of 12 words: an ordinary 2,000-word essay.
+        const QString page = QStringList(QVector<QString>(40, DocxBuilder::words(12, QStringLiteral("essay"))).toList())
+                                 .join(QLatin1Char('\n'));
+        for (int i = 0; i < 40; ++i)
+            f->batch.append(
+                f->write(QStringLiteral("S%1.pdf").arg(100 + i), build_pdf(QVector<QString>(4, page).toList())));
+        return f;
+    }();
+    return *f;
+}
+
+std::map<std::string, Outcome> outcomes;
+
+void hostile(benchmark::State& state, const Hostile& file, double baseline_mib)
+{
+    Outcome outcome;
+    for (auto _ : state)
+        outcome = run_marker(file.path);
+    outcomes[file.name] = outcome;
+    state.counters["file_KiB"] = double(file.bytes) / 1024.0;
+    state.counters["s"] = outcome.seconds;
+    state.counters["helper_MiB_above_baseline"] = outcome.helper_mib - baseline_mib;
+    state.counters["marker_MiB"] = outcome.marker_mib;
+    state.SetLabel(outcome.feedback);
+}
+
+void batch_helper(benchmark::State& state)
+{
+    for (auto _ : state) {
+        long long chars = 0;
+        for (const QString& path : files().batch)
+            PdfTextExtractor(path).read([&chars](const QString& page) { chars += page.size(); });
+        benchmark::DoNotOptimize(chars);
+    }
+    state.counters["files"] = files().batch.size();
+}
+
+void batch_in_process(benchmark::State& state)
+{
+    for (auto _ : state) {
+        long long value = 0;
+        for (const QString& path : files().batch)
+            value += floor_pdf(path);
+        benchmark::DoNotOptimize(value);
+    }
+    state.counters["files"] = files().batch.size();
+}
+
+// A helper started afresh for one small file, against the same file read by a running helper.
+void helper_start(benchmark::State& state)
+{
+    for (auto _ : state) {
+        PdfTextExtractor::abort_all();
+        PdfTextExtractor(files().tiny).read([](const QString&) {});
+    }
+}
+
+void helper_running(benchmark::State& state)
+{
+    for (auto _ : state)
+        PdfTextExtractor(files().tiny).read([](const QString&) {});
+}
+
+class Reporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        // With --benchmark_repetitions the median, reported after the repetitions, stands.
+        for (const Run& run : runs) {
+            if (!run.error_occurred && (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median"))
+                seconds[run.run_name.str()] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+    std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--mark-one") == 0)
+        return mark_one(argv[2]);
+    Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+    benchmark::Initialize(&argc, argv);
+    Files& f = files();
+    // The helper's own size after reading a one-page file: the baseline its growth is measured from.
+    const Outcome base = run_marker(f.tiny);
+    for (const Hostile& file : f.hostile) {
+        benchmark::RegisterBenchmark((std::string("hostile/") + file.name).c_str(),
+                                     [&file, base](benchmark::State& s) { hostile(s, file, base.helper_mib); })
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    benchmark::RegisterBenchmark("batch_40_pdfs/helper", batch_helper)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("batch_40_pdfs/in_process", batch_in_process)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("one_page/helper_started", helper_start)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("one_page/helper_running", helper_running)->Unit(benchmark::kMicrosecond);
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\nHostile files, one fresh marker each (goal: a result within 5 s, helper <= 300 MiB above its "
+                "baseline of %.1f MiB; marker baseline %.1f MiB)\n",
+                base.helper_mib, base.marker_mib);
+    for (const auto& [name, o] : outcomes) {
+        const bool met = o.seconds >= 0 && o.seconds <= 5.5 && o.helper_mib - base.helper_mib <= 300 &&
+                         o.marker_mib - base.marker_mib <= 300;
+        std::printf("  %-26s %6.2f s  helper %7.1f MiB  marker %6.1f MiB  %s  | %s\n", name.c_str(), o.seconds,
+                    o.helper_mib, o.marker_mib, met ? "within goal" : "OVER GOAL", o.feedback.c_str());
+    }
+    auto get = [&reporter](const std::string& name) {
+        const auto found = reporter.seconds.find(name);
+        return found == reporter.seconds.end() ? -1.0 : found->second;
+    };
+    const double helper = get("batch_40_pdfs/helper"), in_process = get("batch_40_pdfs/in_process");
+    if (helper > 0 && in_process > 0)
+        std::printf("\nBatch of %d four-page PDFs: helper / in-process %.2f (%.2f ms against %.2f ms a file)\n",
+                    int(f.batch.size()), helper / in_process, 1000 * helper / f.batch.size(),
+                    1000 * in_process / f.batch.size());
+    const double started = get("one_page/helper_started"), running = get("one_page/helper_running");
+    if (started > 0 && running > 0)
+        std::printf("Starting a helper costs %.2f ms (one-page file: %.3f ms with a new helper, %.3f ms with a running "
+                    "one)\n",
+                    1000 * (started - running), 1000 * started, 1000 * running);
+    benchmark::Shutdown();
+    return 0;
+}
