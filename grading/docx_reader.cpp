@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -36,6 +37,16 @@ constexpr char PACKAGE_RELATIONSHIPS[] = "http://schemas.openxmlformats.org/pack
 constexpr char DOCUMENT_PART[] = "word/document.xml";
 constexpr char STYLES_PART[] = "word/styles.xml";
 constexpr char TOO_COMPLEX[] = "the document is too complex to mark";
+constexpr char STOPPED[] = "Reading the document was stopped";
+
+// Bumped by abort_all(); a read that sees it change since it started stops.
+std::atomic<unsigned> abort_generation{0};
+thread_local unsigned read_generation = 0;
+
+bool aborted()
+{
+    return abort_generation.load(std::memory_order_relaxed) != read_generation;
+}
 // Inflated one chunk at a time and pushed into the parser.
 constexpr int CHUNK = 64 * 1024;
 
@@ -171,6 +182,10 @@ struct PartContext {
             fail(QLatin1String(TOO_COMPLEX));
             return false;
         }
+        if ((*work & 0xFFF) <= qint64(attributes) && aborted()) {
+            fail(QLatin1String(STOPPED));
+            return false;
+        }
         root_seen = true;
         if (++depth <= DocxReader::MAX_DEPTH)
             return true;
@@ -296,6 +311,8 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
     ctx.max_work = limits.max_work;
     qint64 total = 0;
     for (;;) {
+        if (aborted())
+            return QLatin1String(STOPPED);
         const zip_int64_t n = zip_fread(file.get(), buffer, CHUNK);
         if (n < 0)
             return QStringLiteral("Damaged DOCX file: cannot inflate %1 (%2)")
@@ -892,9 +909,15 @@ struct Package {
 
 }  // namespace
 
+void DocxReader::abort_all()
+{
+    abort_generation.fetch_add(1);
+}
+
 void DocxReader::read(const ParagraphVisitor& visit_paragraph, const RunVisitor& visit_run)
 {
     work_ = 0;
+    read_generation = abort_generation.load();
     const ZipArchive zip = in_memory_ ? open_bytes(bytes_) : open_file(path_);
     refuse_case_collisions(zip.get());
     // One buffer for every part: libxml2 copies what it is pushed.

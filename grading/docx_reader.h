@@ -70,6 +70,11 @@ public:
     // make a valid reading.
     void read(const ParagraphVisitor& visit_paragraph, const RunVisitor& visit_run = RunVisitor());
 
+    // Makes every read in progress, on any thread, stop soon (within a few thousand elements or one
+    // inflated chunk) with DocxError "Reading the document was stopped"; later reads are unaffected.
+    // For a window that closes in the middle of a file.
+    static void abort_all();
+
     // The work units (elements and attributes) the last read() went through, against max_work.
     qint64 work_done() const { return work_; }
 

@@ -154,6 +154,7 @@ private slots:
     void work_budget_data();
     void work_budget();
     void runs_are_reported_as_they_end();
+    void abort_stops_a_read_in_progress();
     void package_parts_data();
     void package_parts();
     void word_processor_documents_data();
@@ -697,6 +698,32 @@ void TestDocxReader::runs_are_reported_as_they_end()
     QCOMPARE(runs, count + 1);
     QCOMPARE(runs_before_first_paragraph, count + 1);
     QCOMPARE(last, QStringLiteral("end|102400|12"));
+}
+
+// The window closing mid-file: a read in progress stops soon, a later read is unaffected.
+void TestDocxReader::abort_stops_a_read_in_progress()
+{
+    const QString paragraph =
+        QStringLiteral("<w:p>%1</w:p>").arg(QStringLiteral("<w:r><w:t>x</w:t></w:r>").repeated(5000));
+    const QByteArray bytes = package(B::document(paragraph.repeated(20)));
+    int paragraphs = 0;
+    QString message;
+    try {
+        DocxReader reader = DocxReader::from_bytes(bytes);
+        reader.read([&](const DocxParagraph&) {
+            if (++paragraphs == 1)
+                DocxReader::abort_all();
+        });
+    } catch (const DocxError& error) {
+        message = error.text;
+    }
+    QCOMPARE(message, QStringLiteral("Reading the document was stopped"));
+    QVERIFY2(paragraphs < 3, qPrintable(QString::number(paragraphs)));
+
+    paragraphs = 0;
+    DocxReader again = DocxReader::from_bytes(bytes);
+    again.read([&](const DocxParagraph&) { ++paragraphs; });
+    QCOMPARE(paragraphs, 20);
 }
 
 void TestDocxReader::package_parts_data()
