@@ -7,7 +7,6 @@
 #include "pages/page_parts.h"
 
 #include <QAction>
-#include <QCollator>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -47,6 +46,45 @@ bool is_zip(const QString& path)
     return QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
 }
 
+// File-manager order: "s2" before "s10", case ignored. The locale's collation does not do the
+// numbers in every locale (not in C), so the runs of digits are compared here.
+int natural_compare(const QString& a, const QString& b)
+{
+    int i = 0;
+    int j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            int end_a = i;
+            int end_b = j;
+            while (end_a < a.size() && a.at(end_a).isDigit())
+                ++end_a;
+            while (end_b < b.size() && b.at(end_b).isDigit())
+                ++end_b;
+            // Leading zeros do not make a number larger.
+            while (i < end_a - 1 && a.at(i) == QLatin1Char('0'))
+                ++i;
+            while (j < end_b - 1 && b.at(j) == QLatin1Char('0'))
+                ++j;
+            if (end_a - i != end_b - j)
+                return (end_a - i) - (end_b - j);
+            const int digits = QStringView(a).mid(i, end_a - i).compare(QStringView(b).mid(j, end_b - j));
+            if (digits != 0)
+                return digits;
+            i = end_a;
+            j = end_b;
+            continue;
+        }
+        const int letter = QString::compare(QString(a.at(i)), QString(b.at(j)), Qt::CaseInsensitive);
+        if (letter != 0)
+            return letter;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) - (b.size() - j);
+    return QString::compare(a, b);  // equal but for case or zeros: still one order
+}
+
 // The DOCX and PDF files under `folder`, each folder's files (in the file manager's order) before
 // its sub-folders. Hidden files and folders are left out, and so are Word's "~$" owner files, which
 // sit beside a document while it is open. A folder reached twice through a link is walked once.
@@ -58,13 +96,10 @@ void collect_documents(const QString& folder, QSet<QString>& walked, QStringList
     walked.insert(canonical);
 
     QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    QCollator collator;
-    collator.setNumericMode(true);  // s2 before s10
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(), [&collator](const QFileInfo& a, const QFileInfo& b) {
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
         if (a.isDir() != b.isDir())
             return !a.isDir();
-        return collator.compare(a.fileName(), b.fileName()) < 0;
+        return natural_compare(a.fileName(), b.fileName()) < 0;
     });
     for (const QFileInfo& entry : entries) {
         if (entry.isDir())
