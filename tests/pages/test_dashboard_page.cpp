@@ -341,6 +341,30 @@ void write_files(const QString& root, const QStringList& relative)
     }
 }
 
+struct DropOutcome {
+    bool entered = false;
+    bool moved = false;
+    bool dropped = false;
+};
+
+// A whole drag over `target` and its drop, as the toolkit delivers them: it passes a drop on only
+// after the drag entered, and the sequence is always finished so no drag stays open.
+DropOutcome drag_and_drop(QWidget* target, const QMimeData& data)
+{
+    const QPoint at = target->rect().center();
+    DropOutcome outcome;
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    outcome.entered = enter.isAccepted();
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    outcome.moved = move.isAccepted();
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    outcome.dropped = drop.isAccepted();
+    return outcome;
+}
+
 // Relative names, or URLs as they are when they hold "://".
 QList<QUrl> urls_of(const QString& root, const QStringList& names)
 {
@@ -406,16 +430,10 @@ void TestDashboardPage::drops()
 
     QMimeData data;
     data.setUrls(urls_of(root.path(), dropped));
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QCOMPARE(enter.isAccepted(), accepted);
-    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QCOMPARE(move.isAccepted(), accepted);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QCOMPARE(drop.isAccepted(), accepted);
+    const DropOutcome first = drag_and_drop(target, data);
+    QCOMPARE(first.entered, accepted);
+    QCOMPARE(first.moved, accepted);
+    QCOMPARE(first.dropped, accepted);
 
     QStringList expected;
     QStringList students;
@@ -426,13 +444,8 @@ void TestDashboardPage::drops()
     QCOMPARE(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files(), expected);
     QCOMPARE(column(widget<QTableWidget>(window_.get(), "file_table"), 0), students);
 
-    // A second drop of the same adds nothing: the button's rule. (The toolkit passes a drop on
-    // only after its drag entered.)
-    QDragEnterEvent enter_again(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter_again);
-    QDropEvent again(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &again);
-    QCOMPARE(again.isAccepted(), accepted);
+    // A second drop of the same adds nothing: the button's rule.
+    QCOMPARE(drag_and_drop(target, data).dropped, accepted);
     QCOMPARE(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files(), expected);
 }
 
@@ -574,11 +587,7 @@ void TestDashboardPage::dialogs_open_beside_the_submissions()
     QMimeData data;
     data.setUrls(urls_of(root.path(), {QStringLiteral("class")}));
     QWidget* target = widget<QTableWidget>(&w, "file_table")->viewport();
-    QDragEnterEvent enter(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(target->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    QVERIFY(drop.isAccepted());
+    QVERIFY(drag_and_drop(target, data).dropped);
     const QString class_folder = QDir(root.path()).filePath(QStringLiteral("class"));
     QCOMPARE(FileDialogs::start_folder(), class_folder);
 
