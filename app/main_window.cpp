@@ -4,12 +4,14 @@
 #include "app/grading_run.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
+#include "grading/grading_worker.h"
 #include "pages/dashboard_page.h"
 #include "pages/graded_assessments_page.h"
 #include "pages/results_page.h"
 #include "paths/path_manager.h"
 #include "storage/database_manager.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFrame>
@@ -28,6 +30,17 @@
 namespace {
 
 constexpr int LOGO_SIZE = 140;
+
+const QString WINDOW_TITLE = QStringLiteral("Brinmoor University Grading System");
+
+// Clicked rather than called, so a key runs exactly what the button runs, and only when the
+// lecturer could click it.
+void click_if_usable(const QWidget* page, const QString& name)
+{
+    auto* button = page->findChild<QPushButton*>(name);
+    if (button && button->isVisible() && button->isEnabled())
+        button->click();
+}
 
 // The logo cut to a circle with a gold ring, or a null pixmap when the image cannot be read.
 QPixmap round_logo(const QString& path)
@@ -58,7 +71,7 @@ QPixmap round_logo(const QString& path)
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Brinmoor University Grading System"));
+    setWindowTitle(WINDOW_TITLE);
     resize(1200, 800);
     setStyleSheet(app_style_sheet());
 
@@ -76,6 +89,7 @@ MainWindow::MainWindow(QWidget* parent)
     run_ = new GradingRun(this);
     run_->setObjectName(QStringLiteral("grading_run"));
     setup_ui();
+    setup_shortcuts();
 
     // Marking still works without the store; say so once the window is up.
     if (!db_error.isEmpty()) {
@@ -117,6 +131,7 @@ void MainWindow::setup_ui()
     const QPixmap logo = QFile::exists(logo_path) ? round_logo(logo_path) : QPixmap();
     if (!logo.isNull()) {
         lbl_logo->setPixmap(logo);
+        lbl_logo->setAccessibleName(QStringLiteral("Brinmoor University logo"));
     } else {
         lbl_logo->setText(QStringLiteral("BRINMOOR\nUNIVERSITY"));
         lbl_logo->setStyleSheet(QStringLiteral("color: white; font-weight: 900; font-size: 24px; padding: 20px;"));
@@ -129,11 +144,11 @@ void MainWindow::setup_ui()
     side_layout->addWidget(lbl_system);
     side_layout->addSpacing(40);
 
-    QPushButton* btn_nav_dash = create_nav_btn(QStringLiteral("  Dashboard"), 0, sidebar);
+    btn_nav_dash = create_nav_btn(QStringLiteral("  Dashboard"), 0, sidebar);
     btn_nav_dash->setObjectName(QStringLiteral("btn_nav_dash"));
     btn_nav_results = create_nav_btn(QStringLiteral("  Assessment Results"), 1, sidebar);
     btn_nav_results->setObjectName(QStringLiteral("btn_nav_results"));
-    QPushButton* btn_nav_graded = create_nav_btn(QStringLiteral("  Graded Assessments"), 2, sidebar);
+    btn_nav_graded = create_nav_btn(QStringLiteral("  Graded Assessments"), 2, sidebar);
     btn_nav_graded->setObjectName(QStringLiteral("btn_nav_graded"));
     side_layout->addWidget(btn_nav_dash);
     side_layout->addWidget(btn_nav_results);
@@ -167,9 +182,16 @@ void MainWindow::setup_ui()
     stacked_widget->setCurrentIndex(0);
 
     connect(page_dashboard, &DashboardPage::start_requested, this, &MainWindow::start_grading);
-    connect(run_, &GradingRun::progress, page_dashboard, &DashboardPage::set_progress);
-    connect(run_, &GradingRun::result_added, this,
-            [this](int, const QString& student, const GradingResult& result) { add_result_row(student, result); });
+    connect(run_, &GradingRun::progress, this, [this](int percent) {
+        // Each result is recorded before the progress that follows it, so the results count the files done.
+        const int total = run_->worker() ? run_->worker()->files.size() : 0;
+        page_dashboard->set_progress(percent, run_->results().size(), total);
+    });
+    connect(run_, &GradingRun::result_added, this, [this](int, const QString& student, const GradingResult& result) {
+        add_result_row(student, result);
+        update_title();
+    });
+    connect(stacked_widget, &QStackedWidget::currentChanged, this, &MainWindow::update_title);
     connect(run_, &GradingRun::finished, this, &MainWindow::grading_finished);
 
     connect(page_results, &ResultsPage::receipt_requested, this,
@@ -182,12 +204,46 @@ void MainWindow::setup_ui()
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
 {
     auto* button = new QPushButton(text, sidebar);
+    button->setAccessibleName(text.trimmed());  // the leading spaces are only for the look
     button->setProperty("class", QStringLiteral("nav-btn"));
     button->setCheckable(true);
     button->setAutoExclusive(true);
     button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, [this, index] { switch_page(index); });
     return button;
+}
+
+void MainWindow::setup_shortcuts()
+{
+    const auto add = [this](const char* name, const QList<QKeySequence>& keys, auto&& on_trigger) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, on_trigger);
+        addAction(action);
+    };
+    // The queue and Start are on the dashboard: go there first, so the lecturer sees what happens.
+    add("act_add_files", {QKeySequence::Open}, [this] {
+        btn_nav_dash->click();
+        click_if_usable(page_dashboard, QStringLiteral("btn_add"));
+    });
+    add("act_start", {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}, [this] {
+        btn_nav_dash->click();
+        click_if_usable(page_dashboard, QStringLiteral("btn_run"));
+    });
+    add("act_page_dashboard", {QKeySequence(Qt::CTRL | Qt::Key_1)}, [this] { btn_nav_dash->click(); });
+    add("act_page_results", {QKeySequence(Qt::CTRL | Qt::Key_2)}, [this] { btn_nav_results->click(); });
+    add("act_page_graded", {QKeySequence(Qt::CTRL | Qt::Key_3)}, [this] { btn_nav_graded->click(); });
+    // The exports belong to the results in view; elsewhere the keys do nothing.
+    add("act_export_csv", {QKeySequence(Qt::CTRL | Qt::Key_E)}, [this] {
+        if (stacked_widget->currentWidget() == page_results)
+            click_if_usable(page_results, QStringLiteral("btn_csv"));
+    });
+    add("act_all_receipts", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E)}, [this] {
+        if (stacked_widget->currentWidget() == page_results)
+            click_if_usable(page_results, QStringLiteral("btn_batch"));
+    });
 }
 
 void MainWindow::switch_page(int index)
@@ -197,12 +253,20 @@ void MainWindow::switch_page(int index)
         page_graded->refresh_course_list();
 }
 
+void MainWindow::update_title()
+{
+    const bool results_shown = stacked_widget->currentWidget() == page_results && !run_->results().isEmpty();
+    const QString course = results_shown ? run_->results().constFirst().course : QString();
+    setWindowTitle(course.isEmpty() ? WINDOW_TITLE : WINDOW_TITLE + QStringLiteral(" \u2014 ") + course);
+}
+
 void MainWindow::start_grading(const QStringList& files, const QString& rubric, const QString& course_code)
 {
     if (!run_->start(files, rubric, course_code))
         return;
-    page_dashboard->set_running(true);
+    page_dashboard->set_running(true, files.size());
     page_results->clear_results();
+    update_title();
 }
 
 void MainWindow::add_result_row(const QString& student, const GradingResult& result)

@@ -28,8 +28,10 @@ protected:
 
 private:
     void setup_ui();
+    void setup_shortcuts();
     QPushButton* create_nav_btn(const QString& text, int index, QWidget* sidebar);
     void switch_page(int index);
+    void update_title();
 
     void start_grading(const QStringList& files, const QString& rubric, const QString& course_code);
     void add_result_row(const QString& student, const GradingResult& result);
@@ -40,5 +42,7 @@ private:
     ResultsPage* page_results = nullptr;
     GradedAssessmentsPage* page_graded = nullptr;
     QStackedWidget* stacked_widget = nullptr;
+    QPushButton* btn_nav_dash = nullptr;
     QPushButton* btn_nav_results = nullptr;
+    QPushButton* btn_nav_graded = nullptr;
 };

@@ -6,19 +6,182 @@
 #include "grading/file_naming.h"
 #include "pages/page_parts.h"
 
+#include <QAction>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
+
+const QString DROP_HINT = QStringLiteral("Drop DOCX or PDF files here");
+
+bool is_document(const QFileInfo& file)
+{
+    const QString suffix = file.suffix().toLower();
+    return suffix == QLatin1String("docx") || suffix == QLatin1String("pdf");
+}
+
+bool is_zip(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
+}
+
+// File-manager order: "s2" before "s10", case ignored. The locale's collation does not do the
+// numbers in every locale (not in C), so the runs of digits are compared here.
+int natural_compare(const QString& a, const QString& b)
+{
+    int i = 0;
+    int j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a.at(i).isDigit() && b.at(j).isDigit()) {
+            int end_a = i;
+            int end_b = j;
+            while (end_a < a.size() && a.at(end_a).isDigit())
+                ++end_a;
+            while (end_b < b.size() && b.at(end_b).isDigit())
+                ++end_b;
+            // Leading zeros do not make a number larger.
+            while (i < end_a - 1 && a.at(i) == QLatin1Char('0'))
+                ++i;
+            while (j < end_b - 1 && b.at(j) == QLatin1Char('0'))
+                ++j;
+            if (end_a - i != end_b - j)
+                return (end_a - i) - (end_b - j);
+            const int digits = QStringView(a).mid(i, end_a - i).compare(QStringView(b).mid(j, end_b - j));
+            if (digits != 0)
+                return digits;
+            i = end_a;
+            j = end_b;
+            continue;
+        }
+        const int letter = QString::compare(QString(a.at(i)), QString(b.at(j)), Qt::CaseInsensitive);
+        if (letter != 0)
+            return letter;
+        ++i;
+        ++j;
+    }
+    if ((a.size() - i) != (b.size() - j))
+        return (a.size() - i) - (b.size() - j);
+    return QString::compare(a, b);  // equal but for case or zeros: still one order
+}
+
+// The DOCX and PDF files under `folder`, each folder's files (in the file manager's order) before
+// its sub-folders. Hidden files and folders are left out, and so are Word's "~$" owner files, which
+// sit beside a document while it is open. A folder reached twice through a link is walked once.
+void collect_documents(const QString& folder, QSet<QString>& walked, QStringList& found)
+{
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || walked.contains(canonical))
+        return;
+    walked.insert(canonical);
+
+    QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        if (a.isDir() != b.isDir())
+            return !a.isDir();
+        return natural_compare(a.fileName(), b.fileName()) < 0;
+    });
+    for (const QFileInfo& entry : entries) {
+        if (entry.isDir())
+            collect_documents(entry.filePath(), walked, found);
+        else if (is_document(entry) && !entry.fileName().startsWith(QLatin1String("~$")))
+            found.append(entry.filePath());
+    }
+}
+
+// The local folders, documents and zips of a drag; anything else it carries is not for the queue.
+QStringList droppable_paths(const QMimeData& data)
+{
+    QStringList paths;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = QDir::cleanPath(url.toLocalFile());
+        const QFileInfo info(path);
+        if (info.isDir() || is_document(info) || is_zip(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
+// Whether the pointer says the drag can be dropped. A drag of zips alone is refused for as long as
+// add_submissions_zip leaves them out.
+bool worth_dropping(const QMimeData* data)
+{
+    if (!data)
+        return false;
+    const QStringList paths = droppable_paths(*data);
+    return std::any_of(paths.begin(), paths.end(), [](const QString& path) { return !is_zip(path); });
+}
+
+// The queue's table: takes dropped files and folders, and says so while it is empty.
+class QueueTable : public QTableWidget
+{
+public:
+    QueueTable(std::function<void(const QMimeData&)> on_drop, QWidget* parent)
+        : QTableWidget(0, 2, parent)
+        , on_drop_(std::move(on_drop))
+    {
+        // Drops land on the viewport, the widget under the pointer.
+        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::DropOnly);
+    }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override { accept_if_droppable(event); }
+    void dragMoveEvent(QDragMoveEvent* event) override { accept_if_droppable(event); }
+    void dropEvent(QDropEvent* event) override
+    {
+        if (!worth_dropping(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        on_drop_(*event->mimeData());
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QTableWidget::paintEvent(event);
+        if (rowCount() > 0)
+            return;
+        QPainter painter(viewport());
+        painter.setPen(QColor(0x78, 0x90, 0x9c));
+        painter.drawText(viewport()->rect().adjusted(10, 10, -10, -10), Qt::AlignCenter | Qt::TextWordWrap, DROP_HINT);
+    }
+
+private:
+    void accept_if_droppable(QDropEvent* event)
+    {
+        if (worth_dropping(event->mimeData()))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+
+    std::function<void(const QMimeData&)> on_drop_;
+};
 
 QGroupBox* card(const QString& title, QWidget* parent)
 {
@@ -69,16 +232,22 @@ DashboardPage::DashboardPage(QWidget* parent)
     QGroupBox* criteria = card(QStringLiteral("Grading Criteria"), splitter);
     criteria->setObjectName(QStringLiteral("box_criteria"));
     auto* criteria_layout = static_cast<QVBoxLayout*>(criteria->layout());
-    criteria_layout->addWidget(bold_label(QStringLiteral("Course Code:"), criteria));
+    QLabel* course_label = bold_label(QStringLiteral("Course Code:"), criteria);
+    criteria_layout->addWidget(course_label);
     txt_course_code = new QLineEdit(criteria);
     txt_course_code->setObjectName(QStringLiteral("txt_course_code"));
     txt_course_code->setPlaceholderText(QStringLiteral("e.g. CS11"));
+    txt_course_code->setAccessibleName(QStringLiteral("Course code"));
+    course_label->setBuddy(txt_course_code);
     criteria_layout->addWidget(txt_course_code);
     criteria_layout->addSpacing(10);
-    criteria_layout->addWidget(bold_label(QStringLiteral("Lecturer Name:"), criteria));
+    QLabel* lecturer_label = bold_label(QStringLiteral("Lecturer Name:"), criteria);
+    criteria_layout->addWidget(lecturer_label);
     txt_lecturer = new QLineEdit(criteria);
     txt_lecturer->setObjectName(QStringLiteral("txt_lecturer"));
     txt_lecturer->setPlaceholderText(QStringLiteral("e.g. Dr. M. Teskaro"));
+    txt_lecturer->setAccessibleName(QStringLiteral("Lecturer name"));
+    lecturer_label->setBuddy(txt_lecturer);
     criteria_layout->addWidget(txt_lecturer);
     criteria_layout->addSpacing(15);
     auto* rules = new QLabel(QStringLiteral("<b>Strict Formatting Rules:</b><br>\u2022 Font: Times New Roman<br>"
@@ -91,12 +260,16 @@ DashboardPage::DashboardPage(QWidget* parent)
     rules->setFixedHeight(100);
     criteria_layout->addWidget(rules);
     criteria_layout->addSpacing(30);
-    criteria_layout->addWidget(bold_label(QStringLiteral("Content Rubric Keywords:"), criteria));
+    QLabel* rubric_label = bold_label(QStringLiteral("Content Rubric Keywords:"), criteria);
+    criteria_layout->addWidget(rubric_label);
     txt_rubric = new QTextEdit(criteria);
     txt_rubric->setObjectName(QStringLiteral("txt_rubric"));
     txt_rubric->setAcceptRichText(false);  // the rubric is read as plain text
     txt_rubric->setPlaceholderText(QStringLiteral("Enter keywords..."));
     txt_rubric->setMaximumHeight(100);
+    txt_rubric->setTabChangesFocus(true);  // keywords need no tabs; Tab leaves the field
+    txt_rubric->setAccessibleName(QStringLiteral("Content rubric keywords"));
+    rubric_label->setBuddy(txt_rubric);
     criteria_layout->addWidget(txt_rubric);
     criteria_layout->addStretch();
 
@@ -104,18 +277,47 @@ DashboardPage::DashboardPage(QWidget* parent)
     QGroupBox* queue = card(QStringLiteral("Assignment Submission Queue"), splitter);
     queue->setObjectName(QStringLiteral("box_queue"));
     auto* queue_layout = static_cast<QVBoxLayout*>(queue->layout());
-    file_table = new QTableWidget(0, 2, queue);
+    file_table = new QueueTable([this](const QMimeData& data) { drop_paths(data); }, queue);
     file_table->setObjectName(QStringLiteral("file_table"));
+    file_table->setAccessibleName(QStringLiteral("Submission queue"));
+    file_table->setAccessibleDescription(DROP_HINT);
     file_table->setHorizontalHeaderLabels({QStringLiteral("Student / File"), QStringLiteral("Type")});
     file_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     file_table->setShowGrid(false);
     file_table->setAlternatingRowColors(true);
     // A view of the queue: an edited cell would change nothing that is marked.
     file_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    file_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    file_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    file_table->setTabKeyNavigation(false);  // Tab moves on to the buttons; arrows move between rows
     queue_layout->addWidget(file_table);
+
+    act_remove = new QAction(QStringLiteral("Remove"), this);
+    act_remove->setObjectName(QStringLiteral("act_remove"));
+    act_remove->setShortcut(QKeySequence::Delete);
+    act_remove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    act_remove->setEnabled(false);
+    file_table->addAction(act_remove);
+    connect(act_remove, &QAction::triggered, this, &DashboardPage::remove_selected_files);
+    connect(file_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { act_remove->setEnabled(file_table->selectionModel()->hasSelection()); });
+    menu_queue = new QMenu(this);
+    menu_queue->setObjectName(QStringLiteral("menu_queue"));
+    menu_queue->addAction(act_remove);
+    file_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(file_table, &QWidget::customContextMenuRequested, this, &DashboardPage::show_queue_menu);
+
+    lbl_queue_count = new QLabel(queue);
+    lbl_queue_count->setObjectName(QStringLiteral("lbl_queue_count"));
+    lbl_queue_count->setTextFormat(Qt::PlainText);
+    lbl_queue_count->setStyleSheet(QStringLiteral("color: #78909c;"));
+    queue_layout->addWidget(lbl_queue_count);
+
     auto* queue_buttons = new QHBoxLayout();
     QPushButton* btn_add = secondary_button(QStringLiteral("+ Add Student Files"), QStringLiteral("btn_add"), queue);
+    btn_add->setAccessibleName(QStringLiteral("Add student files"));
     QPushButton* btn_clear = secondary_button(QStringLiteral("Clear List"), QStringLiteral("btn_clear"), queue);
+    btn_clear->setAccessibleName(QStringLiteral("Clear list"));
     connect(btn_add, &QPushButton::clicked, this, &DashboardPage::load_files);
     connect(btn_clear, &QPushButton::clicked, this, &DashboardPage::clear_files);
     queue_buttons->addWidget(btn_add);
@@ -136,6 +338,7 @@ DashboardPage::DashboardPage(QWidget* parent)
                                                "text-align: center; }"
                                                "QProgressBar::chunk { background-color: %1; border-radius: 12px; }")
                                     .arg(StyleConfig::ACCENT));
+    progress_bar->setAccessibleName(QStringLiteral("Grading progress"));
     progress_bar->hide();
     actions->addWidget(progress_bar);
     btn_run = new QPushButton(QStringLiteral("START GRADING PROCESS"), this);
@@ -143,30 +346,124 @@ DashboardPage::DashboardPage(QWidget* parent)
     btn_run->setProperty("class", QStringLiteral("action-btn"));
     btn_run->setCursor(Qt::PointingHandCursor);
     btn_run->setMinimumHeight(50);
+    btn_run->setAccessibleName(QStringLiteral("Start grading process"));
     connect(btn_run, &QPushButton::clicked, this, &DashboardPage::request_start);
     actions->addWidget(btn_run);
     layout->addLayout(actions);
+
+    // Reading order: the criteria top to bottom, then the queue, then Start.
+    setTabOrder(txt_course_code, txt_lecturer);
+    setTabOrder(txt_lecturer, txt_rubric);
+    setTabOrder(txt_rubric, file_table);
+    setTabOrder(file_table, btn_add);
+    setTabOrder(btn_add, btn_clear);
+    setTabOrder(btn_clear, btn_run);
+
+    update_queue_count();
 }
 
 void DashboardPage::load_files()
 {
-    const QStringList chosen = FileDialogs::get_open_file_names(this, QStringLiteral("Select Assignments"), QString(),
-                                                                QStringLiteral("Documents (*.docx *.pdf)"));
-    for (const QString& path : chosen) {
-        if (path.isEmpty() || files_to_process.contains(path))
+    add_paths(FileDialogs::get_open_file_names(this, QStringLiteral("Select Assignments"), QString(),
+                                               QStringLiteral("Documents (*.docx *.pdf)")));
+}
+
+void DashboardPage::add_paths(const QStringList& paths)
+{
+    QString last_folder;
+    for (const QString& path : paths) {
+        if (path.isEmpty())
             continue;
-        files_to_process.append(path);
-        const int row = file_table->rowCount();
-        file_table->insertRow(row);
-        file_table->setItem(row, 0, new QTableWidgetItem(student_identifier(path)));
-        file_table->setItem(row, 1, new QTableWidgetItem(file_extension(path)));
+        if (is_zip(path)) {
+            add_submissions_zip(path);
+            continue;
+        }
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            QSet<QString> walked;
+            QStringList found;
+            collect_documents(path, walked, found);
+            bool added = false;
+            for (const QString& file : found)
+                added = queue_file(file) || added;
+            // Saved files go beside the class's folder, not into the last student's sub-folder.
+            if (added)
+                last_folder = path;
+        } else if (queue_file(path)) {
+            last_folder = info.absolutePath();
+        }
     }
+    if (!last_folder.isEmpty())
+        FileDialogs::set_start_folder(last_folder);
+    update_queue_count();
+}
+
+bool DashboardPage::queue_file(const QString& path)
+{
+    if (files_to_process.contains(path))
+        return false;
+    files_to_process.append(path);
+    const int row = file_table->rowCount();
+    file_table->insertRow(row);
+    file_table->setItem(row, 0, new QTableWidgetItem(student_identifier(path)));
+    file_table->setItem(row, 1, new QTableWidgetItem(file_extension(path)));
+    return true;
+}
+
+void DashboardPage::add_submissions_zip(const QString& path)
+{
+    // TODO: open it as an LMS submissions download (lms/SubmissionsZip) and queue its files; until
+    // the window reads those zips, one is left out rather than marked as an unreadable document.
+    Q_UNUSED(path);
+}
+
+void DashboardPage::drop_paths(const QMimeData& data)
+{
+    add_paths(droppable_paths(data));
+}
+
+void DashboardPage::show_queue_menu(const QPoint& pos)
+{
+    // As in a file manager: the row under the pointer is what the menu acts on, unless it is
+    // already part of the selection.
+    const QModelIndex under = file_table->indexAt(pos);
+    if (under.isValid() && !file_table->selectionModel()->isRowSelected(under.row(), QModelIndex()))
+        file_table->selectRow(under.row());
+    act_remove->setEnabled(file_table->selectionModel()->hasSelection());
+    menu_queue->popup(file_table->viewport()->mapToGlobal(pos));
+}
+
+void DashboardPage::remove_selected_files()
+{
+    QList<int> rows;
+    for (const QModelIndex& index : file_table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    // From the bottom up, so the rows still to go keep their numbers.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (const int row : rows) {
+        files_to_process.removeAt(row);
+        file_table->removeRow(row);
+    }
+    update_queue_count();
 }
 
 void DashboardPage::clear_files()
 {
     files_to_process.clear();
     file_table->setRowCount(0);
+    update_queue_count();
+}
+
+void DashboardPage::update_queue_count()
+{
+    const int count = files_to_process.size();
+    if (count == 0)
+        lbl_queue_count->setText(QStringLiteral("No files queued"));
+    else if (count == 1)
+        lbl_queue_count->setText(QStringLiteral("1 file queued"));
+    else
+        lbl_queue_count->setText(QStringLiteral("%1 files queued").arg(count));
+    file_table->viewport()->update();  // the drop hint comes and goes with the rows
 }
 
 QString DashboardPage::lecturer() const
@@ -174,10 +471,11 @@ QString DashboardPage::lecturer() const
     return txt_lecturer->text();
 }
 
-void DashboardPage::set_running(bool running)
+void DashboardPage::set_running(bool running, int total)
 {
     btn_run->setEnabled(!running);
     if (running) {
+        progress_bar->setFormat(QStringLiteral("0 of %1").arg(total));
         progress_bar->setValue(0);
         progress_bar->show();
     } else {
@@ -185,8 +483,10 @@ void DashboardPage::set_running(bool running)
     }
 }
 
-void DashboardPage::set_progress(int percent)
+void DashboardPage::set_progress(int percent, int done, int total)
 {
+    // The text first: whoever watches the value sees the count that goes with it.
+    progress_bar->setFormat(QStringLiteral("%1 of %2").arg(done).arg(total));
     progress_bar->setValue(percent);
 }
 

@@ -4,7 +4,12 @@
 #include <QStringList>
 #include <QWidget>
 
+class QAction;
+class QLabel;
 class QLineEdit;
+class QMenu;
+class QMimeData;
+class QPoint;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -24,9 +29,14 @@ public:
     // The lecturer's name as typed, untrimmed.
     QString lecturer() const;
 
-    // While a run goes on, Start is disabled and the progress bar shows.
-    void set_running(bool running);
-    void set_progress(int percent);
+    // Everything handed to the queue, chosen in the dialog or dropped, in order: a folder adds the
+    // DOCX and PDF files under it, a .zip goes to add_submissions_zip, any other path is queued as
+    // it is. Paths already queued are skipped.
+    void add_paths(const QStringList& paths);
+
+    // While a run of `total` files goes on, Start is disabled and the progress bar shows.
+    void set_running(bool running, int total = 0);
+    void set_progress(int percent, int done, int total);
 
 signals:
     // The queue in the order added, the rubric as typed, the course code trimmed.
@@ -35,7 +45,14 @@ signals:
 private:
     void load_files();
     void clear_files();
+    void remove_selected_files();
     void request_start();
+
+    bool queue_file(const QString& path);
+    void add_submissions_zip(const QString& path);
+    void drop_paths(const QMimeData& data);
+    void show_queue_menu(const QPoint& pos);
+    void update_queue_count();
 
     QStringList files_to_process;
 
@@ -43,6 +60,9 @@ private:
     QLineEdit* txt_lecturer = nullptr;
     QTextEdit* txt_rubric = nullptr;
     QTableWidget* file_table = nullptr;
+    QLabel* lbl_queue_count = nullptr;
+    QMenu* menu_queue = nullptr;
+    QAction* act_remove = nullptr;
     QProgressBar* progress_bar = nullptr;
     QPushButton* btn_run = nullptr;
 };

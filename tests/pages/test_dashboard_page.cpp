@@ -3,16 +3,25 @@
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
 #include "pages/dashboard_page.h"
+#include "pages/results_page.h"
 #include "support/message_capture.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -41,7 +50,24 @@ private slots:
     void buttons_run_their_actions();
     void clear_empties_queue_only();
 
+    void drops_data();
+    void drops();
+    void drop_hint_only_while_empty();
+    void queue_count_data();
+    void queue_count();
+    void remove_rows_data();
+    void remove_rows();
+    void dialogs_open_beside_the_submissions();
+    void tab_follows_reading_order();
+    void accessible_names_data();
+    void accessible_names();
+    void progress_counts_files();
+
 private:
+    // The window shown and active, as keys and shortcuts need it.
+    void show_active();
+    void add_by_dialog(const QStringList& paths);
+
     QTemporaryDir xdg_;
     std::unique_ptr<TempDatabase> db_;
     std::unique_ptr<MainWindow> window_;
@@ -278,6 +304,400 @@ void TestDashboardPage::clear_empties_queue_only()
     QTest::mouseClick(widget<QPushButton>(&w, "btn_add"), Qt::LeftButton);
     QCOMPARE(widget<DashboardPage>(&w, "page_dashboard")->queued_files(), QStringList{QStringLiteral("/c/s2.pdf")});
     QCOMPARE(column(widget<QTableWidget>(&w, "file_table"), 0), QStringList{QStringLiteral("s2")});
+}
+
+void TestDashboardPage::show_active()
+{
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    QVERIFY(QTest::qWaitForWindowActive(window_.get()));
+}
+
+void TestDashboardPage::add_by_dialog(const QStringList& paths)
+{
+    FileDialogs::queue_answer(paths.join(QLatin1Char('\n')));
+    QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_add"), Qt::LeftButton);
+}
+
+namespace {
+
+// A class folder as an unpacked download leaves it: a sub-folder per group, and what a desktop
+// leaves beside the documents.
+const QStringList CLASS_FILES{
+    QStringLiteral("class/a.docx"),          QStringLiteral("class/B.PDF"),      QStringLiteral("class/notes.txt"),
+    QStringLiteral("class/.a.docx"),         QStringLiteral("class/~$a.docx"),   QStringLiteral("class/.git/c.docx"),
+    QStringLiteral("class/g1/s10.pdf"),      QStringLiteral("class/g1/s2.docx"), QStringLiteral("class/g1/deep/d.pdf"),
+    QStringLiteral("class/submissions.zip"), QStringLiteral("other/x.docx"),
+};
+
+void write_files(const QString& root, const QStringList& relative)
+{
+    for (const QString& name : relative) {
+        const QString path = QDir(root).filePath(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("content");
+    }
+}
+
+struct DropOutcome {
+    bool entered = false;
+    bool moved = false;
+    bool dropped = false;
+};
+
+// A whole drag over `target` and its drop, as the toolkit delivers them: it passes a drop on only
+// after the drag entered, and the sequence is always finished so no drag stays open.
+DropOutcome drag_and_drop(QWidget* target, const QMimeData& data)
+{
+    const QPoint at = target->rect().center();
+    DropOutcome outcome;
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    outcome.entered = enter.isAccepted();
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    outcome.moved = move.isAccepted();
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    outcome.dropped = drop.isAccepted();
+    return outcome;
+}
+
+// Relative names, or URLs as they are when they hold "://".
+QList<QUrl> urls_of(const QString& root, const QStringList& names)
+{
+    QList<QUrl> urls;
+    for (const QString& name : names)
+        urls.append(name.contains(QLatin1String("://")) ? QUrl(name) : QUrl::fromLocalFile(QDir(root).filePath(name)));
+    return urls;
+}
+
+}  // namespace
+
+void TestDashboardPage::drops_data()
+{
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("queue");  // relative to the fixture
+
+    QTest::addRow("one document") << QStringList{QStringLiteral("class/a.docx")} << true
+                                  << QStringList{QStringLiteral("class/a.docx")};
+    QTest::addRow("extension in capitals")
+        << QStringList{QStringLiteral("class/B.PDF")} << true << QStringList{QStringLiteral("class/B.PDF")};
+    const QStringList whole_class{QStringLiteral("class/a.docx"), QStringLiteral("class/B.PDF"),
+                                  QStringLiteral("class/g1/s2.docx"), QStringLiteral("class/g1/s10.pdf"),
+                                  QStringLiteral("class/g1/deep/d.pdf")};
+    QTest::addRow("folder: documents, sub-folders, nothing hidden")
+        << QStringList{QStringLiteral("class")} << true << whole_class;
+    QTest::addRow("folder and a file in it, once each")
+        << QStringList{QStringLiteral("class/g1/s2.docx"), QStringLiteral("class")} << true
+        << QStringList{QStringLiteral("class/g1/s2.docx"), QStringLiteral("class/a.docx"),
+                       QStringLiteral("class/B.PDF"), QStringLiteral("class/g1/s10.pdf"),
+                       QStringLiteral("class/g1/deep/d.pdf")};
+    QTest::addRow("two folders in the order dropped")
+        << QStringList{QStringLiteral("other"), QStringLiteral("class/g1")} << true
+        << QStringList{QStringLiteral("other/x.docx"), QStringLiteral("class/g1/s2.docx"),
+                       QStringLiteral("class/g1/s10.pdf"), QStringLiteral("class/g1/deep/d.pdf")};
+    QTest::addRow("hidden folder dropped itself is read")
+        << QStringList{QStringLiteral("class/.git")} << true << QStringList{QStringLiteral("class/.git/c.docx")};
+    QTest::addRow("other kinds among documents are left out")
+        << QStringList{QStringLiteral("class/notes.txt"), QStringLiteral("class/a.docx"),
+                       QStringLiteral("class/submissions.zip")}
+        << true << QStringList{QStringLiteral("class/a.docx")};
+    QTest::addRow("only another kind is refused")
+        << QStringList{QStringLiteral("class/notes.txt")} << false << QStringList();
+    QTest::addRow("a zip alone is refused for now")
+        << QStringList{QStringLiteral("class/submissions.zip")} << false << QStringList();
+    QTest::addRow("a file on the web is refused")
+        << QStringList{QStringLiteral("https://example.org/a.docx")} << false << QStringList();
+    QTest::addRow("a missing file is refused")
+        << QStringList{QStringLiteral("class/gone.docx.bak")} << false << QStringList();
+}
+
+void TestDashboardPage::drops()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, queue);
+    QTemporaryDir root;
+    write_files(root.path(), CLASS_FILES);
+    window_->show();
+    QWidget* target = widget<QTableWidget>(window_.get(), "file_table")->viewport();
+    // The toolkit hands a drop to the widget under the pointer that takes drops: the viewport.
+    QVERIFY(target->acceptDrops());
+
+    QMimeData data;
+    data.setUrls(urls_of(root.path(), dropped));
+    const DropOutcome first = drag_and_drop(target, data);
+    QCOMPARE(first.entered, accepted);
+    QCOMPARE(first.moved, accepted);
+    QCOMPARE(first.dropped, accepted);
+
+    QStringList expected;
+    QStringList students;
+    for (const QString& name : queue) {
+        expected.append(QDir(root.path()).filePath(name));
+        students.append(QFileInfo(name).completeBaseName());
+    }
+    QCOMPARE(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files(), expected);
+    QCOMPARE(column(widget<QTableWidget>(window_.get(), "file_table"), 0), students);
+
+    // A second drop of the same adds nothing: the button's rule.
+    QCOMPARE(drag_and_drop(target, data).dropped, accepted);
+    QCOMPARE(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files(), expected);
+}
+
+void TestDashboardPage::drop_hint_only_while_empty()
+{
+    window_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    QWidget* viewport = widget<QTableWidget>(window_.get(), "file_table")->viewport();
+    // The hint is the only thing drawn in the middle of the empty queue.
+    const auto has_ink = [viewport] {
+        const QImage image = viewport->grab().toImage();
+        const int y0 = image.height() / 2 - 15;
+        for (int y = y0; y < y0 + 30; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200)
+                    return true;
+        return false;
+    };
+    QVERIFY(has_ink());
+    add_by_dialog({QStringLiteral("/c/s1.docx")});
+    QVERIFY(!has_ink());
+    QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_clear"), Qt::LeftButton);
+    QVERIFY(has_ink());
+    QCOMPARE(widget<QTableWidget>(window_.get(), "file_table")->accessibleDescription(),
+             QStringLiteral("Drop DOCX or PDF files here"));
+}
+
+void TestDashboardPage::queue_count_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("none") << 0 << QStringLiteral("No files queued");
+    QTest::addRow("one") << 1 << QStringLiteral("1 file queued");
+    QTest::addRow("two") << 2 << QStringLiteral("2 files queued");
+    QTest::addRow("twelve") << 12 << QStringLiteral("12 files queued");
+}
+
+void TestDashboardPage::queue_count()
+{
+    QFETCH(int, files);
+    QFETCH(QString, text);
+    QStringList paths;
+    for (int i = 0; i < files; ++i)
+        paths.append(QStringLiteral("/c/s%1.docx").arg(i));
+    if (files > 0)
+        add_by_dialog(paths);
+    // Duplicates are not counted twice.
+    add_by_dialog(paths.mid(0, 1));
+    QCOMPARE(widget<QLabel>(window_.get(), "lbl_queue_count")->text(), text);
+    QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_clear"), Qt::LeftButton);
+    QCOMPARE(widget<QLabel>(window_.get(), "lbl_queue_count")->text(), QStringLiteral("No files queued"));
+}
+
+void TestDashboardPage::remove_rows_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("how");  // "delete", or "menu N": the context menu on row N
+    QTest::addColumn<QStringList>("left");
+    const QStringList none;
+    QTest::addRow("Delete: one in the middle")
+        << QList<int>{1} << QStringLiteral("delete")
+        << QStringList{QStringLiteral("s0"), QStringLiteral("s2"), QStringLiteral("s3")};
+    QTest::addRow("Delete: first and last")
+        << QList<int>{0, 3} << QStringLiteral("delete") << QStringList{QStringLiteral("s1"), QStringLiteral("s2")};
+    QTest::addRow("Delete: all") << QList<int>{0, 1, 2, 3} << QStringLiteral("delete") << none;
+    QTest::addRow("Delete: nothing selected")
+        << QList<int>{} << QStringLiteral("delete")
+        << QStringList{QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")};
+    QTest::addRow("menu on a selected row: the selection")
+        << QList<int>{1, 2} << QStringLiteral("menu 2") << QStringList{QStringLiteral("s0"), QStringLiteral("s3")};
+    QTest::addRow("menu on another row: that row")
+        << QList<int>{0} << QStringLiteral("menu 3")
+        << QStringList{QStringLiteral("s0"), QStringLiteral("s1"), QStringLiteral("s2")};
+}
+
+void TestDashboardPage::remove_rows()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, how);
+    QFETCH(QStringList, left);
+    show_active();
+    add_by_dialog({QStringLiteral("/c/s0.docx"), QStringLiteral("/c/s1.pdf"), QStringLiteral("/c/s2.docx"),
+                   QStringLiteral("/c/s3.docx")});
+    auto* table = widget<QTableWidget>(window_.get(), "file_table");
+    table->setFocus();
+    for (const int row : selected)
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    if (how == QLatin1String("delete")) {
+        QTest::keyClick(table, Qt::Key_Delete);
+    } else {
+        const int row = how.section(QLatin1Char(' '), 1).toInt();
+        const QPoint at = table->visualRect(table->model()->index(row, 0)).center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(table->viewport(), &request);
+        auto* menu = widget<QMenu>(window_.get(), "menu_queue");
+        QTRY_VERIFY(menu->isVisible());
+        QAction* remove = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String("Remove"))
+                remove = action;
+        QVERIFY(remove);
+        QVERIFY(remove->isEnabled());
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
+        QTRY_VERIFY(!menu->isVisible());
+    }
+
+    QStringList paths;
+    for (const QString& student : left)
+        paths.append(QStringLiteral("/c/") + student +
+                     (student == QLatin1String("s1") ? QStringLiteral(".pdf") : QStringLiteral(".docx")));
+    QCOMPARE(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files(), paths);
+    QCOMPARE(column(table, 0), left);
+    QCOMPARE(widget<QLabel>(window_.get(), "lbl_queue_count")->text(),
+             left.isEmpty()     ? QStringLiteral("No files queued")
+             : left.size() == 1 ? QStringLiteral("1 file queued")
+                                : QStringLiteral("%1 files queued").arg(left.size()));
+    // A removed file can be added again.
+    add_by_dialog({QStringLiteral("/c/s1.pdf")});
+    QVERIFY(
+        widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files().contains(QStringLiteral("/c/s1.pdf")));
+}
+
+void TestDashboardPage::dialogs_open_beside_the_submissions()
+{
+    MainWindow& w = *window_;
+    w.show();
+    FileDialogs::set_start_folder(QString());
+    QTemporaryDir root;
+    write_files(root.path(), CLASS_FILES);
+
+    add_by_dialog({QStringLiteral("/first/s1.docx")});
+    QCOMPARE(FileDialogs::start_folder(), QStringLiteral("/first"));
+    add_by_dialog({QStringLiteral("/first/s1.docx")});  // nothing new: the folder stays
+    QCOMPARE(FileDialogs::last_request().opened_at, QStringLiteral("/first"));
+
+    // A dropped folder is where the class is, even when its last document is in a sub-folder.
+    QMimeData data;
+    data.setUrls(urls_of(root.path(), {QStringLiteral("class")}));
+    QWidget* target = widget<QTableWidget>(&w, "file_table")->viewport();
+    QVERIFY(drag_and_drop(target, data).dropped);
+    const QString class_folder = QDir(root.path()).filePath(QStringLiteral("class"));
+    QCOMPARE(FileDialogs::start_folder(), class_folder);
+
+    GradingResult result;
+    result.grade = 70;
+    result.course_code = QStringLiteral("CS11");
+    widget<GradingRun>(&w, "grading_run")
+        ->add_result(QStringLiteral("a.docx"), result, class_folder + QStringLiteral("/a.docx"));
+    widget<QPushButton>(&w, "btn_nav_results")->click();
+    widget<ResultsPage>(&w, "page_results")->show_export_buttons();
+    MessageCapture capture;
+    FileDialogs::queue_answer(QString());
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_csv"), Qt::LeftButton);
+    QCOMPARE(FileDialogs::last_request().dir, QStringLiteral("grades.csv"));
+    QCOMPARE(FileDialogs::last_request().opened_at, class_folder + QStringLiteral("/grades.csv"));
+    FileDialogs::queue_answer(QString());
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_batch"), Qt::LeftButton);
+    QCOMPARE(FileDialogs::last_request().opened_at, class_folder);
+    QVERIFY(capture.messages.isEmpty());
+    FileDialogs::set_start_folder(QString());
+}
+
+void TestDashboardPage::tab_follows_reading_order()
+{
+    show_active();
+    add_by_dialog({QStringLiteral("/c/s1.docx"), QStringLiteral("/c/s2.docx")});  // rows must not trap Tab
+    widget<QPushButton>(window_.get(), "btn_nav_dash")->setFocus();
+    QStringList order;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order.append(QApplication::focusWidget()->objectName());
+    }
+    // The navigation is one stop, as a row of tabs is: Tab passes the pages not shown.
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("txt_course_code"), QStringLiteral("txt_lecturer"),
+                          QStringLiteral("txt_rubric"), QStringLiteral("file_table"), QStringLiteral("btn_add"),
+                          QStringLiteral("btn_clear"), QStringLiteral("btn_run"), QStringLiteral("btn_nav_dash")}));
+    // Tab left the rubric without typing into it.
+    QVERIFY(widget<QTextEdit>(window_.get(), "txt_rubric")->toPlainText().isEmpty());
+}
+
+void TestDashboardPage::accessible_names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("accessible");
+    QTest::addRow("course") << QStringLiteral("txt_course_code") << QStringLiteral("Course code");
+    QTest::addRow("lecturer") << QStringLiteral("txt_lecturer") << QStringLiteral("Lecturer name");
+    QTest::addRow("rubric") << QStringLiteral("txt_rubric") << QStringLiteral("Content rubric keywords");
+    QTest::addRow("queue") << QStringLiteral("file_table") << QStringLiteral("Submission queue");
+    QTest::addRow("add, without its plus") << QStringLiteral("btn_add") << QStringLiteral("Add student files");
+    QTest::addRow("clear") << QStringLiteral("btn_clear") << QStringLiteral("Clear list");
+    QTest::addRow("start, not shouted") << QStringLiteral("btn_run") << QStringLiteral("Start grading process");
+    QTest::addRow("progress") << QStringLiteral("progress_bar") << QStringLiteral("Grading progress");
+}
+
+void TestDashboardPage::accessible_names()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, accessible);
+    auto* page = widget<QWidget>(window_.get(), "page_dashboard");
+    auto* target = page->findChild<QWidget*>(name);
+    QVERIFY(target);
+    QCOMPARE(target->accessibleName(), accessible);
+
+    // Every control of the page has a name, not only those listed; a table's headers and corner
+    // are the table's own parts.
+    const auto part_of_a_view = [](const QWidget* w) {
+        for (const QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+            if (qobject_cast<const QAbstractItemView*>(up))
+                return true;
+        return false;
+    };
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+        if (part_of_a_view(control))
+            continue;
+        if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+            qobject_cast<QTextEdit*>(control) || qobject_cast<QAbstractItemView*>(control) ||
+            qobject_cast<QProgressBar*>(control))
+            QVERIFY2(!control->accessibleName().isEmpty(), control->metaObject()->className());
+    }
+    // Each field's label points at it.
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->buddy())
+            QVERIFY(qobject_cast<QLineEdit*>(label->buddy()) || qobject_cast<QTextEdit*>(label->buddy()));
+    }
+}
+
+void TestDashboardPage::progress_counts_files()
+{
+    MainWindow& w = *window_;
+    QTemporaryDir root;
+    write_files(root.path(), {QStringLiteral("x1.txt"), QStringLiteral("x2.txt"), QStringLiteral("x3.txt")});
+    add_by_dialog({root.filePath(QStringLiteral("x1.txt")), root.filePath(QStringLiteral("x2.txt")),
+                   root.filePath(QStringLiteral("x3.txt"))});
+    widget<QLineEdit>(&w, "txt_course_code")->setText(QStringLiteral(" CS11 "));
+    widget<QLineEdit>(&w, "txt_lecturer")->setText(QStringLiteral("Dr. M"));
+    auto* bar = widget<QProgressBar>(&w, "progress_bar");
+    QStringList texts;
+    QStringList titles;
+    connect(bar, &QProgressBar::valueChanged, this, [&] { texts.append(bar->text()); });
+    MessageCapture capture([&](ModernDialog*) { titles.append(w.windowTitle()); });
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_run"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, 60000);
+    QCOMPARE(texts, (QStringList{QStringLiteral("0 of 3"), QStringLiteral("1 of 3"), QStringLiteral("2 of 3"),
+                                 QStringLiteral("3 of 3")}));
+    // The run ends on its results: the title names the course, trimmed as the run has it.
+    QCOMPARE(titles, QStringList{QStringLiteral("Brinmoor University Grading System \u2014 CS11")});
+    widget<QPushButton>(&w, "btn_nav_dash")->click();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Brinmoor University Grading System"));
 }
 
 QTEST_MAIN(TestDashboardPage)
