@@ -150,8 +150,8 @@ SubmissionsZip SubmissionsZip::open(const QString& zip_path, const Limits& limit
         const auto index = zip_uint64_t(i);
         const char* raw = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
         if (!raw)
-            throw LmsError(
-                QStringLiteral("Damaged zip file %1: entry %2 has no readable name").arg(quoted(shown), QString::number(i)));
+            throw LmsError(QStringLiteral("Damaged zip file %1: entry %2 has no readable name")
+                               .arg(quoted(shown), QString::number(i)));
         const QString name = QString::fromUtf8(raw);
         zip_stat_t st;
         zip_stat_init(&st);
