@@ -163,7 +163,7 @@ void MainWindow::setup_ui()
 
     stacked_widget = new QStackedWidget(central);
     stacked_widget->setObjectName(QStringLiteral("stacked_widget"));
-    page_dashboard = new DashboardPage(stacked_widget);
+    page_dashboard = new DashboardPage(identities_, stacked_widget);
     page_results = new ResultsPage(stacked_widget);
     page_graded = new GradedAssessmentsPage(stacked_widget);
     page_dashboard->setObjectName(QStringLiteral("page_dashboard"));

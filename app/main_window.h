@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/submission_identities.h"
 #include "grading/grading_result.h"
 
 #include <QMainWindow>
@@ -37,6 +38,7 @@ private:
     void add_result_row(const QString& student, const GradingResult& result);
     void grading_finished();
 
+    SubmissionIdentities identities_;  // before the pages and the run, which refer to it
     GradingRun* run_ = nullptr;
     DashboardPage* page_dashboard = nullptr;
     ResultsPage* page_results = nullptr;

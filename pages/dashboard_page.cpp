@@ -3,7 +3,9 @@
 #include "app/file_dialogs.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
+#include "app/submission_identities.h"
 #include "grading/file_naming.h"
+#include "lms/lms_error.h"
 #include "pages/page_parts.h"
 
 #include <QAction>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -124,14 +127,10 @@ QStringList droppable_paths(const QMimeData& data)
     return paths;
 }
 
-// Whether the pointer says the drag can be dropped. A drag of zips alone is refused for as long as
-// add_submissions_zip leaves them out.
+// Whether the pointer says the drag can be dropped.
 bool worth_dropping(const QMimeData* data)
 {
-    if (!data)
-        return false;
-    const QStringList paths = droppable_paths(*data);
-    return std::any_of(paths.begin(), paths.end(), [](const QString& path) { return !is_zip(path); });
+    return data && !droppable_paths(*data).isEmpty();
 }
 
 // The queue's table: takes dropped files and folders, and says so while it is empty.
@@ -209,8 +208,9 @@ QPushButton* secondary_button(const QString& text, const QString& name, QWidget*
 
 }  // namespace
 
-DashboardPage::DashboardPage(QWidget* parent)
+DashboardPage::DashboardPage(SubmissionIdentities& identities, QWidget* parent)
     : QWidget(parent)
+    , identities_(identities)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
@@ -365,7 +365,7 @@ DashboardPage::DashboardPage(QWidget* parent)
 void DashboardPage::load_files()
 {
     add_paths(FileDialogs::get_open_file_names(this, QStringLiteral("Select Assignments"), QString(),
-                                               QStringLiteral("Documents (*.docx *.pdf)")));
+                                               QStringLiteral("Documents (*.docx *.pdf *.zip)")));
 }
 
 void DashboardPage::add_paths(const QStringList& paths)
@@ -405,16 +405,48 @@ bool DashboardPage::queue_file(const QString& path)
     files_to_process.append(path);
     const int row = file_table->rowCount();
     file_table->insertRow(row);
-    file_table->setItem(row, 0, new QTableWidgetItem(student_identifier(path)));
-    file_table->setItem(row, 1, new QTableWidgetItem(file_extension(path)));
+    file_table->setItem(row, 0, new QTableWidgetItem(identities_.display(path)));
+    file_table->setItem(row, 1, new QTableWidgetItem(identities_.file_type(path)));
     return true;
 }
 
 void DashboardPage::add_submissions_zip(const QString& path)
 {
-    // TODO: open it as an LMS submissions download (lms/SubmissionsZip) and queue its files; until
-    // the window reads those zips, one is left out rather than marked as an unreadable document.
-    Q_UNUSED(path);
+    std::optional<SubmissionsZip> zip;
+    try {
+        zip.emplace(SubmissionsZip::open(path));
+    } catch (const LmsError& error) {
+        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
+        return;
+    }
+    QStringList lines{
+        QStringLiteral("%1, %2: %3 files queued.")
+            .arg(QFileInfo(path).fileName(), zip->kind_description(), QString::number(zip->submissions().size()))};
+    static constexpr int SHOWN = 5;
+    const auto list = [&lines](const QStringList& items) {
+        for (int i = 0; i < std::min(int(items.size()), SHOWN); ++i)
+            lines.append(items.at(i));
+        if (items.size() > SHOWN)
+            lines.append(QStringLiteral("and %1 more").arg(items.size() - SHOWN));
+    };
+    QStringList skipped;
+    for (const SkippedEntry& entry : zip->skipped())
+        skipped.append(QStringLiteral("Skipped %1: %2").arg(entry.entry_name, entry.reason));
+    list(skipped);
+    QStringList several;
+    for (const QString& student : zip->identifiers_with_several_files())
+        several.append(QStringLiteral("%1 handed in more than one file").arg(student));
+    list(several);
+
+    QStringList files;
+    for (const Submission& submission : zip->submissions())
+        files.append(submission.path);
+    identities_.keep(std::move(*zip));
+    for (const QString& file : files)
+        queue_file(file);
+    if (lines.size() > 1 || files.isEmpty())
+        show_message(this, QStringLiteral("Submissions"), lines.join(QLatin1Char('\n')),
+                     files.isEmpty() ? QStringLiteral("warning") : QStringLiteral("info"));
 }
 
 void DashboardPage::drop_paths(const QMimeData& data)

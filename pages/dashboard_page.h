@@ -14,6 +14,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTextEdit;
+class SubmissionIdentities;
 
 // "System Configuration": the course code, lecturer and rubric fields, the submission queue and
 // the start button. Asks for a run once its fields are complete; shows the run's progress.
@@ -22,7 +23,8 @@ class DashboardPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit DashboardPage(QWidget* parent = nullptr);
+    // `identities` says whose each file is; it outlives the page.
+    explicit DashboardPage(SubmissionIdentities& identities, QWidget* parent = nullptr);
 
     // The submission queue, in the order added.
     const QStringList& queued_files() const { return files_to_process; }
@@ -30,7 +32,8 @@ public:
     QString lecturer() const;
 
     // Everything handed to the queue, chosen in the dialog or dropped, in order: a folder adds the
-    // DOCX and PDF files under it, a .zip goes to add_submissions_zip, any other path is queued as
+    // DOCX and PDF files under it, a .zip is opened as a submissions download (Moodle, Canvas or
+    // plain) and its DOCX and PDF files queued, any other path is queued as
     // it is. Paths already queued are skipped.
     void add_paths(const QStringList& paths);
 
@@ -54,6 +57,7 @@ private:
     void show_queue_menu(const QPoint& pos);
     void update_queue_count();
 
+    SubmissionIdentities& identities_;
     QStringList files_to_process;
 
     QLineEdit* txt_course_code = nullptr;

@@ -7,6 +7,7 @@
 #include "support/message_capture.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
+#include "zip_fixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -52,6 +53,9 @@ private slots:
 
     void drops_data();
     void drops();
+    void submissions_zip_queues_its_files_data();
+    void submissions_zip_queues_its_files();
+    void damaged_submissions_zip_is_refused();
     void drop_hint_only_while_empty();
     void queue_count_data();
     void queue_count();
@@ -403,13 +407,10 @@ void TestDashboardPage::drops_data()
     QTest::addRow("hidden folder dropped itself is read")
         << QStringList{QStringLiteral("class/.git")} << true << QStringList{QStringLiteral("class/.git/c.docx")};
     QTest::addRow("other kinds among documents are left out")
-        << QStringList{QStringLiteral("class/notes.txt"), QStringLiteral("class/a.docx"),
-                       QStringLiteral("class/submissions.zip")}
-        << true << QStringList{QStringLiteral("class/a.docx")};
+        << QStringList{QStringLiteral("class/notes.txt"), QStringLiteral("class/a.docx")} << true
+        << QStringList{QStringLiteral("class/a.docx")};
     QTest::addRow("only another kind is refused")
         << QStringList{QStringLiteral("class/notes.txt")} << false << QStringList();
-    QTest::addRow("a zip alone is refused for now")
-        << QStringList{QStringLiteral("class/submissions.zip")} << false << QStringList();
     QTest::addRow("a file on the web is refused")
         << QStringList{QStringLiteral("https://example.org/a.docx")} << false << QStringList();
     QTest::addRow("a missing file is refused")
@@ -447,6 +448,58 @@ void TestDashboardPage::drops()
     // A second drop of the same adds nothing: the button's rule.
     QCOMPARE(drag_and_drop(target, data).dropped, accepted);
     QCOMPARE(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files(), expected);
+}
+
+void TestDashboardPage::submissions_zip_queues_its_files_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::addRow("chosen in the dialog") << false;
+    QTest::addRow("dropped") << true;
+}
+
+// A Moodle download queues its documents under the students' names and says what it left out.
+void TestDashboardPage::submissions_zip_queues_its_files()
+{
+    QFETCH(bool, dropped);
+    QTemporaryDir root;
+    const QString zip_path = QDir(root.path()).filePath(QStringLiteral("CS101-Essay-1.zip"));
+    QVERIFY(ZipFixture()
+                .add(QStringLiteral("Anna Müller_1234567_assignsubmission_file/essay.docx"), "anna")
+                .add(QStringLiteral("Anna Müller_1234567_assignsubmission_file/photo.jpg"), "jpeg")
+                .add(QStringLiteral("Ben Okafor_1234568_assignsubmission_file/Report.PDF"), "ben")
+                .write(zip_path));
+    window_->show();
+    MessageCapture capture;
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(zip_path)});
+        QVERIFY(drag_and_drop(widget<QTableWidget>(window_.get(), "file_table")->viewport(), data).dropped);
+    } else {
+        add_by_dialog({zip_path});
+    }
+    QTableWidget* table = widget<QTableWidget>(window_.get(), "file_table");
+    QCOMPARE(column(table, 0),
+             (QStringList{QStringLiteral("1234567 · Anna Müller"), QStringLiteral("1234568 · Ben Okafor")}));
+    QCOMPARE(column(table, 1), (QStringList{QStringLiteral(".docx"), QStringLiteral(".PDF")}));
+    const QStringList queued = widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files();
+    QCOMPARE(queued.size(), 2);
+    for (const QString& file : queued)
+        QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.first().title, QStringLiteral("Submissions"));
+    QVERIFY2(capture.messages.first().text.contains(QStringLiteral("photo.jpg")),
+             qPrintable(capture.messages.first().text));
+}
+
+void TestDashboardPage::damaged_submissions_zip_is_refused()
+{
+    QTemporaryDir root;
+    write_files(root.path(), {QStringLiteral("submissions.zip")});
+    MessageCapture capture;
+    add_by_dialog({QDir(root.path()).filePath(QStringLiteral("submissions.zip"))});
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.first().title, QStringLiteral("Error"));
+    QVERIFY(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files().isEmpty());
 }
 
 void TestDashboardPage::drop_hint_only_while_empty()
