@@ -25,7 +25,7 @@ const OptionInfo OPTIONS[] = {
 
 // The return pack for Moodle or Canvas; listed under their own heading in the help.
 const OptionInfo LMS_OPTIONS[] = {
-    {"--lms-out", "DIR", "write the return pack for the LMS the zip came from into DIR (needs --course, --lecturer)"},
+    {"--lms-out", "DIR", "write the return pack for the zip's LMS into DIR (needs --course, --lecturer)"},
     {"--moodle-worksheet", "FILE", "the grading worksheet downloaded from Moodle, to fill in"},
     {"--moodle-feedback", nullptr, "put the feedback summary into the worksheet's \"Feedback comments\""},
     {"--canvas-gradebook", "FILE", "the gradebook exported from Canvas, to fill in"},
