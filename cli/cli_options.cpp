@@ -232,7 +232,9 @@ QString usage_text()
                            "    --canvas-gradebook with the --canvas-assignment column filled in, or a minimal\n"
                            "    file with that column) and reupload.zip for \"Re-Upload Submissions\".\n"
                            "The receipts in the pack are those of --receipts, or written for the pack alone.\n"
-                           "Notes and the files written go to standard error.\n\nLMS options:\n");
+                           "Notes and the files written go to standard error. With --json, a file from a zip\n"
+                           "is \"{zip}/{entry}\", and its object gains \"name\" and \"origin\" (the LMS, its ids,\n"
+                           "the original file name, late or not).\n\nLMS options:\n");
     for (const OptionInfo& info : LMS_OPTIONS) {
         QString left = QLatin1String(info.name);
         if (info.value)

@@ -1,10 +1,12 @@
 #include "docx_builder.h"
 #include "lms/importer_checker.h"
 #include "lms/zip_fixture.h"
+#include "storage/database_manager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,9 +20,14 @@ struct Run {
     QString err;
 };
 
-Run run_tool(const QStringList& arguments)
+Run run_tool(const QStringList& arguments, const QString& data_home = QString())
 {
     QProcess process;
+    if (!data_home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
+        process.setProcessEnvironment(environment);
+    }
     process.start(QStringLiteral(BRINMOOR_GRADE_EXE), arguments);
     Run run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -98,6 +105,7 @@ private slots:
     void canvas_pack();
     void grade_sheet_uses_the_key();
     void student_with_several_files();
+    void database_uses_the_key();
     void unreadable_zips_data();
     void unreadable_zips();
     void inputs_that_do_not_fit_data();
@@ -367,6 +375,22 @@ void TestBrinmoorGradeLms::student_with_several_files()
     const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
     QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("0.00"));  // c.pdf, the last
     QCOMPARE(read_zip(QDir(folder).filePath(QStringLiteral("feedback-files.zip"))).names.size(), 2);
+}
+
+void TestBrinmoorGradeLms::database_uses_the_key()
+{
+    const QTemporaryDir home;
+    const Run run =
+        run_tool({QStringLiteral("--save"), QStringLiteral("--course"), QStringLiteral("CS1"), canvas_}, home.path());
+    QCOMPARE(run.exit_code, 0);
+    const QString previous = DatabaseManager::DB_PATH;
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS1"));
+    DatabaseManager::DB_PATH = previous;
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).student_identifier, QStringLiteral("4321"));
+    QCOMPARE(records.at(0).grade, 92);
+    QCOMPARE(records.at(1).student_identifier, QStringLiteral("4322"));
 }
 
 void TestBrinmoorGradeLms::unreadable_zips_data()
