@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int DIALOG_WIDTH = 560;
+
 std::function<void(LmsExportDialog*)>& observer()
 {
     static std::function<void(LmsExportDialog*)> instance;
@@ -95,7 +97,8 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
     const QString title = moodle ? QStringLiteral("Export for Moodle") : QStringLiteral("Export for Canvas");
     setWindowTitle(title);
     setObjectName(QStringLiteral("lms_export_dialog"));
-    setMinimumWidth(520);
+    // A fixed width, as the message dialog's: the wrapped hints then decide the height (fit()).
+    setFixedWidth(DIALOG_WIDTH);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -203,6 +206,22 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
     layout->addWidget(body);
     connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btn_export, &QPushButton::clicked, this, &LmsExportDialog::try_export);
+    fit();
+}
+
+void LmsExportDialog::fit()
+{
+    // The inner layouts answer from heights worked out before a part was shown or hidden, and
+    // the wrapped hints only know their lines once laid out at the new size: settle in a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        for (QLayout* inner : findChildren<QLayout*>())
+            inner->invalidate();
+        const int needed = layout()->totalHeightForWidth(DIALOG_WIDTH);
+        if (needed == height() && needed == minimumHeight())
+            break;
+        setMinimumHeight(needed);
+        resize(DIALOG_WIDTH, needed);
+    }
 }
 
 QString LmsExportDialog::folder() const
@@ -329,6 +348,7 @@ void LmsExportDialog::read_gradebook()
     lbl_error->setText(error);
     lbl_error->setVisible(!error.isEmpty());
     cmb_assignment->setProperty("read_path", path);
+    fit();
 }
 
 QString LmsExportDialog::problem() const
@@ -363,6 +383,7 @@ void LmsExportDialog::try_export()
     const QString error = problem();
     lbl_error->setText(error);
     lbl_error->setVisible(!error.isEmpty());
+    fit();
     if (error.isEmpty())
         accept();
 }

@@ -67,6 +67,8 @@ private:
     void read_gradebook();
     void try_export();
     QString problem() const;
+    // Tall enough for every wrapped line at the dialog's width, after a part is shown or hidden.
+    void fit();
 
     LmsKind kind_;
     QWidget* box_columns_ = nullptr;

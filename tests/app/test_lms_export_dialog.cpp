@@ -95,6 +95,15 @@ void type(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
+// Every wrapped line has its room: no hint or message is cut, whatever part is shown.
+void verify_nothing_squeezed(const LmsExportDialog* d)
+{
+    for (const QLabel* label : d->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->wordWrap())
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+    }
+}
+
 }  // namespace
 
 // The export dialog filled by clicking and typing, and the whole export behind the results page's
@@ -150,6 +159,7 @@ void TestLmsExportDialog::moodle_export()
         if (feedback)
             QTest::mouseClick(widget<QCheckBox>(d, "chk_feedback"), Qt::LeftButton, {}, QPoint(8, 10));
         QCOMPARE(widget<QCheckBox>(d, "chk_feedback")->isChecked(), feedback);
+        verify_nothing_squeezed(d);
         FileDialogs::queue_answer(folder);
         click(widget<QPushButton>(d, "btn_folder"));
         click(widget<QPushButton>(d, "btn_export"));
@@ -221,6 +231,7 @@ void TestLmsExportDialog::canvas_gradebook_column()
         for (int i = 0; i < columns->count(); ++i)
             items.append(columns->itemText(i));
         QCOMPARE(items, (QStringList{QStringLiteral("Essay 1 (5678)"), QStringLiteral("Quiz (777)")}));
+        verify_nothing_squeezed(d);
         for (int i = 0; i < downs; ++i)
             QTest::keyClick(columns, Qt::Key_Down);
         type(widget<QLineEdit>(d, "txt_folder"), folder);
@@ -343,6 +354,7 @@ void TestLmsExportDialog::refusals()
         auto* label = widget<QLabel>(d, "lbl_error");
         QCOMPARE(label->text(), error);
         QVERIFY(label->isVisible());
+        verify_nothing_squeezed(d);
         QVERIFY(d->isVisible());
         QCOMPARE(d->result(), int(QDialog::Rejected));
         click(widget<QPushButton>(d, "btn_cancel"));
