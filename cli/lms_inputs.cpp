@@ -69,6 +69,17 @@ QStringList canvas_options(const CliOptions& options)
     return given;
 }
 
+// An entry's name on one line of standard error, whatever bytes the zip gave it.
+QString one_line(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 }  // namespace
 
 ExpandedInputs expand_inputs(const QStringList& arguments)
@@ -94,7 +105,8 @@ ExpandedInputs expand_inputs(const QStringList& arguments)
         for (const SkippedEntry& skipped : zip.skipped()) {
             // Folder-mode downloads hold a folder entry per participant: nothing worth a line.
             if (!skipped.entry_name.endsWith(QLatin1Char('/')))
-                inputs.messages.append(QStringLiteral("skipped %1: %2").arg(skipped.entry_name, skipped.reason));
+                inputs.messages.append(
+                    QStringLiteral("skipped %1: %2").arg(one_line(skipped.entry_name), skipped.reason));
         }
         if (zip.submissions().empty()) {
             inputs.error = QStringLiteral("%1 holds no DOCX or PDF file to mark").arg(argument);

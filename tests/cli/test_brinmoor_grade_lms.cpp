@@ -137,6 +137,7 @@ void TestBrinmoorGradeLms::initTestCase()
                 .add(SMITH + QStringLiteral("Essay 1.docx"), good)
                 .add(LATE + QStringLiteral("Bericht_ v2_.docx"), poor)
                 .add(QStringLiteral("smithjohn_4321_text.html"), "<p>hi</p>")
+                .add(QStringLiteral("smithjohn_4321_98790_a\nb.png"), "png")
                 .write(canvas_));
     plain_ = dir_.filePath(QStringLiteral("plain.zip"));
     QVERIFY(ZipFixture().add(QStringLiteral("S100.docx"), good).write(plain_));
@@ -306,6 +307,8 @@ void TestBrinmoorGradeLms::canvas_pack()
     QCOMPARE(run.exit_code, 0);
     QVERIFY2(run.err.contains(QLatin1String("under the name of the file the student submitted")), qPrintable(run.err));
     QVERIFY(run.err.contains(QStringLiteral("skipped smithjohn_4321_text.html: not a DOCX or PDF file\n")));
+    // One line each, even for a name with a line break in it.
+    QVERIFY(run.err.contains(QStringLiteral("skipped smithjohn_4321_98790_a\uFFFDb.png: not a DOCX or PDF file\n")));
     const QStringList rows = lines(run.out);
     QCOMPARE(rows.size(), 3);
     QVERIFY2(rows.at(2).startsWith(QStringLiteral("4322 \u00B7 m\u00fcllerl\u00fcdenscheidtanna     32")),
