@@ -1,6 +1,9 @@
 #pragma once
 
 #include "grading/grading_result.h"
+#include "lms/canvas_pack.h"
+#include "lms/moodle_pack.h"
+#include "lms/submission_name.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,3 +29,22 @@ QString write_batch_grade_sheet(const QString& path, const QVector<MarkedFile>& 
 // and level over the batch. Returns one line per receipt that was not written.
 QStringList write_batch_receipts(const QString& folder, const QString& course, const QString& lecturer,
                                  const QVector<MarkedFile>& batch);
+
+// The return pack of an --lms-out run: what the LMS imports back, written into `folder`.
+struct LmsPackRequest {
+    LmsKind kind = LmsKind::None;
+    QString folder;
+    QString receipts;  // the --receipts folder, whose receipts go in the pack; empty: written for the pack alone
+    QString course;
+    QString lecturer;
+    moodle::PackOptions moodle;
+    canvas::PackOptions canvas;
+};
+struct LmsPackReport {
+    QStringList notes;  // what the lecturer should know before uploading
+    QStringList files;  // the files written
+    QString error;      // empty when the pack was written; nothing is written otherwise
+};
+// `origins` go with `batch`, one each, in order.
+LmsPackReport write_lms_pack(const LmsPackRequest& request, const QVector<MarkedFile>& batch,
+                             const QVector<SubmissionOrigin>& origins);

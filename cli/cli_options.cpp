@@ -1,5 +1,6 @@
 #include "cli/cli_options.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <sched.h>
@@ -27,13 +28,85 @@ const OptionInfo OPTIONS[] = {
     {"--version", nullptr, "show the version and exit"},
 };
 
+// The return pack for Moodle or Canvas; listed under their own heading in the help.
+const OptionInfo LMS_OPTIONS[] = {
+    {"--lms-out", "DIR", "write the return pack for the zip's LMS into DIR (needs --course, --lecturer)"},
+    {"--moodle-worksheet", "FILE", "the grading worksheet downloaded from Moodle, to fill in"},
+    {"--moodle-feedback", nullptr, "put the feedback summary into the worksheet's \"Feedback comments\""},
+    {"--canvas-gradebook", "FILE", "the gradebook exported from Canvas, to fill in"},
+    {"--canvas-assignment", "\"TITLE (ID)\"", "the Canvas assignment's column, as in \"Essay 1 (5678)\""},
+};
+
 const OptionInfo* find_option(const QString& name)
 {
     for (const OptionInfo& info : OPTIONS) {
         if (name == QLatin1String(info.name))
             return &info;
     }
+    for (const OptionInfo& info : LMS_OPTIONS) {
+        if (name == QLatin1String(info.name))
+            return &info;
+    }
     return nullptr;
+}
+
+// Canvas's own reading of a column title: the id is the number in parentheses after a space.
+const QRegularExpression TITLE_AND_ID(QStringLiteral("\\A(.*)\\s\\((\\d+)\\)\\z"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+
+QString apply_lms(CliOptions& options, const QString& name, const QString& value)
+{
+    if (name == QLatin1String("--lms-out")) {
+        if (value.isEmpty())
+            return QStringLiteral("--lms-out needs a folder");
+        options.lms_out = value;
+    } else if (name == QLatin1String("--moodle-worksheet")) {
+        if (value.isEmpty())
+            return QStringLiteral("--moodle-worksheet needs a file path");
+        options.moodle_worksheet = value;
+    } else if (name == QLatin1String("--moodle-feedback")) {
+        options.moodle_feedback = true;
+    } else if (name == QLatin1String("--canvas-gradebook")) {
+        if (value.isEmpty())
+            return QStringLiteral("--canvas-gradebook needs a file path");
+        options.canvas_gradebook = value;
+    } else if (name == QLatin1String("--canvas-assignment")) {
+        const QRegularExpressionMatch match = TITLE_AND_ID.match(value);
+        if (!match.hasMatch() || match.captured(1).trimmed().isEmpty())
+            return QStringLiteral("--canvas-assignment needs the column's title and id, as in \"Essay 1 (5678)\", "
+                                  "not '") +
+                   value + QLatin1Char('\'');
+        options.canvas_assignment_name = match.captured(1).trimmed();
+        options.canvas_assignment_id = match.captured(2);
+    }
+    return QString();
+}
+
+// The LMS options that only mean something with --lms-out, and the course and lecturer its receipts carry.
+QString lms_error(const CliOptions& options)
+{
+    QStringList moodle;
+    if (!options.moodle_worksheet.isEmpty())
+        moodle.append(QStringLiteral("--moodle-worksheet"));
+    if (options.moodle_feedback)
+        moodle.append(QStringLiteral("--moodle-feedback"));
+    QStringList canvas;
+    if (!options.canvas_gradebook.isEmpty())
+        canvas.append(QStringLiteral("--canvas-gradebook"));
+    if (!options.canvas_assignment_id.isEmpty())
+        canvas.append(QStringLiteral("--canvas-assignment"));
+    if (options.lms_out.isEmpty()) {
+        const QStringList given = moodle + canvas;
+        return given.isEmpty() ? QString() : given.first() + QStringLiteral(" needs --lms-out DIR");
+    }
+    if (!moodle.isEmpty() && !canvas.isEmpty())
+        return moodle.first() + QStringLiteral(" is for Moodle and ") + canvas.first() +
+               QStringLiteral(" for Canvas: give the options of one LMS");
+    if (options.course.isEmpty())
+        return QStringLiteral("--lms-out needs --course CODE");
+    if (options.lecturer.isEmpty())
+        return QStringLiteral("--lms-out needs --lecturer NAME");
+    return QString();
 }
 
 // Applies one option with its value (empty for a flag). Returns an error, or an empty text.
@@ -115,6 +188,8 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
             return parse;
         }
         parse.error = apply(options, name, value);
+        if (parse.ok())
+            parse.error = apply_lms(options, name, value);
         if (!parse.ok())
             return parse;
     }
@@ -128,6 +203,8 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
         parse.error = QStringLiteral("--receipts needs --course CODE");
     else if (!options.receipts.isEmpty() && options.lecturer.isEmpty())
         parse.error = QStringLiteral("--receipts needs --lecturer NAME");
+    if (parse.ok())
+        parse.error = lms_error(options);
     return parse;
 }
 
@@ -147,6 +224,7 @@ QString usage_text()
     QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
                                   "       [--save --course CODE] [--csv PATH]\n"
                                   "       [--receipts DIR --course CODE --lecturer NAME]\n"
+                                  "       [--lms-out DIR --course CODE --lecturer NAME [LMS options]]\n"
                                   "Marks each DOCX or PDF submission by the Brinmoor University rules and prints\n"
                                   "the results in the order the files were given. It can also store them in the\n"
                                   "results database the window uses, and write the grade sheet and the receipts;\n"
@@ -157,8 +235,30 @@ QString usage_text()
             left += QLatin1Char(' ') + QLatin1String(info.value);
         text += QStringLiteral("  %1  %2\n").arg(left, -16).arg(QLatin1String(info.help));
     }
+    text += QStringLiteral("\nMoodle and Canvas: a .zip among the files is read as the submissions download of\n"
+                           "Moodle (\"Download all submissions\") or Canvas (\"Download Submissions\"); each DOCX\n"
+                           "or PDF file in it is marked under the LMS's own key (Moodle's participant id,\n"
+                           "Canvas's user id), shown with the student's name, and any other zip's files under\n"
+                           "their own names. --lms-out writes what the LMS imports back:\n"
+                           "  Moodle: moodle-grades.csv for \"Upload grading worksheet\" (the worksheet from\n"
+                           "    --moodle-worksheet filled in, or a minimal one: then tick the importer's\n"
+                           "    override box) and feedback-files.zip for \"Upload multiple feedback files in\n"
+                           "    a zip\".\n"
+                           "  Canvas: canvas-grades.csv for the gradebook's \"Import\" (the export from\n"
+                           "    --canvas-gradebook with the --canvas-assignment column filled in, or a minimal\n"
+                           "    file with that column) and reupload.zip for \"Re-Upload Submissions\".\n"
+                           "The receipts in the pack are those of --receipts, or written for the pack alone.\n"
+                           "Notes and the files written go to standard error. With --json, a file from a zip\n"
+                           "is \"{zip}/{entry}\", and its object gains \"name\" and \"origin\" (the LMS, its ids,\n"
+                           "the original file name, late or not).\n\nLMS options:\n");
+    for (const OptionInfo& info : LMS_OPTIONS) {
+        QString left = QLatin1String(info.name);
+        if (info.value)
+            left += QLatin1Char(' ') + QLatin1String(info.value);
+        text += QStringLiteral("  %1\n      %2\n").arg(left, QLatin1String(info.help));
+    }
     text += QStringLiteral("\nExit status: 0 when every file was marked (a file that cannot be read gets an\n"
-                           "error result), 1 when a result, the grade sheet or a receipt cannot be written\n"
-                           "or stored, 2 for a usage error.\n");
+                           "error result), 1 when a zip cannot be read, or a result, the grade sheet, a\n"
+                           "receipt or the return pack cannot be written or stored, 2 for a usage error.\n");
     return text;
 }

@@ -14,6 +14,13 @@ struct CliOptions {
     QString receipts;   // the receipts' folder, or empty
     QString lecturer;   // printed on receipts as given
     QStringList files;  // as given, in order
+    // The return pack for the LMS a submissions zip came from.
+    QString lms_out;           // its folder, or empty
+    QString moodle_worksheet;  // the downloaded grading worksheet to fill, or empty
+    bool moodle_feedback = false;
+    QString canvas_gradebook;        // the gradebook export to fill, or empty
+    QString canvas_assignment_name;  // from --canvas-assignment "Title (id)"
+    QString canvas_assignment_id;
     bool help = false;
     bool version = false;
 };

@@ -2,6 +2,7 @@
 #include "cli/batch_marker.h"
 #include "cli/batch_outputs.h"
 #include "cli/cli_options.h"
+#include "cli/lms_inputs.h"
 #include "cli/result_format.h"
 
 #include "grading/file_name_codec.h"
@@ -95,6 +96,56 @@ QStringList decoded_arguments(int argc, char** argv)
     return arguments;
 }
 
+// The files to mark, with submissions zips expanded; what the expansion says goes to standard
+// error. Returns an exit status when nothing may be marked: 1 for a zip that cannot be read (the
+// input failed, not the command line), 2 when --lms-out does not fit the inputs.
+int prepare_inputs(const CliOptions& options, ExpandedInputs& inputs, LmsKind& pack_kind)
+{
+    inputs = expand_inputs(options.files);
+    for (const QString& message : inputs.messages)
+        report(message);
+    if (!inputs.error.isEmpty()) {
+        report(inputs.error);
+        return 1;
+    }
+    if (!options.lms_out.isEmpty()) {
+        QString error;
+        pack_kind = lms_pack_kind(options, inputs, error);
+        if (!error.isEmpty())
+            return fail_usage(error);
+    }
+    return 0;
+}
+
+// --lms-out: the return pack, after the other outputs; its notes and files go to standard error.
+bool write_pack(const CliOptions& options, LmsKind kind, const QVector<MarkedFile>& batch, const ExpandedInputs& inputs)
+{
+    LmsPackRequest request;
+    request.kind = kind;
+    request.folder = options.lms_out;
+    request.receipts = options.receipts;
+    request.course = options.course;
+    request.lecturer = options.lecturer;
+    request.moodle.worksheet_path = options.moodle_worksheet;
+    request.moodle.include_feedback = options.moodle_feedback;
+    request.canvas.gradebook_path = options.canvas_gradebook;
+    request.canvas.assignment_name = options.canvas_assignment_name;
+    request.canvas.assignment_id = options.canvas_assignment_id;
+    QVector<SubmissionOrigin> origins;
+    for (const InputFile& input : inputs.files)
+        origins.append(input.origin);
+    const LmsPackReport pack = write_lms_pack(request, batch, origins);
+    if (!pack.error.isEmpty()) {
+        report(QStringLiteral("the return pack was not written: %1").arg(pack.error));
+        return false;
+    }
+    for (const QString& note : pack.notes)
+        report(note);
+    for (const QString& file : pack.files)
+        report(QStringLiteral("wrote %1").arg(file));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -130,19 +181,26 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+        ExpandedInputs inputs;
+        LmsKind pack_kind = LmsKind::None;
+        if (const int status = prepare_inputs(options, inputs, pack_kind))
+            return status;
+        QStringList paths;
         int width = 7;  // "STUDENT"
-        for (const QString& file : options.files)
-            width = std::max(width, int(student_identifier(file).size()));
+        for (const InputFile& input : inputs.files) {
+            paths.append(input.path);
+            width = std::max(width, int(input.display.size()));
+        }
         if (!options.json)
             out.line(table_header(width));
-        const Progress progress(options.files.size());
+        const Progress progress(paths.size());
         progress.show(0);
         QVector<MarkedFile> batch;
-        batch.reserve(options.files.size());
-        mark_files(options.files, options.rubric, options.jobs, [&](int index, const GradingResult& result) {
+        batch.reserve(paths.size());
+        mark_files(paths, options.rubric, options.jobs, [&](int index, const GradingResult& result) {
             progress.clear();
-            const QString& file = options.files.at(index);
-            batch.append({file, student_identifier(file), result});
+            const InputFile& input = inputs.files.at(size_t(index));
+            batch.append({input.shown, input.student, result});
             // Stored in input order, as the window's run stores them, so a repeated identifier keeps the later result.
             if (options.save) {
                 const QString error = store_result(options.course, batch.last());
@@ -151,7 +209,7 @@ int main(int argc, char** argv)
                     failed = true;
                 }
             }
-            out.line(options.json ? json_line(file, result) : table_row(file, result, width));
+            out.line(options.json ? input_json_line(input, result) : input_table_row(input, result, width));
             progress.show(index + 1);
         });
         if (!options.csv.isEmpty()) {
@@ -161,10 +219,20 @@ int main(int argc, char** argv)
                 failed = true;
             }
         }
+        bool receipts_written = true;
         if (!options.receipts.isEmpty()) {
             for (const QString& error :
                  write_batch_receipts(options.receipts, options.course, options.lecturer, batch)) {
                 report(error);
+                failed = true;
+                receipts_written = false;
+            }
+        }
+        if (!options.lms_out.isEmpty()) {
+            if (!receipts_written) {
+                report(QStringLiteral("the return pack was not written: not every receipt was written"));
+                failed = true;
+            } else if (!write_pack(options, pack_kind, batch, inputs)) {
                 failed = true;
             }
         }

@@ -31,6 +31,10 @@ private slots:
     void usage_names_every_option();
     void default_jobs_follow_the_cpus_allowed_data();
     void default_jobs_follow_the_cpus_allowed();
+    void lms_options_data();
+    void lms_options();
+    void lms_usage_errors_data();
+    void lms_usage_errors();
 };
 
 void TestCliOptions::valid_data()
@@ -214,6 +218,114 @@ void TestCliOptions::default_jobs_follow_the_cpus_allowed()
     QCOMPARE(counted, cpus ? cpus : allowed);
     if (cpus == 1 && QThread::idealThreadCount() > 1)
         QVERIFY(counted < QThread::idealThreadCount());  // what the default used to be
+}
+
+void TestCliOptions::lms_options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("worksheet");
+    QTest::addColumn<bool>("feedback");
+    QTest::addColumn<QString>("gradebook");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("id");
+    const QStringList base = args({"--course", "CS1", "--lecturer", "Dr A", "class.zip"});
+    QTest::addRow("pack alone") << args({"--lms-out", "pack"}) + base << "pack"
+                                << "" << false << ""
+                                << ""
+                                << "";
+    QTest::addRow("Moodle worksheet and feedback")
+        << args({"--lms-out=pack", "--moodle-worksheet", "Grades.csv", "--moodle-feedback"}) + base << "pack"
+        << "Grades.csv" << true << ""
+        << ""
+        << "";
+    QTest::addRow("Canvas gradebook and column")
+        << args({"--lms-out", "pack", "--canvas-gradebook=export.csv", "--canvas-assignment", "Essay (1) (5678)"}) +
+               base
+        << "pack"
+        << "" << false << "export.csv"
+        << "Essay (1)"
+        << "5678";
+    QTest::addRow("Canvas column, title trimmed")
+        << args({"--lms-out", "pack", "--canvas-assignment=  Essay 1 (12)"}) + base << "pack"
+        << "" << false << ""
+        << "Essay 1"
+        << "12";
+}
+
+void TestCliOptions::lms_options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, out);
+    QFETCH(QString, worksheet);
+    QFETCH(bool, feedback);
+    QFETCH(QString, gradebook);
+    QFETCH(QString, title);
+    QFETCH(QString, id);
+    const CliParse parse = parse_options(arguments, 2);
+    QCOMPARE(parse.error, QString());
+    QCOMPARE(parse.options.lms_out, out);
+    QCOMPARE(parse.options.moodle_worksheet, worksheet);
+    QCOMPARE(parse.options.moodle_feedback, feedback);
+    QCOMPARE(parse.options.canvas_gradebook, gradebook);
+    QCOMPARE(parse.options.canvas_assignment_name, title);
+    QCOMPARE(parse.options.canvas_assignment_id, id);
+    QCOMPARE(parse.options.files, args({"class.zip"}));
+}
+
+void TestCliOptions::lms_usage_errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    const QStringList base = args({"--course", "CS1", "--lecturer", "Dr A", "class.zip"});
+    QTest::addRow("pack without a folder") << args({"--lms-out="}) + base << "--lms-out needs a folder";
+    QTest::addRow("pack folder missing") << args({"class.zip", "--lms-out"})
+                                         << "--lms-out needs a value (--lms-out DIR)";
+    QTest::addRow("pack without a course")
+        << args({"--lms-out", "pack", "--lecturer", "Dr A", "class.zip"}) << "--lms-out needs --course CODE";
+    QTest::addRow("pack without a lecturer")
+        << args({"--lms-out", "pack", "--course", "CS1", "class.zip"}) << "--lms-out needs --lecturer NAME";
+    QTest::addRow("worksheet without a pack")
+        << args({"--moodle-worksheet", "Grades.csv"}) + base << "--moodle-worksheet needs --lms-out DIR";
+    QTest::addRow("feedback without a pack")
+        << args({"--moodle-feedback"}) + base << "--moodle-feedback needs --lms-out DIR";
+    QTest::addRow("gradebook without a pack")
+        << args({"--canvas-gradebook", "export.csv"}) + base << "--canvas-gradebook needs --lms-out DIR";
+    QTest::addRow("column without a pack")
+        << args({"--canvas-assignment", "Essay 1 (5678)"}) + base << "--canvas-assignment needs --lms-out DIR";
+    QTest::addRow("worksheet path empty")
+        << args({"--lms-out", "p", "--moodle-worksheet="}) + base << "--moodle-worksheet needs a file path";
+    QTest::addRow("gradebook path empty")
+        << args({"--lms-out", "p", "--canvas-gradebook="}) + base << "--canvas-gradebook needs a file path";
+    QTest::addRow("feedback with a value")
+        << args({"--lms-out", "p", "--moodle-feedback=yes"}) + base << "--moodle-feedback takes no value";
+    QTest::addRow("both LMSs")
+        << args({"--lms-out", "p", "--moodle-feedback", "--canvas-gradebook", "export.csv"}) + base
+        << "--moodle-feedback is for Moodle and --canvas-gradebook for Canvas: give the options of one LMS";
+    QTest::addRow("column without an id")
+        << args({"--lms-out", "p", "--canvas-assignment", "Essay 1"}) + base
+        << "--canvas-assignment needs the column's title and id, as in \"Essay 1 (5678)\", not 'Essay 1'";
+    QTest::addRow("column without a space before the id")
+        << args({"--lms-out", "p", "--canvas-assignment", "Essay 1(5678)"}) + base
+        << "--canvas-assignment needs the column's title and id, as in \"Essay 1 (5678)\", not 'Essay 1(5678)'";
+    QTest::addRow("column with a title only of spaces")
+        << args({"--lms-out", "p", "--canvas-assignment", "  (5678)"}) + base
+        << "--canvas-assignment needs the column's title and id, as in \"Essay 1 (5678)\", not '  (5678)'";
+    QTest::addRow("column id not a number")
+        << args({"--lms-out", "p", "--canvas-assignment", "Essay (x1)"}) + base
+        << "--canvas-assignment needs the column's title and id, as in \"Essay 1 (5678)\", not 'Essay (x1)'";
+}
+
+void TestCliOptions::lms_usage_errors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const CliParse parse = parse_options(arguments, 4);
+    QCOMPARE(parse.error, error);
+    QVERIFY(!usage_text().isEmpty());
+    for (const char* option : {"--lms-out DIR", "--moodle-worksheet FILE", "--moodle-feedback",
+                               "--canvas-gradebook FILE", "--canvas-assignment \"TITLE (ID)\""})
+        QVERIFY2(usage_text().contains(QLatin1String(option)), option);
 }
 
 QTEST_GUILESS_MAIN(TestCliOptions)

@@ -1,0 +1,470 @@
+#include "app/lms_export_dialog.h"
+
+#include "app/file_dialogs.h"
+#include "app/message_dialog.h"
+#include "app/style_sheet.h"
+#include "lms/csv_table.h"
+#include "lms/lms_error.h"
+#include "reports/class_exports.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DIALOG_WIDTH = 560;
+
+std::function<void(LmsExportDialog*)>& observer()
+{
+    static std::function<void(LmsExportDialog*)> instance;
+    return instance;
+}
+
+QString quoted(const QString& s)
+{
+    return QStringLiteral("\u201C") + s + QStringLiteral("\u201D");
+}
+
+// Canvas's own reading of a column title: the id is the number in parentheses after a space.
+const QRegularExpression TITLE_AND_ID(QStringLiteral("\\A(.*)\\s\\((\\d+)\\)\\z"),
+                                      QRegularExpression::DotMatchesEverythingOption);
+
+QLabel* hint(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: normal; color: #616161;"));
+    return label;
+}
+
+QPushButton* button(const QString& text, const char* name, const char* look, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("class", QLatin1String(look));  // before the first polish
+    return b;
+}
+
+QLineEdit* line_edit(const char* name, const QString& placeholder, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+// A path field with its "Choose…" button.
+QHBoxLayout* chooser_row(QLineEdit* edit, QPushButton* choose)
+{
+    auto* row = new QHBoxLayout();
+    row->addWidget(edit, 1);
+    row->addWidget(choose);
+    return row;
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , kind_(kind)
+{
+    const bool moodle = kind == LmsKind::Moodle;
+    const QString title = moodle ? QStringLiteral("Export for Moodle") : QStringLiteral("Export for Canvas");
+    setWindowTitle(title);
+    setObjectName(QStringLiteral("lms_export_dialog"));
+    // A fixed width, as the message dialog's: the wrapped hints then decide the height (fit()).
+    setFixedWidth(DIALOG_WIDTH);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("DialogHeader"));
+    header->setStyleSheet(
+        QStringLiteral("background-color: %1; border-top-left-radius: 10px; border-top-right-radius: 10px;")
+            .arg(StyleConfig::NAV_BG));
+    header->setMinimumHeight(50);
+    auto* header_layout = new QHBoxLayout(header);
+    lbl_title = new QLabel(title.toUpper(), header);
+    lbl_title->setObjectName(QStringLiteral("lbl_title"));
+    lbl_title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
+    header_layout->addWidget(lbl_title);
+    layout->addWidget(header);
+
+    auto* body = new QWidget(this);
+    auto* body_layout = new QVBoxLayout(body);
+    body_layout->setContentsMargins(20, 10, 20, 20);
+    body_layout->addWidget(hint(
+        moodle ? QStringLiteral("Writes moodle-grades.csv for \u201CUpload grading worksheet\u201D and "
+                                "feedback-files.zip (the receipts) for \u201CUpload multiple feedback files in a "
+                                "zip\u201D, both on the assignment's grading page in Moodle.")
+               : QStringLiteral("Writes canvas-grades.csv for the gradebook's import and reupload.zip (the receipts) "
+                                "for the assignment's \u201CRe-Upload Submissions\u201D in Canvas."),
+        body));
+
+    if (moodle) {
+        auto* box = new QGroupBox(QStringLiteral("Grading worksheet"), body);
+        auto* box_layout = new QVBoxLayout(box);
+        txt_worksheet = line_edit("txt_worksheet", QStringLiteral("None: a minimal worksheet is written"), box);
+        btn_worksheet = button(QStringLiteral("Choose\u2026"), "btn_worksheet", "secondary-btn", box);
+        box_layout->addLayout(chooser_row(txt_worksheet, btn_worksheet));
+        box_layout->addWidget(hint(QStringLiteral("Optional: the file Moodle's \u201CDownload grading worksheet\u201D "
+                                                  "gives, filled in as a copy. Without it, students already graded "
+                                                  "in Moodle need the importer's override box ticked."),
+                                   box));
+        chk_feedback = new QCheckBox(QStringLiteral("Include feedback comments"), box);
+        chk_feedback->setObjectName(QStringLiteral("chk_feedback"));
+        box_layout->addWidget(chk_feedback);
+        body_layout->addWidget(box);
+        connect(btn_worksheet, &QPushButton::clicked, this, &LmsExportDialog::choose_worksheet);
+    } else {
+        auto* box = new QGroupBox(QStringLiteral("Gradebook"), body);
+        auto* box_layout = new QVBoxLayout(box);
+        txt_gradebook = line_edit("txt_gradebook", QStringLiteral("None: a minimal gradebook file is written"), box);
+        btn_gradebook = button(QStringLiteral("Choose\u2026"), "btn_gradebook", "secondary-btn", box);
+        box_layout->addLayout(chooser_row(txt_gradebook, btn_gradebook));
+        box_layout->addWidget(hint(QStringLiteral("Optional: the gradebook's CSV export from Canvas, filled in as a "
+                                                  "copy."),
+                                   box));
+
+        box_columns_ = new QWidget(box);
+        auto* columns = new QHBoxLayout(box_columns_);
+        columns->setContentsMargins(0, 0, 0, 0);
+        columns->addWidget(new QLabel(QStringLiteral("Assignment column"), box_columns_));
+        cmb_assignment = new QComboBox(box_columns_);
+        cmb_assignment->setObjectName(QStringLiteral("cmb_assignment"));
+        columns->addWidget(cmb_assignment, 1);
+        box_layout->addWidget(box_columns_);
+
+        box_name_id_ = new QWidget(box);
+        auto* name_id = new QVBoxLayout(box_name_id_);
+        name_id->setContentsMargins(0, 0, 0, 0);
+        auto* fields = new QHBoxLayout();
+        txt_assignment_name = line_edit("txt_assignment_name", QStringLiteral("Assignment name"), box_name_id_);
+        txt_assignment_id = line_edit("txt_assignment_id", QStringLiteral("Assignment id"), box_name_id_);
+        fields->addWidget(txt_assignment_name, 2);
+        fields->addWidget(txt_assignment_id, 1);
+        name_id->addLayout(fields);
+        name_id->addWidget(hint(QStringLiteral("The assignment's name as Canvas shows it, and its id: the number at "
+                                               "the end of the assignment's web address."),
+                                box_name_id_));
+        box_layout->addWidget(box_name_id_);
+        body_layout->addWidget(box);
+        box_columns_->setVisible(false);
+        connect(btn_gradebook, &QPushButton::clicked, this, &LmsExportDialog::choose_gradebook);
+        connect(txt_gradebook, &QLineEdit::editingFinished, this, &LmsExportDialog::read_gradebook);
+    }
+
+    auto* out = new QGroupBox(QStringLiteral("Output folder"), body);
+    auto* out_layout = new QVBoxLayout(out);
+    txt_folder = line_edit("txt_folder", QStringLiteral("The folder to write the files into"), out);
+    btn_folder = button(QStringLiteral("Choose\u2026"), "btn_folder", "secondary-btn", out);
+    out_layout->addLayout(chooser_row(txt_folder, btn_folder));
+    body_layout->addWidget(out);
+    connect(btn_folder, &QPushButton::clicked, this, &LmsExportDialog::choose_folder);
+
+    lbl_error = new QLabel(body);
+    lbl_error->setObjectName(QStringLiteral("lbl_error"));
+    lbl_error->setTextFormat(Qt::PlainText);  // it quotes file names
+    lbl_error->setWordWrap(true);
+    lbl_error->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(StyleConfig::ERROR));
+    lbl_error->setVisible(false);
+    body_layout->addWidget(lbl_error);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    btn_cancel = button(QStringLiteral("Cancel"), "btn_cancel", "secondary-btn", body);
+    btn_export = button(QStringLiteral("Export"), "btn_export", "action-btn", body);
+    btn_export->setDefault(true);
+    buttons->addWidget(btn_cancel);
+    buttons->addWidget(btn_export);
+    body_layout->addLayout(buttons);
+    layout->addWidget(body);
+    connect(btn_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btn_export, &QPushButton::clicked, this, &LmsExportDialog::try_export);
+    fit();
+}
+
+void LmsExportDialog::fit()
+{
+    // The inner layouts answer from heights worked out before a part was shown or hidden, and
+    // the wrapped hints only know their lines once laid out at the new size: settle in a few rounds.
+    for (int round = 0; round < 3; ++round) {
+        for (QLayout* inner : findChildren<QLayout*>())
+            inner->invalidate();
+        const int needed = layout()->totalHeightForWidth(DIALOG_WIDTH);
+        if (needed == height() && needed == minimumHeight())
+            break;
+        setMinimumHeight(needed);
+        resize(DIALOG_WIDTH, needed);
+    }
+}
+
+QString LmsExportDialog::folder() const
+{
+    return txt_folder->text().trimmed();
+}
+
+moodle::PackOptions LmsExportDialog::moodle_options() const
+{
+    moodle::PackOptions options;
+    if (kind_ == LmsKind::Moodle) {
+        options.worksheet_path = txt_worksheet->text().trimmed();
+        options.include_feedback = chk_feedback->isChecked();
+    }
+    return options;
+}
+
+canvas::PackOptions LmsExportDialog::canvas_options() const
+{
+    canvas::PackOptions options;
+    if (kind_ != LmsKind::Canvas)
+        return options;
+    options.gradebook_path = txt_gradebook->text().trimmed();
+    if (options.gradebook_path.isEmpty()) {
+        options.assignment_name = txt_assignment_name->text().trimmed();
+        options.assignment_id = txt_assignment_id->text().trimmed();
+    } else {
+        const QRegularExpressionMatch match = TITLE_AND_ID.match(cmb_assignment->currentText());
+        options.assignment_name = match.captured(1);
+        options.assignment_id = match.captured(2);
+    }
+    return options;
+}
+
+bool LmsExportDialog::ask()
+{
+    if (observer()) {
+        observer()(this);
+        return result() == QDialog::Accepted;
+    }
+    return exec() == QDialog::Accepted;
+}
+
+void LmsExportDialog::set_observer(std::function<void(LmsExportDialog*)> observer_fn)
+{
+    observer() = std::move(observer_fn);
+}
+
+QStringList LmsExportDialog::gradebook_assignments(const QString& path, QString& error)
+{
+    error.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot read the gradebook %1 (%2)").arg(quoted(path), file.errorString());
+        return {};
+    }
+    QStringList header;
+    try {
+        // Commas, or semicolons where Canvas's locale writes decimal commas.
+        const QByteArray bytes = file.readAll();
+        const CsvTable commas = CsvTable::parse(bytes, ',', QStringLiteral("The gradebook"));
+        header = commas.row_count() > 0 ? commas.row(0) : QStringList();
+        if (header.size() <= 3) {
+            const CsvTable semicolons = CsvTable::parse(bytes, ';', QStringLiteral("The gradebook"));
+            if (semicolons.row_count() > 0 && semicolons.row(0).size() > 3)
+                header = semicolons.row(0);
+        }
+    } catch (const LmsError& e) {
+        error = e.text;
+        return {};
+    }
+    if (header.size() <= 3 || !header.at(0).contains(QLatin1String("Student")) ||
+        !header.at(1).contains(QLatin1String("ID"))) {
+        error = QStringLiteral("%1 is not a Canvas gradebook export: its first columns are not \u201CStudent\u201D and "
+                               "\u201CID\u201D")
+                    .arg(quoted(QFileInfo(path).fileName()));
+        return {};
+    }
+    QStringList columns;
+    for (const QString& cell : header) {
+        if (TITLE_AND_ID.match(cell).hasMatch())
+            columns.append(cell);
+    }
+    if (columns.isEmpty())
+        error = QStringLiteral("The gradebook %1 has no assignment column (such as \u201CEssay 1 (12345)\u201D)")
+                    .arg(quoted(QFileInfo(path).fileName()));
+    return columns;
+}
+
+void LmsExportDialog::choose_worksheet()
+{
+    const QStringList files = FileDialogs::get_open_file_names(
+        this, QStringLiteral("Choose the Moodle Grading Worksheet"), QString(), QStringLiteral("CSV Files (*.csv)"));
+    if (!files.isEmpty())
+        txt_worksheet->setText(files.first());
+}
+
+void LmsExportDialog::choose_gradebook()
+{
+    const QStringList files = FileDialogs::get_open_file_names(
+        this, QStringLiteral("Choose the Canvas Gradebook Export"), QString(), QStringLiteral("CSV Files (*.csv)"));
+    if (files.isEmpty())
+        return;
+    txt_gradebook->setText(files.first());
+    read_gradebook();
+}
+
+void LmsExportDialog::choose_folder()
+{
+    const QString chosen = FileDialogs::get_existing_directory(this, QStringLiteral("Select Folder for the Export"));
+    if (!chosen.isEmpty())
+        txt_folder->setText(chosen);
+}
+
+void LmsExportDialog::read_gradebook()
+{
+    const QString path = txt_gradebook->text().trimmed();
+    cmb_assignment->clear();
+    QString error;
+    if (!path.isEmpty())
+        cmb_assignment->addItems(gradebook_assignments(path, error));
+    box_columns_->setVisible(!path.isEmpty());
+    box_name_id_->setVisible(path.isEmpty());
+    lbl_error->setText(error);
+    lbl_error->setVisible(!error.isEmpty());
+    cmb_assignment->setProperty("read_path", path);
+    fit();
+}
+
+QString LmsExportDialog::problem() const
+{
+    if (kind_ == LmsKind::Moodle) {
+        const QString worksheet = txt_worksheet->text().trimmed();
+        if (!worksheet.isEmpty() && !QFileInfo(worksheet).isFile())
+            return QStringLiteral("The worksheet %1 does not exist.").arg(quoted(worksheet));
+    } else if (txt_gradebook->text().trimmed().isEmpty()) {
+        if (txt_assignment_name->text().trimmed().isEmpty())
+            return QStringLiteral("Enter the assignment's name as Canvas shows it, or choose a gradebook export.");
+        if (!QRegularExpression(QStringLiteral("\\A\\d+\\z")).match(txt_assignment_id->text().trimmed()).hasMatch())
+            return QStringLiteral("Enter the assignment's id: the number at the end of its web address in Canvas.");
+    } else if (cmb_assignment->count() == 0) {
+        return lbl_error->text().isEmpty() ? QStringLiteral("The gradebook has no assignment column.")
+                                           : lbl_error->text();
+    } else if (cmb_assignment->currentIndex() < 0) {
+        return QStringLiteral("Choose the assignment's column.");
+    }
+    if (folder().isEmpty())
+        return QStringLiteral("Choose the folder to write the files into.");
+    if (!QFileInfo(folder()).isDir())
+        return QStringLiteral("The folder %1 does not exist.").arg(quoted(folder()));
+    return QString();
+}
+
+void LmsExportDialog::try_export()
+{
+    // A path typed and not yet left: read it now, as leaving the field would.
+    if (kind_ == LmsKind::Canvas && cmb_assignment->property("read_path").toString() != txt_gradebook->text().trimmed())
+        read_gradebook();
+    const QString error = problem();
+    lbl_error->setText(error);
+    lbl_error->setVisible(!error.isEmpty());
+    fit();
+    if (error.isEmpty())
+        accept();
+}
+
+bool run_lms_export(QWidget* parent, LmsKind kind, const std::vector<MarkedSubmission>& marked, const QString& course,
+                    const QString& lecturer)
+{
+    if (marked.empty() || kind == LmsKind::None)
+        return false;
+    LmsExportDialog dialog(parent, kind);
+    if (!dialog.ask())
+        return false;
+
+    // One entry per student, the last file's, as the results database keeps it.
+    std::vector<MarkedSubmission> pack;
+    QHash<QString, size_t> entry_of;
+    for (const MarkedSubmission& m : marked) {
+        const QString key = student_key(m.origin);
+        const auto found = entry_of.constFind(key);
+        if (found != entry_of.constEnd()) {
+            pack[found.value()] = m;
+        } else {
+            entry_of.insert(key, pack.size());
+            pack.push_back(m);
+        }
+    }
+
+    const WaitCursor busy;
+    // Receipts the caller has not written live only until they are zipped.
+    QTemporaryDir receipts;
+    bool missing = false;
+    for (const MarkedSubmission& m : pack)
+        missing = missing || m.receipt_path.isEmpty();
+    if (missing) {
+        QVector<ClassResult> results;
+        for (const MarkedSubmission& m : pack)
+            results.append({student_key(m.origin), course, m.result});
+        QString error;
+        try {
+            if (!receipts.isValid())
+                throw ReceiptFolderError(
+                    QStringLiteral("cannot make a temporary folder for the receipts (%1)").arg(receipts.errorString()));
+            const QVector<ReceiptFailure> failures = write_class_receipts(receipts.path(), lecturer, results);
+            if (!failures.isEmpty())
+                error = QStringLiteral("The receipt of %1 was not written: %2")
+                            .arg(failures.first().student, failures.first().reason);
+        } catch (const ReceiptFolderError& e) {
+            error = e.text;
+        }
+        if (!error.isEmpty()) {
+            show_message(parent, QStringLiteral("Export Failed"), error + QStringLiteral("\nNothing was written."),
+                         QStringLiteral("error"));
+            return false;
+        }
+        for (MarkedSubmission& m : pack) {
+            if (m.receipt_path.isEmpty())
+                m.receipt_path = QDir(receipts.path()).filePath(student_key(m.origin) + QLatin1String(".pdf"));
+        }
+    }
+
+    PackOutcome outcome;
+    try {
+        outcome = kind == LmsKind::Moodle ? moodle::write_pack(pack, dialog.moodle_options(), dialog.folder())
+                                          : canvas::write_pack(pack, dialog.canvas_options(), dialog.folder());
+    } catch (const LmsError& e) {
+        show_message(parent, QStringLiteral("Export Failed"), e.text + QStringLiteral("\nNothing was written."),
+                     QStringLiteral("error"));
+        return false;
+    }
+    QStringList names;
+    for (const QString& file : outcome.files)
+        names.append(QStringLiteral("\u2022 ") + QFileInfo(file).fileName());
+    QString text = QStringLiteral("Written to %1:\n").arg(dialog.folder()) + names.join(QLatin1Char('\n'));
+    if (kind == LmsKind::Moodle)
+        text += QStringLiteral("\n\nOn the assignment's grading page in Moodle, upload %1 with \u201CUpload grading "
+                               "worksheet\u201D and %2 with \u201CUpload multiple feedback files in a zip\u201D.")
+                    .arg(moodle::WORKSHEET_FILE, moodle::FEEDBACK_ZIP_FILE);
+    else
+        text += QStringLiteral("\n\nImport %1 into the course's gradebook in Canvas.").arg(canvas::GRADEBOOK_FILE);
+    for (const QString& note : outcome.notes)
+        text += QStringLiteral("\n\n") + note;
+    show_message(parent, QStringLiteral("Export Complete"), text);
+    return true;
+}

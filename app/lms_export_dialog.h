@@ -1,0 +1,83 @@
+#pragma once
+
+#include "lms/canvas_pack.h"
+#include "lms/marked_submission.h"
+#include "lms/moodle_pack.h"
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "Export for Moodle" / "Export for Canvas": asks for what the return pack needs (the downloaded
+// worksheet or gradebook to fill, if any, and the folder to write into) and hands back the pack's
+// options. It writes nothing itself.
+class LmsExportDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    LmsExportDialog(QWidget* parent, LmsKind kind);
+
+    LmsKind kind() const { return kind_; }
+    QString folder() const;
+    moodle::PackOptions moodle_options() const;
+    canvas::PackOptions canvas_options() const;
+
+    // Shows the dialog modally; true when the lecturer pressed "Export" with everything needed given.
+    bool ask();
+
+    // For tests: while set, ask() hands the dialog to the observer (which types into it and clicks
+    // its buttons, the file choosers answering from FileDialogs' queue) instead of running it
+    // modally, and returns what its buttons gave. Set an empty function to restore the modal dialog.
+    static void set_observer(std::function<void(LmsExportDialog*)> observer);
+
+    // The assignment columns of a Canvas gradebook export ("Essay 1 (12345)"), in order; empty
+    // with `error` set when the file cannot be read or is not a gradebook.
+    static QStringList gradebook_assignments(const QString& path, QString& error);
+
+    QLabel* lbl_title = nullptr;
+    QLabel* lbl_error = nullptr;
+    QLineEdit* txt_worksheet = nullptr;  // Moodle
+    QPushButton* btn_worksheet = nullptr;
+    QCheckBox* chk_feedback = nullptr;
+    QLineEdit* txt_gradebook = nullptr;  // Canvas
+    QPushButton* btn_gradebook = nullptr;
+    QComboBox* cmb_assignment = nullptr;
+    QLineEdit* txt_assignment_name = nullptr;
+    QLineEdit* txt_assignment_id = nullptr;
+    QLineEdit* txt_folder = nullptr;
+    QPushButton* btn_folder = nullptr;
+    QPushButton* btn_export = nullptr;
+    QPushButton* btn_cancel = nullptr;
+
+private:
+    void choose_worksheet();
+    void choose_gradebook();
+    void choose_folder();
+    // Fills the column picker from the gradebook named in txt_gradebook, or offers name and id.
+    void read_gradebook();
+    void try_export();
+    QString problem() const;
+    // Tall enough for every wrapped line at the dialog's width, after a part is shown or hidden.
+    void fit();
+
+    LmsKind kind_;
+    QWidget* box_columns_ = nullptr;
+    QWidget* box_name_id_ = nullptr;
+};
+
+// What the results page's export button does: the dialog, then the pack written into the chosen
+// folder, then a message with the files written and what the lecturer should know (or why nothing
+// was written). Receipts not given in `marked` are written for the pack alone, in a private
+// temporary folder, with `course` and `lecturer` on them. True when the pack was written.
+bool run_lms_export(QWidget* parent, LmsKind kind, const std::vector<MarkedSubmission>& marked, const QString& course,
+                    const QString& lecturer);

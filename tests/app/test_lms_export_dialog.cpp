@@ -1,0 +1,415 @@
+#include "app/file_dialogs.h"
+#include "app/lms_export_dialog.h"
+#include "app/widget_lookup.h"
+#include "lms/importer_checker.h"
+#include "lms/zip_fixture.h"
+#include "paths/path_manager.h"
+#include "support/message_capture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+MarkedSubmission marked(const QString& entry, int grade)
+{
+    MarkedSubmission m;
+    const std::optional<SubmissionOrigin> moodle = parse_moodle_entry(entry);
+    m.origin = moodle ? *moodle : *parse_canvas_entry(entry);
+    m.result.grade = grade;
+    m.result.feedback = QStringLiteral("Good & <clear>");
+    return m;
+}
+
+std::vector<MarkedSubmission> moodle_class()
+{
+    return {marked(QStringLiteral("Anna M\u00fcller_1234567_assignsubmission_file/essay.docx"), 75),
+            marked(QStringLiteral("Jean Luc ONeil_1234568_assignsubmission_file/report.pdf"), 62)};
+}
+
+std::vector<MarkedSubmission> canvas_class()
+{
+    return {marked(QStringLiteral("smithjohn_4321_98765_Essay 1.docx"), 81),
+            marked(QStringLiteral("obrien12pat_LATE_4323_98767_x.docx"), 47)};
+}
+
+const QByteArray WORKSHEET = "\xEF\xBB\xBFIdentifier,\"Full name\",Status,Grade,\"Maximum Grade\",\"Last modified "
+                             "(grade)\",\"Feedback comments\"\n"
+                             "\"Participant 1234567\",\"Anna M\xC3\xBCller\",Submitted,,100.00,-,\n"
+                             "\"Participant 1234568\",\"Jean Luc ONeil\",Submitted,,100.00,-,\"<p>Old</p>\"\n";
+
+const QByteArray GRADEBOOK = "Student,ID,SIS Login ID,Section,Essay 1 (5678),Quiz (777),Current Score\n"
+                             "    Points Possible,,,,100,10,(read only)\n"
+                             "\"Smith, John\",4321,jsmith,A,,7,70\n"
+                             "\"O'Brien, Pat\",4323,pobrien,A,,8,80\n";
+
+// The dialog as run_lms_export shows it, handed to `fill` and closed with whatever it pressed.
+class DialogDriver
+{
+public:
+    explicit DialogDriver(std::function<void(LmsExportDialog*)> fill)
+    {
+        LmsExportDialog::set_observer([this, fill](LmsExportDialog* dialog) {
+            dialog->show();  // laid out as the lecturer sees it
+            ++shown;
+            fill(dialog);
+        });
+    }
+    ~DialogDriver()
+    {
+        LmsExportDialog::set_observer({});
+        FileDialogs::clear_answers();
+    }
+    DialogDriver(const DialogDriver&) = delete;
+    DialogDriver& operator=(const DialogDriver&) = delete;
+    int shown = 0;
+};
+
+void click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton);
+}
+
+void type(QLineEdit* edit, const QString& text)
+{
+    edit->setFocus();
+    QTest::keyClicks(edit, text);
+}
+
+// Every wrapped line has its room: no hint or message is cut, whatever part is shown.
+void verify_nothing_squeezed(const LmsExportDialog* d)
+{
+    for (const QLabel* label : d->findChildren<QLabel*>()) {
+        if (label->isVisible() && label->wordWrap())
+            QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->text()));
+    }
+}
+
+}  // namespace
+
+// The export dialog filled by clicking and typing, and the whole export behind the results page's
+// button: dialog, pack, message.
+class TestLmsExportDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { PathManager::set_asset_dir(assets_.path()); }
+    void cleanupTestCase() { PathManager::set_asset_dir(QString()); }
+    void moodle_export_data();
+    void moodle_export();
+    void canvas_gradebook_column_data();
+    void canvas_gradebook_column();
+    void canvas_minimal_by_typing();
+    void refusals_data();
+    void refusals();
+    void cancel_writes_nothing();
+    void pack_failure_is_reported();
+
+private:
+    QTemporaryDir assets_;
+};
+
+void TestLmsExportDialog::moodle_export_data()
+{
+    QTest::addColumn<bool>("worksheet");
+    QTest::addColumn<bool>("feedback");
+    QTest::addRow("minimal worksheet, no feedback") << false << false;
+    QTest::addRow("downloaded worksheet, feedback") << true << true;
+}
+
+void TestLmsExportDialog::moodle_export()
+{
+    QFETCH(bool, worksheet);
+    QFETCH(bool, feedback);
+    const QTemporaryDir dir;
+    const QString downloaded = dir.filePath(QStringLiteral("Grades-CS1.csv"));
+    QVERIFY(write(downloaded, WORKSHEET));
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+
+    const DialogDriver driver([&](LmsExportDialog* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Export for Moodle"));
+        QVERIFY(!d->findChild<QComboBox*>(QStringLiteral("cmb_assignment")));
+        if (worksheet) {
+            FileDialogs::queue_answer(downloaded);
+            click(widget<QPushButton>(d, "btn_worksheet"));
+            QCOMPARE(FileDialogs::last_request().filter, QStringLiteral("CSV Files (*.csv)"));
+            QCOMPARE(widget<QLineEdit>(d, "txt_worksheet")->text(), downloaded);
+        }
+        if (feedback)
+            QTest::mouseClick(widget<QCheckBox>(d, "chk_feedback"), Qt::LeftButton, {}, QPoint(8, 10));
+        QCOMPARE(widget<QCheckBox>(d, "chk_feedback")->isChecked(), feedback);
+        verify_nothing_squeezed(d);
+        FileDialogs::queue_answer(folder);
+        click(widget<QPushButton>(d, "btn_folder"));
+        click(widget<QPushButton>(d, "btn_export"));
+        QVERIFY(!widget<QLabel>(d, "lbl_error")->isVisible());
+    });
+    MessageCapture messages;
+    QVERIFY(run_lms_export(nullptr, LmsKind::Moodle, moodle_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QCOMPARE(driver.shown, 1);
+
+    QCOMPARE(messages.messages.size(), 1);
+    const MessageCapture::Message& message = messages.messages.first();
+    QCOMPARE(message.title, QStringLiteral("Export Complete"));
+    QCOMPARE(message.type, QStringLiteral("info"));
+    QVERIFY2(message.text.startsWith(QStringLiteral("Written to ") + folder +
+                                     QStringLiteral(":\n\u2022 moodle-grades.csv\n\u2022 feedback-files.zip\n")),
+             qPrintable(message.text));
+    // Only a worksheet Moodle did not write needs the override box.
+    QCOMPARE(message.text.contains(QLatin1String("is ticked when uploading it")), !worksheet);
+
+    const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("75.00"));
+    QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade), QStringLiteral("62.00"));
+    if (feedback)
+        QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.feedback), QStringLiteral("Good &amp; &lt;clear&gt;"));
+    else if (worksheet)
+        QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.feedback), QStringLiteral("<p>Old</p>"));
+    else
+        QCOMPARE(sheet.feedback, -1);
+    QCOMPARE(read(downloaded), WORKSHEET);
+
+    const ZipContent zip = read_zip(QDir(folder).filePath(QStringLiteral("feedback-files.zip")));
+    QCOMPARE(zip.names.size(), 2);
+    const QSet<QString> participants{QStringLiteral("1234567"), QStringLiteral("1234568")};
+    for (int i = 0; i < zip.names.size(); ++i) {
+        const auto match = moodle_feedback_match(zip.names.at(i), participants, 5);
+        QVERIFY2(match.has_value(), qPrintable(zip.names.at(i)));
+        QVERIFY(zip.contents.at(i).startsWith("%PDF-"));
+    }
+}
+
+void TestLmsExportDialog::canvas_gradebook_column_data()
+{
+    QTest::addColumn<int>("downs");
+    QTest::addColumn<QString>("id");
+    QTest::addRow("first column") << 0 << "5678";
+    QTest::addRow("next column, picked with the arrow key") << 1 << "777";
+}
+
+void TestLmsExportDialog::canvas_gradebook_column()
+{
+    QFETCH(int, downs);
+    QFETCH(QString, id);
+    const QTemporaryDir dir;
+    const QString exported = dir.filePath(QStringLiteral("gradebook.csv"));
+    QVERIFY(write(exported, GRADEBOOK));
+    const QString folder = dir.path();
+
+    const DialogDriver driver([&](LmsExportDialog* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Export for Canvas"));
+        auto* name = widget<QLineEdit>(d, "txt_assignment_name");
+        QVERIFY(name->isVisible());  // no gradebook yet: name and id
+        FileDialogs::queue_answer(exported);
+        click(widget<QPushButton>(d, "btn_gradebook"));
+        auto* columns = widget<QComboBox>(d, "cmb_assignment");
+        QVERIFY(columns->isVisible());
+        QVERIFY(!name->isVisible());
+        QStringList items;
+        for (int i = 0; i < columns->count(); ++i)
+            items.append(columns->itemText(i));
+        QCOMPARE(items, (QStringList{QStringLiteral("Essay 1 (5678)"), QStringLiteral("Quiz (777)")}));
+        verify_nothing_squeezed(d);
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(columns, Qt::Key_Down);
+        type(widget<QLineEdit>(d, "txt_folder"), folder);
+        click(widget<QPushButton>(d, "btn_export"));
+    });
+    MessageCapture messages;
+    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, canvas_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QCOMPARE(messages.messages.size(), 1);
+    QVERIFY2(messages.messages.first().text.contains(QLatin1String("under the name of the file the student submitted")),
+             qPrintable(messages.messages.first().text));
+
+    const CanvasImport grades = canvas_import(read(QDir(folder).filePath(QStringLiteral("canvas-grades.csv"))), id);
+    QCOMPARE(grades.error, QString());
+    QCOMPARE(grades.grades.value(QStringLiteral("4321")), 81.0);
+    QCOMPARE(grades.grades.value(QStringLiteral("4323")), 47.0);
+    const ZipContent zip = read_zip(QDir(folder).filePath(QStringLiteral("reupload.zip")));
+    QCOMPARE(zip.names, (QStringList{QStringLiteral("smithjohn_4321_98765_receipt.pdf"),
+                                     QStringLiteral("obrien12pat_LATE_4323_98767_receipt.pdf")}));
+    for (const QString& entry : zip.names) {
+        const auto match = canvas_reupload_match(entry, {});
+        QVERIFY(match.has_value());
+        QVERIFY(match->attachment == QLatin1String("98765") || match->attachment == QLatin1String("98767"));
+    }
+}
+
+void TestLmsExportDialog::canvas_minimal_by_typing()
+{
+    const QTemporaryDir dir;
+    const DialogDriver driver([&](LmsExportDialog* d) {
+        type(widget<QLineEdit>(d, "txt_assignment_name"), QStringLiteral("Essay 1"));
+        type(widget<QLineEdit>(d, "txt_assignment_id"), QStringLiteral("5678"));
+        FileDialogs::queue_answer(dir.path());
+        click(widget<QPushButton>(d, "btn_folder"));
+        click(widget<QPushButton>(d, "btn_export"));
+    });
+    MessageCapture messages;
+    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, canvas_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    const QByteArray file = read(QDir(dir.path()).filePath(QStringLiteral("canvas-grades.csv")));
+    QVERIFY2(file.startsWith("Student,ID,Section,Essay 1 (5678)\r\n"), file.constData());
+    const CanvasImport grades = canvas_import(file, QStringLiteral("5678"));
+    QCOMPARE(grades.error, QString());
+    QCOMPARE(grades.grades.size(), 2);
+}
+
+void TestLmsExportDialog::refusals_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("worksheet");     // typed
+    QTest::addColumn<QByteArray>("gradebook");  // chosen, when not empty
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("folder");  // typed; "@" is the test's folder
+    QTest::addColumn<QString>("error");
+    const int moodle = int(LmsKind::Moodle);
+    const int canvas = int(LmsKind::Canvas);
+    QTest::addRow("no folder") << moodle << "" << QByteArray() << ""
+                               << ""
+                               << ""
+                               << "Choose the folder to write the files into.";
+    QTest::addRow("folder that does not exist") << moodle << "" << QByteArray() << ""
+                                                << ""
+                                                << "/nonexistent/out"
+                                                << "The folder \u201C/nonexistent/out\u201D does not exist.";
+    QTest::addRow("worksheet that does not exist")
+        << moodle << "/nonexistent/Grades.csv" << QByteArray() << ""
+        << ""
+        << "@"
+        << "The worksheet \u201C/nonexistent/Grades.csv\u201D does not exist.";
+    QTest::addRow("Canvas without a name")
+        << canvas << "" << QByteArray() << ""
+        << "5678"
+        << "@"
+        << "Enter the assignment's name as Canvas shows it, or choose a gradebook export.";
+    QTest::addRow("Canvas id not a number")
+        << canvas << "" << QByteArray() << "Essay 1"
+        << "56a8"
+        << "@"
+        << "Enter the assignment's id: the number at the end of its web address in Canvas.";
+    QTest::addRow("gradebook without assignment columns")
+        << canvas << "" << QByteArray("Student,ID,Section,Current Score\n") << ""
+        << ""
+        << "@"
+        << "The gradebook \u201Cchosen.csv\u201D has no assignment column (such as \u201CEssay 1 (12345)\u201D)";
+    QTest::addRow("a Moodle worksheet as the gradebook")
+        << canvas << "" << WORKSHEET << ""
+        << ""
+        << "@"
+        << "\u201Cchosen.csv\u201D is not a Canvas gradebook export: its first columns are not \u201CStudent\u201D and "
+           "\u201CID\u201D";
+}
+
+// Export stays in the dialog and says what is missing; Cancel then leaves without writing.
+void TestLmsExportDialog::refusals()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, worksheet);
+    QFETCH(QByteArray, gradebook);
+    QFETCH(QString, name);
+    QFETCH(QString, id);
+    QFETCH(QString, folder);
+    QFETCH(QString, error);
+    const QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("chosen.csv"));
+    if (!gradebook.isEmpty())
+        QVERIFY(write(chosen, gradebook));
+    const DialogDriver driver([&](LmsExportDialog* d) {
+        if (!worksheet.isEmpty())
+            type(widget<QLineEdit>(d, "txt_worksheet"), worksheet);
+        if (!gradebook.isEmpty()) {
+            FileDialogs::queue_answer(chosen);
+            click(widget<QPushButton>(d, "btn_gradebook"));
+        }
+        if (!name.isEmpty())
+            type(widget<QLineEdit>(d, "txt_assignment_name"), name);
+        if (!id.isEmpty())
+            type(widget<QLineEdit>(d, "txt_assignment_id"), id);
+        if (!folder.isEmpty())
+            type(widget<QLineEdit>(d, "txt_folder"), folder == QLatin1String("@") ? dir.path() : folder);
+        click(widget<QPushButton>(d, "btn_export"));
+        auto* label = widget<QLabel>(d, "lbl_error");
+        QCOMPARE(label->text(), error);
+        QVERIFY(label->isVisible());
+        verify_nothing_squeezed(d);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        click(widget<QPushButton>(d, "btn_cancel"));
+        QVERIFY(!d->isVisible());
+    });
+    MessageCapture messages;
+    const std::vector<MarkedSubmission> marked = kind == int(LmsKind::Moodle) ? moodle_class() : canvas_class();
+    QVERIFY(!run_lms_export(nullptr, LmsKind(kind), marked, QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QCOMPARE(driver.shown, 1);
+    QCOMPARE(messages.messages.size(), 0);
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    left.removeAll(QStringLiteral("chosen.csv"));
+    QCOMPARE(left, QStringList());
+}
+
+void TestLmsExportDialog::cancel_writes_nothing()
+{
+    const QTemporaryDir dir;
+    const DialogDriver driver([&](LmsExportDialog* d) {
+        type(widget<QLineEdit>(d, "txt_folder"), dir.path());
+        click(widget<QPushButton>(d, "btn_cancel"));
+    });
+    MessageCapture messages;
+    QVERIFY(!run_lms_export(nullptr, LmsKind::Moodle, moodle_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QCOMPARE(messages.messages.size(), 0);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A worksheet that lacks a marked student: the reason in an error message, and no files.
+void TestLmsExportDialog::pack_failure_is_reported()
+{
+    const QTemporaryDir dir;
+    const QString downloaded = dir.filePath(QStringLiteral("Grades.csv"));
+    QByteArray one = WORKSHEET;
+    one.truncate(one.indexOf("\"Participant 1234568\""));
+    QVERIFY(write(downloaded, one));
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const DialogDriver driver([&](LmsExportDialog* d) {
+        FileDialogs::queue_answer(downloaded);
+        click(widget<QPushButton>(d, "btn_worksheet"));
+        FileDialogs::queue_answer(folder);
+        click(widget<QPushButton>(d, "btn_folder"));
+        click(widget<QPushButton>(d, "btn_export"));
+    });
+    MessageCapture messages;
+    QVERIFY(!run_lms_export(nullptr, LmsKind::Moodle, moodle_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages.first().title, QStringLiteral("Export Failed"));
+    QCOMPARE(messages.messages.first().type, QStringLiteral("error"));
+    QCOMPARE(messages.messages.first().text,
+             QStringLiteral("Participant 1234568 (Jean Luc ONeil) is not in the worksheet: was it downloaded from the "
+                            "same assignment as the submissions?\nNothing was written."));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+QTEST_MAIN(TestLmsExportDialog)
+#include "test_lms_export_dialog.moc"

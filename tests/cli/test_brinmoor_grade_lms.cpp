@@ -1,0 +1,475 @@
+#include "docx_builder.h"
+#include "lms/importer_checker.h"
+#include "lms/zip_fixture.h"
+#include "storage/database_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+using B = DocxBuilder;
+
+namespace {
+
+struct Run {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+Run run_tool(const QStringList& arguments, const QString& data_home = QString())
+{
+    QProcess process;
+    if (!data_home.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
+        process.setProcessEnvironment(environment);
+    }
+    process.start(QStringLiteral(BRINMOOR_GRADE_EXE), arguments);
+    Run run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exit_code = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QByteArray read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList lines(const QString& text)
+{
+    QStringList out = text.split(QLatin1Char('\n'));
+    if (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+const QString ANNA = QStringLiteral("Anna M\u00fcller_1234567_assignsubmission_file/");
+const QString JEAN = QStringLiteral("Jean Luc ONeil_1234568_assignsubmission_file/");
+const QString SMITH = QStringLiteral("smithjohn_4321_98765_");
+const QString LATE = QStringLiteral("m\u00fcllerl\u00fcdenscheidtanna_LATE_4322_98766_");
+
+// A worksheet as Moodle writes it, with identity columns, a BOM and a student who submitted nothing.
+QByteArray worksheet(bool with_jean)
+{
+    QByteArray sheet = "\xEF\xBB\xBF"
+                       "Identifier,\"Full name\",\"Email address\",Status,Grade,\"Maximum Grade\",\"Grade can be "
+                       "changed\",\"Last modified (submission)\",\"Last modified (grade)\",\"Feedback comments\"\n"
+                       "\"Participant 1234567\",\"Anna M\xC3\xBCller\",anna@example.org,\"Submitted for grading - Not "
+                       "graded\",,100.00,Yes,\"Friday, 24 November 2023, 9:05 AM\",-,\n";
+    if (with_jean)
+        sheet += "\"Participant 1234568\",\"Jean Luc ONeil\",jean@example.org,\"Submitted for grading - Graded\","
+                 "50.00,100.00,Yes,\"Friday, 24 November 2023, 9:06 AM\",\"Saturday, 25 November 2023, 10:30 AM\","
+                 "\"<p>Old</p>\"\n";
+    sheet +=
+        "\"Participant 1234570\",\"Zo\xC3\xAB \xC3\x9Cnal\",zoe@example.org,\"No submission - Graded\",40.00,100.00,"
+        "Yes,-,\"Saturday, 25 November 2023, 10:31 AM\",\"<p>Stored, \"\"kept\"\"</p>\"\n";
+    return sheet;
+}
+
+const QByteArray GRADEBOOK = "Student,ID,SIS User ID,SIS Login ID,Section,Essay 1 (5678),Quiz (777),Current Score\r\n"
+                             "    Points Possible,,,,,100,10,(read only)\r\n"
+                             "\"Smith, John\",4321,s1,jsmith,A,,7,70\r\n"
+                             "\"M\xC3\xBCller-L\xC3\xBC\x64\x65nscheidt, Anna\",4322,s2,amuller,A,12,8,80\r\n"
+                             "\"Other, Olga\",4330,s3,oother,B,55,9,90\r\n";
+
+}  // namespace
+
+// brinmoor-grade on a class downloaded from Moodle or Canvas: marked from the zip as it came, and
+// the return pack checked by the importers' own rules.
+class TestBrinmoorGradeLms : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void moodle_table_and_json();
+    void moodle_minimal_pack();
+    void moodle_filled_worksheet();
+    void moodle_student_missing_from_worksheet();
+    void canvas_pack_data();
+    void canvas_pack();
+    void grade_sheet_uses_the_key();
+    void student_with_several_files();
+    void database_uses_the_key();
+    void unreadable_zips_data();
+    void unreadable_zips();
+    void inputs_that_do_not_fit_data();
+    void inputs_that_do_not_fit();
+
+private:
+    QStringList pack_options(const QString& out) const;
+    QTemporaryDir dir_;
+    QString moodle_, canvas_, plain_, loose_;
+};
+
+void TestBrinmoorGradeLms::initTestCase()
+{
+    const QString run = B::run(B::words(50, QStringLiteral("economy")), QStringLiteral("Times New Roman"), 24);
+    const QByteArray good =
+        DocxBuilder().set_document(B::document(B::paragraph(run, QString(), 360).repeated(10))).bytes();
+    const QByteArray poor =
+        DocxBuilder().set_document(B::document(B::paragraph(B::run(QStringLiteral("Too short."))))).bytes();
+    moodle_ = dir_.filePath(QStringLiteral("CS1-Essay-42.zip"));
+    QVERIFY(ZipFixture()
+                .add_folder(ANNA)
+                .add(ANNA + QStringLiteral("Essay final_.docx"), good)
+                .add_folder(JEAN)
+                .add(JEAN + QStringLiteral("drafts/report.docx"), poor)
+                .add(QStringLiteral("Jean Luc ONeil_1234568_assignsubmission_onlinetext/onlinetext.html"), "<p>hi</p>")
+                .write(moodle_));
+    canvas_ = dir_.filePath(QStringLiteral("submissions.zip"));
+    QVERIFY(ZipFixture()
+                .add(SMITH + QStringLiteral("Essay 1.docx"), good)
+                .add(LATE + QStringLiteral("Bericht_ v2_.docx"), poor)
+                .add(QStringLiteral("smithjohn_4321_text.html"), "<p>hi</p>")
+                .add(QStringLiteral("smithjohn_4321_98790_a\nb.png"), "png")
+                .write(canvas_));
+    plain_ = dir_.filePath(QStringLiteral("plain.zip"));
+    QVERIFY(ZipFixture().add(QStringLiteral("S100.docx"), good).write(plain_));
+    loose_ = dir_.filePath(QStringLiteral("S200.docx"));
+    QVERIFY(write(loose_, good));
+}
+
+QStringList TestBrinmoorGradeLms::pack_options(const QString& out) const
+{
+    return {QStringLiteral("--lms-out"),  out,
+            QStringLiteral("--course"),   QStringLiteral("CS1"),
+            QStringLiteral("--lecturer"), QStringLiteral("Dr A")};
+}
+
+void TestBrinmoorGradeLms::moodle_table_and_json()
+{
+    const Run table = run_tool({moodle_});
+    QCOMPARE(table.exit_code, 0);
+    const QStringList rows = lines(table.out);
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows.at(1).startsWith(QStringLiteral("1234567 \u00B7 Anna M\u00fcller        92  ")),
+             qPrintable(rows.at(1)));
+    QVERIFY2(rows.at(2).startsWith(QStringLiteral("1234568 \u00B7 Jean Luc ONeil     32  ")), qPrintable(rows.at(2)));
+    // Other entries are named on standard error, one line each; the folders are not.
+    QCOMPARE(table.err, QStringLiteral("brinmoor-grade: skipped Jean Luc ONeil_1234568_assignsubmission_onlinetext/"
+                                       "onlinetext.html: not a DOCX or PDF file\n"));
+
+    const Run json = run_tool({QStringLiteral("--json"), moodle_});
+    QCOMPARE(json.exit_code, 0);
+    const QStringList objects = lines(json.out);
+    QCOMPARE(objects.size(), 2);
+    QVERIFY2(
+        objects.at(0).startsWith(QStringLiteral("{\"file\": \"") + moodle_ +
+                                 QStringLiteral("/Anna M\\u00fcller_1234567_assignsubmission_file/Essay final_.docx\", "
+                                                "\"student\": \"1234567\", \"grade\": 92, \"feedback\": ")),
+        qPrintable(objects.at(0)));
+    QVERIFY2(objects.at(1).endsWith(
+                 QStringLiteral("]], \"name\": \"Jean Luc ONeil\", \"origin\": {\"lms\": \"moodle\", \"zip\": \"") +
+                 moodle_ +
+                 QStringLiteral("\", \"entry\": \"Jean Luc ONeil_1234568_assignsubmission_file/drafts/"
+                                "report.docx\", \"original_name\": \"drafts/report.docx\", "
+                                "\"participant_id\": \"1234568\"}}")),
+             qPrintable(objects.at(1)));
+}
+
+void TestBrinmoorGradeLms::moodle_minimal_pack()
+{
+    const QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const Run run = run_tool(pack_options(folder) << QStringLiteral("--moodle-feedback") << moodle_);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(lines(run.out).size(), 3);  // the results alone
+    QVERIFY2(run.err.contains(QLatin1String("is ticked when uploading it")), qPrintable(run.err));
+    QVERIFY(
+        run.err.contains(QStringLiteral("brinmoor-grade: wrote ") + folder + QStringLiteral("/moodle-grades.csv\n")));
+    QVERIFY(
+        run.err.contains(QStringLiteral("brinmoor-grade: wrote ") + folder + QStringLiteral("/feedback-files.zip\n")));
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("feedback-files.zip"), QStringLiteral("moodle-grades.csv")}));
+
+    const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.rows.size(), 2);
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("92.00"));
+    QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade), QStringLiteral("32.00"));
+    QVERIFY(sheet.feedback >= 0);
+    QVERIFY(!sheet.cell(QStringLiteral("1234568"), sheet.feedback).isEmpty());
+
+    // Every receipt reaches its participant, in 4.1.0 and in later releases alike.
+    const ZipContent feedback = read_zip(QDir(folder).filePath(QStringLiteral("feedback-files.zip")));
+    QCOMPARE(feedback.names.size(), 2);
+    const QSet<QString> participants{QStringLiteral("1234567"), QStringLiteral("1234568")};
+    QSet<QString> reached;
+    for (int i = 0; i < feedback.names.size(); ++i) {
+        for (const int pieces : {5, 4}) {
+            const auto match = moodle_feedback_match(feedback.names.at(i), participants, pieces);
+            QVERIFY2(match.has_value(), qPrintable(feedback.names.at(i)));
+            QCOMPARE(match->stored_name, match->participant + QStringLiteral(" receipt.pdf"));
+            reached.insert(match->participant);
+        }
+        QVERIFY(feedback.contents.at(i).startsWith("%PDF-"));
+    }
+    QCOMPARE(reached, participants);
+}
+
+void TestBrinmoorGradeLms::moodle_filled_worksheet()
+{
+    const QTemporaryDir out;
+    const QString downloaded = out.filePath(QStringLiteral("Grades-CS1-Essay-42.csv"));
+    const QByteArray original = worksheet(true);
+    QVERIFY(write(downloaded, original));
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const Run run = run_tool(pack_options(folder) << QStringLiteral("--moodle-worksheet") << downloaded
+                                                  << QStringLiteral("--moodle-feedback") << moodle_);
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(!run.err.contains(QLatin1String("ticked")), qPrintable(run.err));
+    QCOMPARE(read(downloaded), original);  // never the original
+
+    const QByteArray filled = read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv")));
+    QVERIFY(filled.startsWith("\xEF\xBB\xBF"));
+    const MoodleImport sheet = moodle_import(filled);
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.header, moodle_import(original).header);
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("92.00"));
+    QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade), QStringLiteral("32.00"));
+    QVERIFY(sheet.cell(QStringLiteral("1234568"), sheet.feedback) != QLatin1String("<p>Old</p>"));
+    // The unmarked student's row is as downloaded, stored comment included.
+    QCOMPARE(sheet.rows.value(QStringLiteral("1234570")),
+             moodle_import(original).rows.value(QStringLiteral("1234570")));
+    QVERIFY(filled.contains("\"<p>Stored, \"\"kept\"\"</p>\""));
+    // "Last modified (grade)" as downloaded, so a grade made in Moodle at that minute is not stale.
+    const QString date = sheet.cell(QStringLiteral("1234568"), sheet.modified);
+    QCOMPARE(date, QStringLiteral("Saturday, 25 November 2023, 10:30 AM"));
+    const qint64 graded = QDateTime(QDate(2023, 11, 25), QTime(10, 30, 40)).toSecsSinceEpoch();
+    QVERIFY(!moodle_stale(date, graded));
+}
+
+// Nothing half-written: no pack at all, and a message naming who did not match.
+void TestBrinmoorGradeLms::moodle_student_missing_from_worksheet()
+{
+    const QTemporaryDir out;
+    const QString downloaded = out.filePath(QStringLiteral("Grades.csv"));
+    QVERIFY(write(downloaded, worksheet(false)));
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const Run run = run_tool(pack_options(folder) << QStringLiteral("--moodle-worksheet") << downloaded << moodle_);
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(lines(run.out).size(), 3);  // the results still print
+    QVERIFY2(
+        run.err.endsWith(QStringLiteral("brinmoor-grade: the return pack was not written: Participant 1234568 "
+                                        "(Jean Luc ONeil) is not in the worksheet: was it downloaded from the same "
+                                        "assignment as the submissions?\n")),
+        qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(folder));
+
+    // A folder that was there already is left, with nothing in it.
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(run_tool(pack_options(folder) << QStringLiteral("--moodle-worksheet") << downloaded << moodle_).exit_code,
+             1);
+    QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestBrinmoorGradeLms::canvas_pack_data()
+{
+    QTest::addColumn<bool>("gradebook");
+    QTest::addColumn<bool>("receipts");
+    QTest::addRow("minimal gradebook, private receipts") << false << false;
+    QTest::addRow("exported gradebook, receipts of --receipts") << true << true;
+}
+
+void TestBrinmoorGradeLms::canvas_pack()
+{
+    QFETCH(bool, gradebook);
+    QFETCH(bool, receipts);
+    const QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    QStringList arguments = pack_options(folder)
+                            << QStringLiteral("--canvas-assignment") << QStringLiteral("Essay 1 (5678)");
+    const QString export_path = out.filePath(QStringLiteral("export.csv"));
+    if (gradebook) {
+        QVERIFY(write(export_path, GRADEBOOK));
+        arguments << QStringLiteral("--canvas-gradebook") << export_path;
+    }
+    const QString receipt_folder = out.filePath(QStringLiteral("receipts"));
+    if (receipts)
+        arguments << QStringLiteral("--receipts") << receipt_folder;
+    const Run run = run_tool(arguments << canvas_);
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(run.err.contains(QLatin1String("under the name of the file the student submitted")), qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("skipped smithjohn_4321_text.html: not a DOCX or PDF file\n")));
+    // One line each, even for a name with a line break in it.
+    QVERIFY(run.err.contains(QStringLiteral("skipped smithjohn_4321_98790_a\uFFFDb.png: not a DOCX or PDF file\n")));
+    const QStringList rows = lines(run.out);
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows.at(2).startsWith(QStringLiteral("4322 \u00B7 m\u00fcllerl\u00fcdenscheidtanna     32")),
+             qPrintable(rows.at(2)));
+
+    const CanvasImport grades =
+        canvas_import(read(QDir(folder).filePath(QStringLiteral("canvas-grades.csv"))), QStringLiteral("5678"));
+    QCOMPARE(grades.error, QString());
+    QCOMPARE(grades.grades.value(QStringLiteral("4321")), 92.0);
+    QCOMPARE(grades.grades.value(QStringLiteral("4322")), 32.0);
+    QCOMPARE(grades.points_possible, QStringLiteral("100"));
+    if (gradebook) {
+        QCOMPARE(grades.cells.value(QStringLiteral("4330")), QStringLiteral("55"));  // not marked: as exported
+        QCOMPARE(read(export_path), GRADEBOOK);
+    }
+
+    // Each receipt carries the student's user id and the attachment id of the file they submitted.
+    const ZipContent reupload = read_zip(QDir(folder).filePath(QStringLiteral("reupload.zip")));
+    QCOMPARE(reupload.names,
+             (QStringList{SMITH + QStringLiteral("receipt.pdf"), LATE + QStringLiteral("receipt.pdf")}));
+    const QStringList expected{QStringLiteral("4321/98765"), QStringLiteral("4322/98766")};
+    for (int i = 0; i < reupload.names.size(); ++i) {
+        const auto match = canvas_reupload_match(reupload.names.at(i), {});
+        QVERIFY2(match.has_value(), qPrintable(reupload.names.at(i)));
+        QCOMPARE(match->user + QLatin1Char('/') + match->attachment, expected.at(i));
+        QVERIFY(reupload.contents.at(i).startsWith("%PDF-"));
+    }
+    if (receipts) {
+        QCOMPARE(QDir(receipt_folder).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("4321.pdf"), QStringLiteral("4322.pdf")}));
+        QCOMPARE(reupload.contents.at(0), read(QDir(receipt_folder).filePath(QStringLiteral("4321.pdf"))));
+    }
+}
+
+// The grade sheet and receipt names use the LMS key, not the name shown beside it.
+void TestBrinmoorGradeLms::grade_sheet_uses_the_key()
+{
+    const QTemporaryDir out;
+    const QString sheet = out.filePath(QStringLiteral("grades.csv"));
+    const Run run = run_tool({QStringLiteral("--csv"), sheet, moodle_, plain_});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(read(sheet), QByteArray("Student,Marks\r\n1234567,92\r\n1234568,32\r\nS100,92\r\n"));
+    QVERIFY2(run.out.contains(QStringLiteral("\nS100                         92  ")), qPrintable(run.out));
+}
+
+// Named once, however many files; the pack holds the later file's grade and one receipt.
+void TestBrinmoorGradeLms::student_with_several_files()
+{
+    const QTemporaryDir out;
+    const QString zip = out.filePath(QStringLiteral("twice.zip"));
+    const QByteArray poor =
+        DocxBuilder().set_document(B::document(B::paragraph(B::run(QStringLiteral("Too short."))))).bytes();
+    QVERIFY(ZipFixture()
+                .add(ANNA + QStringLiteral("a.docx"), poor)
+                .add(ANNA + QStringLiteral("b.docx"), poor)
+                .add(ANNA + QStringLiteral("c.pdf"), "not a pdf")
+                .add(JEAN + QStringLiteral("report.docx"), poor)
+                .write(zip));
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const Run run = run_tool(pack_options(folder) << zip);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(lines(run.out).size(), 5);
+    QCOMPARE(run.err.count(QLatin1String("has more than one file")), 1);
+    QVERIFY2(run.err.startsWith(
+                 QStringLiteral("brinmoor-grade: 1234567 \u00B7 Anna M\u00fcller has more than one file in ") + zip),
+             qPrintable(run.err));
+    const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("0.00"));  // c.pdf, the last
+    QCOMPARE(read_zip(QDir(folder).filePath(QStringLiteral("feedback-files.zip"))).names.size(), 2);
+}
+
+void TestBrinmoorGradeLms::database_uses_the_key()
+{
+    const QTemporaryDir home;
+    const Run run =
+        run_tool({QStringLiteral("--save"), QStringLiteral("--course"), QStringLiteral("CS1"), canvas_}, home.path());
+    QCOMPARE(run.exit_code, 0);
+    const QString previous = DatabaseManager::DB_PATH;
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS1"));
+    DatabaseManager::DB_PATH = previous;
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).student_identifier, QStringLiteral("4321"));
+    QCOMPARE(records.at(0).grade, 92);
+    QCOMPARE(records.at(1).student_identifier, QStringLiteral("4322"));
+}
+
+void TestBrinmoorGradeLms::unreadable_zips_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("not a zip") << QByteArray("not a zip at all") << "is not a zip file, or it is cut short";
+    QTest::addRow("nothing to mark") << QByteArray() << "holds no DOCX or PDF file to mark";
+}
+
+// One line and exit 1 before anything is marked: the download failed, not the command line.
+void TestBrinmoorGradeLms::unreadable_zips()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QTemporaryDir out;
+    const QString zip = out.filePath(QStringLiteral("class.zip"));
+    if (content.isEmpty())
+        QVERIFY(ZipFixture().add(QStringLiteral("notes.txt"), "x").write(zip));
+    else
+        QVERIFY(write(zip, content));
+    const Run run = run_tool({loose_, zip});
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.endsWith(message + QLatin1Char('\n')), qPrintable(run.err));
+    QVERIFY2(lines(run.err).last().startsWith(QLatin1String("brinmoor-grade: ")), qPrintable(run.err));
+    QVERIFY(lines(run.err).last().contains(QLatin1String("class.zip")));
+}
+
+void TestBrinmoorGradeLms::inputs_that_do_not_fit_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("message");
+    const QStringList canvas_column{QStringLiteral("--canvas-assignment"), QStringLiteral("Essay 1 (5678)")};
+    QTest::addRow("loose files only")
+        << QStringList{loose_} << QStringList()
+        << "--lms-out needs a Moodle or Canvas submissions download (.zip) among the files";
+    QTest::addRow("zip of no LMS") << QStringList{plain_} << QStringList()
+                                   << "--lms-out needs a Moodle or Canvas submissions download (.zip) among the files";
+    QTest::addRow("Moodle zip and a loose file")
+        << QStringList{moodle_, loose_} << QStringList()
+        << QStringLiteral("--lms-out cannot send %1 back: it is not part of the Moodle download").arg(loose_);
+    QTest::addRow("Moodle zip and a zip of no LMS")
+        << QStringList{plain_, moodle_} << QStringList()
+        << QStringLiteral("--lms-out cannot send %1 back: it is not part of the Moodle download").arg(plain_);
+    QTest::addRow("Moodle and Canvas zips")
+        << QStringList{moodle_, canvas_} << canvas_column
+        << "--lms-out takes the download of one LMS, not both a Moodle and a Canvas one";
+    QTest::addRow("Canvas zip without the assignment")
+        << QStringList{canvas_} << QStringList()
+        << "--lms-out for a Canvas download needs --canvas-assignment \"TITLE (ID)\"";
+    QTest::addRow("Canvas option for a Moodle zip")
+        << QStringList{moodle_} << canvas_column
+        << "--canvas-assignment is for Canvas downloads, and the files are a Moodle submissions download (a folder "
+           "per participant)";
+    QTest::addRow("Moodle option for a Canvas zip")
+        << QStringList{canvas_} << QStringList{QStringLiteral("--moodle-feedback")}
+        << "--moodle-feedback is for Moodle downloads, and the files are a Canvas submissions download";
+}
+
+// A usage error before anything is marked or written.
+void TestBrinmoorGradeLms::inputs_that_do_not_fit()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, options);
+    QFETCH(QString, message);
+    const QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const Run run = run_tool(pack_options(folder) + options + files);
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.endsWith(QStringLiteral("brinmoor-grade: ") + message + QStringLiteral(" (see --help)\n")),
+             qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
+QTEST_GUILESS_MAIN(TestBrinmoorGradeLms)
+#include "test_brinmoor_grade_lms.moc"
