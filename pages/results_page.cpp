@@ -140,7 +140,8 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     grade_item->setForeground(QColor(grade_colour(result.grade)));
     results_table->setItem(row, COL_GRADE, grade_item);
 
-    results_table->setItem(row, COL_FEEDBACK, new QTableWidgetItem(lost_marks_lines(result).join(QLatin1Char('\n'))));
+    results_table->setItem(row, COL_FEEDBACK,
+                           new QTableWidgetItem(result_summary_lines(result).join(QLatin1Char('\n'))));
 
     auto* cell = new QWidget();
     auto* cell_layout = new QHBoxLayout(cell);
@@ -149,6 +150,7 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     button->setObjectName(QStringLiteral("btn_receipt"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(receipt_button_style());
+    button->setEnabled(receipts_enabled_);
     connect(button, &QPushButton::clicked, this, [this, row] { emit receipt_requested(row); });
     cell_layout->addWidget(button);
     results_table->setCellWidget(row, COL_ACTIONS, cell);
@@ -160,10 +162,19 @@ void ResultsPage::clear_results()
     results_table->setRowCount(0);
     btn_batch->hide();
     btn_csv->hide();
+    set_receipts_enabled(false);
 }
 
 void ResultsPage::show_export_buttons()
 {
     btn_batch->show();
     btn_csv->show();
+    set_receipts_enabled(true);
+}
+
+void ResultsPage::set_receipts_enabled(bool enabled)
+{
+    receipts_enabled_ = enabled;
+    for (QPushButton* button : results_table->findChildren<QPushButton*>(QStringLiteral("btn_receipt")))
+        button->setEnabled(enabled);
 }

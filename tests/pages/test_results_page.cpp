@@ -182,8 +182,10 @@ void TestResultsPage::grade_colour_by_band()
 void TestResultsPage::lost_marks_summary_data()
 {
     QTest::addColumn<Breakdown>("breakdown");
+    QTest::addColumn<QString>("feedback");
     QTest::addColumn<QString>("summary");
 
+    const QString complete = QStringLiteral("Grading Complete. See breakdown for details.");
     const BreakdownEntry font_ok = entry("Font Name", "15/15", "Correct (Times New Roman)");
     const BreakdownEntry size_lost = entry("Font Size", "0/15", "Lost 15 pts: Incorrect size detected.");
     const BreakdownEntry spacing_ok = entry("Spacing", "10/10", "Correct (1.5 lines)");
@@ -193,39 +195,59 @@ void TestResultsPage::lost_marks_summary_data()
 
     QTest::addRow("size lost and capped")
         << Breakdown{font_ok, size_lost, spacing_ok, length_ok, entry("Content", "40/40", "Rubric match: 100%"), cap}
+        << complete
         << QStringLiteral("\u2022 Font Size: Lost 15 pts: Incorrect size detected.\n"
                           "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections.");
     QTest::addRow("failed length listed, content never")
-        << Breakdown{font_ok, entry("Length", "19/20", "Lost 1 pts: Too short (499 words)."), content_low}
+        << Breakdown{font_ok, entry("Length", "19/20", "Lost 1 pts: Too short (499 words)."), content_low} << complete
         << QStringLiteral("\u2022 Length: Lost 1 pts: Too short (499 words).");
     QTest::addRow("format penalty by its minus")
-        << Breakdown{entry("Format Penalty", "-40", "Deduction: Used bullet points instead of paragraphs.")}
+        << Breakdown{entry("Format Penalty", "-40", "Deduction: Used bullet points instead of paragraphs.")} << complete
         << QStringLiteral("\u2022 Format Penalty: Deduction: Used bullet points instead of paragraphs.");
-    QTest::addRow("all passed") << Breakdown{font_ok, spacing_ok, length_ok, content_low}
+    QTest::addRow("all passed") << Breakdown{font_ok, spacing_ok, length_ok, content_low} << complete
                                 << QStringLiteral("Perfect formatting.");
+    // A PDF's formatting is never looked at: it is not "perfect".
     QTest::addRow("pdf result") << Breakdown{entry("Format", "N/A", "PDF used (Formatting skipped)"),
                                              entry("Content", "42", "Based on length")}
-                                << QStringLiteral("Perfect formatting.");
+                                << QStringLiteral("PDF processed. Strict formatting checks skipped.")
+                                << QStringLiteral("Formatting not checked (PDF)");
+    // Files that could not be marked say so, with the failure's own reason.
     QTest::addRow("unsupported format") << Breakdown{entry("Error", "0/100", "File format not supported")}
-                                        << QStringLiteral("Perfect formatting.");
+                                        << QStringLiteral("Unsupported file format.")
+                                        << QStringLiteral("Could not be marked: File format not supported");
     QTest::addRow("failed docx") << Breakdown{entry("Error", "0", "Not a zip archive")}
-                                 << QStringLiteral("Perfect formatting.");
-    QTest::addRow("failure message saying Lost") << Breakdown{entry("Error", "0", "Lost connection to file")}
-                                                 << QStringLiteral("\u2022 Error: Lost connection to file");
+                                 << QStringLiteral("Error: Not a zip archive")
+                                 << QStringLiteral("Could not be marked: Not a zip archive");
+    QTest::addRow("failed pdf with its Error entry")
+        << Breakdown{entry("Error", "0", "The PDF file is password-protected")}
+        << QStringLiteral("Error: The PDF file is password-protected")
+        << QStringLiteral("Could not be marked: The PDF file is password-protected");
+    QTest::addRow("failed pdf, reason in the feedback alone")
+        << Breakdown() << QStringLiteral("Error: The PDF file is password-protected")
+        << QStringLiteral("Could not be marked: The PDF file is password-protected");
+    QTest::addRow("failure message saying Lost")
+        << Breakdown{entry("Error", "0", "Lost connection to file")} << QStringLiteral("Error: Lost connection to file")
+        << QStringLiteral("Could not be marked: Lost connection to file");
     QTest::addRow("hyphen in a marks text")
-        << Breakdown{entry("Odd", "a-b", "fine")} << QStringLiteral("\u2022 Odd: fine");
+        << Breakdown{entry("Odd", "a-b", "fine")} << complete << QStringLiteral("\u2022 Odd: fine");
     QTest::addRow("lost in lower case is not Lost")
-        << Breakdown{entry("Odd", "1/1", "nothing lost")} << QStringLiteral("Perfect formatting.");
-    QTest::addRow("empty breakdown") << Breakdown() << QStringLiteral("Perfect formatting.");
+        << Breakdown{entry("Odd", "1/1", "nothing lost")} << complete << QStringLiteral("Perfect formatting.");
+    QTest::addRow("empty breakdown") << Breakdown() << complete << QStringLiteral("Perfect formatting.");
+    QTest::newRow("placeholders in a comment stay as written")
+        << Breakdown{entry("Font %1", "0/15", "Lost %2 %3 %")} << complete
+        << QStringLiteral("\u2022 Font %1: Lost %2 %3 %");
 }
 
 void TestResultsPage::lost_marks_summary()
 {
     QFETCH(Breakdown, breakdown);
+    QFETCH(QString, feedback);
     QFETCH(QString, summary);
     MainWindow& w = *window_;
     const int row = page(w)->append_result_row();
-    page(w)->fill_result_row(row, QStringLiteral("s1"), result_of(50, breakdown));
+    GradingResult result = result_of(50, breakdown);
+    result.feedback = feedback;
+    page(w)->fill_result_row(row, QStringLiteral("s1"), result);
     QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(row, 2)->text(), summary);
 }
 
