@@ -37,6 +37,8 @@ public:
 
     // How long a writer waits for another process's lock before giving up.
     static constexpr int BUSY_TIMEOUT_MS = 10000;
+    // What the window's GUI thread waits at most: longer and the window stops answering.
+    static constexpr int GUI_BUSY_TIMEOUT_MS = 250;
 
     // DB_PATH = the data folder joined with "brinmoor_grading.db"; returns it.
     static QString resolve_db_path();
@@ -45,8 +47,12 @@ public:
     static void init_db();
     // The table alone, without the log line (the command-line tool keeps standard output for results).
     static void create_table();
+    // Waits up to `busy_timeout_ms` for another writer's lock, then throws ("database is locked").
     static void save_result(const QString& course_code, const QString& student_id, int grade, const QString& feedback,
-                            const Breakdown& breakdown);
+                            const Breakdown& breakdown, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // The table exists and the file takes a write (a write lock is taken and given back): throws
+    // when it is read-only, locked past the busy timeout or unreadable.
+    static void check_writable();
     static QStringList get_all_courses();
     static QVector<StudentRecord> get_students_by_course(const QString& course_code);
 };

@@ -190,7 +190,7 @@ void TestBrinmoorGrade::table()
                                      "match).; \u2022 Font Size: Lost 15 pts: Incorrect size detected.; \u2022 "
                                      "Spacing: Lost 10 pts: Spacing is not 1.5 consistently.; \u2022 Length: Lost 20 "
                                      "pts: Too short (2 words).\n"
-                                     "S400            0  Perfect formatting.\n"));
+                                     "S400            0  Could not be marked: File format not supported\n"));
 }
 
 // Poppler sets up process-wide state on the first pages it draws; threads that do so at once
