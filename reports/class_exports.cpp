@@ -78,7 +78,8 @@ QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QStrin
         const int grade = entry.result.grade;
         const QString path = dir.filePath(entry.student + QLatin1String(".pdf"));
         if (kept.contains(path)) {
-            failures.append({entry.student, QStringLiteral("it would replace the submission '%1'").arg(path), path});
+            failures.append({entry.student,
+                             QStringLiteral("it would replace the submission '%1'").arg(QDir::cleanPath(path)), path});
             continue;
         }
         try {

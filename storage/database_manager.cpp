@@ -92,6 +92,15 @@ QString DatabaseManager::resolve_db_path()
     return DB_PATH;
 }
 
+bool DatabaseManager::resolve_db_path_strictly(QString* error)
+{
+    const QString folder = PathManager::make_app_data_path(error);
+    if (folder.isEmpty())
+        return false;
+    DB_PATH = QDir(folder).filePath(QStringLiteral("brinmoor_grading.db"));
+    return true;
+}
+
 void DatabaseManager::init_db()
 {
     log_line(QStringLiteral("Database initialized at: %1").arg(DB_PATH));

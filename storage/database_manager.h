@@ -42,6 +42,9 @@ public:
 
     // DB_PATH = the data folder joined with "brinmoor_grading.db"; returns it.
     static QString resolve_db_path();
+    // The same without falling back to the working directory: false, and `error` names the folder
+    // and the reason, when the data folder cannot be created (DB_PATH is then left alone).
+    static bool resolve_db_path_strictly(QString* error);
 
     // Logs where the database is, then creates the results table when missing.
     static void init_db();
