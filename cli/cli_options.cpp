@@ -138,7 +138,8 @@ QString usage_text()
         QString left = QLatin1String(info.name);
         if (info.value)
             left += QLatin1Char(' ') + QLatin1String(info.value);
-        text += QStringLiteral("  %1  %2\n").arg(left, -16).arg(QLatin1String(info.help));
+        text += QStringLiteral("  ") + left.leftJustified(16) + QStringLiteral("  ") + QLatin1String(info.help) +
+                QLatin1Char('\n');
     }
     text += QStringLiteral("\nExit status: 0 when every file was marked (a file that cannot be read gets an\n"
                            "error result), 1 when a result, the grade sheet or a receipt cannot be written\n"
