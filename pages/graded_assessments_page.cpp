@@ -5,6 +5,7 @@
 #include "pages/page_parts.h"
 #include "storage/database_manager.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,9 +18,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int CARDS_PER_ROW = 4;
+constexpr int MAX_CARDS_PER_ROW = 4;
+constexpr int CARD_WIDTH = 200;
+constexpr int CARD_HEIGHT = 120;
+constexpr int CARD_SPACING = 20;
 constexpr int PASS_GRADE = 50;
 
 // A button reads "&" as a mnemonic marker; a course code is shown as typed.
@@ -102,8 +108,11 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     courses_grid = new QGridLayout(courses_container);
     courses_grid->setObjectName(QStringLiteral("courses_grid"));
     courses_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    courses_grid->setSpacing(20);
+    courses_grid->setSpacing(CARD_SPACING);
     scroll_courses->setWidget(courses_container);
+    // The cards re-flow to the width instead: a card is never cut off behind a scroll bar.
+    scroll_courses->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_courses->viewport()->installEventFilter(this);
     courses_layout->addWidget(scroll_courses);
 
     // Student view: controls, the course heading and the course's records.
@@ -161,6 +170,7 @@ void GradedAssessmentsPage::refresh_course_list()
 {
     const HiddenWhileRebuilt hidden(courses_container);
 
+    cards_.clear();
     for (int i = courses_grid->count() - 1; i >= 0; --i) {
         QLayoutItem* item = courses_grid->takeAt(i);
         delete item->widget();
@@ -190,11 +200,43 @@ void GradedAssessmentsPage::refresh_course_list()
         auto* card = new QPushButton(button_text(course), courses_container);
         card->setProperty("class", QStringLiteral("course-card"));
         card->setProperty("course_code", course);
-        card->setFixedSize(200, 120);
+        card->setFixedSize(CARD_WIDTH, CARD_HEIGHT);
         card->setCursor(Qt::PointingHandCursor);
+        card->setAccessibleName(QStringLiteral("Course ") + course);
         connect(card, &QPushButton::clicked, this, [this, course] { show_course_details(course); });
-        courses_grid->addWidget(card, i / CARDS_PER_ROW, i % CARDS_PER_ROW);
+        cards_.append(card);
     }
+    cards_per_row_ = 0;  // lay them all out
+    reflow_cards();
+}
+
+int GradedAssessmentsPage::cards_per_row() const
+{
+    // A window never shown has no width yet; its first resize lays the cards out again.
+    if (!window()->isVisible())
+        return MAX_CARDS_PER_ROW;
+    const QMargins margins = courses_grid->contentsMargins();
+    const int room = scroll_courses->viewport()->width() - margins.left() - margins.right();
+    return std::clamp((room + CARD_SPACING) / (CARD_WIDTH + CARD_SPACING), 1, MAX_CARDS_PER_ROW);
+}
+
+void GradedAssessmentsPage::reflow_cards()
+{
+    const int per_row = cards_per_row();
+    if (per_row == cards_per_row_ || cards_.isEmpty())
+        return;
+    cards_per_row_ = per_row;
+    for (QPushButton* card : cards_)
+        courses_grid->removeWidget(card);
+    for (int i = 0; i < cards_.size(); ++i)
+        courses_grid->addWidget(cards_.at(i), i / per_row, i % per_row);
+}
+
+bool GradedAssessmentsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_courses->viewport() && event->type() == QEvent::Resize)
+        reflow_cards();
+    return QWidget::eventFilter(watched, event);
 }
 
 void GradedAssessmentsPage::show_course_details(const QString& course_code)

@@ -124,6 +124,8 @@ private slots:
     void empty_database_shows_only_the_label();
     void cards_four_to_a_row_data();
     void cards_four_to_a_row();
+    void cards_reflow_to_the_width_data();
+    void cards_reflow_to_the_width();
     void cards_are_rebuilt_on_every_visit();
     void refresh_keeps_the_student_view();
     void course_codes_are_plain_text_data();
@@ -272,6 +274,51 @@ void TestGradedAssessmentsPage::cards_four_to_a_row()
     QVERIFY(!widget<QWidget>(&window, "courses_container")->findChild<QLabel*>());
 }
 
+void TestGradedAssessmentsPage::cards_reflow_to_the_width_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("per_row");
+    QTest::addRow("default width") << 1200 << 3;
+    QTest::addRow("wide enough for four") << 1300 << 4;
+    QTest::addRow("very wide, still four") << 1900 << 4;
+    QTest::addRow("narrow") << 900 << 2;
+}
+
+// As many cards as fit, at most four, spacing and size kept; never a horizontal scroll bar.
+void TestGradedAssessmentsPage::cards_reflow_to_the_width()
+{
+    QFETCH(int, width);
+    QFETCH(int, per_row);
+    TempDatabase db;
+    for (int i = 1; i <= 9; ++i)
+        save(QStringLiteral("C%1").arg(i), QStringLiteral("S1"));
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    // Shown first at another width, then resized: the grid follows.
+    window.resize(width == 1200 ? 1900 : 1200, 800);
+    QCoreApplication::processEvents();
+    window.resize(width, 800);
+    QCoreApplication::processEvents();
+
+    const QVector<Card> cards = cards_of(window);
+    QCOMPARE(cards.size(), 9);
+    auto* scroll = widget<QScrollArea>(&window, "scroll_courses");
+    QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (int i = 0; i < cards.size(); ++i) {
+        QCOMPARE(cards.at(i).row, i / per_row);
+        QCOMPARE(cards.at(i).column, i % per_row);
+        QCOMPARE(cards.at(i).button->size(), QSize(200, 120));
+        // Whole inside the visible width.
+        const QRect in_viewport(cards.at(i).button->mapTo(scroll->viewport(), QPoint(0, 0)),
+                                cards.at(i).button->size());
+        QVERIFY2(in_viewport.right() < scroll->viewport()->width(), qPrintable(QString::number(in_viewport.right())));
+    }
+    QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->horizontalSpacing(), 20);
+    if (per_row > 1)
+        QCOMPARE(cards.at(1).button->x() - cards.at(0).button->x(), 220);
+}
+
 void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
 {
     TempDatabase db;
@@ -295,15 +342,16 @@ void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
     const QVector<Card> cards = cards_of(window);
     QCOMPARE(cards.size(), 6);
     QCOMPARE(cards.last().button->text(), QStringLiteral("C6"));
+    // At the default 1200 pixels three cards fit a row: four would need 860 of the page's 840.
     QCOMPARE(cards.last().row, 1);
-    QCOMPARE(cards.last().column, 1);
+    QCOMPARE(cards.last().column, 2);
     // The old cards are gone, not merely taken out of the grid.
     QCOMPARE(widget<QWidget>(&window, "courses_container")->findChildren<QPushButton*>().size(), 6);
     // And the new ones are on screen, laid out in their cells.
     QVERIFY(widget<QWidget>(&window, "courses_container")->isVisible());
     QVERIFY(cards.last().button->isVisible());
-    QCOMPARE(cards.at(5).button->x(), cards.at(1).button->x());
-    QVERIFY(cards.at(5).button->y() > cards.at(1).button->y());
+    QCOMPARE(cards.at(5).button->x(), cards.at(2).button->x());  // under the card above it
+    QVERIFY(cards.at(5).button->y() > cards.at(2).button->y());
     QVERIFY(cards.at(1).button->x() > cards.at(0).button->x());
 }
 
