@@ -53,6 +53,15 @@ void fit_content_columns(QTableWidget* table, int row)
     }
 }
 
+// The export buttons appear when a run ends; their room is kept from the start, so the page (and
+// the window's minimum size, which its layout sets) does not grow under the lecturer then.
+void keep_room_when_hidden(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 void fit_content_columns_to_headers(QTableWidget* table)
 {
     table->horizontalHeader()->setSectionResizeMode(COL_STUDENT, QHeaderView::ResizeToContents);
@@ -80,6 +89,7 @@ ResultsPage::ResultsPage(QWidget* parent)
     btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
     btn_csv->setCursor(Qt::PointingHandCursor);
     btn_csv->hide();
+    keep_room_when_hidden(btn_csv);
     connect(btn_csv, &QPushButton::clicked, this, &ResultsPage::export_csv_requested);
     top_bar->addWidget(btn_csv);
 
@@ -90,6 +100,7 @@ ResultsPage::ResultsPage(QWidget* parent)
                                  .arg(StyleConfig::NAV_BG));
     btn_batch->setCursor(Qt::PointingHandCursor);
     btn_batch->hide();
+    keep_room_when_hidden(btn_batch);
     connect(btn_batch, &QPushButton::clicked, this, &ResultsPage::batch_receipts_requested);
     top_bar->addWidget(btn_batch);
     layout->addLayout(top_bar);

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Card {
@@ -281,7 +283,7 @@ void TestGradedAssessmentsPage::cards_reflow_to_the_width_data()
     QTest::addRow("default width") << 1200 << 3;
     QTest::addRow("wide enough for four") << 1300 << 4;
     QTest::addRow("very wide, still four") << 1900 << 4;
-    QTest::addRow("narrow") << 900 << 2;
+    QTest::addRow("window's minimum width: as many as fit") << 0 << 0;
 }
 
 // As many cards as fit, at most four, spacing and size kept; never a horizontal scroll bar.
@@ -298,12 +300,21 @@ void TestGradedAssessmentsPage::cards_reflow_to_the_width()
     // Shown first at another width, then resized: the grid follows.
     window.resize(width == 1200 ? 1900 : 1200, 800);
     QCoreApplication::processEvents();
-    window.resize(width, 800);
+    window.resize(width > 0 ? width : window.minimumWidth(), 800);
     QCoreApplication::processEvents();
 
     const QVector<Card> cards = cards_of(window);
     QCOMPARE(cards.size(), 9);
     auto* scroll = widget<QScrollArea>(&window, "scroll_courses");
+    if (per_row == 0) {
+        for (const Card& card : cards)
+            per_row = std::max(per_row, card.column + 1);
+        // One more card would not have fitted.
+        const QMargins margins = widget<QGridLayout>(&window, "courses_grid")->contentsMargins();
+        QVERIFY(per_row >= 1);
+        QVERIFY(per_row == 4 ||
+                margins.left() + (per_row + 1) * 220 - 20 + margins.right() > scroll->viewport()->width());
+    }
     QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     for (int i = 0; i < cards.size(); ++i) {
         QCOMPARE(cards.at(i).row, i / per_row);
