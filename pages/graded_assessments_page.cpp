@@ -98,6 +98,7 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     courses_layout->setContentsMargins(0, 0, 0, 0);
     scroll_courses = new QScrollArea(view_courses);
     scroll_courses->setObjectName(QStringLiteral("scroll_courses"));
+    scroll_courses->setAccessibleName(QStringLiteral("Courses"));
     scroll_courses->setWidgetResizable(true);
     // Scoped by name: as a bare declaration list it would cascade to the cards and strip their look.
     scroll_courses->setStyleSheet(QStringLiteral("QScrollArea#scroll_courses, QWidget#qt_scrollarea_viewport, "
@@ -126,6 +127,7 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     btn_back->setObjectName(QStringLiteral("btn_back_courses"));
     btn_back->setProperty("class", QStringLiteral("secondary-btn"));
     btn_back->setCursor(Qt::PointingHandCursor);
+    btn_back->setAccessibleName(QStringLiteral("Back to Courses"));
     connect(btn_back, &QPushButton::clicked, this, [this] { inner_stack->setCurrentIndex(0); });
     controls->addWidget(btn_back);
     controls->addStretch();
@@ -136,6 +138,7 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     txt_search_student->setObjectName(QStringLiteral("txt_search_student"));
     txt_search_student->setPlaceholderText(QStringLiteral("Search student ID..."));
     txt_search_student->setFixedWidth(300);
+    txt_search_student->setAccessibleName(QStringLiteral("Search student ID"));
     connect(txt_search_student, &QLineEdit::textChanged, this, &GradedAssessmentsPage::filter_student_table);
     controls->addWidget(txt_search_student);
     students_layout->addLayout(controls);
@@ -149,6 +152,7 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
 
     table_history = new QTableWidget(0, 3, view_students);
     table_history->setObjectName(QStringLiteral("table_history"));
+    table_history->setAccessibleName(QStringLiteral("Student records"));
     table_history->setHorizontalHeaderLabels(
         {QStringLiteral("Student ID"), QStringLiteral("Grade"), QStringLiteral("Date Graded")});
     table_history->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -160,6 +164,10 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     // The stored records are shown, not edited: a change here would never reach the database.
     table_history->setEditTriggers(QAbstractItemView::NoEditTriggers);
     students_layout->addWidget(table_history);
+
+    // Reading order of the student view: back, search, then the records.
+    setTabOrder(btn_back, txt_search_student);
+    setTabOrder(txt_search_student, table_history);
 
     inner_stack->addWidget(view_courses);
     inner_stack->addWidget(view_students);

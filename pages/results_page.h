@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -34,8 +35,11 @@ signals:
 
 private:
     void set_receipts_enabled(bool enabled);
+    // The subtitle, followed by the run's course and its number of results once there are any.
+    void update_subtitle(const QString& course);
 
     bool receipts_enabled_ = true;
+    QLabel* lbl_subtitle = nullptr;
     QTableWidget* results_table = nullptr;
     QPushButton* btn_csv = nullptr;
     QPushButton* btn_batch = nullptr;

@@ -128,6 +128,7 @@ private slots:
     void cards_four_to_a_row();
     void cards_reflow_to_the_width_data();
     void cards_reflow_to_the_width();
+    void accessible_names_and_tab_order();
     void cards_are_rebuilt_on_every_visit();
     void refresh_keeps_the_student_view();
     void course_codes_are_plain_text_data();
@@ -328,6 +329,43 @@ void TestGradedAssessmentsPage::cards_reflow_to_the_width()
     QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->horizontalSpacing(), 20);
     if (per_row > 1)
         QCOMPARE(cards.at(1).button->x() - cards.at(0).button->x(), 220);
+}
+
+namespace {
+
+// The next widget Tab reaches after `from`: the focus chain without the widgets Tab skips.
+QWidget* next_tab_stop(QWidget* from)
+{
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+}  // namespace
+
+// A screen reader names every control of both views, and Tab walks them in reading order.
+void TestGradedAssessmentsPage::accessible_names_and_tab_order()
+{
+    TempDatabase db;
+    for (const char* course : {"CS1", "CS2", "CS3"})
+        save(QString::fromLatin1(course), QStringLiteral("S1"));
+    MainWindow window;
+    go_to(window, 2);
+    auto* page = widget<QWidget>(&window, "page_graded");
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+            qobject_cast<QTableWidget*>(control) || qobject_cast<QScrollArea*>(control))
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    }
+    const QVector<Card> cards = cards_of(window);
+    QCOMPARE(cards.at(0).button->accessibleName(), QStringLiteral("Course CS1"));
+    QCOMPARE(next_tab_stop(cards.at(0).button), cards.at(1).button);
+    QCOMPARE(next_tab_stop(cards.at(1).button), cards.at(2).button);
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&window, "btn_back_courses")),
+             widget<QLineEdit>(&window, "txt_search_student"));
+    QCOMPARE(next_tab_stop(widget<QLineEdit>(&window, "txt_search_student")),
+             widget<QTableWidget>(&window, "table_history"));
 }
 
 void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()

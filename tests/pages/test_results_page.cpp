@@ -60,6 +60,8 @@ private slots:
     void buttons_ask_for_their_export_data();
     void buttons_ask_for_their_export();
     void clear_results_for_a_new_run();
+    void subtitle_names_course_and_count();
+    void accessible_names_and_tab_order();
 
 private:
     QTemporaryDir xdg_;
@@ -384,6 +386,54 @@ void TestResultsPage::clear_results_for_a_new_run()
     QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 0);
     QVERIFY(widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
+}
+
+void TestResultsPage::subtitle_names_course_and_count()
+{
+    MainWindow& w = *window_;
+    QLabel* subtitle = widget<QLabel>(&w, "lbl_results_subtitle");
+    GradingResult result = result_of(70);
+    result.course_code = QStringLiteral("CS%1 <b>");
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result);
+    QCOMPARE(subtitle->text(),
+             QStringLiteral("Review grades and generate official receipts \u00b7 CS%1 <b> \u00b7 1 result"));
+    QCOMPARE(subtitle->textFormat(), Qt::PlainText);
+    for (int i = 0; i < 39; ++i)
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s"), result_of(70));
+    QCOMPARE(subtitle->text(),
+             QStringLiteral("Review grades and generate official receipts \u00b7 CS11 \u00b7 40 results"));
+    page(w)->clear_results();
+    QCOMPARE(subtitle->text(), QStringLiteral("Review grades and generate official receipts"));
+}
+
+namespace {
+
+// The next widget Tab reaches after `from`: the focus chain without the widgets Tab skips.
+QWidget* next_tab_stop(QWidget* from)
+{
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+}  // namespace
+
+// A screen reader names every control of the page, and Tab walks it in reading order.
+void TestResultsPage::accessible_names_and_tab_order()
+{
+    MainWindow& w = *window_;
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("S7"), result_of(70));
+    page(w)->show_export_buttons();
+    for (QWidget* control : page(w)->findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QTableWidget*>(control))
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    }
+    auto* receipt = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3)->findChild<QPushButton*>();
+    QCOMPARE(receipt->accessibleName(), QStringLiteral("PDF Receipt for S7"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_csv")), widget<QPushButton>(&w, "btn_batch"));
+    QWidget* after_batch = next_tab_stop(widget<QPushButton>(&w, "btn_batch"));
+    QCOMPARE(after_batch, widget<QTableWidget>(&w, "results_table"));
 }
 
 QTEST_MAIN(TestResultsPage)
