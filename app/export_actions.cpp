@@ -120,14 +120,22 @@ void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results,
     QString text = QStringLiteral("Generated ") + QString::number(count) + QStringLiteral(" receipts in:\n") + folder;
     if (!folder_problem.isEmpty())
         text += QStringLiteral("\n\n") + folder_problem;
-    if (!failures.isEmpty()) {
-        text += QStringLiteral("\n\nNot written:");
-        for (int i = 0; i < failures.size() && i < MAX_LISTED; ++i)
-            text += QLatin1Char('\n') + failures.at(i).student + QStringLiteral(".pdf: ") + failures.at(i).reason;
-        if (failures.size() > MAX_LISTED)
-            text += QStringLiteral("\nand ") + QString::number(failures.size() - MAX_LISTED) + QStringLiteral(" more");
+    // A student with two files refused twice for the same reason is named once.
+    QStringList not_written;
+    for (const ReceiptFailure& failure : failures) {
+        const QString line = failure.student + QStringLiteral(".pdf: ") + failure.reason;
+        if (!not_written.contains(line))
+            not_written.append(line);
     }
-    const QStringList twice = folder_problem.isEmpty() ? receipts_written_twice(batch) : QStringList();
+    if (!not_written.isEmpty()) {
+        text += QStringLiteral("\n\nNot written:");
+        for (int i = 0; i < not_written.size() && i < MAX_LISTED; ++i)
+            text += QLatin1Char('\n') + not_written.at(i);
+        if (not_written.size() > MAX_LISTED)
+            text +=
+                QStringLiteral("\nand ") + QString::number(not_written.size() - MAX_LISTED) + QStringLiteral(" more");
+    }
+    const QStringList twice = folder_problem.isEmpty() ? receipts_written_twice(batch, failures) : QStringList();
     if (!twice.isEmpty()) {
         text += QStringLiteral("\n\nWritten more than once (one student, several files; the last file's result "
                                "is kept):\n") +

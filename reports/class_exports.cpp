@@ -92,11 +92,13 @@ QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QStrin
     return failures;
 }
 
-QStringList receipts_written_twice(const QVector<ClassResult>& results)
+QStringList receipts_written_twice(const QVector<ClassResult>& results, const QVector<ReceiptFailure>& failures)
 {
     QHash<QString, int> count;
     for (const ClassResult& entry : results)
         ++count[entry.student];
+    for (const ReceiptFailure& failure : failures)
+        --count[failure.student];
     QStringList files;
     for (const ClassResult& entry : results) {
         const QString file = entry.student + QLatin1String(".pdf");

@@ -37,9 +37,10 @@ public:
 QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer,
                                              const QVector<ClassResult>& results, const QStringList& keep = {});
 
-// The receipt files a batch writes more than once ("{student}.pdf" of a student with more than one
-// result), each once, in batch order. The last result of the student is the one left in the file.
-QStringList receipts_written_twice(const QVector<ClassResult>& results);
+// The receipt files a batch wrote more than once ("{student}.pdf" of a student with more than one
+// result, not counting the `failures` write_class_receipts gave), each once, in batch order. The
+// last result written is the one left in the file.
+QStringList receipts_written_twice(const QVector<ClassResult>& results, const QVector<ReceiptFailure>& failures = {});
 
 // The grade sheet's rows for the batch, in batch order.
 QVector<GradeSheetRow> class_grade_sheet_rows(const QVector<ClassResult>& results);

@@ -519,6 +519,33 @@ private slots:
                                                     submission + QStringLiteral("'"));
     }
 
+    // Both files of S7 sit in the folder: neither is replaced, the receipt is named once, and it is
+    // not said to be written twice, since it was not written at all.
+    void batch_two_submissions_of_one_student_in_the_folder()
+    {
+        QTemporaryDir out;
+        GradingResult result;
+        result.course_code = QStringLiteral("CS101");
+        for (const char* name : {"S7.pdf", "S7.pdf"}) {
+            const QString path = QDir(out.path()).filePath(QString::fromLatin1(name));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("work");
+            file.close();
+            run()->add_result(QString::fromLatin1(name), result, path);
+        }
+        widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons();
+        FileDialogs::queue_answer(out.path());
+        MessageCapture capture;
+        click_batch();
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 0 receipts in:\n") + out.path() +
+                                                    QStringLiteral("\n\nNot written:\nS7.pdf: it would replace the "
+                                                                   "submission '") +
+                                                    QDir(out.path()).filePath(QStringLiteral("S7.pdf")) +
+                                                    QStringLiteral("'"));
+    }
+
     void batch_folder_with_placeholders_data()
     {
         QTest::addColumn<QString>("name");

@@ -200,6 +200,12 @@ private slots:
                                             member(QStringLiteral("S%1"), 40), member(QStringLiteral("S7"), 30)};
         QCOMPARE(receipts_written_twice(batch), (QStringList{QStringLiteral("S7.pdf"), QStringLiteral("S%1.pdf")}));
         QCOMPARE(receipts_written_twice({member(QStringLiteral("S1"), 1)}), QStringList());
+        // Not written is not written twice: one failure of S7 leaves two writes, two leave one.
+        const QVector<ReceiptFailure> one{{QStringLiteral("S7"), QStringLiteral("x"), QString()}};
+        QCOMPARE(receipts_written_twice(batch, one),
+                 (QStringList{QStringLiteral("S7.pdf"), QStringLiteral("S%1.pdf")}));
+        const QVector<ReceiptFailure> two = one + one;
+        QCOMPARE(receipts_written_twice(batch, two), QStringList{QStringLiteral("S%1.pdf")});
     }
 
     void grade_sheet_rows_keep_batch_order()
