@@ -8,7 +8,9 @@
 #include "reports/receipt.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
 #include <QVector>
 
 namespace {
@@ -41,6 +43,20 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// How many receipts that were not written the dialog names before it only counts.
+constexpr int MAX_LISTED = 5;
+
+std::function<void(const QUrl&)> default_folder_opener()
+{
+    return [](const QUrl& url) { QDesktopServices::openUrl(url); };
+}
+
+std::function<void(const QUrl&)>& folder_opener()
+{
+    static std::function<void(const QUrl&)> opener = default_folder_opener();
+    return opener;
+}
+
 }  // namespace
 
 QPair<QString, QString> calculate_stats(const QVector<ResultEntry>& results, int grade)
@@ -68,7 +84,7 @@ void save_single_receipt(QWidget* parent, const QVector<ResultEntry>& results, i
         show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
     }
-    show_message(parent, QStringLiteral("Success"), QStringLiteral("Receipt saved to %1").arg(path));
+    show_message(parent, QStringLiteral("Success"), QStringLiteral("Receipt saved to ") + path);
 }
 
 void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results, const QString& lecturer)
@@ -81,18 +97,62 @@ void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results,
         return;
 
     const QVector<ClassResult> batch = class_results(results);
-    int count = 0;
+    // The run's own submissions: a receipt is never written over one of them.
+    QStringList submissions;
+    for (const ResultEntry& entry : results)
+        submissions.append(entry.filepath);
+    QVector<ReceiptFailure> failures;
+    QString folder_problem;
     // The folder was chosen in the dialog: one that has gone since is not made again.
-    if (QFileInfo(folder).isDir()) {
+    if (!QFileInfo(folder).isDir()) {
+        folder_problem = QStringLiteral("The folder no longer exists.");
+    } else {
         const WaitCursor busy;
         try {
-            count = batch.size() - write_class_receipts(folder, lecturer, batch).size();
-        } catch (const ReceiptFolderError&) {
-            count = 0;
+            failures = write_class_receipts(folder, lecturer, batch, submissions);
+        } catch (const ReceiptFolderError& error) {
+            folder_problem = error.text;
         }
     }
-    show_message(parent, QStringLiteral("Batch Complete"),
-                 QStringLiteral("Generated %1 receipts in:\n%2").arg(QString::number(count), folder));
+    const int count = folder_problem.isEmpty() ? batch.size() - failures.size() : 0;
+
+    // Built by joining, not QString::arg: folder and student names are user text.
+    QString text = QStringLiteral("Generated ") + QString::number(count) + QStringLiteral(" receipts in:\n") + folder;
+    if (!folder_problem.isEmpty())
+        text += QStringLiteral("\n\n") + folder_problem;
+    // A student with two files refused twice for the same reason is named once.
+    QStringList not_written;
+    for (const ReceiptFailure& failure : failures) {
+        const QString line = failure.student + QStringLiteral(".pdf: ") + failure.reason;
+        if (!not_written.contains(line))
+            not_written.append(line);
+    }
+    if (!not_written.isEmpty()) {
+        text += QStringLiteral("\n\nNot written:");
+        for (int i = 0; i < not_written.size() && i < MAX_LISTED; ++i)
+            text += QLatin1Char('\n') + not_written.at(i);
+        if (not_written.size() > MAX_LISTED)
+            text +=
+                QStringLiteral("\nand ") + QString::number(not_written.size() - MAX_LISTED) + QStringLiteral(" more");
+    }
+    const QStringList twice = folder_problem.isEmpty() ? receipts_written_twice(batch, failures) : QStringList();
+    if (!twice.isEmpty()) {
+        text += QStringLiteral("\n\nWritten more than once (one student, several files; the last file's result "
+                               "is kept):\n") +
+                twice.join(QLatin1Char('\n'));
+    }
+    if (!folder_problem.isEmpty()) {
+        show_message(parent, QStringLiteral("Batch Complete"), text);
+        return;
+    }
+    const QString open = QStringLiteral("Open Folder");
+    if (ask_choice(parent, QStringLiteral("Batch Complete"), text, {open, QStringLiteral("OK")}) == open)
+        folder_opener()(QUrl::fromLocalFile(folder));
+}
+
+void set_folder_opener(std::function<void(const QUrl&)> opener)
+{
+    folder_opener() = opener ? std::move(opener) : default_folder_opener();
 }
 
 void export_csv(QWidget* parent, const QVector<ResultEntry>& results)
@@ -110,5 +170,5 @@ void export_csv(QWidget* parent, const QVector<ResultEntry>& results)
         show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
     }
-    show_message(parent, QStringLiteral("Success"), QStringLiteral("CSV exported successfully."));
+    show_message(parent, QStringLiteral("Success"), QStringLiteral("CSV exported successfully.\n") + path);
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
+class QUrl;
 class QWidget;
 
 // The results page's exports: each asks where to write through FileDialogs and reports through
@@ -18,8 +21,14 @@ QPair<QString, QString> calculate_stats(const QVector<ResultEntry>& results, int
 // The receipt of results[row]; nothing when there is no such row.
 void save_single_receipt(QWidget* parent, const QVector<ResultEntry>& results, int row, const QString& lecturer);
 
-// One receipt per result, named after its student, into a chosen folder.
+// One receipt per result, named after its student, into a chosen folder; never over one of the
+// results' own submission files. The closing dialog names what was not written and why, and the
+// receipt files written more than once, and offers "Open Folder".
 void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results, const QString& lecturer);
+
+// What "Open Folder" does with the folder (QDesktopServices::openUrl); tests set their own. An
+// empty function restores the default.
+void set_folder_opener(std::function<void(const QUrl&)> opener);
 
 // The grade sheet of every result.
 void export_csv(QWidget* parent, const QVector<ResultEntry>& results);

@@ -1,16 +1,21 @@
 #include "app/grading_run.h"
 
+#include "app/message_dialog.h"
 #include "grading/file_naming.h"
 #include "grading/grading_worker.h"
+#include "reports/result_summary.h"
 #include "storage/database_manager.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 
 namespace {
 
 // How many identifiers the failure message spells out before it only counts.
 constexpr int MAX_NAMED = 3;
+// How many unmarked files the "Complete" dialog lists before it only counts.
+constexpr int MAX_UNMARKED_LISTED = 5;
 
 }  // namespace
 
@@ -72,17 +77,50 @@ void GradingRun::add_result(const QString& filename, const GradingResult& result
 {
     results_.append(ResultEntry{filepath, filename, result, result.course_code});
     const QString student = student_identifier(filename);
-    try {
-        DatabaseManager::save_result(result.course_code, student, result.grade, result.feedback, result.breakdown);
-    } catch (const DatabaseError& error) {
-        // The entry stays, so receipts and the grade sheet still have the result.
-        unsaved_results_.append({student, error.reason});
+    UnsavedResult entry{student, result, QString()};
+    // Earlier refusals first, so a later result of the same student still replaces an earlier one.
+    if (!retry_unsaved()) {
+        entry.reason = unsaved_results_.last().reason;
+        unsaved_results_.append(entry);
+    } else if (!save(entry)) {
+        // The entry stays in results_, so receipts and the grade sheet still have the result.
+        unsaved_results_.append(entry);
     }
     emit result_added(results_.size() - 1, student, result);
 }
 
+bool GradingRun::save(UnsavedResult& entry)
+{
+    const GradingResult& result = entry.result;
+    try {
+        // On the GUI thread: a lock held by another program must not freeze the window.
+        DatabaseManager::save_result(result.course_code, entry.student, result.grade, result.feedback, result.breakdown,
+                                     DatabaseManager::GUI_BUSY_TIMEOUT_MS);
+    } catch (const DatabaseError& error) {
+        entry.reason = error.reason;
+        return false;
+    }
+    return true;
+}
+
+bool GradingRun::retry_unsaved()
+{
+    while (!unsaved_results_.isEmpty()) {
+        if (!save(unsaved_results_.first()))
+            return false;
+        unsaved_results_.removeFirst();
+    }
+    return true;
+}
+
+int GradingRun::total_files() const
+{
+    return worker_ ? worker_->files.size() : 0;
+}
+
 void GradingRun::on_worker_finished()
 {
+    retry_unsaved();
     running_ = false;
     emit finished();
 }
@@ -91,17 +129,71 @@ QString GradingRun::unsaved_results_message() const
 {
     if (unsaved_results_.isEmpty())
         return QString();
-    const QString reason = unsaved_results_.first().second;
+    const QString reason = unsaved_results_.first().reason;
     if (unsaved_results_.size() == 1) {
         return QStringLiteral("Grading finished, but the result of %1 was not saved: %2.")
-            .arg(unsaved_results_.first().first, reason);
+            .arg(unsaved_results_.first().student, reason);
     }
     QStringList names;
     for (int i = 0; i < unsaved_results_.size() && i < MAX_NAMED; ++i)
-        names.append(unsaved_results_.at(i).first);
+        names.append(unsaved_results_.at(i).student);
     QString listed = names.join(QStringLiteral(", "));
     if (unsaved_results_.size() > MAX_NAMED)
-        listed += QStringLiteral(" and %1 more").arg(unsaved_results_.size() - MAX_NAMED);
+        listed +=
+            QStringLiteral(" and ") + QString::number(unsaved_results_.size() - MAX_NAMED) + QStringLiteral(" more");
     return QStringLiteral("Grading finished, but %1 results were not saved (%2): %3.")
         .arg(QString::number(unsaved_results_.size()), listed, reason);
+}
+
+QString GradingRun::completion_message() const
+{
+    QString text = QStringLiteral("Grading process finished. Results saved to database.");
+
+    QStringList unmarked;
+    for (const ResultEntry& entry : results_) {
+        const QStringList summary = result_summary_lines(entry.data);
+        if (summary.size() == 1 && summary.first().startsWith(QLatin1String("Could not be marked: ")))
+            unmarked.append(entry.filename + QStringLiteral(": ") + unmarked_reason(entry.data));
+    }
+    if (!unmarked.isEmpty()) {
+        text += QStringLiteral("\n\nCould not be marked:");
+        for (int i = 0; i < unmarked.size() && i < MAX_UNMARKED_LISTED; ++i)
+            text += QLatin1Char('\n') + unmarked.at(i);
+        if (unmarked.size() > MAX_UNMARKED_LISTED)
+            text += QStringLiteral("\nand ") + QString::number(unmarked.size() - MAX_UNMARKED_LISTED) +
+                    QStringLiteral(" more");
+    }
+
+    // One record per student: a second file of the same student replaced the first one's result.
+    QStringList students;
+    QHash<QString, QStringList> files;
+    for (const ResultEntry& entry : results_) {
+        const QString student = student_identifier(entry.filename);
+        if (!files.contains(student))
+            students.append(student);
+        files[student].append(entry.filename);
+    }
+    QStringList repeated;
+    for (const QString& student : students) {
+        const QStringList& names = files.value(student);
+        if (names.size() > 1) {
+            repeated.append(student + QStringLiteral(": ") + names.join(QStringLiteral(", ")) +
+                            QStringLiteral("; the result of ") + names.last() + QStringLiteral(" was kept"));
+        }
+    }
+    if (!repeated.isEmpty())
+        text += QStringLiteral("\n\nMore than one file for a student:\n") + repeated.join(QLatin1Char('\n'));
+    return text;
+}
+
+void report_run_end(QWidget* parent, GradingRun& run)
+{
+    while (run.has_unsaved()) {
+        const QString answer = ask_choice(parent, QStringLiteral("Database Error"), run.unsaved_results_message(),
+                                          {QStringLiteral("Retry"), QStringLiteral("OK")}, QStringLiteral("error"));
+        if (answer != QLatin1String("Retry"))
+            return;
+        run.retry_unsaved();
+    }
+    show_message(parent, QStringLiteral("Complete"), run.completion_message(), QStringLiteral("info"));
 }

@@ -9,6 +9,7 @@
 #include <QVector>
 
 class GradingWorker;
+class QWidget;
 
 // One result of the latest run: what was marked, its result, and the run's course code.
 struct ResultEntry {
@@ -40,9 +41,19 @@ public:
 
     const QVector<ResultEntry>& results() const { return results_; }
     GradingWorker* worker() const { return worker_; }
+    // How many files the run was given (0 before the first run).
+    int total_files() const;
 
-    // What the database refused during the run, short enough for a message box; empty if nothing.
+    // What the database has not yet stored, short enough for a message box; empty if nothing.
     QString unsaved_results_message() const;
+    // Tries the results the database refused once more, in the order they came; true when none is
+    // left. Stops at the first refusal, so a locked database costs one wait, not one per result.
+    bool retry_unsaved();
+    bool has_unsaved() const { return !unsaved_results_.isEmpty(); }
+
+    // The "Complete" text: the closing sentence, then the files that could not be marked (at most
+    // five, then how many more) and the students with more than one file (whose result was kept).
+    QString completion_message() const;
 
     // The worker's result, kept, stored, then announced. Public so that results can be fed in
     // without a thread.
@@ -59,9 +70,21 @@ private:
 
     GradingWorker* worker_ = nullptr;
     QVector<ResultEntry> results_;
-    // Student identifier and the database's reason. Reported once, when the run ends, so a failing
-    // database cannot stack dialogs over the run.
-    QVector<QPair<QString, QString>> unsaved_results_;
+    // A result the database refused, kept to be tried again when the next result arrives and when
+    // the run ends. Reported once, at the end, so a failing database cannot stack dialogs over the run.
+    struct UnsavedResult {
+        QString student;
+        GradingResult result;
+        QString reason;  // the database's latest refusal
+    };
+    bool save(UnsavedResult& entry);
+
+    QVector<UnsavedResult> unsaved_results_;
     bool running_ = false;
     bool stopped_ = false;
 };
+
+// The window's end of a run: "Complete" with completion_message(), or, while results are still not
+// stored, a "Database Error" naming them and offering "Retry" until they are stored or the user
+// lets them go ("OK"; they stay in the run's results for receipts and the grade sheet).
+void report_run_end(QWidget* parent, GradingRun& run);

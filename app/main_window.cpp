@@ -282,17 +282,22 @@ void MainWindow::grading_finished()
 
     btn_nav_results->click();
     page_results->show_export_buttons();
-    const QString unsaved = run_->unsaved_results_message();
-    if (unsaved.isEmpty()) {
-        show_message(this, QStringLiteral("Complete"),
-                     QStringLiteral("Grading process finished. Results saved to database."), QStringLiteral("info"));
-    } else {
-        show_message(this, QStringLiteral("Database Error"), unsaved, QStringLiteral("error"));
-    }
+    report_run_end(this, *run_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (run_->is_running()) {
+        const QString question = QStringLiteral("A grading run is in progress (") +
+                                 QString::number(run_->results().size()) + QStringLiteral(" of ") +
+                                 QString::number(run_->total_files()) + QStringLiteral(" marked). Stop it and close?");
+        if (ask_choice(this, QStringLiteral("Close"), question, {QStringLiteral("Yes"), QStringLiteral("No")},
+                       QStringLiteral("warning")) != QLatin1String("Yes")) {
+            event->ignore();
+            return;
+        }
+    }
+    // What is already stored stays; the file being marked is finished and stored too.
     run_->stop();
     QMainWindow::closeEvent(event);
 }

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -146,6 +147,7 @@ ModernDialog::ModernDialog(QWidget* parent, const QString& title, const QString&
     body_layout->addSpacing(10);
 
     auto* buttons = new QHBoxLayout();
+    button_row = buttons;
     buttons->addStretch();
     btn_ok = new QPushButton(QStringLiteral("OK"), body);
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
@@ -204,6 +206,36 @@ void show_message(QWidget* parent, const QString& title, const QString& message,
         return;
     }
     dialog->exec();
+}
+
+QString ask_choice(QWidget* parent, const QString& title, const QString& message, const QStringList& choices,
+                   const QString& type)
+{
+    auto* dialog = new ModernDialog(parent, title, message, type);
+    QString answer = choices.isEmpty() ? dialog->btn_ok->text() : choices.last();
+    if (!choices.isEmpty()) {
+        dialog->btn_ok->setText(choices.last());
+        for (int i = 0; i + 1 < choices.size(); ++i) {
+            auto* button = new QPushButton(choices.at(i), dialog->btn_ok->parentWidget());
+            button->setObjectName(QStringLiteral("btn_choice_") + QString::number(i));
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(dialog->btn_ok->styleSheet());
+            QObject::connect(button, &QPushButton::clicked, dialog, [dialog, &answer, text = choices.at(i)] {
+                answer = text;
+                dialog->accept();
+            });
+            dialog->button_row->insertWidget(dialog->button_row->indexOf(dialog->btn_ok), button);
+        }
+    }
+    const QPointer<ModernDialog> guard(dialog);
+    if (observer()) {
+        observer()(dialog);
+        if (guard)
+            dialog->close();
+        return answer;
+    }
+    dialog->exec();
+    return answer;
 }
 
 void set_message_observer(std::function<void(ModernDialog*)> observer_fn)

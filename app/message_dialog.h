@@ -2,9 +2,11 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QHBoxLayout;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
@@ -27,11 +29,20 @@ public:
     QLabel* lbl_title = nullptr;
     QLabel* lbl_message = nullptr;
     QPushButton* btn_ok = nullptr;
+    QHBoxLayout* button_row = nullptr;  // the buttons, right-aligned
 };
 
 // Shows a message modally and returns when the user has closed it.
 void show_message(QWidget* parent, const QString& title, const QString& message,
                   const QString& type = QStringLiteral("info"));
+
+// Asks the user to choose: a message dialog whose buttons are `choices`, left to right, the last in
+// the place and colour of "OK" and the answer when the dialog is closed without a choice. Returns
+// the chosen text. The last button is "btn_ok", the others "btn_choice_{i}" from 0.
+// Under a message observer the dialog is handed to it like any message, and the observer answers
+// by clicking a button; it is then closed.
+QString ask_choice(QWidget* parent, const QString& title, const QString& message, const QStringList& choices,
+                   const QString& type = QStringLiteral("info"));
 
 // For tests: while set, show_message hands each dialog to the observer instead of running it
 // modally, then closes it. Set an empty function to restore the modal dialog.

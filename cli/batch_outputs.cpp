@@ -12,7 +12,7 @@
 QString open_results_database()
 {
     try {
-        DatabaseManager::create_table();
+        DatabaseManager::check_writable();
     } catch (const DatabaseError& error) {
         return error.text;
     }
@@ -57,8 +57,12 @@ QStringList write_batch_receipts(const QString& folder, const QString& course, c
                                  const QVector<MarkedFile>& batch)
 {
     QStringList lines;
+    QStringList inputs;
+    for (const MarkedFile& marked : batch)
+        inputs.append(marked.file);
     try {
-        for (const ReceiptFailure& failure : write_class_receipts(folder, lecturer, class_results(course, batch)))
+        for (const ReceiptFailure& failure :
+             write_class_receipts(folder, lecturer, class_results(course, batch), inputs))
             lines.append(QStringLiteral("the receipt of %1 was not written: %2").arg(failure.student, failure.reason));
     } catch (const ReceiptFolderError& error) {
         lines.append(error.text);

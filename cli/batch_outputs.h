@@ -16,7 +16,8 @@ struct MarkedFile {
     GradingResult result;
 };
 
-// Makes sure the results database can take results: the table exists. Empty, or the reason it cannot.
+// Makes sure the results database can take results: the table exists and the file takes a write
+// (not read-only, not locked past the busy timeout). Empty, or the reason it cannot.
 QString open_results_database();
 
 // Stores one result under `course` as the window's run does. Empty, or the reason it was not stored.
@@ -26,7 +27,8 @@ QString store_result(const QString& course, const MarkedFile& marked);
 QString write_batch_grade_sheet(const QString& path, const QVector<MarkedFile>& batch);
 
 // One receipt per file, "{student}.pdf" in `folder` (created when missing), with the class position
-// and level over the batch. Returns one line per receipt that was not written.
+// and level over the batch; never over one of the batch's own input files. Returns one line per
+// receipt that was not written.
 QStringList write_batch_receipts(const QString& folder, const QString& course, const QString& lecturer,
                                  const QVector<MarkedFile>& batch);
 

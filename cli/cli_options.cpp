@@ -233,7 +233,8 @@ QString usage_text()
         QString left = QLatin1String(info.name);
         if (info.value)
             left += QLatin1Char(' ') + QLatin1String(info.value);
-        text += QStringLiteral("  %1  %2\n").arg(left, -16).arg(QLatin1String(info.help));
+        text += QStringLiteral("  ") + left.leftJustified(16) + QStringLiteral("  ") + QLatin1String(info.help) +
+                QLatin1Char('\n');
     }
     text += QStringLiteral("\nMoodle and Canvas: a .zip among the files is read as the submissions download of\n"
                            "Moodle (\"Download all submissions\") or Canvas (\"Download Submissions\"); each DOCX\n"

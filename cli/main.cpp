@@ -162,8 +162,15 @@ int main(int argc, char** argv)
 
     // The same database as the window's, resolved as the window does: before the application object
     // exists, since Qt then appends the executable's name to the data location.
-    if (options.save)
-        DatabaseManager::resolve_db_path();
+    // Unlike the window, never fall back to the working directory: results stored where nobody
+    // looks for them are as good as lost.
+    if (options.save) {
+        QString error;
+        if (!DatabaseManager::resolve_db_path_strictly(&error)) {
+            report(QStringLiteral("cannot store results: ") + error);
+            return 1;
+        }
+    }
     const QCoreApplication app(argc, argv);
 
     Output out;
@@ -177,7 +184,7 @@ int main(int argc, char** argv)
         if (options.save) {
             const QString error = open_results_database();
             if (!error.isEmpty()) {
-                report(QStringLiteral("cannot store results: %1").arg(error));
+                report(QStringLiteral("cannot store results: ") + error);
                 return 1;
             }
         }
@@ -215,7 +222,7 @@ int main(int argc, char** argv)
         if (!options.csv.isEmpty()) {
             const QString error = write_batch_grade_sheet(options.csv, batch);
             if (!error.isEmpty()) {
-                report(QStringLiteral("the grade sheet was not written: %1").arg(error));
+                report(QStringLiteral("the grade sheet was not written: ") + error);
                 failed = true;
             }
         }
@@ -238,7 +245,7 @@ int main(int argc, char** argv)
         }
     }
     if (!out.finish()) {
-        report(QStringLiteral("cannot write the results: %1").arg(out.error()));
+        report(QStringLiteral("cannot write the results: ") + out.error());
         return 1;
     }
     return failed ? 1 : 0;

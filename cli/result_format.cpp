@@ -15,23 +15,29 @@ QString json_line(const QString& file, const GradingResult& result)
 
 QString lost_marks(const GradingResult& result)
 {
-    return lost_marks_lines(result).join(QStringLiteral("; "));
+    return result_summary_lines(result).join(QStringLiteral("; "));
 }
+
+namespace {
+
+// Columns put side by side, never through QString::arg: an identifier such as "S%3" is user text.
+QString table_line(const QString& student, int student_width, const QString& grade, const QString& summary)
+{
+    return student.leftJustified(student_width) + QStringLiteral("  ") + grade.rightJustified(5) +
+           QStringLiteral("  ") + summary;
+}
+
+}  // namespace
 
 QString table_header(int student_width)
 {
-    return QStringLiteral("%1  %2  %3")
-        .arg(QStringLiteral("STUDENT"), -student_width)
-        .arg(QStringLiteral("GRADE"))
-        .arg(QStringLiteral("LOST MARKS"));
+    return QStringLiteral("STUDENT").leftJustified(student_width) + QStringLiteral("  GRADE  LOST MARKS");
 }
 
 QString table_row(const QString& file, const GradingResult& result, int student_width)
 {
-    const QString row = QStringLiteral("%1  %2  %3")
-                            .arg(student_identifier(file), -student_width)
-                            .arg(result.grade, 5)
-                            .arg(lost_marks(result));
+    const QString row =
+        table_line(student_identifier(file), student_width, QString::number(result.grade), lost_marks(result));
     // An empty last column leaves no trailing blanks.
     int end = row.size();
     while (end > 0 && row.at(end - 1) == QLatin1Char(' '))

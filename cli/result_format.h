@@ -8,7 +8,7 @@
 // on one line, ASCII only.
 QString json_line(const QString& file, const GradingResult& result);
 
-// What lost marks, on one line: the window's summary of the result, its lines joined with "; ".
+// The window's summary of the result (result_summary_lines) on one line, joined with "; ".
 QString lost_marks(const GradingResult& result);
 
 // The readable table: a header, then one row per file. `student_width` fits the longest identifier.

@@ -5,6 +5,7 @@
 #include "pages/page_parts.h"
 #include "storage/database_manager.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,9 +18,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int CARDS_PER_ROW = 4;
+constexpr int MAX_CARDS_PER_ROW = 4;
+constexpr int CARD_WIDTH = 200;
+constexpr int CARD_HEIGHT = 120;
+constexpr int CARD_SPACING = 20;
 constexpr int PASS_GRADE = 50;
 
 // A button reads "&" as a mnemonic marker; a course code is shown as typed.
@@ -92,6 +98,7 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     courses_layout->setContentsMargins(0, 0, 0, 0);
     scroll_courses = new QScrollArea(view_courses);
     scroll_courses->setObjectName(QStringLiteral("scroll_courses"));
+    scroll_courses->setAccessibleName(QStringLiteral("Courses"));
     scroll_courses->setWidgetResizable(true);
     // Scoped by name: as a bare declaration list it would cascade to the cards and strip their look.
     scroll_courses->setStyleSheet(QStringLiteral("QScrollArea#scroll_courses, QWidget#qt_scrollarea_viewport, "
@@ -102,8 +109,11 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     courses_grid = new QGridLayout(courses_container);
     courses_grid->setObjectName(QStringLiteral("courses_grid"));
     courses_grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    courses_grid->setSpacing(20);
+    courses_grid->setSpacing(CARD_SPACING);
     scroll_courses->setWidget(courses_container);
+    // The cards re-flow to the width instead: a card is never cut off behind a scroll bar.
+    scroll_courses->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_courses->viewport()->installEventFilter(this);
     courses_layout->addWidget(scroll_courses);
 
     // Student view: controls, the course heading and the course's records.
@@ -117,6 +127,7 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     btn_back->setObjectName(QStringLiteral("btn_back_courses"));
     btn_back->setProperty("class", QStringLiteral("secondary-btn"));
     btn_back->setCursor(Qt::PointingHandCursor);
+    btn_back->setAccessibleName(QStringLiteral("Back to Courses"));
     connect(btn_back, &QPushButton::clicked, this, [this] { inner_stack->setCurrentIndex(0); });
     controls->addWidget(btn_back);
     controls->addStretch();
@@ -127,6 +138,7 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     txt_search_student->setObjectName(QStringLiteral("txt_search_student"));
     txt_search_student->setPlaceholderText(QStringLiteral("Search student ID..."));
     txt_search_student->setFixedWidth(300);
+    txt_search_student->setAccessibleName(QStringLiteral("Search student ID"));
     connect(txt_search_student, &QLineEdit::textChanged, this, &GradedAssessmentsPage::filter_student_table);
     controls->addWidget(txt_search_student);
     students_layout->addLayout(controls);
@@ -140,6 +152,7 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
 
     table_history = new QTableWidget(0, 3, view_students);
     table_history->setObjectName(QStringLiteral("table_history"));
+    table_history->setAccessibleName(QStringLiteral("Student records"));
     table_history->setHorizontalHeaderLabels(
         {QStringLiteral("Student ID"), QStringLiteral("Grade"), QStringLiteral("Date Graded")});
     table_history->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -152,6 +165,10 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     table_history->setEditTriggers(QAbstractItemView::NoEditTriggers);
     students_layout->addWidget(table_history);
 
+    // Reading order of the student view: back, search, then the records.
+    setTabOrder(btn_back, txt_search_student);
+    setTabOrder(txt_search_student, table_history);
+
     inner_stack->addWidget(view_courses);
     inner_stack->addWidget(view_students);
     inner_stack->setCurrentIndex(0);
@@ -161,6 +178,7 @@ void GradedAssessmentsPage::refresh_course_list()
 {
     const HiddenWhileRebuilt hidden(courses_container);
 
+    cards_.clear();
     for (int i = courses_grid->count() - 1; i >= 0; --i) {
         QLayoutItem* item = courses_grid->takeAt(i);
         delete item->widget();
@@ -190,11 +208,43 @@ void GradedAssessmentsPage::refresh_course_list()
         auto* card = new QPushButton(button_text(course), courses_container);
         card->setProperty("class", QStringLiteral("course-card"));
         card->setProperty("course_code", course);
-        card->setFixedSize(200, 120);
+        card->setFixedSize(CARD_WIDTH, CARD_HEIGHT);
         card->setCursor(Qt::PointingHandCursor);
+        card->setAccessibleName(QStringLiteral("Course ") + course);
         connect(card, &QPushButton::clicked, this, [this, course] { show_course_details(course); });
-        courses_grid->addWidget(card, i / CARDS_PER_ROW, i % CARDS_PER_ROW);
+        cards_.append(card);
     }
+    cards_per_row_ = 0;  // lay them all out
+    reflow_cards();
+}
+
+int GradedAssessmentsPage::cards_per_row() const
+{
+    // A window never shown has no width yet; its first resize lays the cards out again.
+    if (!window()->isVisible())
+        return MAX_CARDS_PER_ROW;
+    const QMargins margins = courses_grid->contentsMargins();
+    const int room = scroll_courses->viewport()->width() - margins.left() - margins.right();
+    return std::clamp((room + CARD_SPACING) / (CARD_WIDTH + CARD_SPACING), 1, MAX_CARDS_PER_ROW);
+}
+
+void GradedAssessmentsPage::reflow_cards()
+{
+    const int per_row = cards_per_row();
+    if (per_row == cards_per_row_ || cards_.isEmpty())
+        return;
+    cards_per_row_ = per_row;
+    for (QPushButton* card : cards_)
+        courses_grid->removeWidget(card);
+    for (int i = 0; i < cards_.size(); ++i)
+        courses_grid->addWidget(cards_.at(i), i / per_row, i % per_row);
+}
+
+bool GradedAssessmentsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_courses->viewport() && event->type() == QEvent::Resize)
+        reflow_cards();
+    return QWidget::eventFilter(watched, event);
 }
 
 void GradedAssessmentsPage::show_course_details(const QString& course_code)

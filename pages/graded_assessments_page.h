@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <QWidget>
 
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
@@ -24,8 +26,14 @@ public:
     // The course's stored records, in the student view.
     void show_course_details(const QString& course_code);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void filter_student_table(const QString& text);
+    // As many cards in a row as the scroll area's width holds (one to four), spacing kept.
+    int cards_per_row() const;
+    void reflow_cards();
 
     QStackedWidget* inner_stack = nullptr;
     QWidget* view_courses = nullptr;
@@ -36,4 +44,6 @@ private:
     QLineEdit* txt_search_student = nullptr;
     QLabel* lbl_current_course = nullptr;
     QTableWidget* table_history = nullptr;
+    QVector<QPushButton*> cards_;  // in course order
+    int cards_per_row_ = 0;        // as laid out
 };

@@ -18,6 +18,8 @@ namespace {
 
 enum Column { COL_STUDENT = 0, COL_GRADE = 1, COL_FEEDBACK = 2, COL_ACTIONS = 3 };
 
+const QString SUBTITLE = QStringLiteral("Review grades and generate official receipts");
+
 QString grade_colour(int grade)
 {
     if (grade >= 80)
@@ -53,6 +55,15 @@ void fit_content_columns(QTableWidget* table, int row)
     }
 }
 
+// The export buttons appear when a run ends; their room is kept from the start, so the page (and
+// the window's minimum size, which its layout sets) does not grow under the lecturer then.
+void keep_room_when_hidden(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
+
 void fit_content_columns_to_headers(QTableWidget* table)
 {
     table->horizontalHeader()->setSectionResizeMode(COL_STUDENT, QHeaderView::ResizeToContents);
@@ -70,8 +81,9 @@ ResultsPage::ResultsPage(QWidget* parent)
     auto* top_bar = new QHBoxLayout();
     auto* titles = new QVBoxLayout();
     titles->addWidget(page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), this));
-    titles->addWidget(page_subtitle(QStringLiteral("Review grades and generate official receipts"),
-                                    QStringLiteral("lbl_results_subtitle"), this));
+    lbl_subtitle = page_subtitle(SUBTITLE, QStringLiteral("lbl_results_subtitle"), this);
+    lbl_subtitle->setTextFormat(Qt::PlainText);  // it carries the course code
+    titles->addWidget(lbl_subtitle);
     top_bar->addLayout(titles);
     top_bar->addStretch();
 
@@ -79,7 +91,10 @@ ResultsPage::ResultsPage(QWidget* parent)
     btn_csv->setObjectName(QStringLiteral("btn_csv"));
     btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
     btn_csv->setCursor(Qt::PointingHandCursor);
+    btn_csv->setAccessibleName(QStringLiteral("Export CSV"));
+    btn_csv->setAccessibleDescription(QStringLiteral("Save every result's grade as a CSV grade sheet"));
     btn_csv->hide();
+    keep_room_when_hidden(btn_csv);
     connect(btn_csv, &QPushButton::clicked, this, &ResultsPage::export_csv_requested);
     top_bar->addWidget(btn_csv);
 
@@ -89,13 +104,17 @@ ResultsPage::ResultsPage(QWidget* parent)
     btn_batch->setStyleSheet(QStringLiteral("background-color: %1; border-bottom: 3px solid #000051; color: white;")
                                  .arg(StyleConfig::NAV_BG));
     btn_batch->setCursor(Qt::PointingHandCursor);
+    btn_batch->setAccessibleName(QStringLiteral("Generate All Receipts"));
+    btn_batch->setAccessibleDescription(QStringLiteral("Write one PDF receipt per result into a folder"));
     btn_batch->hide();
+    keep_room_when_hidden(btn_batch);
     connect(btn_batch, &QPushButton::clicked, this, &ResultsPage::batch_receipts_requested);
     top_bar->addWidget(btn_batch);
     layout->addLayout(top_bar);
 
     results_table = new QTableWidget(0, 4, this);
     results_table->setObjectName(QStringLiteral("results_table"));
+    results_table->setAccessibleName(QStringLiteral("Assessment results"));
     results_table->setHorizontalHeaderLabels({QStringLiteral("Student / File"), QStringLiteral("Grade"),
                                               QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")});
     QHeaderView* header = results_table->horizontalHeader();
@@ -112,6 +131,9 @@ ResultsPage::ResultsPage(QWidget* parent)
     results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     add_card_shadow(results_table);
     layout->addWidget(results_table);
+    // Reading order: the export buttons in the top bar, then the table.
+    setTabOrder(btn_csv, btn_batch);
+    setTabOrder(btn_batch, results_table);
     connect(results_table->model(), &QAbstractItemModel::rowsRemoved, results_table, [table = results_table] {
         if (table->rowCount() == 0)
             fit_content_columns_to_headers(table);
@@ -140,7 +162,8 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     grade_item->setForeground(QColor(grade_colour(result.grade)));
     results_table->setItem(row, COL_GRADE, grade_item);
 
-    results_table->setItem(row, COL_FEEDBACK, new QTableWidgetItem(lost_marks_lines(result).join(QLatin1Char('\n'))));
+    results_table->setItem(row, COL_FEEDBACK,
+                           new QTableWidgetItem(result_summary_lines(result).join(QLatin1Char('\n'))));
 
     auto* cell = new QWidget();
     auto* cell_layout = new QHBoxLayout(cell);
@@ -149,21 +172,48 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     button->setObjectName(QStringLiteral("btn_receipt"));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(receipt_button_style());
+    button->setEnabled(receipts_enabled_);
+    button->setAccessibleName(QStringLiteral("PDF Receipt for ") + student);
     connect(button, &QPushButton::clicked, this, [this, row] { emit receipt_requested(row); });
     cell_layout->addWidget(button);
     results_table->setCellWidget(row, COL_ACTIONS, cell);
     fit_content_columns(results_table, row);
+    update_subtitle(result.course_code);
+}
+
+void ResultsPage::update_subtitle(const QString& course)
+{
+    const int count = results_table->rowCount();
+    if (count == 0) {
+        lbl_subtitle->setText(SUBTITLE);
+        return;
+    }
+    QString text = SUBTITLE + QStringLiteral(" \u00b7 ");
+    if (!course.isEmpty())
+        text += course + QStringLiteral(" \u00b7 ");
+    text += QString::number(count) + (count == 1 ? QStringLiteral(" result") : QStringLiteral(" results"));
+    lbl_subtitle->setText(text);
 }
 
 void ResultsPage::clear_results()
 {
     results_table->setRowCount(0);
+    update_subtitle(QString());
     btn_batch->hide();
     btn_csv->hide();
+    set_receipts_enabled(false);
 }
 
 void ResultsPage::show_export_buttons()
 {
     btn_batch->show();
     btn_csv->show();
+    set_receipts_enabled(true);
+}
+
+void ResultsPage::set_receipts_enabled(bool enabled)
+{
+    receipts_enabled_ = enabled;
+    for (QPushButton* button : results_table->findChildren<QPushButton*>(QStringLiteral("btn_receipt")))
+        button->setEnabled(enabled);
 }

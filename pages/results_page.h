@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QTableWidget;
 
@@ -21,7 +22,9 @@ public:
     int append_result_row();
     void fill_result_row(int row, const QString& student, const GradingResult& result);
 
-    // Empties the table for a new run and hides the export buttons until it ends.
+    // Empties the table for a new run and hides the export buttons until it ends. The rows'
+    // receipt buttons stay disabled until then too: a receipt made mid-run would rank the student
+    // against only the files marked so far.
     void clear_results();
     void show_export_buttons();
 
@@ -31,6 +34,12 @@ signals:
     void batch_receipts_requested();
 
 private:
+    void set_receipts_enabled(bool enabled);
+    // The subtitle, followed by the run's course and its number of results once there are any.
+    void update_subtitle(const QString& course);
+
+    bool receipts_enabled_ = true;
+    QLabel* lbl_subtitle = nullptr;
     QTableWidget* results_table = nullptr;
     QPushButton* btn_csv = nullptr;
     QPushButton* btn_batch = nullptr;

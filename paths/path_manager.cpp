@@ -27,15 +27,29 @@ QString executable_dir()
 
 }  // namespace
 
-QString PathManager::get_app_data_path()
+QString PathManager::make_app_data_path(QString* error)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const QString path = QDir(base).filePath(QStringLiteral("BrinmoorUniversity"));
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), error);
-    if (error) {
-        log_line(QStringLiteral("Error creating data directory: %1: '%2'")
-                     .arg(QString::fromLocal8Bit(error.message().c_str()), path));
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(path).toStdString()), failure);
+    if (!failure && !QFileInfo(path).isDir())
+        failure = std::make_error_code(std::errc::not_a_directory);
+    if (failure) {
+        if (error)
+            *error = QStringLiteral("cannot create the data folder '%1': %2")
+                         .arg(path, QString::fromLocal8Bit(failure.message().c_str()));
+        return QString();
+    }
+    return path;
+}
+
+QString PathManager::get_app_data_path()
+{
+    QString error;
+    const QString path = make_app_data_path(&error);
+    if (path.isEmpty()) {
+        log_line(QStringLiteral("Error creating data directory: ") + error);
         return QStringLiteral(".");
     }
     return path;

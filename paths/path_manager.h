@@ -10,6 +10,10 @@ public:
     // Falls back to "." (logged) when it cannot be created. Call before the application object
     // exists: afterwards Qt appends the executable's name to the location.
     static QString get_app_data_path();
+    // The same folder without the fallback: empty when it cannot be created, and `error` says
+    // "cannot create the data folder '{path}': {reason}". For the command-line tool, which must
+    // not store results anywhere unexpected.
+    static QString make_app_data_path(QString* error);
 
     // `name` among the program's own files: beside the executable, else in the data folder of an
     // installed program. The file may be missing: callers check that it exists.

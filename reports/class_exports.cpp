@@ -4,13 +4,69 @@
 #include "reports/receipt.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <sys/stat.h>
+
+#include <utility>
+
+namespace {
+
+using FileId = std::pair<dev_t, ino_t>;
+
+// The file behind a path, links followed; false when there is none.
+bool file_id(const QString& path, FileId& id)
+{
+    struct stat info {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+// Files that a receipt must never replace, by device and inode (a link or another spelling of the
+// path is the same file), and by resolved path for the odd file system without stable inodes.
+class KeptFiles
+{
+public:
+    explicit KeptFiles(const QStringList& paths)
+    {
+        for (const QString& path : paths) {
+            FileId id;
+            if (file_id(path, id))
+                ids_.append(id);
+            const QString canonical = QFileInfo(path).canonicalFilePath();
+            if (!canonical.isEmpty())
+                canonical_.insert(canonical);
+        }
+    }
+
+    // Whether `path` is one of the kept files.
+    bool contains(const QString& path) const
+    {
+        FileId id;
+        if (!file_id(path, id))
+            return false;  // nothing there yet: nothing to replace
+        return ids_.contains(id) || canonical_.contains(QFileInfo(path).canonicalFilePath());
+    }
+
+private:
+    QVector<FileId> ids_;
+    QSet<QString> canonical_;
+};
+
+}  // namespace
 
 QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer,
-                                             const QVector<ClassResult>& results)
+                                             const QVector<ClassResult>& results, const QStringList& keep)
 {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw ReceiptFolderError(QStringLiteral("cannot create the folder '%1'").arg(folder));
+    const KeptFiles kept(keep);
     QVector<int> grades;
     grades.reserve(results.size());
     for (const ClassResult& entry : results)
@@ -20,15 +76,36 @@ QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QStrin
     const QDir dir(folder);
     for (const ClassResult& entry : results) {
         const int grade = entry.result.grade;
+        const QString path = dir.filePath(entry.student + QLatin1String(".pdf"));
+        if (kept.contains(path)) {
+            failures.append({entry.student,
+                             QStringLiteral("it would replace the submission '%1'").arg(QDir::cleanPath(path)), path});
+            continue;
+        }
         try {
-            generate_receipt(dir.filePath(entry.student + QLatin1String(".pdf")), entry.student, grade,
-                             entry.result.breakdown, entry.course, lecturer, class_position(grade, grades),
-                             achievement_level(grade));
+            generate_receipt(path, entry.student, grade, entry.result.breakdown, entry.course, lecturer,
+                             class_position(grade, grades), achievement_level(grade));
         } catch (const ReceiptError& error) {
-            failures.append({entry.student, error.text});
+            failures.append({entry.student, error.text, path});
         }
     }
     return failures;
+}
+
+QStringList receipts_written_twice(const QVector<ClassResult>& results, const QVector<ReceiptFailure>& failures)
+{
+    QHash<QString, int> count;
+    for (const ClassResult& entry : results)
+        ++count[entry.student];
+    for (const ReceiptFailure& failure : failures)
+        --count[failure.student];
+    QStringList files;
+    for (const ClassResult& entry : results) {
+        const QString file = entry.student + QLatin1String(".pdf");
+        if (count.value(entry.student) > 1 && !files.contains(file))
+            files.append(file);
+    }
+    return files;
 }
 
 QVector<GradeSheetRow> class_grade_sheet_rows(const QVector<ClassResult>& results)

@@ -5,6 +5,7 @@
 #include "reports/grade_sheet.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // One student's result as a class export takes it.
@@ -18,6 +19,7 @@ struct ClassResult {
 struct ReceiptFailure {
     QString student;
     QString reason;
+    QString file;  // the receipt's path
 };
 
 // The folder for the class's receipts could not be created.
@@ -29,10 +31,16 @@ public:
 
 // One receipt per result, "{student}.pdf" in `folder` (created when missing), with the class
 // position and achievement level over the whole batch. A receipt that fails does not stop the
-// others: the failures come back in batch order. Throws ReceiptFolderError ("cannot create the
-// folder '{folder}'") before writing anything.
+// others: the failures come back in batch order. A receipt whose file is one of `keep` (the
+// submissions themselves, compared as resolved files) is not written: a failure saying so. Throws
+// ReceiptFolderError ("cannot create the folder '{folder}'") before writing anything.
 QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer,
-                                             const QVector<ClassResult>& results);
+                                             const QVector<ClassResult>& results, const QStringList& keep = {});
+
+// The receipt files a batch wrote more than once ("{student}.pdf" of a student with more than one
+// result, not counting the `failures` write_class_receipts gave), each once, in batch order. The
+// last result written is the one left in the file.
+QStringList receipts_written_twice(const QVector<ClassResult>& results, const QVector<ReceiptFailure>& failures = {});
 
 // The grade sheet's rows for the batch, in batch order.
 QVector<GradeSheetRow> class_grade_sheet_rows(const QVector<ClassResult>& results);

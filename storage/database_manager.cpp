@@ -22,14 +22,14 @@ class Connection
 {
 public:
     // `operation` names the work in failure messages, which reach the lecturer.
-    explicit Connection(const QString& operation)
+    explicit Connection(const QString& operation, int busy_timeout_ms = DatabaseManager::BUSY_TIMEOUT_MS)
         : operation_(operation)
     {
         static QAtomicInteger<quint64> counter;
-        name_ = QStringLiteral("brinmoor-%1").arg(counter.fetchAndAddRelaxed(1));
+        name_ = QStringLiteral("brinmoor-") + QString::number(counter.fetchAndAddRelaxed(1));
         db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
         db_.setDatabaseName(DatabaseManager::DB_PATH);
-        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(DatabaseManager::BUSY_TIMEOUT_MS));
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=") + QString::number(busy_timeout_ms));
         if (!db_.open()) {
             const QSqlError error = db_.lastError();
             release();
@@ -92,6 +92,15 @@ QString DatabaseManager::resolve_db_path()
     return DB_PATH;
 }
 
+bool DatabaseManager::resolve_db_path_strictly(QString* error)
+{
+    const QString folder = PathManager::make_app_data_path(error);
+    if (folder.isEmpty())
+        return false;
+    DB_PATH = QDir(folder).filePath(QStringLiteral("brinmoor_grading.db"));
+    return true;
+}
+
 void DatabaseManager::init_db()
 {
     log_line(QStringLiteral("Database initialized at: %1").arg(DB_PATH));
@@ -112,12 +121,12 @@ void DatabaseManager::create_table()
 }
 
 void DatabaseManager::save_result(const QString& course_code, const QString& student_id, int grade,
-                                  const QString& feedback, const Breakdown& breakdown)
+                                  const QString& feedback, const Breakdown& breakdown, int busy_timeout_ms)
 {
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString json = breakdown_json(breakdown);
 
-    Connection connection(QStringLiteral("saving a result"));
+    Connection connection(QStringLiteral("saving a result"), busy_timeout_ms);
     // Take the write lock before the lookup, so two writers cannot both miss and both insert.
     connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
     try {
@@ -159,6 +168,15 @@ void DatabaseManager::save_result(const QString& course_code, const QString& stu
         }
         throw;
     }
+}
+
+void DatabaseManager::check_writable()
+{
+    create_table();
+    // The table may exist in a file that cannot take a write (read-only, locked): try one.
+    Connection connection(QStringLiteral("checking that results can be stored"));
+    connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    connection.exec(QStringLiteral("ROLLBACK"));
 }
 
 QStringList DatabaseManager::get_all_courses()

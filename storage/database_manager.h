@@ -37,16 +37,25 @@ public:
 
     // How long a writer waits for another process's lock before giving up.
     static constexpr int BUSY_TIMEOUT_MS = 10000;
+    // What the window's GUI thread waits at most: longer and the window stops answering.
+    static constexpr int GUI_BUSY_TIMEOUT_MS = 250;
 
     // DB_PATH = the data folder joined with "brinmoor_grading.db"; returns it.
     static QString resolve_db_path();
+    // The same without falling back to the working directory: false, and `error` names the folder
+    // and the reason, when the data folder cannot be created (DB_PATH is then left alone).
+    static bool resolve_db_path_strictly(QString* error);
 
     // Logs where the database is, then creates the results table when missing.
     static void init_db();
     // The table alone, without the log line (the command-line tool keeps standard output for results).
     static void create_table();
+    // Waits up to `busy_timeout_ms` for another writer's lock, then throws ("database is locked").
     static void save_result(const QString& course_code, const QString& student_id, int grade, const QString& feedback,
-                            const Breakdown& breakdown);
+                            const Breakdown& breakdown, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // The table exists and the file takes a write (a write lock is taken and given back): throws
+    // when it is read-only, locked past the busy timeout or unreadable.
+    static void check_writable();
     static QStringList get_all_courses();
     static QVector<StudentRecord> get_students_by_course(const QString& course_code);
 };

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <cmath>
@@ -55,6 +56,7 @@ class TestExportActions : public QObject
     QTemporaryDir assets_;
     std::unique_ptr<TempDatabase> database_;
     std::unique_ptr<MainWindow> window_;
+    QList<QUrl> opened_;  // what "Open Folder" opened
 
     GradingRun* run() const { return widget<GradingRun>(window_.get(), "grading_run"); }
 
@@ -108,6 +110,8 @@ private slots:
     void init()
     {
         FileDialogs::clear_answers();
+        opened_.clear();
+        set_folder_opener([this](const QUrl& url) { opened_.append(url); });
         database_ = std::make_unique<TempDatabase>();
         window_ = std::make_unique<MainWindow>();
         set_lecturer(QStringLiteral("Dr. Ada Lovelace"));
@@ -117,6 +121,7 @@ private slots:
         window_.reset();
         database_.reset();
         FileDialogs::clear_answers();
+        set_folder_opener({});
     }
 
     void calculate_stats_data()
@@ -422,7 +427,10 @@ private slots:
         QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s1.pdf")), QStringLiteral("Overall Grade:")),
                  QStringLiteral("Overall Grade: 40 / 100"));
         QCOMPARE(capture.messages.size(), 1);
-        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 2 receipts in:\n") + out.path());
+        QCOMPARE(capture.messages.first().text,
+                 QStringLiteral("Generated 2 receipts in:\n") + out.path() +
+                     QStringLiteral("\n\nWritten more than once (one student, several files; the last file's "
+                                    "result is kept):\ns1.pdf"));
     }
 
     void batch_replaces_earlier_receipts()
@@ -457,7 +465,13 @@ private slots:
                  QStringLiteral("Class Position: 4 of 4"));
         QCOMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().title, QStringLiteral("Batch Complete"));
-        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 3 receipts in:\n") + out.path());
+        // The receipt that was not written is named with the reason.
+        const QString text = capture.messages.first().text;
+        const QString head =
+            QStringLiteral("Generated 3 receipts in:\n") + out.path() + QStringLiteral("\n\nNot written:\ns2.pdf: ");
+        QVERIFY2(text.startsWith(head) && text.size() > head.size() &&
+                     !text.mid(head.size()).contains(QLatin1Char('\n')),
+                 qPrintable(text));
     }
 
     void batch_into_missing_folder()
@@ -469,8 +483,113 @@ private slots:
         MessageCapture capture;
         click_batch();
         QCOMPARE(capture.messages.size(), 1);
-        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 0 receipts in:\n") + folder);
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 0 receipts in:\n") + folder +
+                                                    QStringLiteral("\n\nThe folder no longer exists."));
         QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(opened_.isEmpty());
+    }
+
+    // The class's submissions sit in the chosen folder: a PDF submission is never replaced by its
+    // own receipt, and the dialog says which was left alone.
+    void batch_never_replaces_a_submission()
+    {
+        QTemporaryDir out;
+        const QString submission = QDir(out.path()).filePath(QStringLiteral("s4.pdf"));
+        {
+            QFile file(submission);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the student's own work");
+        }
+        add(QStringLiteral("s1.docx"), 90);
+        GradingResult result;
+        result.grade = 70;
+        result.course_code = QStringLiteral("CS101");
+        // The same file by another spelling of its path.
+        run()->add_result(QStringLiteral("s4.pdf"), result, out.path() + QStringLiteral("/./s4.pdf"));
+        widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons();
+        FileDialogs::queue_answer(out.path());
+        MessageCapture capture;
+        click_batch();
+        QCOMPARE(read_file(submission), QByteArray("the student's own work"));
+        QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s4.pdf")}));
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 1 receipts in:\n") + out.path() +
+                                                    QStringLiteral("\n\nNot written:\ns4.pdf: it would replace the "
+                                                                   "submission '") +
+                                                    submission + QStringLiteral("'"));
+    }
+
+    // Both files of S7 sit in the folder: neither is replaced, the receipt is named once, and it is
+    // not said to be written twice, since it was not written at all.
+    void batch_two_submissions_of_one_student_in_the_folder()
+    {
+        QTemporaryDir out;
+        GradingResult result;
+        result.course_code = QStringLiteral("CS101");
+        for (const char* name : {"S7.pdf", "S7.pdf"}) {
+            const QString path = QDir(out.path()).filePath(QString::fromLatin1(name));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("work");
+            file.close();
+            run()->add_result(QString::fromLatin1(name), result, path);
+        }
+        widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons();
+        FileDialogs::queue_answer(out.path());
+        MessageCapture capture;
+        click_batch();
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 0 receipts in:\n") + out.path() +
+                                                    QStringLiteral("\n\nNot written:\nS7.pdf: it would replace the "
+                                                                   "submission '") +
+                                                    QDir(out.path()).filePath(QStringLiteral("S7.pdf")) +
+                                                    QStringLiteral("'"));
+    }
+
+    void batch_folder_with_placeholders_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("marks%2") << QStringLiteral("marks%2");
+        QTest::newRow("rec%1%3") << QStringLiteral("rec%1%3");
+        QTest::newRow("100%") << QStringLiteral("100%");
+    }
+    void batch_folder_with_placeholders()
+    {
+        QFETCH(QString, name);
+        add_class();
+        QTemporaryDir out;
+        const QString folder = QDir(out.path()).filePath(name);
+        QVERIFY(QDir().mkpath(folder));
+        FileDialogs::queue_answer(folder);
+        MessageCapture capture;
+        click_batch();
+        QCOMPARE(files_in(folder).size(), 4);
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 4 receipts in:\n") + folder);
+    }
+
+    void batch_offers_to_open_the_folder_data()
+    {
+        QTest::addColumn<bool>("open");
+        QTest::addRow("Open Folder") << true;
+        QTest::addRow("OK") << false;
+    }
+    void batch_offers_to_open_the_folder()
+    {
+        QFETCH(bool, open);
+        add_class();
+        QTemporaryDir out;
+        FileDialogs::queue_answer(out.path());
+        QString choices;
+        MessageCapture capture([&](ModernDialog* dialog) {
+            QPushButton* first = dialog->findChild<QPushButton*>(QStringLiteral("btn_choice_0"));
+            QVERIFY(first);
+            choices = first->text() + QLatin1Char('|') + dialog->btn_ok->text();
+            QTest::mouseClick(open ? first : dialog->btn_ok, Qt::LeftButton);
+        });
+        click_batch();
+        QCOMPARE(choices, QStringLiteral("Open Folder|OK"));
+        QCOMPARE(opened_, open ? QList<QUrl>{QUrl::fromLocalFile(out.path())} : QList<QUrl>{});
     }
 
     void batch_cancelled()
@@ -535,7 +654,8 @@ private slots:
         QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("grades.csv")});
         QCOMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().title, QStringLiteral("Success"));
-        QCOMPARE(capture.messages.first().text, QStringLiteral("CSV exported successfully."));
+        // The path on a line of its own under the sentence.
+        QCOMPARE(capture.messages.first().text, QStringLiteral("CSV exported successfully.\n") + path);
         QCOMPARE(capture.messages.first().type, QStringLiteral("info"));
     }
 

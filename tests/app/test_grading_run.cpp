@@ -14,6 +14,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSemaphore>
@@ -24,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -77,6 +79,11 @@ private slots:
     void closing_during_run_data();
     void closing_during_run();
     void run_without_a_window();
+    void closing_refused_keeps_the_run();
+    void locked_database_during_run();
+    void unmarked_files_listed_data();
+    void unmarked_files_listed();
+    void receipt_buttons_wait_for_the_run_end();
 
 private:
     QStringList make_files(const QStringList& names);
@@ -266,7 +273,12 @@ void TestGradingRun::three_files_in_queue_order()
 
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
-    QCOMPARE(capture.messages.at(0).text, QStringLiteral("Grading process finished. Results saved to database."));
+    // The sentence stays; the files the grader does not read are named with the reason.
+    QCOMPARE(capture.messages.at(0).text, QStringLiteral("Grading process finished. Results saved to database.\n\n"
+                                                         "Could not be marked:\n"
+                                                         "b2.txt: File format not supported\n"
+                                                         "a1.odt: File format not supported\n"
+                                                         "c3.doc: File format not supported"));
     QCOMPARE(capture.messages.at(0).type, QStringLiteral("info"));
     QCOMPARE(at_dialog, QStringLiteral("page 1, results checked 1, start 1, progress 0, batch 1, csv 1, rows 3"));
     QCOMPARE(during, QStringList(QVector<QString>(3, QStringLiteral("start 0, progress 1, batch 0, csv 0")).toList()));
@@ -280,8 +292,9 @@ void TestGradingRun::three_files_in_queue_order()
              (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 1),
              QStringList(QVector<QString>(3, QStringLiteral("0")).toList()));
-    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 2),
-             QStringList(QVector<QString>(3, QStringLiteral("Perfect formatting.")).toList()));
+    QCOMPARE(
+        column(widget<QTableWidget>(&w, "results_table"), 2),
+        QStringList(QVector<QString>(3, QStringLiteral("Could not be marked: File format not supported")).toList()));
     QCOMPARE(run_of(w)->results().size(), 3);
     for (int row = 0; row < 3; ++row) {
         const ResultEntry entry = run_of(w)->results().value(row);
@@ -382,6 +395,7 @@ void TestGradingRun::same_student_twice_data()
     QTest::addRow("docx then txt") << QStringList{QStringLiteral("s1.docx"), QStringLiteral("s1.txt")};
     QTest::addRow("txt then docx") << QStringList{QStringLiteral("s1.txt"), QStringLiteral("s1.docx")};
     QTest::addRow("pdf then docx") << QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s1.docx")};
+    QTest::addRow("docx then pdf") << QStringList{QStringLiteral("s1.docx"), QStringLiteral("s1.pdf")};
 }
 
 void TestGradingRun::same_student_twice()
@@ -394,6 +408,11 @@ void TestGradingRun::same_student_twice()
     click(w, "btn_run");
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
+    // The dialog names the student and the file whose result the record holds.
+    QVERIFY2(capture.messages.at(0).text.endsWith(
+                 QStringLiteral("\n\nMore than one file for a student:\ns1: ") + names.join(QStringLiteral(", ")) +
+                 QStringLiteral("; the result of ") + names.last() + QStringLiteral(" was kept")),
+             qPrintable(capture.messages.at(0).text));
 
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("s1"), QStringLiteral("s1")}));
@@ -541,7 +560,11 @@ void TestGradingRun::closing_during_run()
         {QStringLiteral("s1.txt"), QStringLiteral("s2.txt"), QStringLiteral("s3.txt"), QStringLiteral("s4.txt")});
     queue(paths);
     fill_fields();
-    MessageCapture capture;
+    // Closing asks first; the answer here is "Yes".
+    MessageCapture capture([](ModernDialog* dialog) {
+        if (auto* yes = dialog->findChild<QPushButton*>(QStringLiteral("btn_choice_0")))
+            QTest::mouseClick(yes, Qt::LeftButton);
+    });
 
     click(*window_, "btn_run");
     QPointer<GradingWorker> worker = run_of(*window_)->worker();
@@ -563,7 +586,15 @@ void TestGradingRun::closing_during_run()
         QCOMPARE(widget<QTableWidget>(window_.get(), "results_table")->rowCount(), delivered);
     }
     QCoreApplication::processEvents();
-    QVERIFY(capture.messages.isEmpty());
+    if (delete_window) {
+        QVERIFY(capture.messages.isEmpty());
+    } else {
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.at(0).title, QStringLiteral("Close"));
+        // The result sent but not yet delivered is not counted until the run stops.
+        QCOMPARE(capture.messages.at(0).text,
+                 QStringLiteral("A grading run is in progress (0 of 4 marked). Stop it and close?"));
+    }
 
     // Every result the worker sent is stored whole; the run stopped before the last file.
     const QVector<Record> records = stored_records(db_->path());
@@ -617,6 +648,169 @@ void TestGradingRun::run_without_a_window()
     QCOMPARE(added.at(0).at(0).toInt(), 0);
     QCOMPARE(run.results().size(), 1);
     QCOMPARE(run.results().at(0).course, QStringLiteral("CS12"));
+}
+
+void TestGradingRun::closing_refused_keeps_the_run()
+{
+    const QStringList paths =
+        make_files({QStringLiteral("s1.txt"), QStringLiteral("s2.txt"), QStringLiteral("s3.txt")});
+    queue(paths);
+    fill_fields();
+    MessageCapture capture;  // no click: the dialog's own answer, "No"
+    bool asked_once = false;
+    connect(run_of(*window_), &GradingRun::result_added, this, [&](int index) {
+        if (index != 0)
+            return;
+        asked_once = true;
+        QVERIFY(!window_->close());
+    });
+    click(*window_, "btn_run");
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 2, RUN_TIMEOUT_MS);
+    QVERIFY(asked_once);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Close"));
+    QCOMPARE(capture.messages.at(0).text,
+             QStringLiteral("A grading run is in progress (1 of 3 marked). Stop it and close?"));
+    QVERIFY(window_->isVisible());
+    QCOMPARE(capture.messages.at(1).title, QStringLiteral("Complete"));
+    QVERIFY(!run_of(*window_)->stopped());
+    QCOMPARE(stored_records(db_->path()).size(), 3);
+    // No run, no question.
+    QVERIFY(window_->close());
+    QCOMPARE(capture.messages.size(), 2);
+}
+
+// Another program holds the database's write lock through the whole run: the window keeps
+// answering, keeps every result, and stores them all once the lock is gone and "Retry" is chosen.
+void TestGradingRun::locked_database_during_run()
+{
+    const QStringList paths =
+        make_files({QStringLiteral("k1.txt"), QStringLiteral("k2.txt"), QStringLiteral("k3.txt")});
+    queue(paths);
+    fill_fields();
+
+    QProcess holder;
+    holder.start(QStringLiteral(BRINMOOR_DB_WRITER), {QStringLiteral("hold"), db_->path(), QStringLiteral("600")});
+    QVERIFY(holder.waitForReadyRead(RUN_TIMEOUT_MS));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start(5);
+    // The timer's count when the first result arrives and when the run's end is reported: the
+    // event loop turned in between although every save met the lock.
+    int ticks_at_first_result = -1;
+    connect(run_of(*window_), &GradingRun::result_added, this, [&](int index) {
+        if (index == 0)
+            ticks_at_first_result = ticks;
+    });
+    int ticks_at_end = -1;
+
+    QStringList locked_texts;
+    MessageCapture capture([&](ModernDialog* dialog) {
+        if (dialog->windowTitle() != QLatin1String("Database Error"))
+            return;
+        locked_texts.append(dialog->lbl_message->text());
+        if (ticks_at_end < 0)
+            ticks_at_end = ticks;
+        QCOMPARE(holder.state(), QProcess::Running);
+        // Still locked at the first refusal; the holder lets go before the second "Retry".
+        if (locked_texts.size() == 2) {
+            holder.kill();
+            QVERIFY(holder.waitForFinished(RUN_TIMEOUT_MS));
+        }
+        QPushButton* retry = dialog->findChild<QPushButton*>(QStringLiteral("btn_choice_0"));
+        QVERIFY(retry);
+        QCOMPARE(retry->text(), QStringLiteral("Retry"));
+        QTest::mouseClick(retry, Qt::LeftButton);
+    });
+    click(*window_, "btn_run");
+    QTRY_VERIFY_WITH_TIMEOUT(!capture.messages.isEmpty() && capture.messages.last().title == QLatin1String("Complete"),
+                             RUN_TIMEOUT_MS);
+
+    QVERIFY(ticks_at_first_result >= 0);
+    QVERIFY2(ticks_at_end > ticks_at_first_result, qPrintable(QString::number(ticks_at_end)));
+    const QString named = QStringLiteral("Grading finished, but 3 results were not saved (k1, k2, k3): "
+                                         "database is locked.");
+    QCOMPARE(locked_texts, (QStringList{named, named}));
+    QCOMPARE(capture.messages.size(), 3);
+    QVERIFY(!run_of(*window_)->has_unsaved());
+
+    QStringList stored;
+    for (const Record& record : stored_records(db_->path()))
+        stored.append(record.student);
+    QCOMPARE(stored, (QStringList{QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")}));
+}
+
+void TestGradingRun::unmarked_files_listed_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("listed");
+    const QString reason = QStringLiteral(": File format not supported");
+    QTest::addRow("five listed") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                                                QStringLiteral("c.txt"), QStringLiteral("d.txt"),
+                                                QStringLiteral("e.txt")}
+                                 << QStringLiteral("a.txt%1\nb.txt%1\nc.txt%1\nd.txt%1\ne.txt%1").arg(reason);
+    QTest::addRow("seven: five and a count")
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt"),
+                       QStringLiteral("d.txt"), QStringLiteral("e.txt"), QStringLiteral("f.txt"),
+                       QStringLiteral("g.txt")}
+        << QStringLiteral("a.txt%1\nb.txt%1\nc.txt%1\nd.txt%1\ne.txt%1\nand 2 more").arg(reason);
+    QTest::newRow("names with placeholders stay as they are")
+        << QStringList{QStringLiteral("S%1.txt"), QStringLiteral("%2%3%.txt")}
+        << QStringLiteral("S%1.txt: File format not supported\n%2%3%.txt: File format not supported");
+}
+
+void TestGradingRun::unmarked_files_listed()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, listed);
+    queue(make_files(names));
+    fill_fields();
+    MessageCapture capture;
+    click(*window_, "btn_run");
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
+    QCOMPARE(capture.messages.at(0).text,
+             QStringLiteral("Grading process finished. Results saved to database.\n\nCould not be marked:\n") + listed);
+}
+
+// A receipt made mid-run would rank the student among the files marked so far.
+void TestGradingRun::receipt_buttons_wait_for_the_run_end()
+{
+    MainWindow& w = *window_;
+    queue(make_files({QStringLiteral("s1.txt"), QStringLiteral("s2.txt")}));
+    fill_fields();
+    QTableWidget* table = widget<QTableWidget>(&w, "results_table");
+    auto receipt_states = [table] {
+        QString states;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            auto* button = table->cellWidget(row, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt"));
+            states += button->isEnabled() ? QLatin1Char('E') : QLatin1Char('d');
+        }
+        return states;
+    };
+    QStringList during;
+    connect(run_of(w), &GradingRun::result_added, this, [&] {
+        during.append(receipt_states());
+        // A click on a row's receipt button now asks for no file.
+        FileDialogs::queue_answer(QString());
+        QTest::mouseClick(table->cellWidget(0, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt")),
+                          Qt::LeftButton);
+        QVERIFY(FileDialogs::last_request().caption != QLatin1String("Save Receipt"));
+        FileDialogs::clear_answers();
+    });
+    QString at_end;
+    MessageCapture capture([&](ModernDialog*) { at_end = receipt_states(); });
+    click(w, "btn_run");
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+    QCOMPARE(during, (QStringList{QStringLiteral("d"), QStringLiteral("dd")}));
+    QCOMPARE(at_end, QStringLiteral("EE"));
+
+    // Once the run has ended the button works again.
+    FileDialogs::queue_answer(QString());
+    QTest::mouseClick(table->cellWidget(1, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt")), Qt::LeftButton);
+    QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Save Receipt"));
 }
 
 QTEST_MAIN(TestGradingRun)

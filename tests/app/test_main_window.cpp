@@ -2,13 +2,16 @@
 #include "app/main_window.h"
 #include "app/style_sheet.h"
 #include "app/widget_lookup.h"
+#include "pages/results_page.h"
 #include "paths/path_manager.h"
 #include "support/temp_database.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -36,6 +39,8 @@ private slots:
     void logo_absent();
     void class_property_chooses_look();
     void nine_character_colours_are_argb();
+
+    void minimum_size_fits_every_page();
 
 private:
     // A window whose asset folder is a temporary one, holding the logo or not.
@@ -217,6 +222,72 @@ void TestMainWindow::nine_character_colours_are_argb()
     QVERIFY(app_style_sheet().contains(QStringLiteral("selection-background-color: #FFD70040;")));
     QVERIFY(
         app_style_sheet().contains(QStringLiteral("QPushButton.secondary-btn:hover { background-color: #1A237E10; }")));
+}
+
+namespace {
+
+// Widgets laid out side by side in `root` (not the contents of tables and scroll areas) that
+// overlap, as "a / b" lines.
+QStringList overlapping_widgets(QWidget* root)
+{
+    QHash<QWidget*, QVector<QWidget*>> by_parent;
+    for (QWidget* child : root->findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->isWindow())
+            continue;
+        bool in_view = false;
+        for (QWidget* up = child->parentWidget(); up && up != root; up = up->parentWidget()) {
+            if (qobject_cast<QAbstractScrollArea*>(up))
+                in_view = true;
+        }
+        QWidget* parent = child->parentWidget();
+        if (!in_view && parent && parent->layout() && !qobject_cast<QAbstractScrollArea*>(parent))
+            by_parent[parent].append(child);
+    }
+    QStringList overlaps;
+    for (const QVector<QWidget*>& siblings : by_parent) {
+        for (int i = 0; i < siblings.size(); ++i) {
+            for (int j = i + 1; j < siblings.size(); ++j) {
+                if (siblings.at(i)->geometry().intersects(siblings.at(j)->geometry()))
+                    overlaps.append(siblings.at(i)->objectName() + QStringLiteral(" / ") +
+                                    siblings.at(j)->objectName());
+            }
+        }
+    }
+    return overlaps;
+}
+
+}  // namespace
+
+// At its minimum size the window gives every page at least what its layout needs, so nothing is
+// squeezed over anything else.
+void TestMainWindow::minimum_size_fits_every_page()
+{
+    const std::unique_ptr<MainWindow> window = make_window(false);
+    window->show();
+    QCoreApplication::processEvents();
+    const QSize before_run_end = window->minimumSize();
+    QVERIFY(before_run_end.width() > 280 && before_run_end.height() > 0);
+    // The export buttons that appear at a run's end do not grow the window under the lecturer.
+    widget<ResultsPage>(window.get(), "page_results")->show_export_buttons();
+    QCoreApplication::processEvents();
+    QCOMPARE(window->minimumSize(), before_run_end);
+    window->resize(window->minimumSize());
+    for (const char* nav : {"btn_nav_dash", "btn_nav_results", "btn_nav_graded"}) {
+        widget<QPushButton>(window.get(), nav)->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), window->minimumSize());
+        auto* page = widget<QStackedWidget>(window.get(), "stacked_widget")->currentWidget();
+        const QSize needed = page->minimumSizeHint();
+        QVERIFY2(page->width() >= needed.width() && page->height() >= needed.height(),
+                 qPrintable(QStringLiteral("%1: %2x%3 for %4x%5")
+                                .arg(page->objectName())
+                                .arg(page->width())
+                                .arg(page->height())
+                                .arg(needed.width())
+                                .arg(needed.height())));
+        const QStringList overlaps = overlapping_widgets(page);
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(QStringLiteral(", "))));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

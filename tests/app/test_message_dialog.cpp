@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 ModernDialog* find_dialog()
@@ -49,6 +51,8 @@ private slots:
     void icon_only_with_logo();
     void show_message_runs_modally_until_ok();
     void show_message_default_type_is_info();
+    void ask_choice_answers_data();
+    void ask_choice_answers();
 
 private:
     QTemporaryDir assets_;
@@ -245,6 +249,50 @@ void TestMessageDialog::show_message_default_type_is_info()
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
     QCOMPARE(capture.messages.at(0).text, QStringLiteral("Done."));
     QCOMPARE(capture.messages.at(0).type, QStringLiteral("info"));
+}
+
+void TestMessageDialog::ask_choice_answers_data()
+{
+    QTest::addColumn<QStringList>("choices");
+    QTest::addColumn<QString>("click");  // object name of the button to click, or empty to close
+    QTest::addColumn<QString>("answer");
+    const QStringList retry{QStringLiteral("Retry"), QStringLiteral("OK")};
+    QTest::addRow("first choice") << retry << QStringLiteral("btn_choice_0") << QStringLiteral("Retry");
+    QTest::addRow("last choice") << retry << QStringLiteral("btn_ok") << QStringLiteral("OK");
+    QTest::addRow("closed without a choice") << retry << QString() << QStringLiteral("OK");
+    const QStringList three{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    QTest::addRow("middle of three") << three << QStringLiteral("btn_choice_1") << QStringLiteral("B");
+}
+
+// The question is a message dialog with more buttons: same look, the last choice in the place of
+// "OK", the buttons left to right as given.
+void TestMessageDialog::ask_choice_answers()
+{
+    QFETCH(QStringList, choices);
+    QFETCH(QString, click);
+    QFETCH(QString, answer);
+    QStringList shown;
+    QString header;
+    MessageCapture capture([&](ModernDialog* dialog) {
+        QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        dialog->show();
+        QCoreApplication::processEvents();
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        for (QPushButton* button : buttons)
+            shown.append(button->text());
+        header = dialog->findChild<QFrame*>(QStringLiteral("DialogHeader"))->styleSheet();
+        QCOMPARE(dialog->width(), 400);
+        if (!click.isEmpty())
+            QTest::mouseClick(dialog->findChild<QPushButton*>(click), Qt::LeftButton);
+    });
+    QCOMPARE(ask_choice(nullptr, QStringLiteral("Database Error"), QStringLiteral("Not stored: S%1."), choices,
+                        QStringLiteral("error")),
+             answer);
+    QCOMPARE(shown, choices);
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.first().text, QStringLiteral("Not stored: S%1."));
+    QCOMPARE(capture.messages.first().type, QStringLiteral("error"));
+    QVERIFY(header.contains(StyleConfig::ERROR));
 }
 
 QTEST_MAIN(TestMessageDialog)

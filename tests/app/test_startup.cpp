@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +20,8 @@ private slots:
     void data_folder_failure_falls_back_to_working_dir();
     void database_path_is_in_data_folder();
     void init_db_logs_and_creates_table();
+    void program_starts_with_fusion_and_its_data_folder();
+    void program_exits_when_the_self_check_fails();
 
 private:
     QTemporaryDir home_;
@@ -68,6 +72,60 @@ void TestStartup::init_db_logs_and_creates_table()
     QCOMPARE(capture.text(), QStringLiteral("Database initialized at: %1\n").arg(DatabaseManager::DB_PATH));
     QVERIFY(QFile::exists(DatabaseManager::DB_PATH));
     QVERIFY(DatabaseManager::get_all_courses().isEmpty());
+}
+
+namespace {
+
+struct Started {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+// The real window program, offscreen, with `variables` added to its environment.
+Started start_program(const QString& data_home, const QStringList& variables)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
+    for (const QString& variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(BRINMOOR_GRADING_EXE), QStringList());
+    Started started;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return started;
+    started.exit_code = process.exitCode();
+    started.out = QString::fromUtf8(process.readAllStandardOutput());
+    started.err = QString::fromUtf8(process.readAllStandardError());
+    return started;
+}
+
+}  // namespace
+
+// The data folder is resolved before the application object exists: no program name is added to
+// the location. The style is Fusion.
+void TestStartup::program_starts_with_fusion_and_its_data_folder()
+{
+    const QString base = home_.filePath(QStringLiteral("program"));
+    const Started started = start_program(base, {QStringLiteral("BRINMOOR_STARTUP_REPORT=1")});
+    QCOMPARE(started.exit_code, 0);
+    QCOMPARE(started.out, QStringLiteral("style: fusion\ndatabase: ") + base +
+                              QStringLiteral("/BrinmoorUniversity/brinmoor_grading.db\n"));
+    QVERIFY(QFileInfo(base + QStringLiteral("/BrinmoorUniversity")).isDir());
+}
+
+void TestStartup::program_exits_when_the_self_check_fails()
+{
+    const Started started = start_program(home_.filePath(QStringLiteral("failing")),
+                                          {QStringLiteral("BRINMOOR_SELF_CHECK_FAIL=poppler cannot load a PDF"),
+                                           QStringLiteral("BRINMOOR_STARTUP_REPORT=1")});
+    QCOMPARE(started.exit_code, 1);
+    QCOMPARE(started.out, QStringLiteral("Missing dependencies needed for offline grading and PDF generation.\n"
+                                         "Error: poppler cannot load a PDF\n"
+                                         "Install them with: apt-get install libzip4 libexpat1 libpoppler-qt5-1 "
+                                         "libhpdf-2.3.0\n"));
 }
 
 QTEST_APPLESS_MAIN(TestStartup)

@@ -1,5 +1,6 @@
 #include "docx_builder.h"
 #include "storage/database_manager.h"
+#include "support/raw_database.h"
 
 #include <poppler-qt5.h>
 
@@ -71,6 +72,10 @@ private slots:
     void receipts();
     void output_failures_data();
     void output_failures();
+    void save_refuses_an_unusable_data_folder();
+    void read_only_database_refused_before_marking();
+    void receipts_never_replace_an_input();
+    void identifiers_with_placeholders();
 
 private:
     QString good_, short_, broken_, text_, missing_;
@@ -191,7 +196,7 @@ void TestBrinmoorGrade::table()
                                      "match).; \u2022 Font Size: Lost 15 pts: Incorrect size detected.; \u2022 "
                                      "Spacing: Lost 10 pts: Spacing is not 1.5 consistently.; \u2022 Length: Lost 20 "
                                      "pts: Too short (2 words).\n"
-                                     "S400            0  Perfect formatting.\n"));
+                                     "S400            0  Could not be marked: File format not supported\n"));
 }
 
 // Poppler sets up process-wide state on the first pages it draws; threads that do so at once
@@ -330,6 +335,90 @@ void TestBrinmoorGrade::output_failures()
     QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
     QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
     QCOMPARE(run.out.contains(QLatin1String("S100")), option != QLatin1String("--save"));
+}
+
+// The window falls back to the working directory; the command-line tool refuses instead.
+void TestBrinmoorGrade::save_refuses_an_unusable_data_folder()
+{
+    const QTemporaryDir home;
+    const QTemporaryDir work;
+    const QString blocker = home.filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocker);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), blocker);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(work.path());
+    process.start(QStringLiteral(BRINMOOR_GRADE_EXE),
+                  {QStringLiteral("--save"), QStringLiteral("--course=CS1"), good_});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("brinmoor-grade: cannot store results: cannot create the data folder '") + blocker +
+                 QStringLiteral("/BrinmoorUniversity': Not a directory\n"));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// Checked once, before marking, as a locked or unreadable database is: not once per file.
+void TestBrinmoorGrade::read_only_database_refused_before_marking()
+{
+    const QTemporaryDir home;
+    const Run first =
+        run_tool({QStringLiteral("--save"), QStringLiteral("--course=CS1"), good_}, QString(), home.path());
+    QCOMPARE(first.exit_code, 0);
+    const QString db = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    make_read_only(db);
+    const Run run = run_tool({QStringLiteral("--save"), QStringLiteral("--course=CS1"), good_, short_, text_},
+                             QString(), home.path());
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("brinmoor-grade: cannot store results: attempt to write a readonly "
+                                               "database")),
+             qPrintable(run.err));
+    QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
+    QCOMPARE(run.out, QString());
+}
+
+// Receipts pointed at the submissions' own folder: a PDF submission is never replaced by its receipt.
+void TestBrinmoorGrade::receipts_never_replace_an_input()
+{
+    const QTemporaryDir folder;
+    const QString submission = folder.filePath(QStringLiteral("S1004.pdf"));
+    QFile file(submission);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("the student's own PDF");
+    file.close();
+    const QString docx = folder.filePath(QStringLiteral("S1005.docx"));
+    QVERIFY(QFile::copy(good_, docx));
+    const Run run = run_tool({QStringLiteral("--receipts"), folder.path() + QStringLiteral("/."),
+                              QStringLiteral("--course=CS1"), QStringLiteral("--lecturer=Dr A"), submission, docx});
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.err, QStringLiteral("brinmoor-grade: the receipt of S1004 was not written: it would replace the "
+                                     "submission '") +
+                          folder.path() + QStringLiteral("/S1004.pdf'\n"));
+    QFile kept(submission);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("the student's own PDF"));
+    QVERIFY(QFileInfo(folder.filePath(QStringLiteral("S1005.pdf"))).size() > 0);
+}
+
+void TestBrinmoorGrade::identifiers_with_placeholders()
+{
+    const QTemporaryDir folder;
+    QStringList files;
+    for (const char* name : {"S%3.txt", "%1%2.txt", "100%.txt"}) {
+        files.append(folder.filePath(QString::fromUtf8(name)));
+        QFile file(files.last());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const Run run = run_tool(files);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, QStringLiteral("STUDENT  GRADE  LOST MARKS\n"
+                                     "S%3          0  Could not be marked: File format not supported\n"
+                                     "%1%2         0  Could not be marked: File format not supported\n"
+                                     "100%         0  Could not be marked: File format not supported\n"));
 }
 
 QTEST_GUILESS_MAIN(TestBrinmoorGrade)

@@ -52,6 +52,8 @@ private slots:
     void lost_marks_data();
     void lost_marks();
     void table();
+    void table_placeholders_data();
+    void table_placeholders();
 };
 
 void TestResultFormat::json_lines_data()
@@ -97,12 +99,16 @@ void TestResultFormat::lost_marks_data()
     QTest::addRow("nothing lost") << PERFECT << "Perfect formatting.";
     QTest::addRow("penalty, not a short content mark")
         << PENALISED << "\u2022 Format Penalty: Deduction: Used bullet points instead of paragraphs.";
-    QTest::addRow("PDF") << PDF << "Perfect formatting.";
-    QTest::addRow("unsupported") << UNSUPPORTED << "Perfect formatting.";
-    QTest::addRow("DOCX error") << DOCX_ERROR << "Perfect formatting.";
-    QTest::addRow("PDF error") << PDF_ERROR << "Perfect formatting.";
+    // The same summary as the window's: unmarked files and PDFs say what they are.
+    QTest::addRow("PDF") << PDF << "Formatting not checked (PDF)";
+    QTest::addRow("unsupported") << UNSUPPORTED << "Could not be marked: File format not supported";
+    QTest::addRow("DOCX error") << DOCX_ERROR << "Could not be marked: Not a DOCX file: word/document.xml is missing";
+    QTest::addRow("PDF error") << PDF_ERROR << "Could not be marked: The PDF file is password-protected";
+    QTest::addRow("PDF error with its Error entry") << result(0, "Error: The PDF file is password-protected",
+                                                              {{"Error", "0", "The PDF file is password-protected"}})
+                                                    << "Could not be marked: The PDF file is password-protected";
     QTest::addRow("error saying Lost") << result(0, "Error: Lost connection", {{"Error", "0", "Lost connection"}})
-                                       << "\u2022 Error: Lost connection";
+                                       << "Could not be marked: Lost connection";
 }
 
 void TestResultFormat::lost_marks()
@@ -120,6 +126,29 @@ void TestResultFormat::table()
                             "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections."));
     QCOMPARE(table_row(QStringLiteral("LONGNAME1.docx"), PERFECT, 9),
              QStringLiteral("LONGNAME1    100  Perfect formatting."));
+}
+
+void TestResultFormat::table_placeholders_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("row");
+    // Identifiers are user text: QString::arg would fill their %N with the other columns.
+    QTest::newRow("S%3") << "/c/S%3.docx"
+                         << "S%3           80  \u2022 Font Size: Lost 15 pts: Incorrect size detected.; "
+                            "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections.";
+    QTest::newRow("%1%2") << "%1%2.docx"
+                          << "%1%2          80  \u2022 Font Size: Lost 15 pts: Incorrect size detected.; "
+                             "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections.";
+    QTest::newRow("100%") << "100%.docx"
+                          << "100%          80  \u2022 Font Size: Lost 15 pts: Incorrect size detected.; "
+                             "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections.";
+}
+
+void TestResultFormat::table_placeholders()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, row);
+    QCOMPARE(table_row(file, CAPPED, 9), row);
 }
 
 QTEST_GUILESS_MAIN(TestResultFormat)

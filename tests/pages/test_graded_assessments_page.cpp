@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 struct Card {
@@ -124,6 +126,9 @@ private slots:
     void empty_database_shows_only_the_label();
     void cards_four_to_a_row_data();
     void cards_four_to_a_row();
+    void cards_reflow_to_the_width_data();
+    void cards_reflow_to_the_width();
+    void accessible_names_and_tab_order();
     void cards_are_rebuilt_on_every_visit();
     void refresh_keeps_the_student_view();
     void course_codes_are_plain_text_data();
@@ -272,6 +277,97 @@ void TestGradedAssessmentsPage::cards_four_to_a_row()
     QVERIFY(!widget<QWidget>(&window, "courses_container")->findChild<QLabel*>());
 }
 
+void TestGradedAssessmentsPage::cards_reflow_to_the_width_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("per_row");
+    QTest::addRow("default width") << 1200 << 3;
+    QTest::addRow("wide enough for four") << 1300 << 4;
+    QTest::addRow("very wide, still four") << 1900 << 4;
+    QTest::addRow("window's minimum width: as many as fit") << 0 << 0;
+}
+
+// As many cards as fit, at most four, spacing and size kept; never a horizontal scroll bar.
+void TestGradedAssessmentsPage::cards_reflow_to_the_width()
+{
+    QFETCH(int, width);
+    QFETCH(int, per_row);
+    TempDatabase db;
+    for (int i = 1; i <= 9; ++i)
+        save(QStringLiteral("C%1").arg(i), QStringLiteral("S1"));
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    // Shown first at another width, then resized: the grid follows.
+    window.resize(width == 1200 ? 1900 : 1200, 800);
+    QCoreApplication::processEvents();
+    window.resize(width > 0 ? width : window.minimumWidth(), 800);
+    QCoreApplication::processEvents();
+
+    const QVector<Card> cards = cards_of(window);
+    QCOMPARE(cards.size(), 9);
+    auto* scroll = widget<QScrollArea>(&window, "scroll_courses");
+    if (per_row == 0) {
+        for (const Card& card : cards)
+            per_row = std::max(per_row, card.column + 1);
+        // One more card would not have fitted.
+        const QMargins margins = widget<QGridLayout>(&window, "courses_grid")->contentsMargins();
+        QVERIFY(per_row >= 1);
+        QVERIFY(per_row == 4 ||
+                margins.left() + (per_row + 1) * 220 - 20 + margins.right() > scroll->viewport()->width());
+    }
+    QCOMPARE(scroll->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (int i = 0; i < cards.size(); ++i) {
+        QCOMPARE(cards.at(i).row, i / per_row);
+        QCOMPARE(cards.at(i).column, i % per_row);
+        QCOMPARE(cards.at(i).button->size(), QSize(200, 120));
+        // Whole inside the visible width.
+        const QRect in_viewport(cards.at(i).button->mapTo(scroll->viewport(), QPoint(0, 0)),
+                                cards.at(i).button->size());
+        QVERIFY2(in_viewport.right() < scroll->viewport()->width(), qPrintable(QString::number(in_viewport.right())));
+    }
+    QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->horizontalSpacing(), 20);
+    if (per_row > 1)
+        QCOMPARE(cards.at(1).button->x() - cards.at(0).button->x(), 220);
+}
+
+namespace {
+
+// The next widget Tab reaches after `from`: the focus chain without the widgets Tab skips.
+QWidget* next_tab_stop(QWidget* from)
+{
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+}  // namespace
+
+// A screen reader names every control of both views, and Tab walks them in reading order.
+void TestGradedAssessmentsPage::accessible_names_and_tab_order()
+{
+    TempDatabase db;
+    for (const char* course : {"CS1", "CS2", "CS3"})
+        save(QString::fromLatin1(course), QStringLiteral("S1"));
+    MainWindow window;
+    go_to(window, 2);
+    auto* page = widget<QWidget>(&window, "page_graded");
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+            qobject_cast<QTableWidget*>(control) || qobject_cast<QScrollArea*>(control))
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    }
+    const QVector<Card> cards = cards_of(window);
+    QCOMPARE(cards.at(0).button->accessibleName(), QStringLiteral("Course CS1"));
+    QCOMPARE(next_tab_stop(cards.at(0).button), cards.at(1).button);
+    QCOMPARE(next_tab_stop(cards.at(1).button), cards.at(2).button);
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&window, "btn_back_courses")),
+             widget<QLineEdit>(&window, "txt_search_student"));
+    QCOMPARE(next_tab_stop(widget<QLineEdit>(&window, "txt_search_student")),
+             widget<QTableWidget>(&window, "table_history"));
+}
+
 void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
 {
     TempDatabase db;
@@ -295,15 +391,16 @@ void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
     const QVector<Card> cards = cards_of(window);
     QCOMPARE(cards.size(), 6);
     QCOMPARE(cards.last().button->text(), QStringLiteral("C6"));
+    // At the default 1200 pixels three cards fit a row: four would need 860 of the page's 840.
     QCOMPARE(cards.last().row, 1);
-    QCOMPARE(cards.last().column, 1);
+    QCOMPARE(cards.last().column, 2);
     // The old cards are gone, not merely taken out of the grid.
     QCOMPARE(widget<QWidget>(&window, "courses_container")->findChildren<QPushButton*>().size(), 6);
     // And the new ones are on screen, laid out in their cells.
     QVERIFY(widget<QWidget>(&window, "courses_container")->isVisible());
     QVERIFY(cards.last().button->isVisible());
-    QCOMPARE(cards.at(5).button->x(), cards.at(1).button->x());
-    QVERIFY(cards.at(5).button->y() > cards.at(1).button->y());
+    QCOMPARE(cards.at(5).button->x(), cards.at(2).button->x());  // under the card above it
+    QVERIFY(cards.at(5).button->y() > cards.at(2).button->y());
     QVERIFY(cards.at(1).button->x() > cards.at(0).button->x());
 }
 

@@ -60,6 +60,8 @@ private slots:
     void buttons_ask_for_their_export_data();
     void buttons_ask_for_their_export();
     void clear_results_for_a_new_run();
+    void subtitle_names_course_and_count();
+    void accessible_names_and_tab_order();
 
 private:
     QTemporaryDir xdg_;
@@ -182,8 +184,10 @@ void TestResultsPage::grade_colour_by_band()
 void TestResultsPage::lost_marks_summary_data()
 {
     QTest::addColumn<Breakdown>("breakdown");
+    QTest::addColumn<QString>("feedback");
     QTest::addColumn<QString>("summary");
 
+    const QString complete = QStringLiteral("Grading Complete. See breakdown for details.");
     const BreakdownEntry font_ok = entry("Font Name", "15/15", "Correct (Times New Roman)");
     const BreakdownEntry size_lost = entry("Font Size", "0/15", "Lost 15 pts: Incorrect size detected.");
     const BreakdownEntry spacing_ok = entry("Spacing", "10/10", "Correct (1.5 lines)");
@@ -193,39 +197,59 @@ void TestResultsPage::lost_marks_summary_data()
 
     QTest::addRow("size lost and capped")
         << Breakdown{font_ok, size_lost, spacing_ok, length_ok, entry("Content", "40/40", "Rubric match: 100%"), cap}
+        << complete
         << QStringLiteral("\u2022 Font Size: Lost 15 pts: Incorrect size detected.\n"
                           "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections.");
     QTest::addRow("failed length listed, content never")
-        << Breakdown{font_ok, entry("Length", "19/20", "Lost 1 pts: Too short (499 words)."), content_low}
+        << Breakdown{font_ok, entry("Length", "19/20", "Lost 1 pts: Too short (499 words)."), content_low} << complete
         << QStringLiteral("\u2022 Length: Lost 1 pts: Too short (499 words).");
     QTest::addRow("format penalty by its minus")
-        << Breakdown{entry("Format Penalty", "-40", "Deduction: Used bullet points instead of paragraphs.")}
+        << Breakdown{entry("Format Penalty", "-40", "Deduction: Used bullet points instead of paragraphs.")} << complete
         << QStringLiteral("\u2022 Format Penalty: Deduction: Used bullet points instead of paragraphs.");
-    QTest::addRow("all passed") << Breakdown{font_ok, spacing_ok, length_ok, content_low}
+    QTest::addRow("all passed") << Breakdown{font_ok, spacing_ok, length_ok, content_low} << complete
                                 << QStringLiteral("Perfect formatting.");
+    // A PDF's formatting is never looked at: it is not "perfect".
     QTest::addRow("pdf result") << Breakdown{entry("Format", "N/A", "PDF used (Formatting skipped)"),
                                              entry("Content", "42", "Based on length")}
-                                << QStringLiteral("Perfect formatting.");
+                                << QStringLiteral("PDF processed. Strict formatting checks skipped.")
+                                << QStringLiteral("Formatting not checked (PDF)");
+    // Files that could not be marked say so, with the failure's own reason.
     QTest::addRow("unsupported format") << Breakdown{entry("Error", "0/100", "File format not supported")}
-                                        << QStringLiteral("Perfect formatting.");
+                                        << QStringLiteral("Unsupported file format.")
+                                        << QStringLiteral("Could not be marked: File format not supported");
     QTest::addRow("failed docx") << Breakdown{entry("Error", "0", "Not a zip archive")}
-                                 << QStringLiteral("Perfect formatting.");
-    QTest::addRow("failure message saying Lost") << Breakdown{entry("Error", "0", "Lost connection to file")}
-                                                 << QStringLiteral("\u2022 Error: Lost connection to file");
+                                 << QStringLiteral("Error: Not a zip archive")
+                                 << QStringLiteral("Could not be marked: Not a zip archive");
+    QTest::addRow("failed pdf with its Error entry")
+        << Breakdown{entry("Error", "0", "The PDF file is password-protected")}
+        << QStringLiteral("Error: The PDF file is password-protected")
+        << QStringLiteral("Could not be marked: The PDF file is password-protected");
+    QTest::addRow("failed pdf, reason in the feedback alone")
+        << Breakdown() << QStringLiteral("Error: The PDF file is password-protected")
+        << QStringLiteral("Could not be marked: The PDF file is password-protected");
+    QTest::addRow("failure message saying Lost")
+        << Breakdown{entry("Error", "0", "Lost connection to file")} << QStringLiteral("Error: Lost connection to file")
+        << QStringLiteral("Could not be marked: Lost connection to file");
     QTest::addRow("hyphen in a marks text")
-        << Breakdown{entry("Odd", "a-b", "fine")} << QStringLiteral("\u2022 Odd: fine");
+        << Breakdown{entry("Odd", "a-b", "fine")} << complete << QStringLiteral("\u2022 Odd: fine");
     QTest::addRow("lost in lower case is not Lost")
-        << Breakdown{entry("Odd", "1/1", "nothing lost")} << QStringLiteral("Perfect formatting.");
-    QTest::addRow("empty breakdown") << Breakdown() << QStringLiteral("Perfect formatting.");
+        << Breakdown{entry("Odd", "1/1", "nothing lost")} << complete << QStringLiteral("Perfect formatting.");
+    QTest::addRow("empty breakdown") << Breakdown() << complete << QStringLiteral("Perfect formatting.");
+    QTest::newRow("placeholders in a comment stay as written")
+        << Breakdown{entry("Font %1", "0/15", "Lost %2 %3 %")} << complete
+        << QStringLiteral("\u2022 Font %1: Lost %2 %3 %");
 }
 
 void TestResultsPage::lost_marks_summary()
 {
     QFETCH(Breakdown, breakdown);
+    QFETCH(QString, feedback);
     QFETCH(QString, summary);
     MainWindow& w = *window_;
     const int row = page(w)->append_result_row();
-    page(w)->fill_result_row(row, QStringLiteral("s1"), result_of(50, breakdown));
+    GradingResult result = result_of(50, breakdown);
+    result.feedback = feedback;
+    page(w)->fill_result_row(row, QStringLiteral("s1"), result);
     QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(row, 2)->text(), summary);
 }
 
@@ -362,6 +386,54 @@ void TestResultsPage::clear_results_for_a_new_run()
     QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 0);
     QVERIFY(widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
+}
+
+void TestResultsPage::subtitle_names_course_and_count()
+{
+    MainWindow& w = *window_;
+    QLabel* subtitle = widget<QLabel>(&w, "lbl_results_subtitle");
+    GradingResult result = result_of(70);
+    result.course_code = QStringLiteral("CS%1 <b>");
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result);
+    QCOMPARE(subtitle->text(),
+             QStringLiteral("Review grades and generate official receipts \u00b7 CS%1 <b> \u00b7 1 result"));
+    QCOMPARE(subtitle->textFormat(), Qt::PlainText);
+    for (int i = 0; i < 39; ++i)
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s"), result_of(70));
+    QCOMPARE(subtitle->text(),
+             QStringLiteral("Review grades and generate official receipts \u00b7 CS11 \u00b7 40 results"));
+    page(w)->clear_results();
+    QCOMPARE(subtitle->text(), QStringLiteral("Review grades and generate official receipts"));
+}
+
+namespace {
+
+// The next widget Tab reaches after `from`: the focus chain without the widgets Tab skips.
+QWidget* next_tab_stop(QWidget* from)
+{
+    QWidget* next = from->nextInFocusChain();
+    while (next != from && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+}  // namespace
+
+// A screen reader names every control of the page, and Tab walks it in reading order.
+void TestResultsPage::accessible_names_and_tab_order()
+{
+    MainWindow& w = *window_;
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("S7"), result_of(70));
+    page(w)->show_export_buttons();
+    for (QWidget* control : page(w)->findChildren<QWidget*>()) {
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QTableWidget*>(control))
+            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+    }
+    auto* receipt = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3)->findChild<QPushButton*>();
+    QCOMPARE(receipt->accessibleName(), QStringLiteral("PDF Receipt for S7"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_csv")), widget<QPushButton>(&w, "btn_batch"));
+    QWidget* after_batch = next_tab_stop(widget<QPushButton>(&w, "btn_batch"));
+    QCOMPARE(after_batch, widget<QTableWidget>(&w, "results_table"));
 }
 
 QTEST_MAIN(TestResultsPage)

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 ClassResult member(const QString& student, int grade, const QString& course = QStringLiteral("CS101"))
@@ -142,6 +144,68 @@ private slots:
         // The failed one still counts in the class.
         const PdfProbe third(QDir(out.path()).filePath(QStringLiteral("S3.pdf")));
         QCOMPARE(run_text(third, QStringLiteral("Class Position: ")), QStringLiteral("Class Position: 3 of 3"));
+    }
+
+    // A receipt never replaces a file it is told to keep, however that file is reached.
+    void kept_files_are_never_replaced_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addRow("same path") << "same";
+        QTest::addRow("path with a dot segment") << "dotted";
+        QTest::addRow("symbolic link to the submission") << "symlink";
+        QTest::addRow("hard link to the submission") << "hardlink";
+    }
+    void kept_files_are_never_replaced()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir out;
+        QTemporaryDir elsewhere;
+        const QString receipt = QDir(out.path()).filePath(QStringLiteral("S2.pdf"));
+        QString submission = receipt;
+        QString kept = receipt;
+        if (how == QLatin1String("dotted")) {
+            kept = out.path() + QStringLiteral("/./S2.pdf");
+        } else if (how == QLatin1String("symlink") || how == QLatin1String("hardlink")) {
+            // The submission lives elsewhere; the folder holds another name for it.
+            submission = QDir(elsewhere.path()).filePath(QStringLiteral("work.pdf"));
+            kept = submission;
+        }
+        {
+            QFile file(submission);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("submitted");
+        }
+        if (how == QLatin1String("symlink"))
+            QVERIFY(QFile::link(submission, receipt));
+        if (how == QLatin1String("hardlink"))
+            QCOMPARE(::link(QFile::encodeName(submission).constData(), QFile::encodeName(receipt).constData()), 0);
+
+        const QVector<ReceiptFailure> failures = write_class_receipts(
+            out.path(), QString(), {member(QStringLiteral("S1"), 80), member(QStringLiteral("S2"), 70)}, {kept});
+        QCOMPARE(failures.size(), 1);
+        QCOMPARE(failures.first().student, QStringLiteral("S2"));
+        QCOMPARE(failures.first().file, receipt);
+        QCOMPARE(failures.first().reason,
+                 QStringLiteral("it would replace the submission '") + receipt + QStringLiteral("'"));
+        QFile file(submission);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("submitted"));
+        QVERIFY(QFileInfo(QDir(out.path()).filePath(QStringLiteral("S1.pdf"))).size() > 0);
+    }
+
+    void receipts_written_twice_are_named()
+    {
+        const QVector<ClassResult> batch = {member(QStringLiteral("S7"), 80),  member(QStringLiteral("S1"), 70),
+                                            member(QStringLiteral("S7"), 60),  member(QStringLiteral("S%1"), 50),
+                                            member(QStringLiteral("S%1"), 40), member(QStringLiteral("S7"), 30)};
+        QCOMPARE(receipts_written_twice(batch), (QStringList{QStringLiteral("S7.pdf"), QStringLiteral("S%1.pdf")}));
+        QCOMPARE(receipts_written_twice({member(QStringLiteral("S1"), 1)}), QStringList());
+        // Not written is not written twice: one failure of S7 leaves two writes, two leave one.
+        const QVector<ReceiptFailure> one{{QStringLiteral("S7"), QStringLiteral("x"), QString()}};
+        QCOMPARE(receipts_written_twice(batch, one),
+                 (QStringList{QStringLiteral("S7.pdf"), QStringLiteral("S%1.pdf")}));
+        const QVector<ReceiptFailure> two = one + one;
+        QCOMPARE(receipts_written_twice(batch, two), QStringList{QStringLiteral("S%1.pdf")});
     }
 
     void grade_sheet_rows_keep_batch_order()

@@ -2,10 +2,16 @@
 // file, as a second window or the command-line tool would.
 //   db_writer DB_PATH COURSE PREFIX COUNT GRADE
 // saves PREFIX0000 .. PREFIX{COUNT-1} in COURSE with GRADE; exits 1 on the first failure.
+//   db_writer hold DB_PATH SECONDS
+// takes the database's write lock, says "locked", and keeps it for SECONDS (or until killed).
 #include "storage/database_manager.h"
 
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 
@@ -13,6 +19,20 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QLatin1String("hold")) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(args.at(2));
+        QSqlQuery lock(db);
+        if (!db.open() || !lock.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            std::fprintf(stderr, "cannot lock: %s\n", qPrintable(lock.lastError().text()));
+            return 1;
+        }
+        std::fputs("locked\n", stdout);
+        std::fflush(stdout);
+        QThread::sleep(args.at(3).toULong());
+        lock.exec(QStringLiteral("ROLLBACK"));
+        return 0;
+    }
     if (args.size() != 6) {
         std::fputs("usage: db_writer DB_PATH COURSE PREFIX COUNT GRADE\n", stderr);
         return 2;

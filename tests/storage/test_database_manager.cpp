@@ -13,6 +13,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
@@ -62,6 +63,10 @@ private slots:
     void unusable_file_fails();
     void concurrent_writers_lose_nothing_data();
     void concurrent_writers_lose_nothing();
+    void strict_data_folder_refuses();
+    void check_writable_data();
+    void check_writable();
+    void locked_save_gives_up_with_its_reason();
 
 private:
     QByteArray saved_xdg_;
@@ -493,6 +498,88 @@ void TestDatabaseManager::concurrent_writers_lose_nothing()
         for (const StudentRecord& r : records)
             QCOMPARE(r.grade, r.student_identifier.startsWith(prefix_a) ? 40 : 75);
     }
+}
+
+void TestDatabaseManager::strict_data_folder_refuses()
+{
+    QTemporaryFile blocker;
+    QVERIFY(blocker.open());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));
+    const QString previous = DatabaseManager::DB_PATH;
+    QString error;
+    bool resolved = true;
+    QString logged;
+    {
+        StdoutCapture out;
+        resolved = DatabaseManager::resolve_db_path_strictly(&error);
+        logged = out.text();
+    }
+    QVERIFY(!resolved);
+    // With the application object, Qt has added the program's name to the location.
+    QCOMPARE(error, QStringLiteral("cannot create the data folder '") +
+                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                        QStringLiteral("/BrinmoorUniversity': Not a directory"));
+    QCOMPARE(DatabaseManager::DB_PATH, previous);
+    QCOMPARE(logged, QString());  // the caller says it, once
+
+    const QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    QVERIFY(DatabaseManager::resolve_db_path_strictly(&error));
+    QCOMPARE(DatabaseManager::DB_PATH, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+                                           QStringLiteral("/BrinmoorUniversity/brinmoor_grading.db"));
+    DatabaseManager::DB_PATH = previous;
+}
+
+void TestDatabaseManager::check_writable_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("reason");
+    QTest::addRow("writable") << "writable" << QString();
+    QTest::addRow("read-only") << "read-only"
+                               << "attempt to write a readonly database";
+}
+
+// The table alone is not proof: a read-only file has one and still refuses every result.
+void TestDatabaseManager::check_writable()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, reason);
+    TempDatabase db;
+    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 77, QStringLiteral("kept"), SAMPLE);
+    if (state == QLatin1String("read-only"))
+        make_read_only(db.path());
+    QString thrown;
+    try {
+        DatabaseManager::check_writable();
+    } catch (const DatabaseError& error) {
+        thrown = error.reason;
+    }
+    QCOMPARE(thrown, reason);
+    QCOMPARE(raw_query(db.path(), QStringLiteral("SELECT COUNT(*) FROM results")).at(0).at(0).toInt(), 1);
+}
+
+// Another process holds the write lock: a save with a short wait gives up with SQLite's reason and
+// stores nothing; once the lock is gone it goes through.
+void TestDatabaseManager::locked_save_gives_up_with_its_reason()
+{
+    TempDatabase db;
+    QProcess holder;
+    holder.start(QStringLiteral(BRINMOOR_DB_WRITER), {QStringLiteral("hold"), db.path(), QStringLiteral("600")});
+    QVERIFY(holder.waitForReadyRead(60000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+    QString reason;
+    try {
+        DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 50, QString(), {},
+                                     DatabaseManager::GUI_BUSY_TIMEOUT_MS);
+    } catch (const DatabaseError& error) {
+        reason = error.reason;
+    }
+    QCOMPARE(reason, QStringLiteral("database is locked"));
+    holder.kill();
+    QVERIFY(holder.waitForFinished(60000));
+    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 50, QString(), {},
+                                 DatabaseManager::GUI_BUSY_TIMEOUT_MS);
+    QCOMPARE(raw_query(db.path(), QStringLiteral("SELECT COUNT(*) FROM results")).at(0).at(0).toInt(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseManager)
