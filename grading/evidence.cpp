@@ -28,8 +28,10 @@ QString opening_words(const QString& text)
 
 QVector<EvidenceGroup> by_count(QVector<EvidenceGroup> groups)
 {
-    std::stable_sort(groups.begin(), groups.end(),
-                     [](const EvidenceGroup& a, const EvidenceGroup& b) { return a.count > b.count; });
+    // Largest first; the rest past the distinct causes kept always comes last.
+    std::stable_sort(groups.begin(), groups.end(), [](const EvidenceGroup& a, const EvidenceGroup& b) {
+        return a.others != b.others ? b.others : a.count > b.count;
+    });
     return groups;
 }
 
@@ -157,7 +159,12 @@ void EvidenceCollector::begin_paragraph()
 void EvidenceCollector::add(QVector<EvidenceGroup>& groups, const QString& shown, Source source,
                             const QString& style_name)
 {
-    const QString kept_shown = evidence_clip(shown);
+    // A name over the limit is clipped once, not on each of the runs that show it.
+    if (shown.size() > MAX_TEXT && shown != long_shown_) {
+        long_shown_ = shown;
+        clipped_shown_ = evidence_clip(shown);
+    }
+    const QString& kept_shown = shown.size() > MAX_TEXT ? clipped_shown_ : shown;
     const QString kept_style = evidence_clip(style_name);
     EvidenceGroup* group = nullptr;
     for (EvidenceGroup& g : groups) {
@@ -190,8 +197,14 @@ void EvidenceCollector::add_run(const std::optional<QString>& own_typeface,
     ++runs_;
     if (!own_typeface || !own_typeface->contains(TNR))
         add(font_name_, typeface.value.value_or(QString()), typeface.source, typeface.style_name);
-    if (!own_size_half_points || *own_size_half_points != 24)
-        add(font_size_, size.value ? DocxStyles::describe_size(*size.value) : QString(), size.source, size.style_name);
+    if (!own_size_half_points || *own_size_half_points != 24) {
+        // Runs of a document mostly show one size: its text is made once.
+        if (size.value && *size.value != described_size_) {
+            described_size_ = *size.value;
+            size_text_ = DocxStyles::describe_size(described_size_);
+        }
+        add(font_size_, size.value ? size_text_ : QString(), size.source, size.style_name);
+    }
 }
 
 void EvidenceCollector::end_paragraph(const QString& text, const QString& style_name, std::optional<double> own_spacing,

@@ -122,6 +122,10 @@ private:
     QVector<EvidenceGroup> font_size_;
     QVector<EvidenceGroup> spacing_;
     QVector<EvidenceGroup> list_items_;
+    QString long_shown_;
+    QString clipped_shown_;
+    int described_size_ = -1;
+    QString size_text_;
 };
 
 // A name or text as evidence keeps it: at most `limit` characters, "…" after a cut.
