@@ -172,28 +172,61 @@ DocxStyles::Resolved<QString> DocxStyles::typeface_at(const Formatting& level, S
     return seen;
 }
 
-DocxStyles::Resolved<QString> DocxStyles::typeface(const RunOwn& run, const QString& paragraph_style_id) const
+DocxStyles::Resolved<QString> DocxStyles::paragraph_typeface(const QString& paragraph_style_id) const
 {
-    Resolved<QString> seen =
-        typeface_at(Formatting{run.typeface, run.theme, std::nullopt, std::nullopt}, Source::Own, QString());
-    if (seen.source != Source::None)
-        return seen;
+    Resolved<QString> seen;
     const auto pick = [&](const Formatting& f, Source source, const QString& name) {
         seen = typeface_at(f, source, name);
         return seen.source != Source::None;
     };
-    if (walk(find(run.character_style, Type::Character), Source::CharacterStyle, pick) ||
-        walk(paragraph_style(paragraph_style_id), Source::ParagraphStyle, pick))
+    if (walk(paragraph_style(paragraph_style_id), Source::ParagraphStyle, pick))
         return seen;
     return typeface_at(defaults_, Source::Defaults, QString());
 }
 
-DocxStyles::Resolved<int> DocxStyles::size_half_points(const RunOwn& run, const QString& paragraph_style_id) const
+DocxStyles::Resolved<int> DocxStyles::paragraph_size(const QString& paragraph_style_id) const
+{
+    Resolved<int> seen;
+    const auto pick = [&](const Formatting& f, Source source, const QString& name) {
+        if (!f.size_half_points)
+            return false;
+        seen = {f.size_half_points, source, name};
+        return true;
+    };
+    if (walk(paragraph_style(paragraph_style_id), Source::ParagraphStyle, pick))
+        return seen;
+    if (defaults_.size_half_points)
+        seen = {defaults_.size_half_points, Source::Defaults, QString()};
+    return seen;
+}
+
+DocxStyles::ParagraphView DocxStyles::paragraph(const QString& paragraph_style_id) const
+{
+    return {paragraph_style_name(paragraph_style_id), paragraph_typeface(paragraph_style_id),
+            paragraph_size(paragraph_style_id), line_spacing(std::nullopt, paragraph_style_id)};
+}
+
+DocxStyles::Resolved<QString> DocxStyles::typeface(const RunOwn& run, const ParagraphView& paragraph) const
+{
+    Resolved<QString> seen;
+    if (run.typeface || run.theme != Theme::None) {
+        seen = typeface_at(Formatting{run.typeface, run.theme, std::nullopt, std::nullopt}, Source::Own, QString());
+        return seen;
+    }
+    const auto pick = [&](const Formatting& f, Source source, const QString& name) {
+        seen = typeface_at(f, source, name);
+        return seen.source != Source::None;
+    };
+    if (walk(find(run.character_style, Type::Character), Source::CharacterStyle, pick))
+        return seen;
+    return paragraph.typeface;
+}
+
+DocxStyles::Resolved<int> DocxStyles::size_half_points(const RunOwn& run, const ParagraphView& paragraph) const
 {
     Resolved<int> seen;
     if (run.size_half_points) {
-        seen.value = run.size_half_points;
-        seen.source = Source::Own;
+        seen = {run.size_half_points, Source::Own, QString()};
         return seen;
     }
     const auto pick = [&](const Formatting& f, Source source, const QString& name) {
@@ -202,12 +235,27 @@ DocxStyles::Resolved<int> DocxStyles::size_half_points(const RunOwn& run, const 
         seen = {f.size_half_points, source, name};
         return true;
     };
-    if (walk(find(run.character_style, Type::Character), Source::CharacterStyle, pick) ||
-        walk(paragraph_style(paragraph_style_id), Source::ParagraphStyle, pick))
+    if (walk(find(run.character_style, Type::Character), Source::CharacterStyle, pick))
         return seen;
-    if (defaults_.size_half_points)
-        seen = {defaults_.size_half_points, Source::Defaults, QString()};
-    return seen;
+    return paragraph.size_half_points;
+}
+
+DocxStyles::Resolved<DocxStyles::LineSpacing> DocxStyles::line_spacing(const std::optional<LineSpacing>& own,
+                                                                       const ParagraphView& paragraph) const
+{
+    if (own)
+        return {own, Source::Own, QString()};
+    return paragraph.line_spacing;
+}
+
+DocxStyles::Resolved<QString> DocxStyles::typeface(const RunOwn& run, const QString& paragraph_style_id) const
+{
+    return typeface(run, paragraph(paragraph_style_id));
+}
+
+DocxStyles::Resolved<int> DocxStyles::size_half_points(const RunOwn& run, const QString& paragraph_style_id) const
+{
+    return size_half_points(run, paragraph(paragraph_style_id));
 }
 
 DocxStyles::Resolved<DocxStyles::LineSpacing> DocxStyles::line_spacing(const std::optional<LineSpacing>& own,

@@ -88,6 +88,19 @@ public:
     Resolved<int> size_half_points(const RunOwn& run, const QString& paragraph_style_id) const;
     Resolved<LineSpacing> line_spacing(const std::optional<LineSpacing>& own, const QString& paragraph_style_id) const;
 
+    // What a paragraph's style (and below it the defaults) gives every run of it, worked out once
+    // per paragraph so each run costs only its own settings and its character style.
+    struct ParagraphView {
+        QString style_name;
+        Resolved<QString> typeface;
+        Resolved<int> size_half_points;
+        Resolved<LineSpacing> line_spacing;  // for a paragraph without its own
+    };
+    ParagraphView paragraph(const QString& paragraph_style_id) const;
+    Resolved<QString> typeface(const RunOwn& run, const ParagraphView& paragraph) const;
+    Resolved<int> size_half_points(const RunOwn& run, const ParagraphView& paragraph) const;
+    Resolved<LineSpacing> line_spacing(const std::optional<LineSpacing>& own, const ParagraphView& paragraph) const;
+
     int style_count() const { return int(styles_.size()); }
 
 private:
@@ -112,6 +125,8 @@ private:
     template <typename Pick>
     bool walk(const Style* style, Source source, Pick pick) const;
     Resolved<QString> typeface_at(const Formatting& level, Source source, const QString& style_name) const;
+    Resolved<QString> paragraph_typeface(const QString& paragraph_style_id) const;
+    Resolved<int> paragraph_size(const QString& paragraph_style_id) const;
 
     std::vector<Style> styles_;
     QHash<QString, int> index_;

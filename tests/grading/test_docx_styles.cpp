@@ -178,6 +178,11 @@ void TestDocxStyles::typeface()
     QCOMPARE(seen.value.value_or(QStringLiteral("<none>")), shown);
     QCOMPARE(seen.source, source);
     QCOMPARE(seen.style_name, style_name);
+    // The paragraph worked out once gives each of its runs the same.
+    const auto per_paragraph = styles.typeface(run(own, theme, 0, character_style), styles.paragraph(paragraph_style));
+    QCOMPARE(per_paragraph.value, seen.value);
+    QCOMPARE(per_paragraph.source, source);
+    QCOMPARE(per_paragraph.style_name, style_name);
 }
 
 void TestDocxStyles::size_data()
@@ -218,6 +223,11 @@ void TestDocxStyles::size()
     QCOMPARE(seen.value.value_or(-1), shown);
     QCOMPARE(seen.source, source);
     QCOMPARE(seen.style_name, style_name);
+    const auto per_paragraph = styles.size_half_points(run(QString(), Styles::Theme::None, own, character_style),
+                                                       styles.paragraph(paragraph_style));
+    QCOMPARE(per_paragraph.value, seen.value);
+    QCOMPARE(per_paragraph.source, source);
+    QCOMPARE(per_paragraph.style_name, style_name);
 }
 
 void TestDocxStyles::spacing_data()
@@ -279,6 +289,10 @@ void TestDocxStyles::spacing()
     QCOMPARE(Styles::describe(*seen.value), shown);
     QCOMPARE(seen.source, source);
     QCOMPARE(seen.style_name, style_name);
+    const auto per_paragraph = styles.line_spacing(own, styles.paragraph(paragraph_style));
+    QCOMPARE(per_paragraph.value, seen.value);
+    QCOMPARE(per_paragraph.source, source);
+    QCOMPARE(per_paragraph.style_name, style_name);
 }
 
 // A document with no styles part, no defaults and no theme: every value is the word processor's.
