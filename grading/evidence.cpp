@@ -216,9 +216,13 @@ void EvidenceCollector::end_paragraph(const QString& text, const QString& style_
         add(list_items_, reason.what, reason.by == ListReason::By::Style ? Source::ParagraphStyle : Source::Own,
             QString());
     }
-    if (!own_spacing || *own_spacing != 1.5)
-        add(spacing_, spacing.value ? DocxStyles::describe(*spacing.value) : QString(), spacing.source,
-            spacing.style_name);
+    if (!own_spacing || *own_spacing != 1.5) {
+        if (spacing.value && !(described_spacing_ && *described_spacing_ == *spacing.value)) {
+            described_spacing_ = spacing.value;
+            spacing_text_ = DocxStyles::describe(*spacing.value);
+        }
+        add(spacing_, spacing.value ? spacing_text_ : QString(), spacing.source, spacing.style_name);
+    }
 
     // Places gained in this paragraph learn its opening now that its text is whole; a place of
     // this paragraph can only be the last of its group.

@@ -126,6 +126,8 @@ private:
     QString clipped_shown_;
     int described_size_ = -1;
     QString size_text_;
+    std::optional<DocxStyles::LineSpacing> described_spacing_;
+    QString spacing_text_;
 };
 
 // A name or text as evidence keeps it: at most `limit` characters, "…" after a cut.
