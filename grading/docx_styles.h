@@ -19,6 +19,11 @@
 //                set_run_typeface / set_run_theme_font / set_run_size_half_points / set_paragraph_spacing
 //   w:style:     begin_style(@w:styleId, style_type(@w:type), @w:default == "1"); set_name(w:name/@w:val);
 //                set_based_on(w:basedOn/@w:val); and the same set_* calls as for the defaults
+// set_paragraph_spacing only when w:spacing carries w:line ({w:line, line_rule(@w:lineRule)}): one
+// with only w:before/w:after leaves the line spacing to the next level. Theme fonts are looked up as
+// values are resolved, so theme1.xml may come before or after styles.xml, but before the body.
+// In the body: paragraph(w:pStyle/@w:val) once per paragraph, then typeface/size_half_points for
+// each run against it, and line_spacing for the paragraph.
 class DocxStyles
 {
 public:
