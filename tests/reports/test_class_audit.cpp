@@ -152,6 +152,7 @@ private slots:
     void grade_bands();
     void csv_bytes();
     void pdf_reads_back();
+    void pdf_stays_one_page();
     void write_failure_leaves_nothing();
 };
 
@@ -322,6 +323,33 @@ void TestClassAudit::pdf_reads_back()
     // A band of two is twice as tall as a band of one: 126 points against 63.
     QCOMPARE(PdfProbe::pixel(image, dpi, 70 + 6 * slot + slot / 2, 530 + 120), QColor(0xF9, 0xA8, 0x25));
     QCOMPARE(PdfProbe::pixel(image, dpi, 70 + 9 * slot + slot / 2, 530 + 90), QColor(Qt::white));
+}
+
+// Sixty files that cannot be read and sixty students with two files do not fit: the page says how
+// many lines it left out instead of running on.
+void TestClassAudit::pdf_stays_one_page()
+{
+    QVector<AuditEntry> entries = the_class();
+    for (int i = 0; i < 60; ++i) {
+        const QString student = QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0'));
+        entries.append(entry(student, QStringLiteral(".docx"), failure(QStringLiteral("Not a zip archive"))));
+        entries.append(entry(student, QStringLiteral(".pdf"), pdf(30)));
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audit.pdf"));
+    save_class_audit_pdf(path, class_audit(entries), QStringLiteral("ENG101"));
+    const PdfProbe probe(path);
+    QCOMPARE(probe.pages, 1);
+    QVERIFY(probe.find(QStringLiteral("X00 (X00.docx): Not a zip archive")));
+    QVERIFY(!probe.find(QStringLiteral("X59 (X59.docx)")));
+    bool noted = false;
+    for (const PdfProbe::Run& run : probe.runs) {
+        if (run.text.contains(QStringLiteral("more lines are in the CSV and the text summary."))) {
+            noted = true;
+            QVERIFY(run.baseline > 40);  // above the footer
+        }
+    }
+    QVERIFY(noted);
 }
 
 void TestClassAudit::write_failure_leaves_nothing()
