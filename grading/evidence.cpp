@@ -440,8 +440,11 @@ QString evidence_text(const GradingResult& result)
                 QLatin1Char('\n');
         if (!entry_lost_marks(entry) && !(entry.category == CONTENT && evidence.kind == Evidence::Kind::Docx))
             continue;
+        // A group's places (indented by evidence_lines) sit under its sentence, without a dash.
         for (const QString& line : evidence_lines(entry.category, evidence))
-            text += QStringLiteral("  - ") + line + QLatin1Char('\n');
+            text += (line.startsWith(QLatin1String("  ")) ? QStringLiteral("    ") + line.mid(2)
+                                                          : QStringLiteral("  - ") + line) +
+                    QLatin1Char('\n');
     }
     if (evidence.kind == Evidence::Kind::Pdf) {
         QStringList counts;

@@ -179,6 +179,7 @@ private slots:
     void lost_marks();
     void compact_however_many_runs();
     void explanation_text();
+    void explanation_text_with_places();
     void pdf_and_failure_text();
     void json_is_valid_ascii();
     void default_result_carries_none();
@@ -511,6 +512,28 @@ void TestEvidence::explanation_text()
                                                    "  - 499 words counted; 1 more were needed for 500.\n"
                                                    "Content: 40/40. Rubric match: 100%\n"
                                                    "  - Keywords found (1 of 1): 'art'.\n"));
+}
+
+// Under a lost entry each group's sentence comes with a dash, its places under it.
+void TestEvidence::explanation_text_with_places()
+{
+    GradingResult result;
+    result.grade = 85;
+    result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
+    result.breakdown = {{QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: x")}};
+    result.evidence.kind = Evidence::Kind::Docx;
+    result.evidence.runs = 5;
+    EvidenceGroup eleven = group("11 pt", Source::Own, "", 2);
+    eleven.places = {{4, QStringLiteral("Results were")}, {9, QString()}};
+    result.evidence.font_size_misses = {eleven};
+    QCOMPARE(evidence_text(result), QStringLiteral("Grade: 85/100\n"
+                                                   "Grading Complete. See breakdown for details.\n"
+                                                   "\n"
+                                                   "Font Size: 0/15. Lost 15 pts: x\n"
+                                                   "  - 2 of 5 counted runs set no 12 pt on the text itself, which is "
+                                                   "all the marks count.\n"
+                                                   "  - 2 runs are in 11 pt (set on the text).\n"
+                                                   "    First at paragraph 4 \"Results were\", paragraph 9.\n"));
 }
 
 void TestEvidence::pdf_and_failure_text()
