@@ -391,7 +391,6 @@ constexpr Colour BLACK = rgb(0x000000);
 constexpr Colour GREEN = rgb(0x2E7D32);
 constexpr Colour AMBER = rgb(0xF9A825);
 constexpr Colour RED = rgb(0xC62828);
-constexpr Colour LIGHT_GREY = rgb(0xD3D3D3);
 constexpr Colour SLATE = rgb(0x455A64);
 
 constexpr HPDF_REAL PAGE_WIDTH = 612;
