@@ -4,6 +4,7 @@
 #include "text/words.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
