@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grading/evidence.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVector>
@@ -25,6 +27,8 @@ struct GradingResult {
     QString feedback;
     Breakdown breakdown;
     QString course_code;
+    // Why marks were lost; beside the marks, never part of them (nor of comparing breakdowns).
+    Evidence evidence;
 };
 
 Q_DECLARE_METATYPE(BreakdownEntry)

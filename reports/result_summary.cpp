@@ -20,6 +20,8 @@ QString unmarked_reason(const GradingResult& result)
         if (entry.category == QLatin1String("Error"))
             return entry.comment;
     }
+    if (result.evidence.kind == Evidence::Kind::Failure || result.evidence.kind == Evidence::Kind::Unsupported)
+        return result.evidence.reason;
     // A failed PDF may carry its reason in the feedback alone.
     static const QString prefix = QStringLiteral("Error: ");
     if (result.breakdown.isEmpty() && result.feedback.startsWith(prefix))

@@ -124,7 +124,7 @@ void TestStartup::program_exits_when_the_self_check_fails()
     QCOMPARE(started.exit_code, 1);
     QCOMPARE(started.out, QStringLiteral("Missing dependencies needed for offline grading and PDF generation.\n"
                                          "Error: poppler cannot load a PDF\n"
-                                         "Install them with: apt-get install libzip4 libexpat1 libpoppler-qt5-1 "
+                                         "Install them with: apt-get install libzip4 libxml2 libpoppler-qt5-1 "
                                          "libhpdf-2.3.0\n"));
 }
 

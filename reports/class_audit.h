@@ -1,0 +1,92 @@
+#pragma once
+
+#include "base/failure.h"
+#include "grading/grading_result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <utility>
+
+// The class audit could not be written.
+class ClassAuditError : public Failure
+{
+public:
+    using Failure::Failure;
+};
+
+// One file of the batch.
+struct AuditEntry {
+    QString student;
+    QString file_name;
+    GradingResult result;
+};
+
+// What a lecturer looks at before releasing marks: where the class's grades fall, which criteria
+// cost it marks and why, and what could not be marked.
+struct ClassAudit {
+    static constexpr int BANDS = 10;  // 0-9, 10-19, ... 90-100
+    static constexpr int MAX_CAUSES = 3;
+
+    int marked = 0;  // files in the distribution: all but those that could not be marked
+    QVector<int> bands = QVector<int>(BANDS, 0);
+    double mean = 0;
+    double median = 0;
+    int highest = 0;
+    int lowest = 0;
+
+    struct Criterion {
+        QString category;
+        int assessed = 0;      // results with this entry
+        int lost = 0;          // of them, those that lost marks on it
+        int least_points = 0;  // points lost, over those that lost any
+        int most_points = 0;
+        QVector<std::pair<QString, int>> causes;  // most common first; at most MAX_CAUSES
+    };
+    QVector<Criterion> criteria;  // in the order the marking rules append them
+
+    struct Unmarked {
+        QString student;
+        QString file_name;
+        QString reason;
+    };
+    QVector<Unmarked> unmarked;
+
+    struct Repeated {
+        QString student;
+        QStringList file_names;
+    };
+    QVector<Repeated> repeated;  // students with more than one file, in batch order
+};
+
+// The band of a grade: 0 for 0-9 ... 9 for 90-100.
+int grade_band(int grade);
+
+// Points a breakdown entry lost: b - a for "a/b", n for "-n", else 0.
+int points_lost(const BreakdownEntry& entry);
+
+// The one main cause of a lost entry, phrased to follow "N of them" ("show Times New Roman through
+// a style but set no typeface on the text", "use Calibri"); several for Content (each missing
+// keyword) and Cap Rule (each share at or below 0.9). Empty when the result carries no evidence.
+QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence);
+
+ClassAudit class_audit(const QVector<AuditEntry>& entries);
+
+// The audit in plain sentences ("Font Name: 18 of 40 lost 15 pts. 15 of them show ..."), lines
+// ending in "\n".
+QString class_audit_text(const ClassAudit& audit);
+
+// One row per file: Student, File, Grade, then for each criterion of the batch its marks and cause.
+// UTF-8 without byte-order mark, CR LF, fields quoted as the grade sheet's.
+QByteArray class_audit_csv(const QVector<AuditEntry>& entries);
+
+// The audit as a one-page PDF: figures, the distribution as a bar chart coloured by achievement
+// level, the criteria and their causes, what could not be marked. Throws ClassAuditError.
+QByteArray render_class_audit(const ClassAudit& audit, const QString& course_code);
+
+// Write through replace_file; throw ClassAuditError ("Could not write '{path}': {reason}") and
+// leave what was at `path` untouched.
+void save_class_audit_pdf(const QString& path, const ClassAudit& audit, const QString& course_code);
+void save_class_audit_csv(const QString& path, const QVector<AuditEntry>& entries);
