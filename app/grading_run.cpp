@@ -1,8 +1,10 @@
 #include "app/grading_run.h"
 
 #include "app/message_dialog.h"
+#include "grading/docx_reader.h"
 #include "grading/file_naming.h"
 #include "grading/grading_worker.h"
+#include "grading/pdf_text_extractor.h"
 #include "reports/result_summary.h"
 #include "storage/database_manager.h"
 
@@ -57,9 +59,14 @@ void GradingRun::stop()
         return;
     stopped_ = true;
     if (worker_->isRunning()) {
-        // The file being marked is finished; the pause after it is cut short.
+        // The file being read is stopped too (a PDF helper killed, a DOCX read cut off), so a window
+        // closes at once whatever the file holds. Aborting again while waiting catches a read that
+        // began just after the first abort.
         worker_->requestInterruption();
-        worker_->wait();
+        do {
+            PdfTextExtractor::abort_all();
+            DocxReader::abort_all();
+        } while (!worker_->wait(50));
     }
     // Results the worker sent before it stopped are still queued: store and announce them now
     // rather than drop them with the run.

@@ -34,8 +34,9 @@ public:
     bool start(const QStringList& files, const QString& rubric, const QString& course_code);
     bool is_running() const { return running_; }
 
-    // Cuts the run short after the file being marked; what the worker already sent is still stored
-    // and reported through result_added, but the run ends without its closing report.
+    // Cuts the run short at once, stopping the file being read (which gets no result); what the
+    // worker already sent is still stored and reported through result_added, but the run ends
+    // without its closing report.
     void stop();
     bool stopped() const { return stopped_; }
 

@@ -297,7 +297,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
-    // What is already stored stays; the file being marked is finished and stored too.
+    // What is already stored stays; the file being read is stopped, so closing never waits on it.
     run_->stop();
     QMainWindow::closeEvent(event);
 }

@@ -22,6 +22,9 @@ void GradingWorker::run()
             return;
         const QString& path = files.at(i);
         GradingResult result = AssignmentGrader(path, rubric).analyze();
+        // Stopped while this file was read: its result may be the stop itself, not the file's.
+        if (isInterruptionRequested())
+            return;
         result.course_code = course_code;
         emit result_ready(QFileInfo(path).fileName(), result, path);
         emit progress(i + 1, total);

@@ -5,6 +5,7 @@
 #include "grading/grading_worker.h"
 #include "pages/dashboard_page.h"
 #include "pages/results_page.h"
+#include "pdf_builder.h"
 #include "storage/breakdown_json.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -80,6 +82,7 @@ private slots:
     void closing_during_run();
     void run_without_a_window();
     void closing_refused_keeps_the_run();
+    void closing_stops_a_pdf_that_never_finishes();
     void locked_database_during_run();
     void unmarked_files_listed_data();
     void unmarked_files_listed();
@@ -648,6 +651,36 @@ void TestGradingRun::run_without_a_window()
     QCOMPARE(added.at(0).at(0).toInt(), 0);
     QCOMPARE(run.results().size(), 1);
     QCOMPARE(run.results().at(0).course, QStringLiteral("CS12"));
+}
+
+// The first file is a PDF whose text poppler would walk for ever (its helper's own limit is 5 s):
+// closing does not wait for it, stores nothing for it, and never starts the next file.
+void TestGradingRun::closing_stops_a_pdf_that_never_finishes()
+{
+    const QString pdf = files_->filePath(QStringLiteral("p1.pdf"));
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(xobject_fan_out(8, 10));
+    file.close();
+    queue({pdf, make_files({QStringLiteral("s2.txt")}).first()});
+    fill_fields();
+    MessageCapture capture([](ModernDialog* dialog) {
+        if (auto* yes = dialog->findChild<QPushButton*>(QStringLiteral("btn_choice_0")))
+            QTest::mouseClick(yes, Qt::LeftButton);
+    });
+    click(*window_, "btn_run");
+    QTest::qWait(500);  // the helper is well into the page by now
+    QVERIFY(run_of(*window_)->is_running());
+
+    QElapsedTimer closing;
+    closing.start();
+    QVERIFY(window_->close());
+    // Generous against a shared machine; waiting for the helper's own limit would take over 4 s.
+    QVERIFY2(closing.elapsed() < 2500, qPrintable(QString::number(closing.elapsed())));
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Close"));
+    QVERIFY(stored_records(db_->path()).isEmpty());
+    QCOMPARE(widget<QTableWidget>(window_.get(), "results_table")->rowCount(), 0);
 }
 
 void TestGradingRun::closing_refused_keeps_the_run()
