@@ -2,7 +2,6 @@
 
 #include "app/file_dialogs.h"
 #include "app/message_dialog.h"
-#include "grading/file_naming.h"
 #include "reports/class_exports.h"
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
@@ -20,7 +19,7 @@ QVector<ClassResult> class_results(const QVector<ResultEntry>& results)
     QVector<ClassResult> batch;
     batch.reserve(results.size());
     for (const ResultEntry& entry : results)
-        batch.append({student_identifier(entry.filename), entry.course, entry.data});
+        batch.append({entry.student, entry.course, entry.data});
     return batch;
 }
 
@@ -71,7 +70,7 @@ void save_single_receipt(QWidget* parent, const QVector<ResultEntry>& results, i
     // A copy: the dialog below runs an event loop, in which a running grading can add results.
     const ResultEntry entry = results.at(row);
     const QPair<QString, QString> stats = calculate_stats(results, entry.data.grade);
-    const QString student = student_identifier(entry.filename);
+    const QString student = entry.student;
 
     const QString path = FileDialogs::get_save_file_name(
         parent, QStringLiteral("Save Receipt"), student + QLatin1String(".pdf"), QStringLiteral("PDF Files (*.pdf)"));

@@ -1,6 +1,7 @@
 #include "app/grading_run.h"
 
 #include "app/message_dialog.h"
+#include "app/submission_identities.h"
 #include "grading/docx_reader.h"
 #include "grading/file_naming.h"
 #include "grading/grading_worker.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -82,8 +84,16 @@ void GradingRun::on_progress(int current, int total)
 
 void GradingRun::add_result(const QString& filename, const GradingResult& result, const QString& filepath)
 {
-    results_.append(ResultEntry{filepath, filename, result, result.course_code});
-    const QString student = student_identifier(filename);
+    ResultEntry added{filepath, filename, result, result.course_code, student_identifier(filename), QString(), {}};
+    if (identities_) {
+        added.student = identities_->identifier(filepath);
+        added.origin = identities_->origin(filepath);
+        if (added.origin)
+            added.filename = QFileInfo(added.origin->original_name).fileName();
+    }
+    added.display = identities_ ? identities_->display(filepath) : added.student;
+    const QString student = added.student;
+    results_.append(added);
     UnsavedResult entry{student, result, QString()};
     // Earlier refusals first, so a later result of the same student still replaces an earlier one.
     if (!retry_unsaved()) {
@@ -175,7 +185,7 @@ QString GradingRun::completion_message() const
     QStringList students;
     QHash<QString, QStringList> files;
     for (const ResultEntry& entry : results_) {
-        const QString student = student_identifier(entry.filename);
+        const QString& student = entry.student;
         if (!files.contains(student))
             students.append(student);
         files[student].append(entry.filename);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grading/grading_result.h"
+#include "lms/submission_name.h"
 
 #include <QObject>
 #include <QPair>
@@ -8,15 +9,21 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
+
 class GradingWorker;
+class SubmissionIdentities;
 class QWidget;
 
 // One result of the latest run: what was marked, its result, and the run's course code.
 struct ResultEntry {
     QString filepath;  // full path
-    QString filename;  // base name
+    QString filename;  // base name; for a file from a submissions zip, the name it was handed in under
     GradingResult data;
     QString course;
+    QString student;  // the identifier it is stored under
+    QString display;  // what the results table shows: "1234567 · Anna Müller", else the identifier
+    std::optional<SubmissionOrigin> origin;  // for a file from an LMS submissions zip
 };
 
 // The latest grading run: its worker thread, the results the worker sent (entry i is row i of the
@@ -28,6 +35,10 @@ class GradingRun : public QObject
 public:
     explicit GradingRun(QObject* parent = nullptr);
     ~GradingRun() override;
+
+    // Who the files belong to; without it, each file belongs to its base name. It must outlive the
+    // run.
+    void use_identities(const SubmissionIdentities* identities) { identities_ = identities; }
 
     // Marks a copy of `files` in the background, replacing the previous run's results. Refused
     // (false) while a run goes on.
@@ -70,6 +81,7 @@ private:
     void on_worker_finished();
 
     GradingWorker* worker_ = nullptr;
+    const SubmissionIdentities* identities_ = nullptr;
     QVector<ResultEntry> results_;
     // A result the database refused, kept to be tried again when the next result arrives and when
     // the run ends. Reported once, at the end, so a failing database cannot stack dialogs over the run.

@@ -87,6 +87,7 @@ MainWindow::MainWindow(QWidget* parent)
         setWindowIcon(QIcon(logo));
 
     run_ = new GradingRun(this);
+    run_->use_identities(&identities_);
     run_->setObjectName(QStringLiteral("grading_run"));
     setup_ui();
     setup_shortcuts();
@@ -187,8 +188,8 @@ void MainWindow::setup_ui()
         const int total = run_->worker() ? run_->worker()->files.size() : 0;
         page_dashboard->set_progress(percent, run_->results().size(), total);
     });
-    connect(run_, &GradingRun::result_added, this, [this](int, const QString& student, const GradingResult& result) {
-        add_result_row(student, result);
+    connect(run_, &GradingRun::result_added, this, [this](int index, const QString&, const GradingResult& result) {
+        add_result_row(run_->results().at(index).display, result);
         update_title();
     });
     connect(stacked_widget, &QStackedWidget::currentChanged, this, &MainWindow::update_title);

@@ -152,7 +152,8 @@ private slots:
         for (const int g : grades) {
             GradingResult result;
             result.grade = g;
-            results.append({QString(), QStringLiteral("s%1.docx").arg(results.size()), result, QString()});
+            const QString name = QStringLiteral("s%1").arg(results.size());
+            results.append({QString(), name + QStringLiteral(".docx"), result, QString(), name, name, {}});
         }
         QCOMPARE(::calculate_stats(results, grade), qMakePair(position, level));
     }
@@ -194,8 +195,9 @@ private slots:
             GradingResult result;
             result.grade = grade;
             result.course_code = QStringLiteral("XX999");
-            results.append({QStringLiteral("/submissions/s.docx"), QStringLiteral("s%1.docx").arg(grade), result,
-                            QStringLiteral("CS101")});
+            const QString name = QStringLiteral("s%1").arg(grade);
+            results.append({QStringLiteral("/submissions/s.docx"), name + QStringLiteral(".docx"), result,
+                            QStringLiteral("CS101"), name, name, {}});
         }
         QTemporaryDir out;
         const QString path = QDir(out.path()).filePath(QStringLiteral("r.pdf"));

@@ -2,6 +2,7 @@
 #include "app/grading_run.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
+#include "docx_builder.h"
 #include "grading/grading_worker.h"
 #include "pages/dashboard_page.h"
 #include "pages/results_page.h"
@@ -11,6 +12,7 @@
 #include "support/raw_database.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
+#include "zip_fixture.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -83,6 +85,7 @@ private slots:
     void run_without_a_window();
     void closing_refused_keeps_the_run();
     void closing_stops_a_pdf_that_never_finishes();
+    void moodle_download_is_stored_under_its_keys();
     void locked_database_during_run();
     void unmarked_files_listed_data();
     void unmarked_files_listed();
@@ -651,6 +654,52 @@ void TestGradingRun::run_without_a_window()
     QCOMPARE(added.at(0).at(0).toInt(), 0);
     QCOMPARE(run.results().size(), 1);
     QCOMPARE(run.results().at(0).course, QStringLiteral("CS12"));
+}
+
+// A class marked straight from Moodle's download: the table names each student, the database, the
+// receipts and the end message use the participant ids, and the files are named as handed in.
+void TestGradingRun::moodle_download_is_stored_under_its_keys()
+{
+    const QString zip = files_->filePath(QStringLiteral("CS101-Essay.zip"));
+    const QString essay = DocxBuilder::paragraph(
+        DocxBuilder::run(DocxBuilder::words(600), QStringLiteral("Times New Roman"), 24), QString(), 360);
+    QVERIFY(ZipFixture()
+                .add(QStringLiteral("Anna Müller_1234567_assignsubmission_file/essay.docx"),
+                     DocxBuilder().set_document(DocxBuilder::document(essay)).bytes())
+                .add(QStringLiteral("Anna Müller_1234567_assignsubmission_file/drafts/v2.pdf"),
+                     build_pdf({DocxBuilder::words(300)}))
+                .add(QStringLiteral("Ben Okafor_1234568_assignsubmission_file/report.docx"), "not a document")
+                .write(zip));
+    MessageCapture capture;
+    queue({zip});
+    fill_fields();
+    click(*window_, "btn_run");
+    QTRY_VERIFY_WITH_TIMEOUT(!run_of(*window_)->is_running(), RUN_TIMEOUT_MS);
+
+    QCOMPARE(column(widget<QTableWidget>(window_.get(), "results_table"), 0),
+             (QStringList{QStringLiteral("1234567 · Anna Müller"), QStringLiteral("1234567 · Anna Müller"),
+                          QStringLiteral("1234568 · Ben Okafor")}));
+    QStringList students;
+    for (const Record& record : stored_records(db_->path()))
+        students.append(record.student);
+    QCOMPARE(students, (QStringList{QStringLiteral("1234567"), QStringLiteral("1234568")}));
+    const QVector<ResultEntry>& results = run_of(*window_)->results();
+    QCOMPARE(results.size(), 3);
+    QVERIFY(results.at(2).origin && results.at(2).origin->kind == LmsKind::Moodle);
+    QCOMPARE(results.at(2).origin->participant_id, QStringLiteral("1234568"));
+
+    QCOMPARE(capture.messages.size(), 2);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Submissions"));
+    const QString complete = capture.messages.at(1).text;
+    QVERIFY2(complete.contains(QStringLiteral("\n\nCould not be marked:\nreport.docx: ")), qPrintable(complete));
+    QVERIFY2(complete.contains(QStringLiteral("1234567: essay.docx, v2.pdf; the result of v2.pdf was kept")),
+             qPrintable(complete));
+
+    QTemporaryDir out;
+    FileDialogs::queue_answer(out.path());
+    click(*window_, "btn_batch");
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("1234567.pdf"), QStringLiteral("1234568.pdf")}));
 }
 
 // The first file is a PDF whose text poppler would walk for ever (its helper's own limit is 5 s):
