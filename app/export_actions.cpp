@@ -1,6 +1,7 @@
 #include "app/export_actions.h"
 
 #include "app/file_dialogs.h"
+#include "app/lms_export_dialog.h"
 #include "app/message_dialog.h"
 #include "reports/class_exports.h"
 #include "reports/class_standing.h"
@@ -170,4 +171,44 @@ void export_csv(QWidget* parent, const QVector<ResultEntry>& results)
         return;
     }
     show_message(parent, QStringLiteral("Success"), QStringLiteral("CSV exported successfully.\n") + path);
+}
+
+LmsKind run_lms(const QVector<ResultEntry>& results)
+{
+    for (const ResultEntry& entry : results) {
+        if (entry.origin && entry.origin->kind != LmsKind::None)
+            return entry.origin->kind;
+    }
+    return LmsKind::None;
+}
+
+QString lms_export_label(LmsKind kind)
+{
+    switch (kind) {
+    case LmsKind::Moodle:
+        return QStringLiteral("Export for Moodle");
+    case LmsKind::Canvas:
+        return QStringLiteral("Export for Canvas");
+    case LmsKind::None:
+        break;
+    }
+    return QString();
+}
+
+void export_for_lms(QWidget* parent, const QVector<ResultEntry>& results, LmsKind kind, const QString& lecturer)
+{
+    // A copy: the dialog runs an event loop.
+    const QVector<ResultEntry> entries = results;
+    std::vector<MarkedSubmission> marked;
+    QString course;
+    for (const ResultEntry& entry : entries) {
+        if (!entry.origin || entry.origin->kind != kind)
+            continue;
+        marked.push_back({*entry.origin, entry.data, QString()});
+        if (course.isEmpty())
+            course = entry.course;
+    }
+    if (marked.empty())
+        return;
+    run_lms_export(parent, kind, marked, course, lecturer);
 }

@@ -32,3 +32,14 @@ void set_folder_opener(std::function<void(const QUrl&)> opener);
 
 // The grade sheet of every result.
 void export_csv(QWidget* parent, const QVector<ResultEntry>& results);
+
+// The LMS a run's files came from: the LMS of its first file from a Moodle or Canvas submissions
+// zip, LmsKind::None when no file came from one.
+LmsKind run_lms(const QVector<ResultEntry>& results);
+
+// "Export for Moodle" / "Export for Canvas"; empty for LmsKind::None.
+QString lms_export_label(LmsKind kind);
+
+// The return pack of the results that came from `kind`'s download (the others have nowhere to go
+// back to), through run_lms_export's dialog. Nothing when there are none.
+void export_for_lms(QWidget* parent, const QVector<ResultEntry>& results, LmsKind kind, const QString& lecturer);
