@@ -196,8 +196,13 @@ private slots:
             result.grade = grade;
             result.course_code = QStringLiteral("XX999");
             const QString name = QStringLiteral("s%1").arg(grade);
-            results.append({QStringLiteral("/submissions/s.docx"), name + QStringLiteral(".docx"), result,
-                            QStringLiteral("CS101"), name, name, {}});
+            results.append({QStringLiteral("/submissions/s.docx"),
+                            name + QStringLiteral(".docx"),
+                            result,
+                            QStringLiteral("CS101"),
+                            name,
+                            name,
+                            {}});
         }
         QTemporaryDir out;
         const QString path = QDir(out.path()).filePath(QStringLiteral("r.pdf"));
