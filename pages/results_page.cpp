@@ -9,6 +9,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -87,6 +88,28 @@ ResultsPage::ResultsPage(QWidget* parent)
     top_bar->addLayout(titles);
     top_bar->addStretch();
 
+    btn_class_summary = new QPushButton(QStringLiteral("Class Summary"), this);
+    btn_class_summary->setObjectName(QStringLiteral("btn_class_summary"));
+    btn_class_summary->setProperty("class", QStringLiteral("secondary-btn"));
+    btn_class_summary->setCursor(Qt::PointingHandCursor);
+    btn_class_summary->setAccessibleName(QStringLiteral("Class Summary"));
+    btn_class_summary->setAccessibleDescription(
+        QStringLiteral("The grade distribution, the criteria that cost marks and the files not marked"));
+    btn_class_summary->hide();
+    keep_room_when_hidden(btn_class_summary);
+    connect(btn_class_summary, &QPushButton::clicked, this, &ResultsPage::class_summary_requested);
+    top_bar->addWidget(btn_class_summary);
+
+    // Its room is kept only once it has a text (set_lms_export): without an LMS there is no gap.
+    btn_lms_export = new QPushButton(this);
+    btn_lms_export->setObjectName(QStringLiteral("btn_lms_export"));
+    btn_lms_export->setProperty("class", QStringLiteral("secondary-btn"));
+    btn_lms_export->setCursor(Qt::PointingHandCursor);
+    btn_lms_export->setAccessibleName(QStringLiteral("LMS export"));
+    btn_lms_export->hide();
+    connect(btn_lms_export, &QPushButton::clicked, this, &ResultsPage::lms_export_requested);
+    top_bar->addWidget(btn_lms_export);
+
     btn_csv = new QPushButton(QStringLiteral("Export CSV"), this);
     btn_csv->setObjectName(QStringLiteral("btn_csv"));
     btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
@@ -132,12 +155,35 @@ ResultsPage::ResultsPage(QWidget* parent)
     add_card_shadow(results_table);
     layout->addWidget(results_table);
     // Reading order: the export buttons in the top bar, then the table.
+    setTabOrder(btn_class_summary, btn_lms_export);
+    setTabOrder(btn_lms_export, btn_csv);
     setTabOrder(btn_csv, btn_batch);
     setTabOrder(btn_batch, results_table);
     connect(results_table->model(), &QAbstractItemModel::rowsRemoved, results_table, [table = results_table] {
         if (table->rowCount() == 0)
             fit_content_columns_to_headers(table);
     });
+    connect(results_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit evidence_requested(index.row());
+    });
+    results_table->installEventFilter(this);
+}
+
+bool ResultsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Not the view's activated(): some styles activate on a single click, which is for selecting.
+    if (watched == results_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const QModelIndex current = results_table->currentIndex();
+        if (enter && key->modifiers() == Qt::NoModifier && current.isValid() &&
+            results_table->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+            emit evidence_requested(current.row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int ResultsPage::append_result_row()
@@ -162,8 +208,13 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     grade_item->setForeground(QColor(grade_colour(result.grade)));
     results_table->setItem(row, COL_GRADE, grade_item);
 
-    results_table->setItem(row, COL_FEEDBACK,
-                           new QTableWidgetItem(result_summary_lines(result).join(QLatin1Char('\n'))));
+    // The row's height shows three lines; the tooltip shows them all. Escaped, as a tooltip that
+    // merely looks like markup (a reason quoting "<b>") would be read as such.
+    const QString summary = result_summary_lines(result).join(QLatin1Char('\n'));
+    auto* summary_item = new QTableWidgetItem(summary);
+    summary_item->setToolTip(QStringLiteral("<p style=\"white-space: pre-wrap\">") + summary.toHtmlEscaped() +
+                             QStringLiteral("</p>"));
+    results_table->setItem(row, COL_FEEDBACK, summary_item);
 
     auto* cell = new QWidget();
     auto* cell_layout = new QHBoxLayout(cell);
@@ -199,16 +250,38 @@ void ResultsPage::clear_results()
 {
     results_table->setRowCount(0);
     update_subtitle(QString());
+    exports_shown_ = false;
     btn_batch->hide();
     btn_csv->hide();
+    btn_class_summary->hide();
+    update_lms_export_button();
     set_receipts_enabled(false);
 }
 
 void ResultsPage::show_export_buttons()
 {
+    exports_shown_ = true;
     btn_batch->show();
     btn_csv->show();
+    btn_class_summary->show();
+    update_lms_export_button();
     set_receipts_enabled(true);
+}
+
+void ResultsPage::set_lms_export(const QString& text)
+{
+    btn_lms_export->setText(text);
+    if (!text.isEmpty())
+        btn_lms_export->setAccessibleName(text);
+    QSizePolicy policy = btn_lms_export->sizePolicy();
+    policy.setRetainSizeWhenHidden(!text.isEmpty());
+    btn_lms_export->setSizePolicy(policy);
+    update_lms_export_button();
+}
+
+void ResultsPage::update_lms_export_button()
+{
+    btn_lms_export->setVisible(exports_shown_ && !btn_lms_export->text().isEmpty());
 }
 
 void ResultsPage::set_receipts_enabled(bool enabled)

@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -35,6 +37,15 @@ GradingResult result_of(int grade, const Breakdown& breakdown = {})
     result.breakdown = breakdown;
     result.course_code = QStringLiteral("CS11");
     return result;
+}
+
+// A double-click as the window system delivers it: press, release, double-click, release. The view
+// opens only the row the first press was on.
+void double_click(QWidget* viewport, const QPoint& at)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 }  // namespace
@@ -62,6 +73,12 @@ private slots:
     void clear_results_for_a_new_run();
     void subtitle_names_course_and_count();
     void accessible_names_and_tab_order();
+    void summary_tooltip_shows_it_all_data();
+    void summary_tooltip_shows_it_all();
+    void rows_ask_for_their_evidence_data();
+    void rows_ask_for_their_evidence();
+    void class_summary_and_lms_buttons_follow_the_exports();
+    void lms_export_button_asks_for_it();
 
 private:
     QTemporaryDir xdg_;
@@ -432,8 +449,146 @@ void TestResultsPage::accessible_names_and_tab_order()
     auto* receipt = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3)->findChild<QPushButton*>();
     QCOMPARE(receipt->accessibleName(), QStringLiteral("PDF Receipt for S7"));
     QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_csv")), widget<QPushButton>(&w, "btn_batch"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_class_summary")), widget<QPushButton>(&w, "btn_lms_export"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_lms_export")), widget<QPushButton>(&w, "btn_csv"));
     QWidget* after_batch = next_tab_stop(widget<QPushButton>(&w, "btn_batch"));
     QCOMPARE(after_batch, widget<QTableWidget>(&w, "results_table"));
+}
+
+void TestResultsPage::summary_tooltip_shows_it_all_data()
+{
+    QTest::addColumn<Breakdown>("breakdown");
+    QTest::addColumn<QString>("summary");
+    QTest::addRow("four lost entries, one more than a row shows")
+        << Breakdown{entry("Font Name", "0/15", "Lost 15 pts: Incorrect."),
+                     entry("Font Size", "0/15", "Lost 15 pts: Incorrect."),
+                     entry("Spacing", "0/10", "Lost 10 pts: Incorrect."),
+                     entry("Format Penalty", "-40", "Deduction: Used bullet points instead of paragraphs.")}
+        << QStringLiteral("\u2022 Font Name: Lost 15 pts: Incorrect.\n\u2022 Font Size: Lost 15 pts: Incorrect.\n"
+                          "\u2022 Spacing: Lost 10 pts: Incorrect.\n"
+                          "\u2022 Format Penalty: Deduction: Used bullet points instead of paragraphs.");
+    // Text that looks like markup is shown as written, not as bold.
+    QTest::addRow("markup-like reason") << Breakdown{entry("Error", "0", "Bad <b>file</b> & more")}
+                                        << QStringLiteral("Could not be marked: Bad <b>file</b> & more");
+    QTest::addRow("nothing lost") << Breakdown() << QStringLiteral("Perfect formatting.");
+}
+
+void TestResultsPage::summary_tooltip_shows_it_all()
+{
+    QFETCH(Breakdown, breakdown);
+    QFETCH(QString, summary);
+    MainWindow& w = *window_;
+    GradingResult result = result_of(20, breakdown);
+    if (breakdown.value(0).category == QLatin1String("Error"))
+        result.feedback = QStringLiteral("Error: ") + breakdown.first().comment;
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result);
+    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(0, 2);
+    QCOMPARE(item->text(), summary);
+    // What the tooltip shows, as a reader of it sees it.
+    QTextDocument shown;
+    shown.setHtml(item->toolTip());
+    QCOMPARE(shown.toPlainText(), summary);
+}
+
+void TestResultsPage::rows_ask_for_their_evidence_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addRow("double-click row 1 on its name") << QStringLiteral("double-click") << 1 << 0;
+    QTest::addRow("double-click row 2 on its summary") << QStringLiteral("double-click") << 2 << 2;
+    QTest::addRow("double-click row 0 on its grade") << QStringLiteral("double-click") << 0 << 1;
+    QTest::addRow("Return on row 2") << QStringLiteral("Return") << 2 << 0;
+    QTest::addRow("Enter on row 1") << QStringLiteral("Enter") << 1 << 0;
+}
+
+void TestResultsPage::rows_ask_for_their_evidence()
+{
+    QFETCH(QString, how);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
+    QCoreApplication::processEvents();
+    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
+
+    const QRect cell = t->visualRect(t->model()->index(row, column));
+    QVERIFY(!cell.isEmpty());
+    if (how == QLatin1String("double-click")) {
+        double_click(t->viewport(), cell.center());
+    } else {
+        // Selected as the lecturer does it, by a click; the click alone opens nothing.
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(t->currentRow(), row);
+        QCOMPARE(evidence.count(), 0);
+        QTest::keyClick(t, how == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Enter);
+    }
+    QCOMPARE(evidence.count(), 1);
+    QCOMPARE(evidence.first().at(0).toInt(), row);
+}
+
+void TestResultsPage::class_summary_and_lms_buttons_follow_the_exports()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    auto* summary = widget<QPushButton>(&w, "btn_class_summary");
+    auto* lms = widget<QPushButton>(&w, "btn_lms_export");
+    QCOMPARE(summary->text(), QStringLiteral("Class Summary"));
+    QCOMPARE(summary->property("class").toString(), QStringLiteral("secondary-btn"));
+    QCOMPARE(summary->cursor().shape(), Qt::PointingHandCursor);
+    const auto states = [&] {
+        return QStringLiteral("summary %1, lms %2, csv %3")
+            .arg(summary->isVisible())
+            .arg(lms->isVisible())
+            .arg(widget<QPushButton>(&w, "btn_csv")->isVisible());
+    };
+    QCOMPARE(states(), QStringLiteral("summary 0, lms 0, csv 0"));
+
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result_of(70));
+    page(w)->show_export_buttons();
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 0, csv 1"));  // no LMS export offered
+    page(w)->set_lms_export(QStringLiteral("Export for Moodle"));
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 1, csv 1"));
+    QCOMPARE(lms->text(), QStringLiteral("Export for Moodle"));
+    QCOMPARE(lms->accessibleName(), QStringLiteral("Export for Moodle"));
+    // In the top bar, left to right: Class Summary, the LMS export, then the two exports.
+    const int y = summary->geometry().center().y();
+    QCOMPARE(lms->geometry().center().y(), y);
+    QVERIFY(summary->geometry().right() < lms->geometry().left());
+    QVERIFY(lms->geometry().right() < widget<QPushButton>(&w, "btn_csv")->geometry().left());
+
+    page(w)->clear_results();  // a new run
+    QCOMPARE(states(), QStringLiteral("summary 0, lms 0, csv 0"));
+    page(w)->show_export_buttons();
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 1, csv 1"));
+    page(w)->set_lms_export(QString());
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 0, csv 1"));
+    // Set mid-run, it waits for the run's end too.
+    page(w)->clear_results();
+    page(w)->set_lms_export(QStringLiteral("Export for Canvas"));
+    QCOMPARE(states(), QStringLiteral("summary 0, lms 0, csv 0"));
+    page(w)->show_export_buttons();
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 1, csv 1"));
+}
+
+void TestResultsPage::lms_export_button_asks_for_it()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result_of(70));
+    page(w)->set_lms_export(QStringLiteral("Export for Moodle"));
+    page(w)->show_export_buttons();
+    QSignalSpy lms(page(w), &ResultsPage::lms_export_requested);
+    QSignalSpy summary(page(w), &ResultsPage::class_summary_requested);
+    QSignalSpy csv(page(w), &ResultsPage::export_csv_requested);
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_lms_export"), Qt::LeftButton);
+    QCOMPARE((QList<int>{int(lms.count()), int(summary.count()), int(csv.count())}), (QList<int>{1, 0, 0}));
 }
 
 QTEST_MAIN(TestResultsPage)
