@@ -1,5 +1,6 @@
 #include "app/class_summary_dialog.h"
 
+#include "app/evidence_dialog.h"
 #include "app/file_dialogs.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
@@ -101,6 +102,7 @@ ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const QVector<AuditEntry
     txt_audit->setReadOnly(true);
     txt_audit->setAcceptRichText(false);
     txt_audit->setPlainText(parts.rest);
+    hang_wrapped_lines(txt_audit);
     body_layout->addWidget(txt_audit, 1);
 
     auto* buttons = new QHBoxLayout();

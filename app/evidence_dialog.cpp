@@ -3,11 +3,15 @@
 #include "app/style_sheet.h"
 #include "grading/evidence.h"
 
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -20,6 +24,29 @@ std::function<void(EvidenceDialog*)>& observer()
 }
 
 }  // namespace
+
+void hang_wrapped_lines(QTextEdit* view)
+{
+    view->ensurePolished();  // measured in the font the window's style sheet gives it
+    const QFontMetricsF metrics(view->font());
+    QTextCursor cursor(view->document());
+    cursor.beginEditBlock();
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next()) {
+        const QString line = block.text();
+        int prefix = 0;
+        while (prefix < line.size() && line.at(prefix) == QLatin1Char(' '))
+            ++prefix;
+        if (line.midRef(prefix).startsWith(QLatin1String("- ")))
+            prefix += 2;
+        const qreal hang = metrics.horizontalAdvance(prefix > 0 ? line.left(prefix) : QStringLiteral("  "));
+        QTextBlockFormat format = block.blockFormat();
+        format.setLeftMargin(hang);
+        format.setTextIndent(-hang);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
 
 EvidenceDialog::EvidenceDialog(QWidget* parent, const QString& student, const QString& file_name,
                                const GradingResult& result)
@@ -56,6 +83,7 @@ EvidenceDialog::EvidenceDialog(QWidget* parent, const QString& student, const QS
     txt_evidence->setAcceptRichText(false);
     txt_evidence->setLineWrapMode(QTextEdit::WidgetWidth);
     txt_evidence->setPlainText(evidence_text(result));
+    hang_wrapped_lines(txt_evidence);
     body_layout->addWidget(txt_evidence, 1);
 
     auto* buttons = new QHBoxLayout();

@@ -5,7 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTableWidget;
 
@@ -43,6 +45,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void set_receipts_enabled(bool enabled);
@@ -50,10 +53,15 @@ private:
     void update_subtitle(const QString& course);
 
     void update_lms_export_button();
+    void arrange_top_bar();
 
     bool receipts_enabled_ = true;
     bool exports_shown_ = false;
+    QBoxLayout* top_bar_ = nullptr;
+    QLayout* titles_ = nullptr;
+    QLabel* lbl_title_ = nullptr;
     QLabel* lbl_subtitle = nullptr;
+    QWidget* export_bar_ = nullptr;
     QTableWidget* results_table = nullptr;
     QPushButton* btn_csv = nullptr;
     QPushButton* btn_batch = nullptr;

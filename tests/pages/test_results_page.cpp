@@ -79,6 +79,8 @@ private slots:
     void rows_ask_for_their_evidence();
     void class_summary_and_lms_buttons_follow_the_exports();
     void lms_export_button_asks_for_it();
+    void top_bar_fits_the_window_data();
+    void top_bar_fits_the_window();
 
 private:
     QTemporaryDir xdg_;
@@ -589,6 +591,66 @@ void TestResultsPage::lms_export_button_asks_for_it()
     QSignalSpy csv(page(w), &ResultsPage::export_csv_requested);
     QTest::mouseClick(widget<QPushButton>(&w, "btn_lms_export"), Qt::LeftButton);
     QCOMPARE((QList<int>{int(lms.count()), int(summary.count()), int(csv.count())}), (QList<int>{1, 0, 0}));
+}
+
+void TestResultsPage::top_bar_fits_the_window_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<int>("results");
+    QTest::addColumn<QString>("lms");
+    QTest::addRow("short course, all buttons") << QStringLiteral("CS101") << 17 << QStringLiteral("Export for Moodle");
+    QTest::addRow("long course, many results")
+        << QStringLiteral("BUS-PGT-2026-SPRING-COHORT-B") << 120 << QStringLiteral("Export for Canvas");
+    QTest::addRow("no LMS") << QStringLiteral("CS101") << 3 << QString();
+}
+
+// Four buttons and a subtitle that grows with the course and the count share the top bar: the
+// subtitle wraps rather than widening the window past its size, and nothing is cut or overlaps.
+void TestResultsPage::top_bar_fits_the_window()
+{
+    QFETCH(QString, course);
+    QFETCH(int, results);
+    QFETCH(QString, lms);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    page(w)->set_lms_export(lms);
+    GradingResult result = result_of(70);
+    result.course_code = course;
+    for (int i = 0; i < results; ++i)
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result);
+    page(w)->show_export_buttons();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(w.size(), QSize(1200, 800));
+    QVERIFY2(w.minimumSize().width() <= 1200, qPrintable(QString::number(w.minimumSize().width())));
+    QLabel* subtitle = widget<QLabel>(&w, "lbl_results_subtitle");
+    QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
+    // The buttons in a row, left to right, whole; none over the titles.
+    QVector<QWidget*> buttons{widget<QPushButton>(&w, "btn_class_summary")};
+    if (!lms.isEmpty())
+        buttons.append(widget<QPushButton>(&w, "btn_lms_export"));
+    buttons << widget<QPushButton>(&w, "btn_csv") << widget<QPushButton>(&w, "btn_batch");
+    const auto on_page = [&](QWidget* wgt) { return QRect(wgt->mapTo(page(w), QPoint(0, 0)), wgt->size()); };
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QString name = buttons.at(i)->objectName();
+        QVERIFY2(buttons.at(i)->isVisible(), qPrintable(name));
+        QVERIFY2(buttons.at(i)->width() >= buttons.at(i)->sizeHint().width(), qPrintable(name));
+        QVERIFY2(!on_page(buttons.at(i)).intersects(on_page(subtitle)), qPrintable(name));
+        QVERIFY2(!on_page(buttons.at(i)).intersects(on_page(widget<QLabel>(&w, "lbl_results_title"))),
+                 qPrintable(name));
+        QVERIFY2(on_page(buttons.at(i)).right() < page(w)->width() - 40, qPrintable(name));
+        if (i > 0)
+            QVERIFY2(on_page(buttons.at(i - 1)).right() < on_page(buttons.at(i)).left(), qPrintable(name));
+    }
+    QVERIFY(on_page(widget<QTableWidget>(&w, "results_table")).top() > on_page(buttons.last()).bottom());
+    QVERIFY(on_page(widget<QTableWidget>(&w, "results_table")).top() > on_page(subtitle).bottom());
+    // The bar takes no more height than its rows need: titles over buttons at most, then the table.
+    QLabel* title = widget<QLabel>(&w, "lbl_results_title");
+    const int bar_height = on_page(widget<QTableWidget>(&w, "results_table")).top() - on_page(title).top();
+    const int needed =
+        title->sizeHint().height() + subtitle->heightForWidth(subtitle->width()) + buttons.last()->sizeHint().height();
+    QVERIFY2(bar_height <= needed + 40, qPrintable(QStringLiteral("%1 for %2").arg(bar_height).arg(needed)));
 }
 
 QTEST_MAIN(TestResultsPage)
