@@ -1,9 +1,12 @@
 #include "app/main_window.h"
 
+#include "app/class_summary_dialog.h"
+#include "app/evidence_dialog.h"
 #include "app/export_actions.h"
 #include "app/grading_run.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
+#include "grading/file_naming.h"
 #include "grading/grading_worker.h"
 #include "pages/dashboard_page.h"
 #include "pages/graded_assessments_page.h"
@@ -200,6 +203,8 @@ void MainWindow::setup_ui()
     connect(page_results, &ResultsPage::batch_receipts_requested, this,
             [this] { batch_export_receipts(this, run_->results(), page_dashboard->lecturer()); });
     connect(page_results, &ResultsPage::export_csv_requested, this, [this] { export_csv(this, run_->results()); });
+    connect(page_results, &ResultsPage::evidence_requested, this, &MainWindow::show_row_evidence);
+    connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
 }
 
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
@@ -284,6 +289,30 @@ void MainWindow::grading_finished()
     btn_nav_results->click();
     page_results->show_export_buttons();
     report_run_end(this, *run_);
+}
+
+AuditEntry MainWindow::audit_entry(const ResultEntry& entry) const
+{
+    return {student_identifier(entry.filepath), entry.filename, entry.data};
+}
+
+void MainWindow::show_row_evidence(int row)
+{
+    const QVector<ResultEntry>& results = run_->results();
+    if (row < 0 || row >= results.size())
+        return;
+    const AuditEntry entry = audit_entry(results.at(row));
+    show_evidence(this, entry.student, entry.file_name, entry.result);
+}
+
+void MainWindow::show_run_summary()
+{
+    QVector<AuditEntry> entries;
+    entries.reserve(run_->results().size());
+    for (const ResultEntry& result : run_->results())
+        entries.append(audit_entry(result));
+    const QString course = run_->results().isEmpty() ? QString() : run_->results().constFirst().course;
+    show_class_summary(this, entries, course);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

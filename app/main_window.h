@@ -2,6 +2,7 @@
 
 #include "app/submission_identities.h"
 #include "grading/grading_result.h"
+#include "reports/class_audit.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -13,6 +14,7 @@ class GradingRun;
 class QPushButton;
 class QStackedWidget;
 class ResultsPage;
+struct ResultEntry;
 
 // The one top-level window: sidebar with navigation on the left, the three pages on the right.
 // It owns the grading run and wires the pages to it and to the exports.
@@ -37,6 +39,12 @@ private:
     void start_grading(const QStringList& files, const QString& rubric, const QString& course_code);
     void add_result_row(const QString& student, const GradingResult& result);
     void grading_finished();
+
+    // Who a result belongs to in the evidence view and the class summary: the one place that
+    // names a student for them.
+    AuditEntry audit_entry(const ResultEntry& entry) const;
+    void show_row_evidence(int row);
+    void show_run_summary();
 
     SubmissionIdentities identities_;  // before the pages and the run, which refer to it
     GradingRun* run_ = nullptr;

@@ -5,12 +5,15 @@
 #include "reports/result_summary.h"
 
 #include <QAbstractItemModel>
+#include <QBoxLayout>
 #include <QColor>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -78,16 +81,49 @@ ResultsPage::ResultsPage(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
-    auto* top_bar = new QHBoxLayout();
+    top_bar_ = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* titles = new QVBoxLayout();
-    titles->addWidget(page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), this));
+    lbl_title_ = page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), this);
+    titles->addWidget(lbl_title_);
     lbl_subtitle = page_subtitle(SUBTITLE, QStringLiteral("lbl_results_subtitle"), this);
     lbl_subtitle->setTextFormat(Qt::PlainText);  // it carries the course code
+    // It grows with the course code and the count; wrapping, not the window's minimum width, makes
+    // room for them beside the buttons. The titles take the bar's spare width, so the line wraps
+    // only when the window is too narrow for it.
+    lbl_subtitle->setWordWrap(true);
     titles->addWidget(lbl_subtitle);
-    top_bar->addLayout(titles);
-    top_bar->addStretch();
+    titles_ = titles;
+    top_bar_->addLayout(titles, 1);
 
-    btn_csv = new QPushButton(QStringLiteral("Export CSV"), this);
+    export_bar_ = new QWidget(this);
+    export_bar_->setObjectName(QStringLiteral("export_bar"));
+    auto* exports = new QHBoxLayout(export_bar_);
+    exports->setContentsMargins(0, 0, 0, 0);
+    exports->addStretch();  // right-aligned when below the titles
+
+    btn_class_summary = new QPushButton(QStringLiteral("Class Summary"), export_bar_);
+    btn_class_summary->setObjectName(QStringLiteral("btn_class_summary"));
+    btn_class_summary->setProperty("class", QStringLiteral("secondary-btn"));
+    btn_class_summary->setCursor(Qt::PointingHandCursor);
+    btn_class_summary->setAccessibleName(QStringLiteral("Class Summary"));
+    btn_class_summary->setAccessibleDescription(
+        QStringLiteral("The grade distribution, the criteria that cost marks and the files not marked"));
+    btn_class_summary->hide();
+    keep_room_when_hidden(btn_class_summary);
+    connect(btn_class_summary, &QPushButton::clicked, this, &ResultsPage::class_summary_requested);
+    exports->addWidget(btn_class_summary);
+
+    // Its room is kept only once it has a text (set_lms_export): without an LMS there is no gap.
+    btn_lms_export = new QPushButton(export_bar_);
+    btn_lms_export->setObjectName(QStringLiteral("btn_lms_export"));
+    btn_lms_export->setProperty("class", QStringLiteral("secondary-btn"));
+    btn_lms_export->setCursor(Qt::PointingHandCursor);
+    btn_lms_export->setAccessibleName(QStringLiteral("LMS export"));
+    btn_lms_export->hide();
+    connect(btn_lms_export, &QPushButton::clicked, this, &ResultsPage::lms_export_requested);
+    exports->addWidget(btn_lms_export);
+
+    btn_csv = new QPushButton(QStringLiteral("Export CSV"), export_bar_);
     btn_csv->setObjectName(QStringLiteral("btn_csv"));
     btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
     btn_csv->setCursor(Qt::PointingHandCursor);
@@ -96,9 +132,9 @@ ResultsPage::ResultsPage(QWidget* parent)
     btn_csv->hide();
     keep_room_when_hidden(btn_csv);
     connect(btn_csv, &QPushButton::clicked, this, &ResultsPage::export_csv_requested);
-    top_bar->addWidget(btn_csv);
+    exports->addWidget(btn_csv);
 
-    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), this);
+    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), export_bar_);
     btn_batch->setObjectName(QStringLiteral("btn_batch"));
     btn_batch->setProperty("class", QStringLiteral("action-btn"));
     btn_batch->setStyleSheet(QStringLiteral("background-color: %1; border-bottom: 3px solid #000051; color: white;")
@@ -109,8 +145,9 @@ ResultsPage::ResultsPage(QWidget* parent)
     btn_batch->hide();
     keep_room_when_hidden(btn_batch);
     connect(btn_batch, &QPushButton::clicked, this, &ResultsPage::batch_receipts_requested);
-    top_bar->addWidget(btn_batch);
-    layout->addLayout(top_bar);
+    exports->addWidget(btn_batch);
+    top_bar_->addWidget(export_bar_);
+    layout->addLayout(top_bar_);
 
     results_table = new QTableWidget(0, 4, this);
     results_table->setObjectName(QStringLiteral("results_table"));
@@ -132,12 +169,57 @@ ResultsPage::ResultsPage(QWidget* parent)
     add_card_shadow(results_table);
     layout->addWidget(results_table);
     // Reading order: the export buttons in the top bar, then the table.
+    setTabOrder(btn_class_summary, btn_lms_export);
+    setTabOrder(btn_lms_export, btn_csv);
     setTabOrder(btn_csv, btn_batch);
     setTabOrder(btn_batch, results_table);
     connect(results_table->model(), &QAbstractItemModel::rowsRemoved, results_table, [table = results_table] {
         if (table->rowCount() == 0)
             fit_content_columns_to_headers(table);
     });
+    connect(results_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit evidence_requested(index.row());
+    });
+    results_table->installEventFilter(this);
+    arrange_top_bar();
+}
+
+void ResultsPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange_top_bar();
+}
+
+void ResultsPage::arrange_top_bar()
+{
+    // The buttons go under the titles when the window is too narrow for both side by side: with
+    // every button shown, one row would make the window wider than many screens. The bar's minimum
+    // width is the titles' beside them, so the window can still shrink until they move.
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int needed = lbl_title_->sizeHint().width() + top_bar_->spacing() + export_bar_->sizeHint().width();
+    const bool one_row = needed <= room;
+    export_bar_->setMinimumWidth(one_row ? 1 : export_bar_->sizeHint().width());
+    top_bar_->setDirection(one_row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    // Beside the buttons the titles take the spare width; above them, no spare height.
+    top_bar_->setStretchFactor(titles_, one_row ? 1 : 0);
+}
+
+bool ResultsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Not the view's activated(): some styles activate on a single click, which is for selecting.
+    if (watched == results_table && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const QModelIndex current = results_table->currentIndex();
+        if (enter && key->modifiers() == Qt::NoModifier && current.isValid() &&
+            results_table->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
+            emit evidence_requested(current.row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 int ResultsPage::append_result_row()
@@ -162,8 +244,13 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     grade_item->setForeground(QColor(grade_colour(result.grade)));
     results_table->setItem(row, COL_GRADE, grade_item);
 
-    results_table->setItem(row, COL_FEEDBACK,
-                           new QTableWidgetItem(result_summary_lines(result).join(QLatin1Char('\n'))));
+    // The row's height shows three lines; the tooltip shows them all. Escaped, as a tooltip that
+    // merely looks like markup (a reason quoting "<b>") would be read as such.
+    const QString summary = result_summary_lines(result).join(QLatin1Char('\n'));
+    auto* summary_item = new QTableWidgetItem(summary);
+    summary_item->setToolTip(QStringLiteral("<p style=\"white-space: pre\">") + summary.toHtmlEscaped() +
+                             QStringLiteral("</p>"));
+    results_table->setItem(row, COL_FEEDBACK, summary_item);
 
     auto* cell = new QWidget();
     auto* cell_layout = new QHBoxLayout(cell);
@@ -199,16 +286,39 @@ void ResultsPage::clear_results()
 {
     results_table->setRowCount(0);
     update_subtitle(QString());
+    exports_shown_ = false;
     btn_batch->hide();
     btn_csv->hide();
+    btn_class_summary->hide();
+    update_lms_export_button();
     set_receipts_enabled(false);
 }
 
 void ResultsPage::show_export_buttons()
 {
+    exports_shown_ = true;
     btn_batch->show();
     btn_csv->show();
+    btn_class_summary->show();
+    update_lms_export_button();
     set_receipts_enabled(true);
+}
+
+void ResultsPage::set_lms_export(const QString& text)
+{
+    btn_lms_export->setText(text);
+    if (!text.isEmpty())
+        btn_lms_export->setAccessibleName(text);
+    QSizePolicy policy = btn_lms_export->sizePolicy();
+    policy.setRetainSizeWhenHidden(!text.isEmpty());
+    btn_lms_export->setSizePolicy(policy);
+    update_lms_export_button();
+    arrange_top_bar();
+}
+
+void ResultsPage::update_lms_export_button()
+{
+    btn_lms_export->setVisible(exports_shown_ && !btn_lms_export->text().isEmpty());
 }
 
 void ResultsPage::set_receipts_enabled(bool enabled)

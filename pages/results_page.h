@@ -5,7 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+class QBoxLayout;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QTableWidget;
 
@@ -28,19 +30,41 @@ public:
     void clear_results();
     void show_export_buttons();
 
+    // The LMS export's button, after "Class Summary": shown with the other export buttons, never
+    // when `text` is empty.
+    void set_lms_export(const QString& text);
+
 signals:
     void receipt_requested(int row);
     void export_csv_requested();
     void batch_receipts_requested();
+    void class_summary_requested();
+    void lms_export_requested();
+    // A row was double-clicked, or Return or Enter pressed on it.
+    void evidence_requested(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void set_receipts_enabled(bool enabled);
     // The subtitle, followed by the run's course and its number of results once there are any.
     void update_subtitle(const QString& course);
 
+    void update_lms_export_button();
+    void arrange_top_bar();
+
     bool receipts_enabled_ = true;
+    bool exports_shown_ = false;
+    QBoxLayout* top_bar_ = nullptr;
+    QLayout* titles_ = nullptr;
+    QLabel* lbl_title_ = nullptr;
     QLabel* lbl_subtitle = nullptr;
+    QWidget* export_bar_ = nullptr;
     QTableWidget* results_table = nullptr;
     QPushButton* btn_csv = nullptr;
     QPushButton* btn_batch = nullptr;
+    QPushButton* btn_class_summary = nullptr;
+    QPushButton* btn_lms_export = nullptr;
 };

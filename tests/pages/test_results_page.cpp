@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -35,6 +37,15 @@ GradingResult result_of(int grade, const Breakdown& breakdown = {})
     result.breakdown = breakdown;
     result.course_code = QStringLiteral("CS11");
     return result;
+}
+
+// A double-click as the window system delivers it: press, release, double-click, release. The view
+// opens only the row the first press was on.
+void double_click(QWidget* viewport, const QPoint& at)
+{
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 }  // namespace
@@ -62,6 +73,14 @@ private slots:
     void clear_results_for_a_new_run();
     void subtitle_names_course_and_count();
     void accessible_names_and_tab_order();
+    void summary_tooltip_shows_it_all_data();
+    void summary_tooltip_shows_it_all();
+    void rows_ask_for_their_evidence_data();
+    void rows_ask_for_their_evidence();
+    void class_summary_and_lms_buttons_follow_the_exports();
+    void lms_export_button_asks_for_it();
+    void top_bar_fits_the_window_data();
+    void top_bar_fits_the_window();
 
 private:
     QTemporaryDir xdg_;
@@ -432,8 +451,206 @@ void TestResultsPage::accessible_names_and_tab_order()
     auto* receipt = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3)->findChild<QPushButton*>();
     QCOMPARE(receipt->accessibleName(), QStringLiteral("PDF Receipt for S7"));
     QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_csv")), widget<QPushButton>(&w, "btn_batch"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_class_summary")), widget<QPushButton>(&w, "btn_lms_export"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_lms_export")), widget<QPushButton>(&w, "btn_csv"));
     QWidget* after_batch = next_tab_stop(widget<QPushButton>(&w, "btn_batch"));
     QCOMPARE(after_batch, widget<QTableWidget>(&w, "results_table"));
+}
+
+void TestResultsPage::summary_tooltip_shows_it_all_data()
+{
+    QTest::addColumn<Breakdown>("breakdown");
+    QTest::addColumn<QString>("summary");
+    QTest::addRow("four lost entries, one more than a row shows")
+        << Breakdown{entry("Font Name", "0/15", "Lost 15 pts: Incorrect."),
+                     entry("Font Size", "0/15", "Lost 15 pts: Incorrect."),
+                     entry("Spacing", "0/10", "Lost 10 pts: Incorrect."),
+                     entry("Format Penalty", "-40", "Deduction: Used bullet points instead of paragraphs.")}
+        << QStringLiteral("\u2022 Font Name: Lost 15 pts: Incorrect.\n\u2022 Font Size: Lost 15 pts: Incorrect.\n"
+                          "\u2022 Spacing: Lost 10 pts: Incorrect.\n"
+                          "\u2022 Format Penalty: Deduction: Used bullet points instead of paragraphs.");
+    // Text that looks like markup is shown as written, not as bold.
+    QTest::addRow("markup-like reason") << Breakdown{entry("Error", "0", "Bad <b>file</b> & more")}
+                                        << QStringLiteral("Could not be marked: Bad <b>file</b> & more");
+    QTest::addRow("nothing lost") << Breakdown() << QStringLiteral("Perfect formatting.");
+}
+
+void TestResultsPage::summary_tooltip_shows_it_all()
+{
+    QFETCH(Breakdown, breakdown);
+    QFETCH(QString, summary);
+    MainWindow& w = *window_;
+    GradingResult result = result_of(20, breakdown);
+    if (breakdown.value(0).category == QLatin1String("Error"))
+        result.feedback = QStringLiteral("Error: ") + breakdown.first().comment;
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result);
+    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(0, 2);
+    QCOMPARE(item->text(), summary);
+    // What the tooltip shows, as a reader of it sees it.
+    QTextDocument shown;
+    shown.setHtml(item->toolTip());
+    QCOMPARE(shown.toPlainText(), summary);
+}
+
+void TestResultsPage::rows_ask_for_their_evidence_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addRow("double-click row 1 on its name") << QStringLiteral("double-click") << 1 << 0;
+    QTest::addRow("double-click row 2 on its summary") << QStringLiteral("double-click") << 2 << 2;
+    QTest::addRow("double-click row 0 on its grade") << QStringLiteral("double-click") << 0 << 1;
+    QTest::addRow("Return on row 2") << QStringLiteral("Return") << 2 << 0;
+    QTest::addRow("Enter on row 1") << QStringLiteral("Enter") << 1 << 0;
+}
+
+void TestResultsPage::rows_ask_for_their_evidence()
+{
+    QFETCH(QString, how);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
+    QCoreApplication::processEvents();
+    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
+
+    const QRect cell = t->visualRect(t->model()->index(row, column));
+    QVERIFY(!cell.isEmpty());
+    if (how == QLatin1String("double-click")) {
+        double_click(t->viewport(), cell.center());
+    } else {
+        // Selected as the lecturer does it, by a click; the click alone opens nothing.
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QCOMPARE(t->currentRow(), row);
+        QCOMPARE(evidence.count(), 0);
+        QTest::keyClick(t, how == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Enter);
+    }
+    QCOMPARE(evidence.count(), 1);
+    QCOMPARE(evidence.first().at(0).toInt(), row);
+}
+
+void TestResultsPage::class_summary_and_lms_buttons_follow_the_exports()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    auto* summary = widget<QPushButton>(&w, "btn_class_summary");
+    auto* lms = widget<QPushButton>(&w, "btn_lms_export");
+    QCOMPARE(summary->text(), QStringLiteral("Class Summary"));
+    QCOMPARE(summary->property("class").toString(), QStringLiteral("secondary-btn"));
+    QCOMPARE(summary->cursor().shape(), Qt::PointingHandCursor);
+    const auto states = [&] {
+        return QStringLiteral("summary %1, lms %2, csv %3")
+            .arg(summary->isVisible())
+            .arg(lms->isVisible())
+            .arg(widget<QPushButton>(&w, "btn_csv")->isVisible());
+    };
+    QCOMPARE(states(), QStringLiteral("summary 0, lms 0, csv 0"));
+
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result_of(70));
+    page(w)->show_export_buttons();
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 0, csv 1"));  // no LMS export offered
+    page(w)->set_lms_export(QStringLiteral("Export for Moodle"));
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 1, csv 1"));
+    QCOMPARE(lms->text(), QStringLiteral("Export for Moodle"));
+    QCOMPARE(lms->accessibleName(), QStringLiteral("Export for Moodle"));
+    // In the top bar, left to right: Class Summary, the LMS export, then the two exports.
+    const int y = summary->geometry().center().y();
+    QCOMPARE(lms->geometry().center().y(), y);
+    QVERIFY(summary->geometry().right() < lms->geometry().left());
+    QVERIFY(lms->geometry().right() < widget<QPushButton>(&w, "btn_csv")->geometry().left());
+
+    page(w)->clear_results();  // a new run
+    QCOMPARE(states(), QStringLiteral("summary 0, lms 0, csv 0"));
+    page(w)->show_export_buttons();
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 1, csv 1"));
+    page(w)->set_lms_export(QString());
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 0, csv 1"));
+    // Set mid-run, it waits for the run's end too.
+    page(w)->clear_results();
+    page(w)->set_lms_export(QStringLiteral("Export for Canvas"));
+    QCOMPARE(states(), QStringLiteral("summary 0, lms 0, csv 0"));
+    page(w)->show_export_buttons();
+    QCOMPARE(states(), QStringLiteral("summary 1, lms 1, csv 1"));
+}
+
+void TestResultsPage::lms_export_button_asks_for_it()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result_of(70));
+    page(w)->set_lms_export(QStringLiteral("Export for Moodle"));
+    page(w)->show_export_buttons();
+    QSignalSpy lms(page(w), &ResultsPage::lms_export_requested);
+    QSignalSpy summary(page(w), &ResultsPage::class_summary_requested);
+    QSignalSpy csv(page(w), &ResultsPage::export_csv_requested);
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_lms_export"), Qt::LeftButton);
+    QCOMPARE((QList<int>{int(lms.count()), int(summary.count()), int(csv.count())}), (QList<int>{1, 0, 0}));
+}
+
+void TestResultsPage::top_bar_fits_the_window_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<int>("results");
+    QTest::addColumn<QString>("lms");
+    QTest::addRow("short course, all buttons") << QStringLiteral("CS101") << 17 << QStringLiteral("Export for Moodle");
+    QTest::addRow("long course, many results")
+        << QStringLiteral("BUS-PGT-2026-SPRING-COHORT-B") << 120 << QStringLiteral("Export for Canvas");
+    QTest::addRow("no LMS") << QStringLiteral("CS101") << 3 << QString();
+}
+
+// Four buttons and a subtitle that grows with the course and the count share the top bar: the
+// subtitle wraps rather than widening the window past its size, and nothing is cut or overlaps.
+void TestResultsPage::top_bar_fits_the_window()
+{
+    QFETCH(QString, course);
+    QFETCH(int, results);
+    QFETCH(QString, lms);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    page(w)->set_lms_export(lms);
+    GradingResult result = result_of(70);
+    result.course_code = course;
+    for (int i = 0; i < results; ++i)
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result);
+    page(w)->show_export_buttons();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(w.size(), QSize(1200, 800));
+    QVERIFY2(w.minimumSize().width() <= 1200, qPrintable(QString::number(w.minimumSize().width())));
+    QLabel* subtitle = widget<QLabel>(&w, "lbl_results_subtitle");
+    QVERIFY(subtitle->height() >= subtitle->heightForWidth(subtitle->width()));
+    // The buttons in a row, left to right, whole; none over the titles.
+    QVector<QWidget*> buttons{widget<QPushButton>(&w, "btn_class_summary")};
+    if (!lms.isEmpty())
+        buttons.append(widget<QPushButton>(&w, "btn_lms_export"));
+    buttons << widget<QPushButton>(&w, "btn_csv") << widget<QPushButton>(&w, "btn_batch");
+    const auto on_page = [&](QWidget* wgt) { return QRect(wgt->mapTo(page(w), QPoint(0, 0)), wgt->size()); };
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QString name = buttons.at(i)->objectName();
+        QVERIFY2(buttons.at(i)->isVisible(), qPrintable(name));
+        QVERIFY2(buttons.at(i)->width() >= buttons.at(i)->sizeHint().width(), qPrintable(name));
+        QVERIFY2(!on_page(buttons.at(i)).intersects(on_page(subtitle)), qPrintable(name));
+        QVERIFY2(!on_page(buttons.at(i)).intersects(on_page(widget<QLabel>(&w, "lbl_results_title"))),
+                 qPrintable(name));
+        QVERIFY2(on_page(buttons.at(i)).right() < page(w)->width() - 40, qPrintable(name));
+        if (i > 0)
+            QVERIFY2(on_page(buttons.at(i - 1)).right() < on_page(buttons.at(i)).left(), qPrintable(name));
+    }
+    QVERIFY(on_page(widget<QTableWidget>(&w, "results_table")).top() > on_page(buttons.last()).bottom());
+    QVERIFY(on_page(widget<QTableWidget>(&w, "results_table")).top() > on_page(subtitle).bottom());
+    // The bar takes no more height than its rows need: titles over buttons at most, then the table.
+    QLabel* title = widget<QLabel>(&w, "lbl_results_title");
+    const int bar_height = on_page(widget<QTableWidget>(&w, "results_table")).top() - on_page(title).top();
+    const int needed =
+        title->sizeHint().height() + subtitle->heightForWidth(subtitle->width()) + buttons.last()->sizeHint().height();
+    QVERIFY2(bar_height <= needed + 40, qPrintable(QStringLiteral("%1 for %2").arg(bar_height).arg(needed)));
 }
 
 QTEST_MAIN(TestResultsPage)

@@ -1,0 +1,176 @@
+#include "app/class_summary_dialog.h"
+
+#include "app/evidence_dialog.h"
+#include "app/file_dialogs.h"
+#include "app/message_dialog.h"
+#include "app/style_sheet.h"
+#include "pages/grade_distribution_chart.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+std::function<void(ClassSummaryDialog*)>& observer()
+{
+    static std::function<void(ClassSummaryDialog*)> instance;
+    return instance;
+}
+
+QPushButton* button(const QString& text, const char* name, const char* look, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setCursor(Qt::PointingHandCursor);
+    b->setProperty("class", QLatin1String(look));  // before the first polish
+    return b;
+}
+
+// class_audit_text opens with its title, the figures and, when anything was marked, the bands; the
+// dialog shows those as its title, a line and the chart, and the rest as text.
+struct AuditTextParts {
+    QString figures;
+    QString rest;
+};
+
+AuditTextParts split_audit_text(const ClassAudit& audit)
+{
+    QStringList lines = class_audit_text(audit).split(QLatin1Char('\n'));
+    const int head = audit.marked > 0 ? 3 : 2;
+    AuditTextParts parts;
+    parts.figures = lines.value(1);
+    parts.rest = lines.mid(head).join(QLatin1Char('\n')).trimmed();
+    return parts;
+}
+
+}  // namespace
+
+ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const QVector<AuditEntry>& entries, const QString& course_code)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    , entries_(entries)
+    , audit_(class_audit(entries))
+    , course_code_(course_code)
+{
+    const QString title =
+        course_code.isEmpty() ? QStringLiteral("Class Summary") : QStringLiteral("Class Summary \u2014 ") + course_code;
+    setWindowTitle(title);
+    setObjectName(QStringLiteral("class_summary_dialog"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("DialogHeader"));
+    header->setStyleSheet(
+        QStringLiteral("background-color: %1; border-top-left-radius: 10px; border-top-right-radius: 10px;")
+            .arg(StyleConfig::NAV_BG));
+    header->setMinimumHeight(50);
+    auto* header_layout = new QHBoxLayout(header);
+    lbl_title = new QLabel(title.toUpper(), header);
+    lbl_title->setObjectName(QStringLiteral("lbl_title"));
+    lbl_title->setTextFormat(Qt::PlainText);  // it carries the course code
+    lbl_title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
+    header_layout->addWidget(lbl_title);
+    layout->addWidget(header);
+
+    auto* body = new QWidget(this);
+    auto* body_layout = new QVBoxLayout(body);
+    body_layout->setContentsMargins(20, 15, 20, 20);
+    body_layout->setSpacing(12);
+
+    const AuditTextParts parts = split_audit_text(audit_);
+    lbl_figures = new QLabel(parts.figures, body);
+    lbl_figures->setObjectName(QStringLiteral("lbl_figures"));
+    lbl_figures->setTextFormat(Qt::PlainText);
+    lbl_figures->setWordWrap(true);
+    lbl_figures->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
+    body_layout->addWidget(lbl_figures);
+
+    chart = new GradeDistributionChart(body);
+    chart->set_bands(audit_.bands);
+    chart->setMinimumHeight(220);
+    body_layout->addWidget(chart);
+
+    txt_audit = new QTextEdit(body);
+    txt_audit->setObjectName(QStringLiteral("txt_audit"));
+    txt_audit->setAccessibleName(QStringLiteral("Criteria and files"));
+    txt_audit->setReadOnly(true);
+    txt_audit->setAcceptRichText(false);
+    txt_audit->setPlainText(parts.rest);
+    hang_wrapped_lines(txt_audit);
+    body_layout->addWidget(txt_audit, 1);
+
+    auto* buttons = new QHBoxLayout();
+    btn_save_pdf = button(QStringLiteral("Save PDF"), "btn_save_pdf", "secondary-btn", body);
+    btn_save_pdf->setAccessibleDescription(QStringLiteral("Save the class summary as a one-page PDF"));
+    btn_save_csv = button(QStringLiteral("Save CSV"), "btn_save_csv", "secondary-btn", body);
+    btn_save_csv->setAccessibleDescription(QStringLiteral("Save every file's marks and causes as a CSV"));
+    btn_close = button(QStringLiteral("Close"), "btn_close", "secondary-btn", body);
+    buttons->addWidget(btn_save_pdf);
+    buttons->addWidget(btn_save_csv);
+    buttons->addStretch();
+    buttons->addWidget(btn_close);
+    body_layout->addLayout(buttons);
+    layout->addWidget(body, 1);
+
+    connect(btn_save_pdf, &QPushButton::clicked, this, &ClassSummaryDialog::save_pdf);
+    connect(btn_save_csv, &QPushButton::clicked, this, &ClassSummaryDialog::save_csv);
+    connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+
+    resize(760, 680);
+}
+
+void ClassSummaryDialog::save_pdf()
+{
+    const QString path =
+        FileDialogs::get_save_file_name(this, QStringLiteral("Save Class Summary"), QStringLiteral("class-summary.pdf"),
+                                        QStringLiteral("PDF Files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    try {
+        save_class_audit_pdf(path, audit_, course_code_);
+    } catch (const ClassAuditError& error) {
+        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
+        return;
+    }
+    show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
+}
+
+void ClassSummaryDialog::save_csv()
+{
+    const QString path =
+        FileDialogs::get_save_file_name(this, QStringLiteral("Save Class Summary"), QStringLiteral("class-summary.csv"),
+                                        QStringLiteral("CSV Files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    try {
+        save_class_audit_csv(path, entries_);
+    } catch (const ClassAuditError& error) {
+        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
+        return;
+    }
+    show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
+}
+
+void ClassSummaryDialog::set_observer(std::function<void(ClassSummaryDialog*)> observer_fn)
+{
+    observer() = std::move(observer_fn);
+}
+
+void show_class_summary(QWidget* parent, const QVector<AuditEntry>& entries, const QString& course_code)
+{
+    auto* dialog = new ClassSummaryDialog(parent, entries, course_code);
+    if (observer()) {
+        const QPointer<ClassSummaryDialog> guard(dialog);
+        observer()(dialog);
+        if (guard)
+            dialog->close();  // WA_DeleteOnClose frees it
+        return;
+    }
+    dialog->exec();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "reports/class_audit.h"
+
+#include <QDialog>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class GradeDistributionChart;
+class QLabel;
+class QPushButton;
+class QTextEdit;
+
+// "Class Summary": the class audit of a run as the lecturer reads it before releasing marks: the
+// grade distribution, its figures, the criteria that cost marks and why, what could not be marked
+// and who handed in more than one file; saved as the PDF or the per-file CSV on request.
+class ClassSummaryDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    ClassSummaryDialog(QWidget* parent, const QVector<AuditEntry>& entries, const QString& course_code);
+
+    // For tests: while set, show_class_summary hands each dialog to the observer (which may click its
+    // buttons, the file dialogs answering from FileDialogs' queue) instead of running it modally,
+    // then closes it. Set an empty function to restore the modal dialog.
+    static void set_observer(std::function<void(ClassSummaryDialog*)> observer);
+
+    QLabel* lbl_title = nullptr;
+    QLabel* lbl_figures = nullptr;
+    GradeDistributionChart* chart = nullptr;
+    QTextEdit* txt_audit = nullptr;
+    QPushButton* btn_save_pdf = nullptr;
+    QPushButton* btn_save_csv = nullptr;
+    QPushButton* btn_close = nullptr;
+
+private:
+    void save_pdf();
+    void save_csv();
+
+    QVector<AuditEntry> entries_;
+    ClassAudit audit_;
+    QString course_code_;
+};
+
+void show_class_summary(QWidget* parent, const QVector<AuditEntry>& entries, const QString& course_code);
