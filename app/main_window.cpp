@@ -6,7 +6,6 @@
 #include "app/grading_run.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
-#include "grading/file_naming.h"
 #include "grading/grading_worker.h"
 #include "pages/dashboard_page.h"
 #include "pages/graded_assessments_page.h"
@@ -205,6 +204,8 @@ void MainWindow::setup_ui()
     connect(page_results, &ResultsPage::export_csv_requested, this, [this] { export_csv(this, run_->results()); });
     connect(page_results, &ResultsPage::evidence_requested, this, &MainWindow::show_row_evidence);
     connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
+    connect(page_results, &ResultsPage::lms_export_requested, this,
+            [this] { export_for_lms(this, run_->results(), run_lms(run_->results()), page_dashboard->lecturer()); });
 }
 
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
@@ -287,13 +288,14 @@ void MainWindow::grading_finished()
         return;
 
     btn_nav_results->click();
+    page_results->set_lms_export(lms_export_label(run_lms(run_->results())));
     page_results->show_export_buttons();
     report_run_end(this, *run_);
 }
 
 AuditEntry MainWindow::audit_entry(const ResultEntry& entry) const
 {
-    return {student_identifier(entry.filepath), entry.filename, entry.data};
+    return {entry.student, entry.filename, entry.data};
 }
 
 void MainWindow::show_row_evidence(int row)
@@ -301,8 +303,8 @@ void MainWindow::show_row_evidence(int row)
     const QVector<ResultEntry>& results = run_->results();
     if (row < 0 || row >= results.size())
         return;
-    const AuditEntry entry = audit_entry(results.at(row));
-    show_evidence(this, entry.student, entry.file_name, entry.result);
+    const ResultEntry& entry = results.at(row);
+    show_evidence(this, entry.display, entry.filename, entry.data);
 }
 
 void MainWindow::show_run_summary()

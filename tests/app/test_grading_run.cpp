@@ -1,9 +1,11 @@
 #include "app/file_dialogs.h"
 #include "app/grading_run.h"
+#include "app/lms_export_dialog.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
 #include "docx_builder.h"
 #include "grading/grading_worker.h"
+#include "importer_checker.h"
 #include "pages/dashboard_page.h"
 #include "pages/results_page.h"
 #include "pdf_builder.h"
@@ -700,6 +702,30 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
     click(*window_, "btn_batch");
     QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("1234567.pdf"), QStringLiteral("1234568.pdf")}));
+
+    // Back to Moodle: the page offers its export, and the pack holds every student under its id,
+    // with the grade of the file that was kept.
+    QPushButton* lms = widget<QPushButton>(window_.get(), "btn_lms_export");
+    QVERIFY(lms->isVisible());
+    QCOMPARE(lms->text(), QStringLiteral("Export for Moodle"));
+    const QString pack = files_->filePath(QStringLiteral("pack"));
+    QVERIFY(QDir().mkpath(pack));
+    LmsExportDialog::set_observer([&pack](LmsExportDialog* dialog) {
+        FileDialogs::queue_answer(pack);
+        QTest::mouseClick(widget<QPushButton>(dialog, "btn_folder"), Qt::LeftButton);
+        QTest::mouseClick(widget<QPushButton>(dialog, "btn_export"), Qt::LeftButton);
+    });
+    click(*window_, "btn_lms_export");
+    LmsExportDialog::set_observer({});
+    QCOMPARE(capture.messages.last().title, QStringLiteral("Export Complete"));
+    QFile written(QDir(pack).filePath(QStringLiteral("moodle-grades.csv")));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const MoodleImport sheet = moodle_import(written.readAll());
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.rows.size(), 2);
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade).toDouble(), double(results.at(1).data.grade));
+    QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade).toDouble(), 0.0);
+    QCOMPARE(read_zip(QDir(pack).filePath(QStringLiteral("feedback-files.zip"))).names.size(), 2);
 }
 
 // The first file is a PDF whose text poppler would walk for ever (its helper's own limit is 5 s):
