@@ -213,7 +213,9 @@ bool ResultsPage::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const QModelIndex current = results_table->currentIndex();
-        if (enter && key->modifiers() == Qt::NoModifier && current.isValid() &&
+        // Enter on the keypad carries the keypad modifier; Ctrl+Return is the window's Start.
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && plain && current.isValid() &&
             results_table->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
             emit evidence_requested(current.row());
             return true;
