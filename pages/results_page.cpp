@@ -83,8 +83,8 @@ ResultsPage::ResultsPage(QWidget* parent)
 
     top_bar_ = new QBoxLayout(QBoxLayout::LeftToRight);
     auto* titles = new QVBoxLayout();
-    lbl_title_ = page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), this);
-    titles->addWidget(lbl_title_);
+    lbl_title = page_title(QStringLiteral("Assessment Results"), QStringLiteral("lbl_results_title"), this);
+    titles->addWidget(lbl_title);
     lbl_subtitle = page_subtitle(SUBTITLE, QStringLiteral("lbl_results_subtitle"), this);
     lbl_subtitle->setTextFormat(Qt::PlainText);  // it carries the course code
     // It grows with the course code and the count; wrapping, not the window's minimum width, makes
@@ -95,13 +95,13 @@ ResultsPage::ResultsPage(QWidget* parent)
     titles_ = titles;
     top_bar_->addLayout(titles, 1);
 
-    export_bar_ = new QWidget(this);
-    export_bar_->setObjectName(QStringLiteral("export_bar"));
-    auto* exports = new QHBoxLayout(export_bar_);
+    export_bar = new QWidget(this);
+    export_bar->setObjectName(QStringLiteral("export_bar"));
+    auto* exports = new QHBoxLayout(export_bar);
     exports->setContentsMargins(0, 0, 0, 0);
     exports->addStretch();  // right-aligned when below the titles
 
-    btn_class_summary = new QPushButton(QStringLiteral("Class Summary"), export_bar_);
+    btn_class_summary = new QPushButton(QStringLiteral("Class Summary"), export_bar);
     btn_class_summary->setObjectName(QStringLiteral("btn_class_summary"));
     btn_class_summary->setProperty("class", QStringLiteral("secondary-btn"));
     btn_class_summary->setCursor(Qt::PointingHandCursor);
@@ -114,7 +114,7 @@ ResultsPage::ResultsPage(QWidget* parent)
     exports->addWidget(btn_class_summary);
 
     // Its room is kept only once it has a text (set_lms_export): without an LMS there is no gap.
-    btn_lms_export = new QPushButton(export_bar_);
+    btn_lms_export = new QPushButton(export_bar);
     btn_lms_export->setObjectName(QStringLiteral("btn_lms_export"));
     btn_lms_export->setProperty("class", QStringLiteral("secondary-btn"));
     btn_lms_export->setCursor(Qt::PointingHandCursor);
@@ -123,7 +123,7 @@ ResultsPage::ResultsPage(QWidget* parent)
     connect(btn_lms_export, &QPushButton::clicked, this, &ResultsPage::lms_export_requested);
     exports->addWidget(btn_lms_export);
 
-    btn_csv = new QPushButton(QStringLiteral("Export CSV"), export_bar_);
+    btn_csv = new QPushButton(QStringLiteral("Export CSV"), export_bar);
     btn_csv->setObjectName(QStringLiteral("btn_csv"));
     btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
     btn_csv->setCursor(Qt::PointingHandCursor);
@@ -134,7 +134,7 @@ ResultsPage::ResultsPage(QWidget* parent)
     connect(btn_csv, &QPushButton::clicked, this, &ResultsPage::export_csv_requested);
     exports->addWidget(btn_csv);
 
-    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), export_bar_);
+    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), export_bar);
     btn_batch->setObjectName(QStringLiteral("btn_batch"));
     btn_batch->setProperty("class", QStringLiteral("action-btn"));
     btn_batch->setStyleSheet(QStringLiteral("background-color: %1; border-bottom: 3px solid #000051; color: white;")
@@ -146,7 +146,7 @@ ResultsPage::ResultsPage(QWidget* parent)
     keep_room_when_hidden(btn_batch);
     connect(btn_batch, &QPushButton::clicked, this, &ResultsPage::batch_receipts_requested);
     exports->addWidget(btn_batch);
-    top_bar_->addWidget(export_bar_);
+    top_bar_->addWidget(export_bar);
     layout->addLayout(top_bar_);
 
     results_table = new QTableWidget(0, 4, this);
@@ -198,9 +198,9 @@ void ResultsPage::arrange_top_bar()
     // width is the titles' beside them, so the window can still shrink until they move.
     const QMargins margins = layout()->contentsMargins();
     const int room = width() - margins.left() - margins.right();
-    const int needed = lbl_title_->sizeHint().width() + top_bar_->spacing() + export_bar_->sizeHint().width();
+    const int needed = lbl_title->sizeHint().width() + top_bar_->spacing() + export_bar->sizeHint().width();
     const bool one_row = needed <= room;
-    export_bar_->setMinimumWidth(one_row ? 1 : export_bar_->sizeHint().width());
+    export_bar->setMinimumWidth(one_row ? 1 : export_bar->sizeHint().width());
     top_bar_->setDirection(one_row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     // Beside the buttons the titles take the spare width; above them, no spare height.
     top_bar_->setStretchFactor(titles_, one_row ? 1 : 0);
@@ -213,7 +213,9 @@ bool ResultsPage::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const QModelIndex current = results_table->currentIndex();
-        if (enter && key->modifiers() == Qt::NoModifier && current.isValid() &&
+        // Enter on the keypad carries the keypad modifier; Ctrl+Return is the window's Start.
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && plain && current.isValid() &&
             results_table->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
             emit evidence_requested(current.row());
             return true;

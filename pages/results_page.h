@@ -59,9 +59,9 @@ private:
     bool exports_shown_ = false;
     QBoxLayout* top_bar_ = nullptr;
     QLayout* titles_ = nullptr;
-    QLabel* lbl_title_ = nullptr;
+    QLabel* lbl_title = nullptr;
     QLabel* lbl_subtitle = nullptr;
-    QWidget* export_bar_ = nullptr;
+    QWidget* export_bar = nullptr;
     QTableWidget* results_table = nullptr;
     QPushButton* btn_csv = nullptr;
     QPushButton* btn_batch = nullptr;

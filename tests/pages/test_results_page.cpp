@@ -77,6 +77,7 @@ private slots:
     void summary_tooltip_shows_it_all();
     void rows_ask_for_their_evidence_data();
     void rows_ask_for_their_evidence();
+    void return_without_a_selected_row_opens_nothing();
     void class_summary_and_lms_buttons_follow_the_exports();
     void lms_export_button_asks_for_it();
     void top_bar_fits_the_window_data();
@@ -502,6 +503,7 @@ void TestResultsPage::rows_ask_for_their_evidence_data()
     QTest::addRow("double-click row 0 on its grade") << QStringLiteral("double-click") << 0 << 1;
     QTest::addRow("Return on row 2") << QStringLiteral("Return") << 2 << 0;
     QTest::addRow("Enter on row 1") << QStringLiteral("Enter") << 1 << 0;
+    QTest::addRow("keypad Enter on row 0") << QStringLiteral("keypad Enter") << 0 << 0;
 }
 
 void TestResultsPage::rows_ask_for_their_evidence()
@@ -527,10 +529,34 @@ void TestResultsPage::rows_ask_for_their_evidence()
         QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         QCOMPARE(t->currentRow(), row);
         QCOMPARE(evidence.count(), 0);
-        QTest::keyClick(t, how == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Enter);
+        if (how == QLatin1String("keypad Enter"))
+            QTest::keyClick(t, Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            QTest::keyClick(t, how == QLatin1String("Return") ? Qt::Key_Return : Qt::Key_Enter);
     }
     QCOMPARE(evidence.count(), 1);
     QCOMPARE(evidence.first().at(0).toInt(), row);
+}
+
+// Nothing selected, or Return held with Ctrl (the window's Start): no evidence is asked for.
+void TestResultsPage::return_without_a_selected_row_opens_nothing()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    for (int i = 0; i < 2; ++i)
+        page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
+    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    t->setFocus();
+    t->clearSelection();
+    QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
+    QTest::keyClick(t, Qt::Key_Return);
+    QCOMPARE(evidence.count(), 0);
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualRect(t->model()->index(1, 0)).center());
+    QTest::keyClick(t, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(evidence.count(), 0);
+    QTest::keyClick(t, Qt::Key_Return);
+    QCOMPARE(evidence.count(), 1);
 }
 
 void TestResultsPage::class_summary_and_lms_buttons_follow_the_exports()
