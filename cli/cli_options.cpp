@@ -18,7 +18,11 @@ struct OptionInfo {
 const OptionInfo OPTIONS[] = {
     {"--rubric", "TEXT", "rubric keywords, separated by white space"},
     {"--jobs", "N", "files marked at once (default: the CPUs it may run on)"},
-    {"--json", nullptr, "one JSON object per file, one per line"},
+    {"--json", nullptr, "one JSON object per file, one per line, with its \"evidence\""},
+    {"--explain", nullptr, "after each file's row, why it lost marks: what a reader sees and where it comes from"},
+    {"--summary", nullptr,
+     "after the results, the class audit: grade bands, the criteria that cost marks and why, "
+     "the files not marked"},
     {"--save", nullptr, "store every result in the results database (needs --course)"},
     {"--course", "CODE", "the course code results and receipts are filed under"},
     {"--csv", "PATH", "write the grade sheet of this batch to PATH"},
@@ -122,6 +126,10 @@ QString apply(CliOptions& options, const QString& name, const QString& value)
         options.jobs = jobs;
     } else if (name == QLatin1String("--json")) {
         options.json = true;
+    } else if (name == QLatin1String("--explain")) {
+        options.explain = true;
+    } else if (name == QLatin1String("--summary")) {
+        options.summary = true;
     } else if (name == QLatin1String("--save")) {
         options.save = true;
     } else if (name == QLatin1String("--course")) {
@@ -197,6 +205,8 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
         return parse;
     if (options.files.isEmpty())
         parse.error = QStringLiteral("no files given");
+    else if (options.explain && options.json)
+        parse.error = QStringLiteral("--explain is for the table; with --json each object carries its \"evidence\"");
     else if (options.save && options.course.isEmpty())
         parse.error = QStringLiteral("--save needs --course CODE");
     else if (!options.receipts.isEmpty() && options.course.isEmpty())
@@ -222,6 +232,7 @@ int usable_cpu_count()
 QString usage_text()
 {
     QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
+                                  "       [--explain] [--summary]\n"
                                   "       [--save --course CODE] [--csv PATH]\n"
                                   "       [--receipts DIR --course CODE --lecturer NAME]\n"
                                   "       [--lms-out DIR --course CODE --lecturer NAME [LMS options]]\n"
@@ -236,6 +247,18 @@ QString usage_text()
         text += QStringLiteral("  ") + left.leftJustified(16) + QStringLiteral("  ") + QLatin1String(info.help) +
                 QLatin1Char('\n');
     }
+    text += QStringLiteral(
+        "\nEvidence: the marks count only the typeface, size and line spacing the text sets itself; the\n"
+        "evidence says what a reader sees instead and where it comes from (the text, a paragraph or\n"
+        "character style, the document defaults, the theme), with the first paragraphs concerned, the\n"
+        "keywords found and missing, and a PDF's pages and words per page. It never changes a mark.\n"
+        "--explain prints it under each row of the table. With --json, each object gains a last member\n"
+        "\"evidence\" (\"kind\": \"docx\", \"pdf\", \"failure\" or \"unsupported\", and what was found).\n"
+        "--summary prints the class audit after the results; with --json it is one last object\n"
+        "{\"summary\": {...}} with \"marked\", \"bands\" (ten counts: 0-9 ... 90-100), \"mean\" and \"median\"\n"
+        "(two decimals), \"highest\", \"lowest\", \"criteria\" (each with \"category\", \"assessed\", \"lost\",\n"
+        "\"least_points\", \"most_points\" and \"causes\": [{\"cause\", \"count\"}]), \"unmarked\" ([{\"student\",\n"
+        "\"file\", \"reason\"}]) and \"repeated\" ([{\"student\", \"files\"}]).\n");
     text += QStringLiteral("\nMoodle and Canvas: a .zip among the files is read as the submissions download of\n"
                            "Moodle (\"Download all submissions\") or Canvas (\"Download Submissions\"); each DOCX\n"
                            "or PDF file in it is marked under the LMS's own key (Moodle's participant id,\n"
