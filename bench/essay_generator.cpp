@@ -216,22 +216,31 @@ QByteArray relationships_part(const QVector<QPair<const char*, const char*>>& re
     return xml + "</Relationships>";
 }
 
-// A theme as a word processor writes one, its font scheme Calibri Light over Calibri, padded with
-// colour and format entries to the usual size.
+// A theme laid out as a word processor writes one: twelve colours, the font scheme (Calibri Light
+// over Calibri, with a typeface per script), then the format scheme, the largest part.
 QByteArray theme_part()
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<a:theme "
                      "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Office Theme\">"
                      "<a:themeElements><a:clrScheme name=\"Office\">";
-    int i = 0;
-    while (xml.size() < 5600) {
-        const QByteArray n = QByteArray::number(i++ % 6 + 1);
-        xml += "<a:accent" + n + "><a:srgbClr val=\"4472C4\"/></a:accent" + n + ">";
+    for (const char* colour : {"dk1", "lt1", "dk2", "lt2", "accent1", "accent2", "accent3", "accent4", "accent5",
+                               "accent6", "hlink", "folHlink"})
+        xml += QByteArray("<a:") + colour + "><a:srgbClr val=\"4472C4\"/></a:" + colour + ">";
+    xml += "</a:clrScheme><a:fontScheme name=\"Office\">";
+    for (const char* font : {"majorFont", "minorFont"}) {
+        xml += QByteArray("<a:") + font + "><a:latin typeface=\"" + (font[1] == 'a' ? "Calibri Light" : "Calibri") +
+               "\" panose=\"020F0302020204030204\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/>";
+        for (int script = 0; script < 30; ++script)
+            xml += "<a:font script=\"Script" + QByteArray::number(script) + "\" typeface=\"Font " +
+                   QByteArray::number(script) + "\"/>";
+        xml += QByteArray("</a:") + font + ">";
     }
-    xml += "</a:clrScheme><a:fontScheme name=\"Office\"><a:majorFont><a:latin typeface=\"Calibri Light\" "
-           "panose=\"020F0302020204030204\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/></a:majorFont><a:minorFont>"
-           "<a:latin typeface=\"Calibri\" panose=\"020F0502020204030204\"/><a:ea typeface=\"\"/><a:cs "
-           "typeface=\"\"/></a:minorFont></a:fontScheme><a:fmtScheme name=\"Office\"/></a:themeElements></a:theme>";
+    xml += "</a:fontScheme><a:fmtScheme name=\"Office\"><a:fillStyleLst>";
+    for (int i = 0; xml.size() < 7000; ++i)
+        xml += "<a:gradFill rotWithShape=\"1\"><a:gsLst><a:gs pos=\"" + QByteArray::number(i) +
+               "\"><a:schemeClr val=\"phClr\"><a:lumMod val=\"110000\"/></a:schemeClr></a:gs></a:gsLst>"
+               "<a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill>";
+    xml += "</a:fillStyleLst></a:fmtScheme></a:themeElements><a:objectDefaults/><a:extraClrSchemeLst/></a:theme>";
     return xml;
 }
 

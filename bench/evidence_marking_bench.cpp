@@ -1,6 +1,7 @@
 // What evidence costs a whole marking: the same 200 generated essays (the three typeface kinds of
 // the demo class) marked with and without evidence, rounds interleaved on one pinned core, the
-// ratio of the two medians taken in this one run; and the heap that 1,000 results hold with
+// ratio taken in this one run as the median of the rounds' pairs, in CPU time of this thread (time
+// the core gave other processes does not count); and the heap that 1,000 results hold with
 // evidence and without. Goals: a ratio of at most 1.10, less than 50 MB more for 1,000 results.
 #include "essay_generator.h"
 
@@ -13,14 +14,14 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int ESSAYS = 200;
-constexpr int ROUNDS = 7;
+constexpr int ROUNDS = 15;
 const QStringList KEYWORDS{QStringLiteral("analysis"), QStringLiteral("evidence"), QStringLiteral("method")};
 
 // Pins the process to the first CPU it may run on, so both modes meet the same core and caches.
@@ -47,16 +48,23 @@ GradingResult mark(const QByteArray& essay, bool evidence)
     return mark_docx(reader, KEYWORDS, evidence);
 }
 
+double cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double seconds_to_mark(const std::vector<QByteArray>& essays, bool evidence)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_seconds();
     int sum = 0;
     for (const QByteArray& essay : essays)
         sum += mark(essay, evidence).grade;
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double took = cpu_seconds() - start;
     if (sum < 0)
         std::puts("");  // keeps the results live
-    return took.count();
+    return took;
 }
 
 double median(std::vector<double> values)
@@ -85,7 +93,9 @@ double megabytes_for_1000(const std::vector<QByteArray>& essays, bool evidence)
 
 }  // namespace
 
-int main()
+// With "with" or "without", only marks the essays three times that way: for counting what each
+// costs in instructions (perf stat), which other processes cannot disturb.
+int main(int argc, char** argv)
 {
     const int cpu = pin_to_one_core();
     std::vector<QByteArray> essays;
@@ -97,9 +107,16 @@ int main()
     std::printf("%d essays of 2,000 to 4,000 words (%.1f MB of DOCX), %s\n", ESSAYS, double(bytes) / 1e6,
                 cpu >= 0 ? qPrintable(QStringLiteral("pinned to CPU %1").arg(cpu)) : "not pinned");
 
+    if (argc == 2) {
+        const bool evidence = QByteArray(argv[1]) == "with";
+        for (int i = 0; i < 3; ++i)
+            std::printf("%s evidence: %.3f s\n", evidence ? "with" : "without", seconds_to_mark(essays, evidence));
+        return 0;
+    }
     seconds_to_mark(essays, true);  // warm-up: caches, allocator, libxml2's dictionary
     std::vector<double> with;
     std::vector<double> without;
+    std::vector<double> ratios;
     for (int round = 0; round < ROUNDS; ++round) {
         // Alternating which goes first cancels a drift of the machine over the run.
         if (round % 2 == 0) {
@@ -109,10 +126,15 @@ int main()
             with.push_back(seconds_to_mark(essays, true));
             without.push_back(seconds_to_mark(essays, false));
         }
+        ratios.push_back(with.back() / without.back());
     }
-    const double ratio = median(with) / median(without);
-    std::printf("marking 200 essays: %.3f s without evidence, %.3f s with (medians of %d rounds)\n", median(without),
-                median(with), ROUNDS);
+    const double ratio = median(ratios);
+    std::printf("marking 200 essays: %.3f s without evidence, %.3f s with (CPU time, medians of %d rounds)\n",
+                median(without), median(with), ROUNDS);
+    const double fastest_without = *std::min_element(without.begin(), without.end());
+    const double fastest_with = *std::min_element(with.begin(), with.end());
+    std::printf("fastest rounds: %.3f s without, %.3f s with: %.3f\n", fastest_without, fastest_with,
+                fastest_with / fastest_without);
     std::printf("ratio with/without: %.3f (goal <= 1.10) %s\n", ratio, ratio <= 1.10 ? "met" : "NOT MET");
 
     const double plain = megabytes_for_1000(essays, false);

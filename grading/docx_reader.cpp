@@ -42,6 +42,7 @@ constexpr char DOCUMENT_PART[] = "word/document.xml";
 constexpr char STYLES_PART[] = "word/styles.xml";
 constexpr char TOO_COMPLEX[] = "the document is too complex to mark";
 constexpr char STOPPED[] = "Reading the document was stopped";
+constexpr char THEME_READ[] = "the theme's fonts are read";  // not a failure: the rest is not needed
 
 // Bumped by abort_all(); a read that sees it change since it started stops.
 std::atomic<unsigned> abort_generation{0};
@@ -696,9 +697,13 @@ void theme_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar
 void theme_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctx = static_cast<ThemeContext*>(data);
-    if (ctx->depth == 3)
-        ctx->in_font_scheme = false;
-    else if (ctx->depth == 4)
+    if (ctx->stopped())
+        return;
+    // The format scheme and the rest after the font scheme are most of a theme: left unread.
+    if (ctx->depth == 3 && ctx->in_font_scheme) {
+        ctx->fail(QLatin1String(THEME_READ));
+        return;
+    } else if (ctx->depth == 4)
         ctx->font = 0;
     --ctx->depth;
 }
@@ -1182,7 +1187,7 @@ struct Package {
         xmlSAXHandler sax = sax_handler(theme_start, theme_end, nullptr);
         const QString failure = stream_part(zip, zip_uint64_t(index), ctx, sax, theme_limits,
                                             std::min(limits.inflate_cap, THEME_BYTES), buffer);
-        if (failure.isEmpty())
+        if (failure.isEmpty() || failure == QLatin1String(THEME_READ))
             model.set_theme_fonts(ctx.minor, ctx.major);
     }
 };
