@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -271,6 +272,10 @@ private slots:
     void theme_never_fails_a_file();
     void generated_essays_data();
     void generated_essays();
+    void work_budget_unchanged_data();
+    void work_budget_unchanged();
+    void styles_past_the_text_limit();
+    void strict_namespaces();
     void marks_without_evidence_data();
     void marks_without_evidence();
 
@@ -438,6 +443,79 @@ void TestGradingEvidence::generated_essays()
     QVERIFY2(lines.join(QLatin1Char('\n')).contains(QStringLiteral(" through the theme, by the style 'heading 1'.")) ||
                  typeface == int(EssayTypeface::Calibri),
              qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// Reading the styles for the evidence costs the marks' budget nothing: the same work, and a file
+// one unit past it is refused the same way.
+void TestGradingEvidence::work_budget_unchanged_data()
+{
+    QTest::addColumn<QByteArray>("docx");
+    for (const Cause& cause : causes())
+        QTest::addRow("%s", cause.name) << cause.docx;
+    QTest::addRow("generated essay") << make_essay_docx({600, 3, EssayTypeface::Calibri});
+}
+
+void TestGradingEvidence::work_budget_unchanged()
+{
+    QFETCH(QByteArray, docx);
+    const auto read = [&](bool styles, qint64 max_work) {
+        DocxReader reader = DocxReader::from_bytes(docx);
+        reader.read_styles = styles;
+        reader.limits.max_work = max_work;
+        QString failure;
+        try {
+            reader.read([](const DocxParagraph&) {}, [](const DocxRun&) {});
+        } catch (const DocxError& e) {
+            failure = e.text;
+        }
+        return std::make_pair(reader.work_done(), failure);
+    };
+    const auto plain = read(false, DocxReader::Limits().max_work);
+    QCOMPARE(plain.second, QString());
+    QCOMPARE(read(true, DocxReader::Limits().max_work), plain);
+    const auto refused = read(true, plain.first - 1);
+    QCOMPARE(refused.second, QStringLiteral("the document is too complex to mark"));
+    QCOMPARE(refused, read(false, plain.first - 1));
+}
+
+// The styles the evidence keeps are bounded like the text: past the limit they are left out, the
+// file is not refused for them, and the marks stand.
+void TestGradingEvidence::styles_past_the_text_limit()
+{
+    QString styles;
+    for (int i = 0; i < 2000; ++i)
+        styles +=
+            style(QStringLiteral("character"), QStringLiteral("C%1").arg(i), QStringLiteral("Character %1").arg(i),
+                  QStringLiteral("<w:rPr>") + fonts(QStringLiteral("Face %1").arg(i)) + QStringLiteral("</w:rPr>"));
+    const QByteArray docx = package(right(QStringLiteral("Some text")), styles);
+    DocxReader reader = DocxReader::from_bytes(docx);
+    reader.limits.max_text = 64 * 1024;
+    const GradingResult result = mark_docx(reader, {});
+    QCOMPARE(result.evidence.kind, Evidence::Kind::Docx);
+    QVERIFY(reader.styles().style_count() > 100);
+    QVERIFY(reader.styles().style_count() < 2000);
+    DocxReader plain = DocxReader::from_bytes(docx);
+    plain.limits.max_text = 64 * 1024;
+    QCOMPARE(result.breakdown, mark_docx(plain, {}, false).breakdown);
+}
+
+// Styles and runs in the strict namespace, under other prefixes, are read as the transitional ones.
+void TestGradingEvidence::strict_namespaces()
+{
+    const QString ns = QStringLiteral("http://purl.oclc.org/ooxml/wordprocessingml/main");
+    const QByteArray document = QStringLiteral("<?xml version=\"1.0\"?><s:document xmlns:s=\"%1\"><s:body><s:p>"
+                                               "<s:r><s:t>Strict text</s:t></s:r></s:p></s:body></s:document>")
+                                    .arg(ns)
+                                    .toUtf8();
+    const QByteArray styles =
+        QStringLiteral("<?xml version=\"1.0\"?><x:styles xmlns:x=\"%1\"><x:style x:type=\"paragraph\" "
+                       "x:default=\"1\" x:styleId=\"Normal\"><x:name x:val=\"Normal\"/><x:rPr><x:rFonts "
+                       "x:ascii=\"Garamond\"/></x:rPr></x:style></x:styles>")
+            .arg(ns)
+            .toUtf8();
+    const GradingResult result = mark(DocxBuilder().set_document(document).set_styles(styles).bytes());
+    QCOMPARE(evidence_lines(QStringLiteral("Font Name"), result.evidence).value(1),
+             QStringLiteral("1 run is in Garamond through the style 'Normal'."));
 }
 
 void TestGradingEvidence::marks_without_evidence_data()
