@@ -24,14 +24,15 @@ constexpr int ESSAYS = 200;
 constexpr int ROUNDS = 15;
 const QStringList KEYWORDS{QStringLiteral("analysis"), QStringLiteral("evidence"), QStringLiteral("method")};
 
-// Pins the process to the first CPU it may run on, so both modes meet the same core and caches.
+// Pins the process to the last CPU it may run on (the first takes most interrupts), so both modes
+// meet the same core and caches.
 int pin_to_one_core()
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
         return -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
         if (!CPU_ISSET(cpu, &allowed))
             continue;
         cpu_set_t one;

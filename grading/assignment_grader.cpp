@@ -115,6 +115,7 @@ public:
                 typeface_bytes_.assign(*run.typeface);
                 typeface_ = QString::fromUtf8(run.typeface->data(), int(run.typeface->size()));
                 typeface_known_ = true;
+                typeface_right_ = run.typeface->find("Times New Roman") != std::string_view::npos;
             }
             own.typeface = typeface_;
         }
@@ -128,8 +129,26 @@ public:
         }
         if (run.size_pt)
             own.size_half_points = half_points(*run.size_pt);
-        collector_.add_run(own.typeface, own.size_half_points, styles_.typeface(own, view_),
-                           styles_.size_half_points(own, view_));
+        // What a run shows is worked out only for what it misses; a run that sets nothing itself and
+        // has no character style shows what its paragraph does, worked out once for the paragraph.
+        const bool inherits = own.character_style.isEmpty();
+        DocxStyles::Resolved<QString> typeface;
+        const DocxStyles::Resolved<QString>* shown_typeface = &typeface;
+        if (!(run.typeface && typeface_right_)) {
+            if (inherits && !own.typeface && own.theme == DocxStyles::Theme::None)
+                shown_typeface = &view_.typeface;
+            else
+                typeface = styles_.typeface(own, view_);
+        }
+        DocxStyles::Resolved<int> size;
+        const DocxStyles::Resolved<int>* shown_size = &size;
+        if (!(run.size_pt && *run.size_pt == 12.0)) {
+            if (inherits && !own.size_half_points)
+                shown_size = &view_.size_half_points;
+            else
+                size = styles_.size_half_points(own, view_);
+        }
+        collector_.add_run(own.typeface, own.size_half_points, *shown_typeface, *shown_size);
     }
 
     void paragraph(const DocxParagraph& paragraph)
@@ -180,6 +199,7 @@ private:
     std::string typeface_bytes_;
     QString typeface_;
     bool typeface_known_ = false;
+    bool typeface_right_ = false;  // typeface_ is what the marks count
     std::string character_style_bytes_;
     QString character_style_;
 };

@@ -658,6 +658,8 @@ struct ThemeContext : PartContext {
     int font = 0;  // inside a:minorFont (1) or a:majorFont (2)
     QString minor;
     QString major;
+    bool minor_seen = false;
+    bool major_seen = false;
 };
 
 void theme_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
@@ -691,6 +693,10 @@ void theme_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar
         const auto typeface = unqualified_attribute(attribute_count, atts, "typeface");
         if (typeface && ctx->keep(qint64(typeface->size()), "typeface names"))
             (ctx->font == 1 ? ctx->minor : ctx->major) = from_utf8(*typeface);
+        (ctx->font == 1 ? ctx->minor_seen : ctx->major_seen) = true;
+        // Both are all the evidence needs: the scripts' fonts and the format scheme stay unread.
+        if (ctx->minor_seen && ctx->major_seen)
+            ctx->fail(QLatin1String(THEME_READ));
     }
 }
 
@@ -1127,6 +1133,22 @@ DocxReader DocxReader::from_bytes(const QByteArray& bytes)
 
 namespace {
 
+// Themes read, by their part's CRC-32 and size, shared by the reads on every thread.
+struct ThemeKey {
+    zip_uint32_t crc;
+    zip_uint64_t size;
+    bool operator==(const ThemeKey& other) const { return crc == other.crc && size == other.size; }
+};
+struct ThemeKeyHash {
+    size_t operator()(const ThemeKey& key) const
+    {
+        return std::hash<zip_uint64_t>()(key.size * 0x9E3779B97F4A7C15u ^ key.crc);
+    }
+};
+constexpr size_t THEME_CACHE_SIZE = 64;
+std::mutex theme_cache_mutex;
+std::unordered_map<ThemeKey, std::pair<QString, QString>, ThemeKeyHash> theme_cache;
+
 // What read() shares across the parts of one file.
 struct Package {
     zip_t* zip;
@@ -1174,6 +1196,21 @@ struct Package {
         const zip_int64_t index = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
         if (index < 0)
             return;
+        // The documents of a class mostly carry one word processor's theme, byte for byte: a part
+        // known by its checksum and size is not read again.
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const bool known = zip_stat_index(zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_CRC) &&
+                           (stat.valid & ZIP_STAT_SIZE);
+        const ThemeKey key{known ? stat.crc : 0, known ? stat.size : 0};
+        if (known) {
+            const std::lock_guard<std::mutex> lock(theme_cache_mutex);
+            const auto found = theme_cache.find(key);
+            if (found != theme_cache.end()) {
+                model.set_theme_fonts(found->second.first, found->second.second);
+                return;
+            }
+        }
         // A real theme is a few hundred elements and some kilobytes.
         constexpr qint64 THEME_WORK = 200'000;
         constexpr qint64 THEME_BYTES = qint64(4) * 1024 * 1024;
@@ -1187,8 +1224,15 @@ struct Package {
         xmlSAXHandler sax = sax_handler(theme_start, theme_end, nullptr);
         const QString failure = stream_part(zip, zip_uint64_t(index), ctx, sax, theme_limits,
                                             std::min(limits.inflate_cap, THEME_BYTES), buffer);
-        if (failure.isEmpty() || failure == QLatin1String(THEME_READ))
+        const bool read = failure.isEmpty() || failure == QLatin1String(THEME_READ);
+        if (read)
             model.set_theme_fonts(ctx.minor, ctx.major);
+        if (!known || aborted())
+            return;
+        const std::lock_guard<std::mutex> lock(theme_cache_mutex);
+        if (theme_cache.size() >= THEME_CACHE_SIZE)
+            theme_cache.clear();
+        theme_cache[key] = read ? std::make_pair(ctx.minor, ctx.major) : std::make_pair(QString(), QString());
     }
 };
 

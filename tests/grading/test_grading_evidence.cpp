@@ -272,6 +272,7 @@ private slots:
     void theme_never_fails_a_file();
     void generated_essays_data();
     void generated_essays();
+    void themes_told_apart();
     void work_budget_unchanged_data();
     void work_budget_unchanged();
     void styles_past_the_text_limit();
@@ -443,6 +444,20 @@ void TestGradingEvidence::generated_essays()
     QVERIFY2(lines.join(QLatin1Char('\n')).contains(QStringLiteral(" through the theme, by the style 'heading 1'.")) ||
                  typeface == int(EssayTypeface::Calibri),
              qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+// Themes are remembered across files by checksum and size: two of one size keep their own fonts.
+void TestGradingEvidence::themes_told_apart()
+{
+    const QString styles = defaults(QStringLiteral("<w:rFonts w:asciiTheme=\"minorHAnsi\"/>"));
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& font : {QStringLiteral("Calibri"), QStringLiteral("Candara"), QStringLiteral("Corbel!")}) {
+            const GradingResult result =
+                mark(package(para(QStringLiteral("Some text")), styles, theme(font, QStringLiteral("Major"))));
+            QCOMPARE(evidence_lines(QStringLiteral("Font Name"), result.evidence).value(1),
+                     QStringLiteral("1 run is in %1 through the theme.").arg(font));
+        }
+    }
 }
 
 // Reading the styles for the evidence costs the marks' budget nothing: the same work, and a file
