@@ -19,10 +19,8 @@ const OptionInfo OPTIONS[] = {
     {"--rubric", "TEXT", "rubric keywords, separated by white space"},
     {"--jobs", "N", "files marked at once (default: the CPUs it may run on)"},
     {"--json", nullptr, "one JSON object per file, one per line, with its \"evidence\""},
-    {"--explain", nullptr, "after each file's row, why it lost marks: what a reader sees and where it comes from"},
-    {"--summary", nullptr,
-     "after the results, the class audit: grade bands, the criteria that cost marks and why, "
-     "the files not marked"},
+    {"--explain", nullptr, "under each row, why the file lost marks (see Evidence)"},
+    {"--summary", nullptr, "after the results, the class audit (see Evidence)"},
     {"--save", nullptr, "store every result in the results database (needs --course)"},
     {"--course", "CODE", "the course code results and receipts are filed under"},
     {"--csv", "PATH", "write the grade sheet of this batch to PATH"},
@@ -247,18 +245,22 @@ QString usage_text()
         text += QStringLiteral("  ") + left.leftJustified(16) + QStringLiteral("  ") + QLatin1String(info.help) +
                 QLatin1Char('\n');
     }
-    text += QStringLiteral(
-        "\nEvidence: the marks count only the typeface, size and line spacing the text sets itself; the\n"
-        "evidence says what a reader sees instead and where it comes from (the text, a paragraph or\n"
-        "character style, the document defaults, the theme), with the first paragraphs concerned, the\n"
-        "keywords found and missing, and a PDF's pages and words per page. It never changes a mark.\n"
-        "--explain prints it under each row of the table. With --json, each object gains a last member\n"
-        "\"evidence\" (\"kind\": \"docx\", \"pdf\", \"failure\" or \"unsupported\", and what was found).\n"
-        "--summary prints the class audit after the results; with --json it is one last object\n"
-        "{\"summary\": {...}} with \"marked\", \"bands\" (ten counts: 0-9 ... 90-100), \"mean\" and \"median\"\n"
-        "(two decimals), \"highest\", \"lowest\", \"criteria\" (each with \"category\", \"assessed\", \"lost\",\n"
-        "\"least_points\", \"most_points\" and \"causes\": [{\"cause\", \"count\"}]), \"unmarked\" ([{\"student\",\n"
-        "\"file\", \"reason\"}]) and \"repeated\" ([{\"student\", \"files\"}]).\n");
+    text += QStringLiteral("\nEvidence: the marks count only the typeface, size and line spacing the text\n"
+                           "sets itself. The evidence says what a reader sees instead and where it comes\n"
+                           "from (the text, a paragraph or character style, the document defaults, the\n"
+                           "theme), with the first paragraphs concerned, the keywords found and missing,\n"
+                           "and a PDF's pages and words per page. It never changes a mark. --explain\n"
+                           "prints it under each row of the table. With --json, each object gains a last\n"
+                           "member \"evidence\" (\"kind\": \"docx\", \"pdf\", \"failure\" or \"unsupported\",\n"
+                           "and what was found). --summary prints the class audit after the results:\n"
+                           "where the grades fall, the criteria that cost marks and their commonest\n"
+                           "causes, the files not marked, students with more than one file. With --json\n"
+                           "it is one last object {\"summary\": {...}} with \"marked\", \"bands\" (ten\n"
+                           "counts: 0-9 ... 90-100), \"mean\" and \"median\" (two decimals), \"highest\",\n"
+                           "\"lowest\", \"criteria\" (each with \"category\", \"assessed\", \"lost\",\n"
+                           "\"least_points\", \"most_points\", \"causes\": [{\"cause\", \"count\"}]),\n"
+                           "\"unmarked\" ([{\"student\", \"file\", \"reason\"}]) and \"repeated\"\n"
+                           "([{\"student\", \"files\"}]).\n");
     text += QStringLiteral("\nMoodle and Canvas: a .zip among the files is read as the submissions download of\n"
                            "Moodle (\"Download all submissions\") or Canvas (\"Download Submissions\"); each DOCX\n"
                            "or PDF file in it is marked under the LMS's own key (Moodle's participant id,\n"
