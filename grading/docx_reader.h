@@ -88,8 +88,9 @@ public:
 
     // What the styles part and the theme say, for the evidence beside the marks: when set, read()
     // also fills styles() and the runs' and paragraphs' style fields. The marks never depend on it.
-    // The theme (found through the main part's relationships) is read on a budget of its own and
-    // a theme that cannot be read only leaves its fonts unnamed; styles past max_text are left out
+    // The theme (found through the main part's relationships) is read on a budget of its own, as
+    // far as its two Latin fonts, and once per distinct part (by checksum and size, over all reads);
+    // a theme that cannot be read only leaves its fonts unnamed. Styles past max_text are left out
     // of styles() rather than refused. So a file reads, fails or is refused exactly as without it.
     bool read_styles = true;
     const DocxStyles& styles() const { return styles_; }
