@@ -66,11 +66,15 @@ QVector<QStringList> essay_paragraphs(const EssayOptions& options)
 const QString RUN_PROPS =
     QStringLiteral("<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/>"
                    "<w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:lang w:val=\"en-GB\"/></w:rPr>");
+// The same size and language, with no typeface of the run's own.
+const QString RUN_PROPS_NO_FONT =
+    QStringLiteral("<w:rPr><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/><w:lang w:val=\"en-GB\"/></w:rPr>");
 
 QByteArray document_xml(const EssayOptions& options)
 {
     std::mt19937 rng(options.seed * 7919u + 1u);
     const QString doc_rsid = rsid(rng);
+    const QString& run_props = options.typeface == EssayTypeface::Direct ? RUN_PROPS : RUN_PROPS_NO_FONT;
     QString body;
     int bookmark = 0;
     for (const QStringList& words : essay_paragraphs(options)) {
@@ -82,7 +86,7 @@ QByteArray document_xml(const EssayOptions& options)
         if (heading)
             body += QStringLiteral("<w:pStyle w:val=\"Heading1\"/>");
         body += QStringLiteral("<w:spacing w:after=\"160\" w:line=\"360\" w:lineRule=\"auto\"/><w:jc w:val=\"both\"/>");
-        body += RUN_PROPS;
+        body += run_props;
         body += QStringLiteral("</w:pPr>");
         if (heading)
             body +=
@@ -93,7 +97,7 @@ QByteArray document_xml(const EssayOptions& options)
             const bool proofing = rng() % 5 == 0;
             if (proofing)
                 body += QStringLiteral("<w:proofErr w:type=\"spellStart\"/>");
-            body += QStringLiteral("<w:r w:rsidRPr=\"%1\">").arg(rsid(rng)) + RUN_PROPS +
+            body += QStringLiteral("<w:r w:rsidRPr=\"%1\">").arg(rsid(rng)) + run_props +
                     QStringLiteral("<w:t xml:space=\"preserve\">") + words.mid(i, n).join(QLatin1Char(' ')) +
                     (i + n < words.size() ? QStringLiteral(" ") : QString()) + QStringLiteral("</w:t></w:r>");
             if (proofing)
@@ -133,8 +137,12 @@ QByteArray document_xml(const EssayOptions& options)
         .toUtf8();
 }
 
-QByteArray styles_xml()
+QByteArray styles_xml(EssayTypeface typeface)
 {
+    const QString normal_fonts = typeface == EssayTypeface::NormalStyle
+                                     ? QStringLiteral("<w:rPr><w:rFonts w:ascii=\"Times New Roman\" "
+                                                      "w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/></w:rPr>")
+                                     : QString();
     static const char* const LATENT[] = {
         "Normal",     "heading 1",      "heading 2", "heading 3",     "Title", "Subtitle", "Strong",        "Emphasis",
         "Table Grid", "List Paragraph", "Quote",     "Intense Quote", "toc 1", "toc 2",    "footnote text", "caption"};
@@ -156,7 +164,9 @@ QByteArray styles_xml()
                        "w:defUnhideWhenUsed=\"0\" w:defQFormat=\"0\" w:count=\"376\">") +
         latent + QStringLiteral("</w:latentStyles>") +
         QStringLiteral("<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
-                       "<w:qFormat/></w:style>"
+                       "<w:qFormat/>") +
+        normal_fonts +
+        QStringLiteral("</w:style>"
                        "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
                        "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"Normal\"/><w:link w:val=\"Heading1Char\"/>"
                        "<w:uiPriority w:val=\"9\"/><w:qFormat/><w:pPr><w:keepNext/><w:keepLines/>"
@@ -206,6 +216,34 @@ QByteArray relationships_part(const QVector<QPair<const char*, const char*>>& re
     return xml + "</Relationships>";
 }
 
+// A theme laid out as a word processor writes one: twelve colours, the font scheme (Calibri Light
+// over Calibri, with a typeface per script), then the format scheme, the largest part.
+QByteArray theme_part()
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<a:theme "
+                     "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Office Theme\">"
+                     "<a:themeElements><a:clrScheme name=\"Office\">";
+    for (const char* colour : {"dk1", "lt1", "dk2", "lt2", "accent1", "accent2", "accent3", "accent4", "accent5",
+                               "accent6", "hlink", "folHlink"})
+        xml += QByteArray("<a:") + colour + "><a:srgbClr val=\"4472C4\"/></a:" + colour + ">";
+    xml += "</a:clrScheme><a:fontScheme name=\"Office\">";
+    for (const char* font : {"majorFont", "minorFont"}) {
+        xml += QByteArray("<a:") + font + "><a:latin typeface=\"" + (font[1] == 'a' ? "Calibri Light" : "Calibri") +
+               "\" panose=\"020F0302020204030204\"/><a:ea typeface=\"\"/><a:cs typeface=\"\"/>";
+        for (int script = 0; script < 30; ++script)
+            xml += "<a:font script=\"Script" + QByteArray::number(script) + "\" typeface=\"Font " +
+                   QByteArray::number(script) + "\"/>";
+        xml += QByteArray("</a:") + font + ">";
+    }
+    xml += "</a:fontScheme><a:fmtScheme name=\"Office\"><a:fillStyleLst>";
+    for (int i = 0; xml.size() < 7000; ++i)
+        xml += "<a:gradFill rotWithShape=\"1\"><a:gsLst><a:gs pos=\"" + QByteArray::number(i) +
+               "\"><a:schemeClr val=\"phClr\"><a:lumMod val=\"110000\"/></a:schemeClr></a:gs></a:gsLst>"
+               "<a:lin ang=\"5400000\" scaled=\"0\"/></a:gradFill>";
+    xml += "</a:fillStyleLst></a:fmtScheme></a:themeElements><a:objectDefaults/><a:extraClrSchemeLst/></a:theme>";
+    return xml;
+}
+
 QByteArray filler_part(const char* root, int bytes)
 {
     QByteArray xml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<") + root + ">";
@@ -232,9 +270,9 @@ QByteArray make_essay_docx(const EssayOptions& options)
                                  {"officeDocument/2006/relationships/styles", "styles.xml"},
                                  {"officeDocument/2006/relationships/theme", "theme/theme1.xml"},
                                  {"officeDocument/2006/relationships/fontTable", "fontTable.xml"}}))
-        .add(QStringLiteral("word/theme/theme1.xml"), filler_part("a:theme", 6800))
+        .add(QStringLiteral("word/theme/theme1.xml"), theme_part())
         .add(QStringLiteral("word/settings.xml"), filler_part("w:settings", 3000))
-        .set_styles(styles_xml())
+        .set_styles(styles_xml(options.typeface))
         .add(QStringLiteral("word/webSettings.xml"), filler_part("w:webSettings", 900))
         .add(QStringLiteral("word/fontTable.xml"), filler_part("w:fonts", 1500))
         .add(QStringLiteral("docProps/core.xml"), filler_part("cp:coreProperties", 750))

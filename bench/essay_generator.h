@@ -7,9 +7,15 @@
 // every paragraph and run, direct Times New Roman 12 pt formatting repeated on each run, proofing
 // marks splitting runs, a heading or two, a full styles part with latent styles, and the other
 // parts of a real package.
+// Where the essay's Times New Roman comes from, if anywhere: set on every run (what the marks
+// count), only through the "Normal" style (the runs set no typeface), or nowhere: the runs set
+// none and the theme's Calibri shows.
+enum class EssayTypeface { Direct, NormalStyle, Calibri };
+
 struct EssayOptions {
     int words = 3000;
     unsigned seed = 1;
+    EssayTypeface typeface = EssayTypeface::Direct;
 };
 
 // The whole .docx package.

@@ -1,6 +1,6 @@
 // What evidence costs: the collector's work per counted run, with each run's typeface and size
 // resolved through a typical styles model, and the memory that the evidence of a class of 1,000
-// results holds. Its share of marking a whole file is measured once the DOCX reader feeds it.
+// results holds. Its share of marking whole files is evidence_marking_bench's.
 #include "grading/evidence.h"
 #include "grading/grading_result.h"
 

@@ -18,7 +18,9 @@ struct OptionInfo {
 const OptionInfo OPTIONS[] = {
     {"--rubric", "TEXT", "rubric keywords, separated by white space"},
     {"--jobs", "N", "files marked at once (default: the CPUs it may run on)"},
-    {"--json", nullptr, "one JSON object per file, one per line"},
+    {"--json", nullptr, "one JSON object per file, one per line, with its \"evidence\""},
+    {"--explain", nullptr, "under each row, why the file lost marks (see Evidence)"},
+    {"--summary", nullptr, "after the results, the class audit (see Evidence)"},
     {"--save", nullptr, "store every result in the results database (needs --course)"},
     {"--course", "CODE", "the course code results and receipts are filed under"},
     {"--csv", "PATH", "write the grade sheet of this batch to PATH"},
@@ -122,6 +124,10 @@ QString apply(CliOptions& options, const QString& name, const QString& value)
         options.jobs = jobs;
     } else if (name == QLatin1String("--json")) {
         options.json = true;
+    } else if (name == QLatin1String("--explain")) {
+        options.explain = true;
+    } else if (name == QLatin1String("--summary")) {
+        options.summary = true;
     } else if (name == QLatin1String("--save")) {
         options.save = true;
     } else if (name == QLatin1String("--course")) {
@@ -197,6 +203,8 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
         return parse;
     if (options.files.isEmpty())
         parse.error = QStringLiteral("no files given");
+    else if (options.explain && options.json)
+        parse.error = QStringLiteral("--explain is for the table; with --json each object carries its \"evidence\"");
     else if (options.save && options.course.isEmpty())
         parse.error = QStringLiteral("--save needs --course CODE");
     else if (!options.receipts.isEmpty() && options.course.isEmpty())
@@ -222,6 +230,7 @@ int usable_cpu_count()
 QString usage_text()
 {
     QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
+                                  "       [--explain] [--summary]\n"
                                   "       [--save --course CODE] [--csv PATH]\n"
                                   "       [--receipts DIR --course CODE --lecturer NAME]\n"
                                   "       [--lms-out DIR --course CODE --lecturer NAME [LMS options]]\n"
@@ -236,6 +245,22 @@ QString usage_text()
         text += QStringLiteral("  ") + left.leftJustified(16) + QStringLiteral("  ") + QLatin1String(info.help) +
                 QLatin1Char('\n');
     }
+    text += QStringLiteral("\nEvidence: the marks count only the typeface, size and line spacing the text\n"
+                           "sets itself. The evidence says what a reader sees instead and where it comes\n"
+                           "from (the text, a paragraph or character style, the document defaults, the\n"
+                           "theme), with the first paragraphs concerned, the keywords found and missing,\n"
+                           "and a PDF's pages and words per page. It never changes a mark. --explain\n"
+                           "prints it under each row of the table. With --json, each object gains a last\n"
+                           "member \"evidence\" (\"kind\": \"docx\", \"pdf\", \"failure\" or \"unsupported\",\n"
+                           "and what was found). --summary prints the class audit after the results:\n"
+                           "where the grades fall, the criteria that cost marks and their commonest\n"
+                           "causes, the files not marked, students with more than one file. With --json\n"
+                           "it is one last object {\"summary\": {...}} with \"marked\", \"bands\" (ten\n"
+                           "counts: 0-9 ... 90-100), \"mean\" and \"median\" (two decimals), \"highest\",\n"
+                           "\"lowest\", \"criteria\" (each with \"category\", \"assessed\", \"lost\",\n"
+                           "\"least_points\", \"most_points\", \"causes\": [{\"cause\", \"count\"}]),\n"
+                           "\"unmarked\" ([{\"student\", \"file\", \"reason\"}]) and \"repeated\"\n"
+                           "([{\"student\", \"files\"}]).\n");
     text += QStringLiteral("\nMoodle and Canvas: a .zip among the files is read as the submissions download of\n"
                            "Moodle (\"Download all submissions\") or Canvas (\"Download Submissions\"); each DOCX\n"
                            "or PDF file in it is marked under the LMS's own key (Moodle's participant id,\n"

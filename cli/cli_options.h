@@ -8,12 +8,14 @@ struct CliOptions {
     QString rubric;
     int jobs = 0;  // threads; 0 until parsed (usable_cpu_count() by default)
     bool json = false;
-    bool save = false;  // store every result in the results database under `course`
-    QString course;     // trimmed
-    QString csv;        // the grade sheet's path, or empty
-    QString receipts;   // the receipts' folder, or empty
-    QString lecturer;   // printed on receipts as given
-    QStringList files;  // as given, in order
+    bool explain = false;  // each file's evidence after its table row
+    bool summary = false;  // the class audit of the batch after the results
+    bool save = false;     // store every result in the results database under `course`
+    QString course;        // trimmed
+    QString csv;           // the grade sheet's path, or empty
+    QString receipts;      // the receipts' folder, or empty
+    QString lecturer;      // printed on receipts as given
+    QStringList files;     // as given, in order
     // The return pack for the LMS a submissions zip came from.
     QString lms_out;           // its folder, or empty
     QString moodle_worksheet;  // the downloaded grading worksheet to fill, or empty

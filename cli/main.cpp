@@ -216,9 +216,32 @@ int main(int argc, char** argv)
                     failed = true;
                 }
             }
-            out.line(options.json ? input_json_line(input, result) : input_table_row(input, result, width));
+            if (options.json) {
+                out.line(with_evidence(input_json_line(input, result), result));
+            } else {
+                out.line(input_table_row(input, result, width));
+                if (options.explain) {
+                    for (const QString& line : explanation_lines(result))
+                        out.line(line);
+                }
+            }
             progress.show(index + 1);
         });
+        if (options.summary) {
+            QVector<AuditEntry> entries;
+            entries.reserve(batch.size());
+            for (const MarkedFile& marked : batch)
+                entries.append({marked.student, marked.file, marked.result});
+            const ClassAudit audit = class_audit(entries);
+            if (options.json) {
+                out.line(audit_json(audit));
+            } else {
+                if (!options.explain)
+                    out.line(QString());
+                const QString text = class_audit_text(audit);
+                out.line(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
+            }
+        }
         if (!options.csv.isEmpty()) {
             const QString error = write_batch_grade_sheet(options.csv, batch);
             if (!error.isEmpty()) {

@@ -3,6 +3,7 @@
 #include "grading/file_naming.h"
 #include "reports/result_summary.h"
 #include "storage/breakdown_json.h"
+#include "storage/evidence_json.h"
 
 #include <QStringList>
 
@@ -11,6 +12,71 @@ QString json_line(const QString& file, const GradingResult& result)
     return QStringLiteral("{\"file\": %1, \"student\": %2, \"grade\": %3, \"feedback\": %4, \"breakdown\": %5}")
         .arg(json_string(file), json_string(student_identifier(file)), QString::number(result.grade),
              json_string(result.feedback), breakdown_json(result.breakdown));
+}
+
+QString with_evidence(const QString& line, const GradingResult& result)
+{
+    return line.chopped(1) + QStringLiteral(", \"evidence\": ") + evidence_json(result.evidence) + QLatin1Char('}');
+}
+
+namespace {
+
+QString json_number(double value)
+{
+    return QString::number(value, 'f', 2);
+}
+
+template <typename T, typename Write>
+QString json_array(const QVector<T>& items, Write write)
+{
+    QStringList parts;
+    for (const T& item : items)
+        parts.append(write(item));
+    return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+}  // namespace
+
+QString audit_json(const ClassAudit& audit)
+{
+    const QString bands = json_array(audit.bands, [](int n) { return QString::number(n); });
+    const QString criteria = json_array(audit.criteria, [](const ClassAudit::Criterion& c) {
+        const QString causes = json_array(c.causes, [](const std::pair<QString, int>& cause) {
+            return QStringLiteral("{\"cause\": ") + json_string(cause.first) + QStringLiteral(", \"count\": ") +
+                   QString::number(cause.second) + QLatin1Char('}');
+        });
+        return QStringLiteral("{\"category\": ") + json_string(c.category) + QStringLiteral(", \"assessed\": ") +
+               QString::number(c.assessed) + QStringLiteral(", \"lost\": ") + QString::number(c.lost) +
+               QStringLiteral(", \"least_points\": ") + QString::number(c.least_points) +
+               QStringLiteral(", \"most_points\": ") + QString::number(c.most_points) +
+               QStringLiteral(", \"causes\": ") + causes + QLatin1Char('}');
+    });
+    const QString unmarked = json_array(audit.unmarked, [](const ClassAudit::Unmarked& u) {
+        return QStringLiteral("{\"student\": ") + json_string(u.student) + QStringLiteral(", \"file\": ") +
+               json_string(u.file_name) + QStringLiteral(", \"reason\": ") + json_string(u.reason) + QLatin1Char('}');
+    });
+    const QString repeated = json_array(audit.repeated, [](const ClassAudit::Repeated& r) {
+        const QString files = json_array(r.file_names.toVector(), [](const QString& f) { return json_string(f); });
+        return QStringLiteral("{\"student\": ") + json_string(r.student) + QStringLiteral(", \"files\": ") + files +
+               QLatin1Char('}');
+    });
+    return QStringLiteral("{\"summary\": {\"marked\": ") + QString::number(audit.marked) +
+           QStringLiteral(", \"bands\": ") + bands + QStringLiteral(", \"mean\": ") + json_number(audit.mean) +
+           QStringLiteral(", \"median\": ") + json_number(audit.median) + QStringLiteral(", \"highest\": ") +
+           QString::number(audit.highest) + QStringLiteral(", \"lowest\": ") + QString::number(audit.lowest) +
+           QStringLiteral(", \"criteria\": ") + criteria + QStringLiteral(", \"unmarked\": ") + unmarked +
+           QStringLiteral(", \"repeated\": ") + repeated + QStringLiteral("}}");
+}
+
+QStringList explanation_lines(const GradingResult& result)
+{
+    QStringList lines;
+    for (const QString& line : evidence_text(result).split(QLatin1Char('\n'))) {
+        // Blank lines stay blank: no trailing spaces.
+        lines.append(line.isEmpty() ? QString() : QStringLiteral("    ") + line);
+    }
+    // evidence_text ends in a line feed: its last, empty piece is the blank line after the file.
+    return lines;
 }
 
 QString lost_marks(const GradingResult& result)

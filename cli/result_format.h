@@ -1,12 +1,22 @@
 #pragma once
 
 #include "grading/grading_result.h"
+#include "reports/class_audit.h"
 
 #include <QString>
 
 // {"file": ..., "student": ..., "grade": N, "feedback": ..., "breakdown": [[category, marks, comment], ...]}
 // on one line, ASCII only.
 QString json_line(const QString& file, const GradingResult& result);
+
+// `line`, a JSON object of one result, with the result's "evidence" as its last member.
+QString with_evidence(const QString& line, const GradingResult& result);
+
+// {"summary": {...}}: the class audit as one JSON object on one line, ASCII only (see --help).
+QString audit_json(const ClassAudit& audit);
+
+// The explanation of one result under its table row: evidence_text indented, then a blank line.
+QStringList explanation_lines(const GradingResult& result);
 
 // The window's summary of the result (result_summary_lines) on one line, joined with "; ".
 QString lost_marks(const GradingResult& result);

@@ -8,22 +8,29 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
 
-GradingResult docx_failure(const QString& message)
+GradingResult docx_failure(const QString& message, bool evidence)
 {
     GradingResult result;
+    if (evidence)
+        result.evidence = EvidenceCollector::failure(message);
     result.feedback = QStringLiteral("Error: %1").arg(message);
     result.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), message}};
     return result;
 }
 
-GradingResult pdf_failure(const QString& message)
+GradingResult pdf_failure(const QString& message, bool evidence)
 {
     GradingResult result;
+    if (evidence)
+        result.evidence = EvidenceCollector::failure(message);
     result.feedback = QStringLiteral("Error: ") + message;
     result.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), message}};
     return result;
@@ -84,6 +91,119 @@ bool has_visible_text(std::string_view utf8)
     return false;
 }
 
+// Feeds the evidence collector from what the reader reports, beside the marks. A paragraph
+// begins at its first run (its w:pStyle is known by then) or, without runs, at its end.
+class EvidenceFeed
+{
+public:
+    explicit EvidenceFeed(const DocxStyles& styles)
+        : styles_(styles)
+    {
+    }
+
+    // `counted`: the run has visible text, as the marks count runs.
+    void run(const DocxRun& run, bool counted)
+    {
+        if (!open_)
+            begin(run.paragraph_style);
+        if (!counted)
+            return;
+        DocxStyles::RunOwn own;
+        if (run.typeface) {
+            // Runs of a document mostly repeat a few typefaces: each is decoded once in a row.
+            if (!typeface_known_ || *run.typeface != typeface_bytes_) {
+                typeface_bytes_.assign(*run.typeface);
+                typeface_ = QString::fromUtf8(run.typeface->data(), int(run.typeface->size()));
+                typeface_known_ = true;
+                typeface_right_ = run.typeface->find("Times New Roman") != std::string_view::npos;
+            }
+            own.typeface = typeface_;
+        }
+        own.theme = run.theme;
+        if (!run.character_style.empty()) {
+            if (run.character_style != character_style_bytes_) {
+                character_style_bytes_.assign(run.character_style);
+                character_style_ = QString::fromUtf8(run.character_style.data(), int(run.character_style.size()));
+            }
+            own.character_style = character_style_;
+        }
+        if (run.size_pt)
+            own.size_half_points = half_points(*run.size_pt);
+        // What a run shows is worked out only for what it misses; a run that sets nothing itself and
+        // has no character style shows what its paragraph does, worked out once for the paragraph.
+        const bool inherits = own.character_style.isEmpty();
+        DocxStyles::Resolved<QString> typeface;
+        const DocxStyles::Resolved<QString>* shown_typeface = &typeface;
+        if (!(run.typeface && typeface_right_)) {
+            if (inherits && !own.typeface && own.theme == DocxStyles::Theme::None)
+                shown_typeface = &view_.typeface;
+            else
+                typeface = styles_.typeface(own, view_);
+        }
+        DocxStyles::Resolved<int> size;
+        const DocxStyles::Resolved<int>* shown_size = &size;
+        if (!(run.size_pt && *run.size_pt == 12.0)) {
+            if (inherits && !own.size_half_points)
+                shown_size = &view_.size_half_points;
+            else
+                size = styles_.size_half_points(own, view_);
+        }
+        collector_.add_run(own.typeface, own.size_half_points, *shown_typeface, *shown_size);
+    }
+
+    void paragraph(const DocxParagraph& paragraph)
+    {
+        if (!open_)
+            begin(std::string_view());
+        if (view_id_ != paragraph.style_id)
+            view_ = styles_.paragraph(paragraph.style_id);  // a w:pStyle after its runs
+        collector_.end_paragraph(paragraph.text, paragraph.style_name, paragraph.line_spacing,
+                                 styles_.line_spacing(paragraph.spacing, view_));
+        open_ = false;
+    }
+
+    Evidence finish(const Breakdown& breakdown, const DocxFigures& figures) const
+    {
+        return collector_.finish(breakdown, figures);
+    }
+
+private:
+    // As the reader's half-points, never onto 12 pt when the marks see another size.
+    static int half_points(double points)
+    {
+        int rounded = int(std::lround(std::max(-1.0e6, std::min(1.0e6, points * 2.0))));
+        if (rounded == 24 && points != 12.0)
+            rounded = points < 12.0 ? 23 : 25;
+        return rounded;
+    }
+
+    void begin(std::string_view style_id)
+    {
+        open_ = true;
+        collector_.begin_paragraph();
+        // Consecutive paragraphs mostly share a style: its view is worked out once for them.
+        const QString id = QString::fromUtf8(style_id.data(), int(style_id.size()));
+        if (!view_ready_ || id != view_id_) {
+            view_id_ = id;
+            view_ = styles_.paragraph(id);
+            view_ready_ = true;
+        }
+    }
+
+    const DocxStyles& styles_;
+    EvidenceCollector collector_;
+    DocxStyles::ParagraphView view_;
+    QString view_id_;
+    bool view_ready_ = false;
+    bool open_ = false;
+    std::string typeface_bytes_;
+    QString typeface_;
+    bool typeface_known_ = false;
+    bool typeface_right_ = false;  // typeface_ is what the marks count
+    std::string character_style_bytes_;
+    QString character_style_;
+};
+
 // A ratio as a truncated percentage, computed as the marking rules state it: ratio x 100.
 int percent(double ratio)
 {
@@ -107,6 +227,8 @@ GradingResult AssignmentGrader::analyze() const
     if (ext == QLatin1String(".pdf"))
         return _analyze_pdf();
     GradingResult result;
+    if (evidence)
+        result.evidence = EvidenceCollector::unsupported();
     result.feedback = QStringLiteral("Unsupported file format.");
     result.breakdown = {
         {QStringLiteral("Error"), QStringLiteral("0/100"), QStringLiteral("File format not supported")}};
@@ -116,7 +238,7 @@ GradingResult AssignmentGrader::analyze() const
 GradingResult AssignmentGrader::_analyze_docx() const
 {
     DocxReader reader = DocxReader::from_file(filepath);
-    return mark_docx(reader, context_rubric);
+    return mark_docx(reader, context_rubric, evidence);
 }
 
 GradingResult AssignmentGrader::_analyze_pdf() const
@@ -124,8 +246,13 @@ GradingResult AssignmentGrader::_analyze_pdf() const
     try {
         PdfTextExtractor extractor(filepath);
         QString text;
+        QVector<int> words_per_page;
         // Pages are joined with nothing between them: a word split over a page break is one word.
-        const PdfTextExtractor::Pages pages = extractor.read([&text](const QString& page) { text += joinable(page); });
+        const PdfTextExtractor::Pages pages = extractor.read([&](const QString& page) {
+            text += joinable(page);
+            if (evidence)
+                words_per_page.append(count_words(page));
+        });
         const int grade = std::min(75, count_words(text) / 10);
         GradingResult result;
         result.grade = grade;
@@ -138,17 +265,23 @@ GradingResult AssignmentGrader::_analyze_pdf() const
             result.breakdown.append(
                 {QStringLiteral("Pages"), QStringLiteral("N/A"),
                  QStringLiteral("Marked on the first %1 of %2 pages").arg(pages.read).arg(pages.in_document)});
+        if (evidence)
+            result.evidence = EvidenceCollector::pdf(words_per_page);
         return result;
     } catch (const Failure& e) {
-        return pdf_failure(e.text);
+        return pdf_failure(e.text, evidence);
     } catch (const std::exception& e) {
-        return pdf_failure(exception_message(e));
+        return pdf_failure(exception_message(e), evidence);
     }
 }
 
-GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
+GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool evidence)
 {
     try {
+        reader.read_styles = evidence;
+        std::optional<EvidenceFeed> feed;
+        if (evidence)
+            feed.emplace(reader.styles());
         int total_paras = 0;
         int total_list_items = 0;
         int spacing_score = 0;
@@ -168,9 +301,14 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
                     ++total_list_items;
                 if (paragraph.line_spacing && *paragraph.line_spacing == 1.5)
                     ++spacing_score;
+                if (feed)
+                    feed->paragraph(paragraph);
             },
             [&](const DocxRun& run) {
-                if (!has_visible_text(run.text))
+                const bool counted = has_visible_text(run.text);
+                if (feed)
+                    feed->run(run, counted);
+                if (!counted)
                     return;
                 ++total_runs;
                 if (run.typeface && run.typeface->find("Times New Roman") != std::string_view::npos)
@@ -185,12 +323,16 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
         const int word_count = count_words(content);
 
         double rubric_match_ratio = 0.8;
+        DocxFigures figures;
         if (!keywords.isEmpty()) {
             const QString lower = content.toLower();
             int hits = 0;
             for (const QString& keyword : keywords) {
-                if (lower.contains(keyword))
+                const bool found = lower.contains(keyword);
+                if (found)
                     ++hits;
+                if (feed)
+                    (found ? figures.keywords_found : figures.keywords_missing).append(keyword);
             }
             rubric_match_ratio = std::min(1.0, double(hits) / keywords.size());
         }
@@ -260,10 +402,17 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords)
 
         result.grade = score;
         result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
+        if (feed) {
+            figures.words = word_count;
+            figures.p_font = p_font;
+            figures.p_size = p_size;
+            figures.p_spacing = p_spacing;
+            result.evidence = feed->finish(breakdown, figures);
+        }
         return result;
     } catch (const DocxError& e) {
-        return docx_failure(e.text);
+        return docx_failure(e.text, evidence);
     } catch (const std::exception& e) {
-        return docx_failure(exception_message(e));
+        return docx_failure(exception_message(e), evidence);
     }
 }

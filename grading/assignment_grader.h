@@ -20,6 +20,8 @@ public:
     QString filename;            // base name
     QString ext;                 // lower-case extension with its dot, or empty
     QStringList context_rubric;  // lower-cased rubric words
+    // Whether the result carries evidence beside the marks; the marks are the same either way.
+    bool evidence = true;
 
 private:
     GradingResult _analyze_docx() const;
@@ -27,4 +29,6 @@ private:
 };
 
 // The DOCX rules over any reader (a file, or bytes in memory): what `analyze` does for ".docx".
-GradingResult mark_docx(DocxReader& reader, const QStringList& keywords);
+// With `evidence`, the reader also reads the styles and the result carries what a reader of the
+// document sees beside each lost mark; without, the reader is set not to.
+GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool evidence = true);

@@ -18,6 +18,8 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -33,11 +35,14 @@ constexpr char W_TRANSITIONAL[] = "http://schemas.openxmlformats.org/wordprocess
 constexpr char W_STRICT[] = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 constexpr char MARKUP_COMPATIBILITY[] = "http://schemas.openxmlformats.org/markup-compatibility/2006";
 constexpr char PACKAGE_RELATIONSHIPS[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr char DRAWING_TRANSITIONAL[] = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr char DRAWING_STRICT[] = "http://purl.oclc.org/ooxml/drawingml/main";
 // The usual names, for a package without relationships.
 constexpr char DOCUMENT_PART[] = "word/document.xml";
 constexpr char STYLES_PART[] = "word/styles.xml";
 constexpr char TOO_COMPLEX[] = "the document is too complex to mark";
 constexpr char STOPPED[] = "Reading the document was stopped";
+constexpr char THEME_READ[] = "the theme's fonts are read";  // not a failure: the rest is not needed
 
 // Bumped by abort_all(); a read that sees it change since it started stops.
 std::atomic<unsigned> abort_generation{0};
@@ -345,6 +350,9 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
 struct RelationshipsContext : PartContext {
     const char* type_suffix = nullptr;  // "/officeDocument": transitional and strict types alike
     std::optional<std::string> target;
+    // A second type looked for in the same pass, so a part is never parsed (and counted) twice.
+    const char* also_suffix = nullptr;
+    std::optional<std::string> also_target;
 };
 
 bool ends_with(std::string_view text, std::string_view suffix)
@@ -364,13 +372,19 @@ void relationships_start(void* data, const xmlChar* local, const xmlChar*, const
             ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a relationships part").arg(ctx->part));
         return;
     }
-    if (ctx->depth != 2 || !in_namespace || !is(local, "Relationship") || ctx->target)
+    if (ctx->depth != 2 || !in_namespace || !is(local, "Relationship"))
+        return;
+    if (ctx->target && (!ctx->also_suffix || ctx->also_target))
         return;
     const auto type = unqualified_attribute(attribute_count, atts, "Type");
     const auto target = unqualified_attribute(attribute_count, atts, "Target");
     const auto mode = unqualified_attribute(attribute_count, atts, "TargetMode");
-    if (type && target && ends_with(*type, ctx->type_suffix) && (!mode || *mode == "Internal"))
+    if (!type || !target || (mode && *mode != "Internal"))
+        return;
+    if (!ctx->target && ends_with(*type, ctx->type_suffix))
         ctx->target = std::string(*target);
+    else if (ctx->also_suffix && !ctx->also_target && ends_with(*type, ctx->also_suffix))
+        ctx->also_target = std::string(*target);
 }
 
 void relationships_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -415,6 +429,9 @@ struct StyleTable {
     QString default_name;
 };
 
+// Where an element of the styles part sits, for the evidence's reading of it.
+enum class StyleKind : unsigned char { Other, Defaults, RunDefault, ParagraphDefault, RunProps, ParagraphProps, Style };
+
 struct StylesContext : PartContext {
     StyleTable* table = nullptr;
     Namespace w;
@@ -424,7 +441,158 @@ struct StylesContext : PartContext {
     bool has_id = false;
     std::string id;
     QString name;
+
+    // The evidence's model, when styles are read; null once what it holds passes max_text, after
+    // which it is fed nothing more (a style left half filled only explains less).
+    DocxStyles* model = nullptr;
+    qint64 model_kept = 0;
+    StyleKind kinds[6] = {};
+
+    // Counts `bytes` more held by the model; past the limit the model is let go.
+    bool model_keeps(qint64 bytes)
+    {
+        model_kept += bytes;
+        if (model_kept > max_text)
+            model = nullptr;
+        return model != nullptr;
+    }
 };
+
+QString from_utf8(std::string_view v)
+{
+    return QString::fromUtf8(v.data(), int(v.size()));
+}
+
+bool starts_with(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// minor* / major* as DocxStyles::theme_font reads it, without making a QString per run.
+DocxStyles::Theme theme_of(std::string_view ascii_theme)
+{
+    if (starts_with(ascii_theme, "minor"))
+        return DocxStyles::Theme::Minor;
+    if (starts_with(ascii_theme, "major"))
+        return DocxStyles::Theme::Major;
+    return DocxStyles::Theme::None;
+}
+
+// A size in points as the half-points the evidence shows. One that is no whole number of
+// half-points (a measure with a unit) is rounded, but never onto 12 pt when it is not 12 pt, so
+// the evidence counts as a miss what the marks count as one.
+int half_points_of(double points)
+{
+    const double half = points * 2.0;
+    const double clamped = std::max(-1.0e6, std::min(1.0e6, half));
+    int rounded = int(std::lround(clamped));
+    if (rounded == 24 && points != 12.0)
+        rounded = points < 12.0 ? 23 : 25;
+    return rounded;
+}
+
+// The w:line and w:lineRule of a w:spacing, when it carries a line.
+std::optional<DocxStyles::LineSpacing> line_spacing_of(int count, const xmlChar** atts, const Namespace& w)
+{
+    const auto line = attribute(count, atts, w, "line");
+    if (!line)
+        return std::nullopt;
+    const auto value = parse_integer(*line);
+    if (!value || *value < INT_MIN || *value > INT_MAX)
+        return std::nullopt;
+    const auto rule = attribute(count, atts, w, "lineRule");
+    return DocxStyles::LineSpacing{int(*value),
+                                   rule ? DocxStyles::line_rule(from_utf8(*rule)) : DocxStyles::Rule::Auto};
+}
+
+// One formatting element of a style's or the defaults' own w:rPr or w:pPr, into the model.
+void model_formatting(StylesContext* ctx, StyleKind parent, const xmlChar* local, int count, const xmlChar** atts)
+{
+    DocxStyles* model = ctx->model;
+    if (parent == StyleKind::RunProps) {
+        if (is(local, "rFonts")) {
+            if (const auto theme = attribute(count, atts, ctx->w, "asciiTheme")) {
+                if (theme_of(*theme) != DocxStyles::Theme::None)
+                    model->set_run_theme_font(theme_of(*theme));
+            }
+            if (const auto ascii = attribute(count, atts, ctx->w, "ascii")) {
+                if (ctx->model_keeps(qint64(ascii->size())))
+                    model->set_run_typeface(from_utf8(*ascii));
+            }
+        } else if (is(local, "sz")) {
+            const auto val = attribute(count, atts, ctx->w, "val");
+            if (const auto size = val ? parse_size_pt(*val) : std::nullopt)
+                model->set_run_size_half_points(half_points_of(*size));
+        }
+    } else if (parent == StyleKind::ParagraphProps && is(local, "spacing")) {
+        if (const auto spacing = line_spacing_of(count, atts, ctx->w))
+            model->set_paragraph_spacing(*spacing);
+    }
+}
+
+// What the model takes from the styles part: w:docDefaults and each w:style's own settings.
+void model_start(StylesContext* ctx, const xmlChar* local, int count, const xmlChar** atts)
+{
+    const int depth = ctx->depth;
+    ctx->kinds[depth] = StyleKind::Other;
+    const StyleKind parent = ctx->kinds[depth - 1];
+    DocxStyles* model = ctx->model;
+    if (depth == 2) {
+        if (is(local, "docDefaults")) {
+            ctx->kinds[depth] = StyleKind::Defaults;
+            model->begin_defaults();
+        } else if (is(local, "style")) {
+            constexpr qint64 STYLE_COST = 128;  // what a style costs the model beyond its texts
+            const auto type = attribute(count, atts, ctx->w, "type");
+            const auto id = attribute(count, atts, ctx->w, "styleId");
+            const auto is_default = attribute(count, atts, ctx->w, "default");
+            if (!ctx->model_keeps(STYLE_COST + qint64(id ? id->size() : 0)))
+                return;
+            ctx->kinds[depth] = StyleKind::Style;
+            model->begin_style(id ? from_utf8(*id) : QString(),
+                               type ? DocxStyles::style_type(from_utf8(*type)) : DocxStyles::Type::Paragraph,
+                               is_default && is_on(*is_default));
+        }
+        return;
+    }
+    switch (parent) {
+    case StyleKind::Defaults:
+        if (is(local, "rPrDefault"))
+            ctx->kinds[depth] = StyleKind::RunDefault;
+        else if (is(local, "pPrDefault"))
+            ctx->kinds[depth] = StyleKind::ParagraphDefault;
+        return;
+    case StyleKind::RunDefault:
+        if (is(local, "rPr"))
+            ctx->kinds[depth] = StyleKind::RunProps;
+        return;
+    case StyleKind::ParagraphDefault:
+        if (is(local, "pPr"))
+            ctx->kinds[depth] = StyleKind::ParagraphProps;
+        return;
+    case StyleKind::Style:
+        if (is(local, "rPr")) {
+            ctx->kinds[depth] = StyleKind::RunProps;
+        } else if (is(local, "pPr")) {
+            ctx->kinds[depth] = StyleKind::ParagraphProps;
+        } else if (is(local, "name") || is(local, "basedOn")) {
+            const auto val = attribute(count, atts, ctx->w, "val");
+            if (!val || !ctx->model_keeps(qint64(val->size())))
+                return;
+            if (is(local, "name"))
+                model->set_name(from_utf8(*val));
+            else
+                model->set_based_on(from_utf8(*val));
+        }
+        return;
+    case StyleKind::RunProps:
+    case StyleKind::ParagraphProps:
+        model_formatting(ctx, parent, local, count, atts);
+        return;
+    default:
+        return;
+    }
+}
 
 void styles_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                   int attribute_count, int, const xmlChar** atts)
@@ -437,10 +605,14 @@ void styles_start(void* data, const xmlChar* local, const xmlChar*, const xmlCha
             ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML styles part").arg(ctx->part));
         return;
     }
-    // Only w:style and its w:name matter; the latent styles and every formatting property below
-    // cost no more than this depth test.
-    if (ctx->depth > 3 || !ctx->w.holds(uri))
+    // For the marks only w:style and its w:name matter; the latent styles and every formatting
+    // property below cost no more than this depth test. The evidence's model looks two levels deeper.
+    if (ctx->model && ctx->depth <= 5)
+        ctx->kinds[ctx->depth] = StyleKind::Other;
+    if (ctx->depth > (ctx->model ? 5 : 3) || !ctx->w.holds(uri))
         return;
+    if (ctx->model)
+        model_start(ctx, local, attribute_count, atts);
     if (ctx->depth == 2 && is(local, "style")) {
         const auto type = attribute(attribute_count, atts, ctx->w, "type");
         const auto id = attribute(attribute_count, atts, ctx->w, "styleId");
@@ -478,6 +650,70 @@ void styles_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
     --ctx->depth;
 }
 
+// ---- The theme: the Latin typefaces of its minor (body) and major (headings) fonts.
+
+struct ThemeContext : PartContext {
+    Namespace a;
+    bool in_font_scheme = false;
+    int font = 0;  // inside a:minorFont (1) or a:majorFont (2)
+    QString minor;
+    QString major;
+    bool minor_seen = false;
+    bool major_seen = false;
+};
+
+void theme_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
+                 int attribute_count, int, const xmlChar** atts)
+{
+    auto* ctx = static_cast<ThemeContext*>(data);
+    if (ctx->stopped() || !ctx->enter(attribute_count))
+        return;
+    const int depth = ctx->depth;
+    if (depth == 1) {
+        bool found = false;
+        for (const char* candidate : {DRAWING_TRANSITIONAL, DRAWING_STRICT}) {
+            ctx->a.uri = candidate;
+            ctx->a.seen = nullptr;
+            if (ctx->a.holds(uri) && is(local, "theme")) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            ctx->fail(QStringLiteral("not a theme part"));
+        return;
+    }
+    if (depth > 5 || !ctx->a.holds(uri))
+        return;
+    if (depth == 3)
+        ctx->in_font_scheme = is(local, "fontScheme");
+    else if (depth == 4 && ctx->in_font_scheme)
+        ctx->font = is(local, "minorFont") ? 1 : is(local, "majorFont") ? 2 : 0;
+    else if (depth == 5 && ctx->font != 0 && is(local, "latin")) {
+        const auto typeface = unqualified_attribute(attribute_count, atts, "typeface");
+        if (typeface && ctx->keep(qint64(typeface->size()), "typeface names"))
+            (ctx->font == 1 ? ctx->minor : ctx->major) = from_utf8(*typeface);
+        (ctx->font == 1 ? ctx->minor_seen : ctx->major_seen) = true;
+        // Both are all the evidence needs: the scripts' fonts and the format scheme stay unread.
+        if (ctx->minor_seen && ctx->major_seen)
+            ctx->fail(QLatin1String(THEME_READ));
+    }
+}
+
+void theme_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctx = static_cast<ThemeContext*>(data);
+    if (ctx->stopped())
+        return;
+    // The format scheme and the rest after the font scheme are most of a theme: left unread.
+    if (ctx->depth == 3 && ctx->in_font_scheme) {
+        ctx->fail(QLatin1String(THEME_READ));
+        return;
+    } else if (ctx->depth == 4)
+        ctx->font = 0;
+    --ctx->depth;
+}
+
 // ---- The main part: the body paragraphs.
 
 enum class Kind : unsigned char {
@@ -500,6 +736,8 @@ struct RawRun {
     bool has_typeface = false;
     double size_pt = 0;
     bool has_size = false;
+    DocxStyles::Theme theme = DocxStyles::Theme::None;
+    std::string character_style;
 };
 
 struct DocumentContext : PartContext {
@@ -512,10 +750,12 @@ struct DocumentContext : PartContext {
     int skip_depth = 0;  // set while inside a subtree whose text is not the paragraph's
     int text_depth = 0;  // set while inside a w:t whose text is the paragraph's
     bool in_para = false;
+    bool read_styles = false;
 
     std::string para_text;
     const QString* style = nullptr;
     std::optional<double> spacing;
+    std::optional<DocxStyles::LineSpacing> own_spacing;  // any rule, for the evidence
     RawRun run;
     std::string style_key;
 
@@ -538,6 +778,8 @@ void begin_paragraph(DocumentContext* ctx)
     ctx->para_text.clear();
     ctx->style = &ctx->styles->default_name;
     ctx->spacing.reset();
+    ctx->own_spacing.reset();
+    ctx->style_key.clear();
 }
 
 void end_paragraph(DocumentContext* ctx)
@@ -547,6 +789,10 @@ void end_paragraph(DocumentContext* ctx)
     out.text = QString::fromUtf8(ctx->para_text.data(), int(ctx->para_text.size()));
     out.style_name = *ctx->style;
     out.line_spacing = ctx->spacing;
+    if (ctx->read_styles) {
+        out.style_id = from_utf8(ctx->style_key);
+        out.spacing = ctx->own_spacing;
+    }
     (*ctx->visit_paragraph)(out);
 }
 
@@ -556,6 +802,8 @@ void begin_run(DocumentContext* ctx)
     run.text.clear();
     run.has_typeface = false;
     run.has_size = false;
+    run.theme = DocxStyles::Theme::None;
+    run.character_style.clear();
 }
 
 void end_run(DocumentContext* ctx)
@@ -569,6 +817,11 @@ void end_run(DocumentContext* ctx)
         run.typeface = std::string_view(raw.typeface);
     if (raw.has_size)
         run.size_pt = raw.size_pt;
+    if (ctx->read_styles) {
+        run.theme = raw.theme;
+        run.character_style = raw.character_style;
+        run.paragraph_style = ctx->style_key;
+    }
     (*ctx->visit_run)(run);
 }
 
@@ -659,6 +912,8 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
                 if (const auto value = parse_integer(*line))
                     ctx->spacing = double(*value) / 240.0;
             }
+            if (ctx->read_styles)
+                ctx->own_spacing = line_spacing_of(attribute_count, atts, ctx->w);
         }
         return;
     case Kind::Run:
@@ -680,6 +935,13 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
                 run.has_typeface = true;
                 run.typeface.assign(*ascii);
             }
+            if (ctx->read_styles) {
+                if (const auto theme = attribute(attribute_count, atts, ctx->w, "asciiTheme"))
+                    run.theme = theme_of(*theme);
+            }
+        } else if (ctx->read_styles && is(local, "rStyle")) {
+            if (const auto val = attribute(attribute_count, atts, ctx->w, "val"))
+                run.character_style.assign(*val);
         } else if (is(local, "sz")) {
             const auto val = attribute(attribute_count, atts, ctx->w, "val");
             const auto size = val ? parse_size_pt(*val) : std::nullopt;
@@ -871,6 +1133,22 @@ DocxReader DocxReader::from_bytes(const QByteArray& bytes)
 
 namespace {
 
+// Themes read, by their part's CRC-32 and size, shared by the reads on every thread.
+struct ThemeKey {
+    zip_uint32_t crc;
+    zip_uint64_t size;
+    bool operator==(const ThemeKey& other) const { return crc == other.crc && size == other.size; }
+};
+struct ThemeKeyHash {
+    size_t operator()(const ThemeKey& key) const
+    {
+        return std::hash<zip_uint64_t>()(key.size * 0x9E3779B97F4A7C15u ^ key.crc);
+    }
+};
+constexpr size_t THEME_CACHE_SIZE = 64;
+std::mutex theme_cache_mutex;
+std::unordered_map<ThemeKey, std::pair<QString, QString>, ThemeKeyHash> theme_cache;
+
 // What read() shares across the parts of one file.
 struct Package {
     zip_t* zip;
@@ -890,8 +1168,10 @@ struct Package {
 
     // The part the first relationship of `type_suffix` in `relationships` names, resolved from
     // `folder`; none when that relationships part is absent (`absent` set) or names none.
+    // `also`, when given, gets the part of the first relationship of `also_suffix` the same way.
     std::optional<std::string> related(const std::string& relationships, const std::string& folder,
-                                       const char* type_suffix, bool& absent) const
+                                       const char* type_suffix, bool& absent, const char* also_suffix = nullptr,
+                                       std::optional<std::string>* also = nullptr) const
     {
         const zip_int64_t index = zip_name_locate(zip, relationships.c_str(), ZIP_FL_NOCASE);
         absent = index < 0;
@@ -899,11 +1179,60 @@ struct Package {
             return std::nullopt;
         RelationshipsContext ctx;
         ctx.type_suffix = type_suffix;
+        ctx.also_suffix = also ? also_suffix : nullptr;
         xmlSAXHandler sax = sax_handler(relationships_start, relationships_end, nullptr);
         stream(index, relationships, ctx, sax, std::min(limits.relationships_cap, limits.inflate_cap));
+        if (also && ctx.also_target)
+            *also = resolve_target(folder, *ctx.also_target);
         if (!ctx.target)
             return std::nullopt;
         return resolve_target(folder, *ctx.target);
+    }
+
+    // The theme's minor and major Latin typefaces into `model`, on a budget of the theme's own
+    // (its work is not the marks'); a theme that cannot be read names no fonts.
+    void read_theme(const std::string& name, DocxStyles& model) const
+    {
+        const zip_int64_t index = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE);
+        if (index < 0)
+            return;
+        // The documents of a class mostly carry one word processor's theme, byte for byte: a part
+        // known by its checksum and size is not read again.
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        const bool known = zip_stat_index(zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_CRC) &&
+                           (stat.valid & ZIP_STAT_SIZE);
+        const ThemeKey key{known ? stat.crc : 0, known ? stat.size : 0};
+        if (known) {
+            const std::lock_guard<std::mutex> lock(theme_cache_mutex);
+            const auto found = theme_cache.find(key);
+            if (found != theme_cache.end()) {
+                model.set_theme_fonts(found->second.first, found->second.second);
+                return;
+            }
+        }
+        // A real theme is a few hundred elements and some kilobytes.
+        constexpr qint64 THEME_WORK = 200'000;
+        constexpr qint64 THEME_BYTES = qint64(4) * 1024 * 1024;
+        DocxReader::Limits theme_limits = limits;
+        theme_limits.max_work = std::min(limits.max_work, THEME_WORK);
+        theme_limits.max_text = std::min(limits.max_text, qint64(64) * 1024);
+        qint64 theme_work = 0;
+        ThemeContext ctx;
+        ctx.part = QString::fromUtf8(name.data(), int(name.size()));
+        ctx.work = &theme_work;
+        xmlSAXHandler sax = sax_handler(theme_start, theme_end, nullptr);
+        const QString failure = stream_part(zip, zip_uint64_t(index), ctx, sax, theme_limits,
+                                            std::min(limits.inflate_cap, THEME_BYTES), buffer);
+        const bool read = failure.isEmpty() || failure == QLatin1String(THEME_READ);
+        if (read)
+            model.set_theme_fonts(ctx.minor, ctx.major);
+        if (!known || aborted())
+            return;
+        const std::lock_guard<std::mutex> lock(theme_cache_mutex);
+        if (theme_cache.size() >= THEME_CACHE_SIZE)
+            theme_cache.clear();
+        theme_cache[key] = read ? std::make_pair(ctx.minor, ctx.major) : std::make_pair(QString(), QString());
     }
 };
 
@@ -938,15 +1267,22 @@ void DocxReader::read(const ParagraphVisitor& visit_paragraph, const RunVisitor&
         throw DocxError(QStringLiteral("Not a DOCX file: %1 is missing").arg(QString::fromUtf8(main->c_str())));
 
     // Its styles are the main part's own styles relationship, resolved from its folder.
+    // With styles read, its theme is found in the same pass.
+    styles_ = DocxStyles();
+    std::optional<std::string> theme_part;
     std::optional<std::string> styles_part =
-        package.related(relationships_of(*main), folder_of(*main), "/styles", no_relationships);
+        package.related(relationships_of(*main), folder_of(*main), "/styles", no_relationships, "/theme",
+                        read_styles ? &theme_part : nullptr);
     if (no_relationships)
         styles_part = STYLES_PART;
+    if (theme_part)
+        package.read_theme(*theme_part, styles_);
     StyleTable styles;
     const zip_int64_t styles_index = styles_part ? zip_name_locate(zip.get(), styles_part->c_str(), ZIP_FL_NOCASE) : -1;
     if (styles_index >= 0) {
         StylesContext ctx;
         ctx.table = &styles;
+        ctx.model = read_styles ? &styles_ : nullptr;
         xmlSAXHandler sax = sax_handler(styles_start, styles_end, nullptr);
         package.stream(styles_index, *styles_part, ctx, sax, limits.inflate_cap);
     }
@@ -956,6 +1292,7 @@ void DocxReader::read(const ParagraphVisitor& visit_paragraph, const RunVisitor&
     ctx->styles = &styles;
     ctx->visit_paragraph = &visit_paragraph;
     ctx->visit_run = &visit_run;
+    ctx->read_styles = read_styles;
     ctx->mc.uri = MARKUP_COMPATIBILITY;
     xmlSAXHandler sax = sax_handler(document_start, document_end, document_text);
     package.stream(document_index, *main, *ctx, sax, limits.inflate_cap);

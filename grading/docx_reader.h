@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/failure.h"
+#include "grading/docx_styles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,10 @@ struct DocxRun {
     std::string_view text;                     // UTF-8: its own w:t, with w:tab, w:br and w:cr as white space
     std::optional<std::string_view> typeface;  // UTF-8: w:ascii of its own w:rPr/w:rFonts
     std::optional<double> size_pt;             // its own w:rPr/w:sz (half-points) in points
+    // Beside the marks, filled only while the reader reads styles (DocxReader::read_styles):
+    DocxStyles::Theme theme = DocxStyles::Theme::None;  // its own w:rFonts/@w:asciiTheme
+    std::string_view character_style;                   // UTF-8: its own w:rStyle/@w:val
+    std::string_view paragraph_style;                   // UTF-8: its paragraph's w:pStyle/@w:val so far
 };
 
 // One direct w:p child of w:body.
@@ -31,6 +36,9 @@ struct DocxParagraph {
     QString text;
     QString style_name;                  // w:name of its paragraph style, or of the default one
     std::optional<double> line_spacing;  // own w:spacing/@w:line / 240, for the "auto" rule only
+    // Beside the marks, filled only while the reader reads styles:
+    QString style_id;                                // its own w:pStyle/@w:val
+    std::optional<DocxStyles::LineSpacing> spacing;  // its own w:spacing line and rule, any rule
 };
 
 // Streams the body of a WordprocessingML document out of its zip as the main part is inflated:
@@ -78,6 +86,15 @@ public:
     // The work units (elements and attributes) the last read() went through, against max_work.
     qint64 work_done() const { return work_; }
 
+    // What the styles part and the theme say, for the evidence beside the marks: when set, read()
+    // also fills styles() and the runs' and paragraphs' style fields. The marks never depend on it.
+    // The theme (found through the main part's relationships) is read on a budget of its own, as
+    // far as its two Latin fonts, and once per distinct part (by checksum and size, over all reads);
+    // a theme that cannot be read only leaves its fonts unnamed. Styles past max_text are left out
+    // of styles() rather than refused. So a file reads, fails or is refused exactly as without it.
+    bool read_styles = true;
+    const DocxStyles& styles() const { return styles_; }
+
     Limits limits;
 
 private:
@@ -87,6 +104,7 @@ private:
     QByteArray bytes_;
     bool in_memory_ = false;
     qint64 work_ = 0;
+    DocxStyles styles_;
 };
 
 // Parses `xml` with the reader's XML parser and nothing else, for the start-up self-check: an

@@ -51,6 +51,15 @@ QString first_page_text(const QString& path)
     return page ? page->text(QRectF()) : QString();
 }
 
+// A result object without its last member, "evidence": every other byte is checked as before.
+QString without_evidence(const QString& line)
+{
+    const int at = line.indexOf(QLatin1String(", \"evidence\": {"));
+    if (at < 0 || !line.endsWith(QLatin1String("}}")))
+        return line + QStringLiteral(" [no evidence member last]");
+    return line.left(at) + QLatin1Char('}');
+}
+
 }  // namespace
 
 class TestBrinmoorGrade : public QObject
@@ -148,27 +157,28 @@ void TestBrinmoorGrade::json_in_input_order()
     auto prefix = [](const QString& path, const QString& student, int grade) {
         return QStringLiteral("{\"file\": \"%1\", \"student\": \"%2\", \"grade\": %3, ").arg(path, student).arg(grade);
     };
-    QCOMPARE(lines.at(0), prefix(text_, QStringLiteral("S400"), 0) +
-                              QStringLiteral("\"feedback\": \"Unsupported file format.\", \"breakdown\": "
-                                             "[[\"Error\", \"0/100\", \"File format not supported\"]]}"));
-    QCOMPARE(lines.at(1),
+    QCOMPARE(without_evidence(lines.at(0)),
+             prefix(text_, QStringLiteral("S400"), 0) +
+                 QStringLiteral("\"feedback\": \"Unsupported file format.\", \"breakdown\": "
+                                "[[\"Error\", \"0/100\", \"File format not supported\"]]}"));
+    QCOMPARE(without_evidence(lines.at(1)),
              prefix(good_, QStringLiteral("S100"), 80) +
                  QStringLiteral("\"feedback\": \"Grading Complete. See breakdown for details.\", "
                                 "\"breakdown\": [[\"Font Name\", \"15/15\", \"Correct (Times New Roman)\"], "
                                 "[\"Font Size\", \"15/15\", \"Correct (12pt)\"], [\"Spacing\", \"10/10\", "
                                 "\"Correct (1.5 lines)\"], [\"Length\", \"20/20\", \"Met requirement (500 "
                                 "words)\"], [\"Content\", \"20/40\", \"Rubric match: 50%\"]]}"));
-    QCOMPARE(lines.at(2),
+    QCOMPARE(without_evidence(lines.at(2)),
              prefix(broken_, QStringLiteral("S300"), 0) +
                  QStringLiteral("\"feedback\": \"Error: Not a DOCX file: not a zip archive, or a truncated "
                                 "one\", \"breakdown\": [[\"Error\", \"0\", \"Not a DOCX file: not a zip "
                                 "archive, or a truncated one\"]]}"));
-    QCOMPARE(lines.at(3),
+    QCOMPARE(without_evidence(lines.at(3)),
              prefix(missing_, QStringLiteral("S500"), 0) +
                  QStringLiteral("\"feedback\": \"Error: Cannot open the file: No such file or directory\", "
                                 "\"breakdown\": [[\"Error\", \"0\", \"Cannot open the file: No such file or "
                                 "directory\"]]}"));
-    QVERIFY(lines.at(4).startsWith(prefix(short_, QStringLiteral("S200.final"), 0)));
+    QVERIFY(without_evidence(lines.at(4)).startsWith(prefix(short_, QStringLiteral("S200.final"), 0)));
 }
 
 void TestBrinmoorGrade::jobs_do_not_change_output()

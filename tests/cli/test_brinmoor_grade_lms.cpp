@@ -87,6 +87,15 @@ const QByteArray GRADEBOOK = "Student,ID,SIS User ID,SIS Login ID,Section,Essay 
                              "\"M\xC3\xBCller-L\xC3\xBC\x64\x65nscheidt, Anna\",4322,s2,amuller,A,12,8,80\r\n"
                              "\"Other, Olga\",4330,s3,oother,B,55,9,90\r\n";
 
+// A result object without its last member, "evidence": every other byte is checked as before.
+QString without_evidence(const QString& line)
+{
+    const int at = line.indexOf(QLatin1String(", \"evidence\": {"));
+    if (at < 0 || !line.endsWith(QLatin1String("}}")))
+        return line + QStringLiteral(" [no evidence member last]");
+    return line.left(at) + QLatin1Char('}');
+}
+
 }  // namespace
 
 // brinmoor-grade on a class downloaded from Moodle or Canvas: marked from the zip as it came, and
@@ -174,12 +183,13 @@ void TestBrinmoorGradeLms::moodle_table_and_json()
                                  QStringLiteral("/Anna M\\u00fcller_1234567_assignsubmission_file/Essay final_.docx\", "
                                                 "\"student\": \"1234567\", \"grade\": 92, \"feedback\": ")),
         qPrintable(objects.at(0)));
-    QVERIFY2(objects.at(1).endsWith(
-                 QStringLiteral("]], \"name\": \"Jean Luc ONeil\", \"origin\": {\"lms\": \"moodle\", \"zip\": \"") +
-                 moodle_ +
-                 QStringLiteral("\", \"entry\": \"Jean Luc ONeil_1234568_assignsubmission_file/drafts/"
-                                "report.docx\", \"original_name\": \"drafts/report.docx\", "
-                                "\"participant_id\": \"1234568\"}}")),
+    QVERIFY2(without_evidence(objects.at(1))
+                 .endsWith(
+                     QStringLiteral("]], \"name\": \"Jean Luc ONeil\", \"origin\": {\"lms\": \"moodle\", \"zip\": \"") +
+                     moodle_ +
+                     QStringLiteral("\", \"entry\": \"Jean Luc ONeil_1234568_assignsubmission_file/drafts/"
+                                    "report.docx\", \"original_name\": \"drafts/report.docx\", "
+                                    "\"participant_id\": \"1234568\"}}")),
              qPrintable(objects.at(1)));
 }
 

@@ -330,6 +330,13 @@ void TestAssignmentGrader::docx_rules()
     QCOMPARE(entries(result), breakdown);
     QCOMPARE(result.grade, grade);
     QCOMPARE(result.feedback, FEEDBACK);
+    // Marked without evidence, the same to the byte.
+    AssignmentGrader plain(path, rubric);
+    plain.evidence = false;
+    const GradingResult without = plain.analyze();
+    QCOMPARE(entries(without), breakdown);
+    QCOMPARE(without.grade, grade);
+    QCOMPARE(without.feedback, FEEDBACK);
 }
 
 void TestAssignmentGrader::list_items_data()
