@@ -3,6 +3,7 @@
 #include "grading/c_handles.h"
 #include "grading/xml_handles.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QtGlobal>
 
@@ -1133,18 +1134,19 @@ DocxReader DocxReader::from_bytes(const QByteArray& bytes)
 
 namespace {
 
-// Themes read, by their part's CRC-32 and size, shared by the reads on every thread.
+// Themes read, by a digest of their stored (compressed) bytes and the compression method, shared by
+// the reads on every thread. Not by the CRC-32 and size the archive states: a student can state
+// those freely, and so make the evidence of every later file in the class name the wrong fonts.
 struct ThemeKey {
-    zip_uint32_t crc;
-    zip_uint64_t size;
-    bool operator==(const ThemeKey& other) const { return crc == other.crc && size == other.size; }
+    QByteArray digest;
+    zip_uint16_t method;
+    bool operator==(const ThemeKey& other) const { return method == other.method && digest == other.digest; }
 };
 struct ThemeKeyHash {
-    size_t operator()(const ThemeKey& key) const
-    {
-        return std::hash<zip_uint64_t>()(key.size * 0x9E3779B97F4A7C15u ^ key.crc);
-    }
+    size_t operator()(const ThemeKey& key) const { return qHash(key.digest) ^ key.method; }
 };
+// Larger stored parts are read without the cache: hashing them would cost about as much.
+constexpr zip_uint64_t THEME_CACHE_MAX_STORED = 256 * 1024;
 constexpr size_t THEME_CACHE_SIZE = 64;
 std::mutex theme_cache_mutex;
 std::unordered_map<ThemeKey, std::pair<QString, QString>, ThemeKeyHash> theme_cache;
@@ -1189,6 +1191,33 @@ struct Package {
         return resolve_target(folder, *ctx.target);
     }
 
+    // The cache key of a stored part: none when it is too large to be worth hashing or unreadable.
+    std::optional<ThemeKey> theme_key(zip_int64_t index) const
+    {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip, zip_uint64_t(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
+            !(stat.valid & ZIP_STAT_COMP_METHOD) || stat.comp_size > THEME_CACHE_MAX_STORED)
+            return std::nullopt;
+        const ZipFile file(zip_fopen_index(zip, zip_uint64_t(index), ZIP_FL_COMPRESSED));
+        if (!file)
+            return std::nullopt;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        zip_uint64_t total = 0;
+        for (;;) {
+            const zip_int64_t got = zip_fread(file.get(), buffer, CHUNK);
+            if (got < 0)
+                return std::nullopt;
+            if (got == 0)
+                break;
+            total += zip_uint64_t(got);
+            hash.addData(buffer, int(got));
+        }
+        if (total != stat.comp_size)
+            return std::nullopt;
+        return ThemeKey{hash.result(), stat.comp_method};
+    }
+
     // The theme's minor and major Latin typefaces into `model`, on a budget of the theme's own
     // (its work is not the marks'); a theme that cannot be read names no fonts.
     void read_theme(const std::string& name, DocxStyles& model) const
@@ -1197,15 +1226,11 @@ struct Package {
         if (index < 0)
             return;
         // The documents of a class mostly carry one word processor's theme, byte for byte: a part
-        // known by its checksum and size is not read again.
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        const bool known = zip_stat_index(zip, zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_CRC) &&
-                           (stat.valid & ZIP_STAT_SIZE);
-        const ThemeKey key{known ? stat.crc : 0, known ? stat.size : 0};
-        if (known) {
+        // already read is not parsed again.
+        const std::optional<ThemeKey> key = theme_key(index);
+        if (key) {
             const std::lock_guard<std::mutex> lock(theme_cache_mutex);
-            const auto found = theme_cache.find(key);
+            const auto found = theme_cache.find(*key);
             if (found != theme_cache.end()) {
                 model.set_theme_fonts(found->second.first, found->second.second);
                 return;
@@ -1227,12 +1252,12 @@ struct Package {
         const bool read = failure.isEmpty() || failure == QLatin1String(THEME_READ);
         if (read)
             model.set_theme_fonts(ctx.minor, ctx.major);
-        if (!known || aborted())
+        if (!key || aborted())
             return;
         const std::lock_guard<std::mutex> lock(theme_cache_mutex);
         if (theme_cache.size() >= THEME_CACHE_SIZE)
             theme_cache.clear();
-        theme_cache[key] = read ? std::make_pair(ctx.minor, ctx.major) : std::make_pair(QString(), QString());
+        theme_cache[*key] = read ? std::make_pair(ctx.minor, ctx.major) : std::make_pair(QString(), QString());
     }
 };
 

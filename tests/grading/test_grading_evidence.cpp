@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -458,6 +459,29 @@ void TestGradingEvidence::themes_told_apart()
                      QStringLiteral("1 run is in %1 through the theme.").arg(font));
         }
     }
+
+    // A theme whose archive entry states the checksum and size of the one read before it (which a
+    // student can write freely) is still read for its own fonts.
+    const QByteArray first =
+        package(para(QStringLiteral("Some text")), styles, theme(QStringLiteral("Georgia"), QStringLiteral("Major")));
+    QByteArray forged =
+        package(para(QStringLiteral("Some text")), styles, theme(QStringLiteral("Gabriola"), QStringLiteral("Major")));
+    const QByteArray name = "word/look/colours.xml";
+    for (const auto& [occurrence, crc_at, size_at] : {std::tuple{0, 14, 22}, std::tuple{1, 16, 24}}) {
+        const int header = occurrence == 0 ? 30 : 46;
+        int in_first = first.indexOf(name), in_forged = forged.indexOf(name);
+        if (occurrence == 1) {
+            in_first = first.indexOf(name, in_first + 1);
+            in_forged = forged.indexOf(name, in_forged + 1);
+        }
+        QVERIFY(in_first > 0 && in_forged > 0);
+        for (const int field : {crc_at, size_at})
+            forged.replace(in_forged - header + field, 4, first.mid(in_first - header + field, 4));
+    }
+    QCOMPARE(evidence_lines(QStringLiteral("Font Name"), mark(first).evidence).value(1),
+             QStringLiteral("1 run is in Georgia through the theme."));
+    QCOMPARE(evidence_lines(QStringLiteral("Font Name"), mark(forged).evidence).value(1),
+             QStringLiteral("1 run is in Gabriola through the theme."));
 }
 
 // Reading the styles for the evidence costs the marks' budget nothing: the same work, and a file
