@@ -230,12 +230,21 @@ void on_error(void* data, xmlErrorPtr error)
     xmlStopParser(ctx->parser);
 }
 
+void ignore_generic_error(void*, const char*, ...) {}
+
 // libxml2 sets its globals up on first use, which files read on several threads at once would
 // race over (seen as encoding handlers allocated twice).
 void initialize_libxml2()
 {
     static std::once_flag once;
     std::call_once(once, xmlInitParser);
+    // Some failures (a text that is not in its declared encoding) are also printed through the
+    // generic handler, which is per thread; the reader reports them in its own words instead.
+    thread_local bool quiet = false;
+    if (!quiet) {
+        xmlSetGenericErrorFunc(nullptr, ignore_generic_error);
+        quiet = true;
+    }
 }
 
 xmlSAXHandler sax_handler(startElementNsSAX2Func start, endElementNsSAX2Func end, charactersSAXFunc characters)
@@ -332,6 +341,9 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
             return ctx.failure;
         if (status != 0 || ctx.malformed || (n == 0 && !parser->wellFormed)) {
             const xmlError* error = xmlCtxtGetLastError(parser.get());
+            // A failed conversion from the declared encoding is returned, not recorded as an error.
+            if (!error && status == XML_ERR_INVALID_ENCODING)
+                return QStringLiteral("Damaged DOCX file: %1 is not in the character encoding it declares").arg(name);
             return QStringLiteral("Damaged DOCX file: malformed XML in %1 at line %2 (%3)")
                 .arg(name)
                 .arg(error ? error->line : 0)

@@ -406,6 +406,10 @@ void TestDocxReader::failures_data()
     QTest::addRow("empty document part") << package(QByteArray())
                                          << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at "
                                                            "line 1 (no element found)");
+    QTest::addRow("not in its declared encoding")
+        << package("<?xml version=\"1.0\" encoding=\"ISO-2022-JP\"?><w:document xmlns:w=\"" + QByteArray(B::W_NS) +
+                   "\"><w:body><w:p><w:r><w:t>\x1b$B\x02aso</w:t></w:r></w:p></w:body></w:document>")
+        << QStringLiteral("Damaged DOCX file: word/document.xml is not in the character encoding it declares");
     QTest::addRow("not XML") << package(QByteArray("\x00\x01\x02 binary", 10))
                              << QStringLiteral("Damaged DOCX file: malformed XML in word/document.xml at line 1 "
                                                "(not well-formed (invalid token))");
