@@ -277,10 +277,11 @@ void ResultsPage::update_subtitle(const QString& course)
         lbl_subtitle->setText(SUBTITLE);
         return;
     }
+    // The course and the count wrap as one, never "50" on one line and "results" on the next.
     QString text = SUBTITLE + QStringLiteral(" \u00b7 ");
     if (!course.isEmpty())
-        text += course + QStringLiteral(" \u00b7 ");
-    text += QString::number(count) + (count == 1 ? QStringLiteral(" result") : QStringLiteral(" results"));
+        text += course + QStringLiteral("\u00a0\u00b7\u00a0");
+    text += QString::number(count) + (count == 1 ? QStringLiteral("\u00a0result") : QStringLiteral("\u00a0results"));
     lbl_subtitle->setText(text);
 }
 

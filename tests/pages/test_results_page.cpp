@@ -415,13 +415,15 @@ void TestResultsPage::subtitle_names_course_and_count()
     GradingResult result = result_of(70);
     result.course_code = QStringLiteral("CS%1 <b>");
     page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result);
-    QCOMPARE(subtitle->text(),
-             QStringLiteral("Review grades and generate official receipts \u00b7 CS%1 <b> \u00b7 1 result"));
+    QCOMPARE(
+        subtitle->text(),
+        QStringLiteral("Review grades and generate official receipts \u00b7 CS%1 <b>\u00a0\u00b7\u00a01\u00a0result"));
     QCOMPARE(subtitle->textFormat(), Qt::PlainText);
     for (int i = 0; i < 39; ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s"), result_of(70));
-    QCOMPARE(subtitle->text(),
-             QStringLiteral("Review grades and generate official receipts \u00b7 CS11 \u00b7 40 results"));
+    QCOMPARE(
+        subtitle->text(),
+        QStringLiteral("Review grades and generate official receipts \u00b7 CS11\u00a0\u00b7\u00a040\u00a0results"));
     page(w)->clear_results();
     QCOMPARE(subtitle->text(), QStringLiteral("Review grades and generate official receipts"));
 }
