@@ -232,6 +232,23 @@ QString band_label(int band)
            QString::number(band == ClassAudit::BANDS - 1 ? 100 : band * 10 + 9);
 }
 
+// A cause as said of one file: "1 of them shows ... but sets no typeface", not "show ... set".
+QString singular(QString cause)
+{
+    static const std::pair<const char*, const char*> VERBS[] = {
+        {"use ", "uses "}, {"set ", "sets "},    {"show ", "shows "}, {"begin ", "begins "},
+        {"have ", "has "}, {"miss ", "misses "}, {"were ", "was "},   {"write ", "writes "},
+    };
+    for (const auto& [plural, one] : VERBS) {
+        if (cause.startsWith(QLatin1String(plural))) {
+            cause.replace(0, int(qstrlen(plural)), QLatin1String(one));
+            break;
+        }
+    }
+    cause.replace(QLatin1String(" but set no "), QLatin1String(" but sets no "));
+    return cause;
+}
+
 QString criterion_sentence(const ClassAudit::Criterion& c)
 {
     QString text = c.category + QStringLiteral(": ");
@@ -244,7 +261,7 @@ QString criterion_sentence(const ClassAudit::Criterion& c)
     QStringList causes;
     for (const auto& [cause, count] : c.causes)
         causes.append(QString::number(count) + (causes.isEmpty() ? QStringLiteral(" of them ") : QStringLiteral(" ")) +
-                      cause);
+                      (count == 1 ? singular(cause) : cause));
     if (!causes.isEmpty())
         text += QLatin1Char(' ') + causes.join(QStringLiteral("; ")) + QLatin1Char('.');
     return text;
