@@ -7,6 +7,7 @@
 // ratio of two timings taken in the same run.
 #include "docx_builder.h"
 #include "floor.h"
+#include "pdf_builder.h"
 
 #include "grading/assignment_grader.h"
 #include "grading/pdf_text_extractor.h"
@@ -29,76 +30,6 @@
 #include <thread>
 
 namespace {
-
-QByteArray pdf_of(const QVector<QByteArray>& objects)
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QVector<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const int xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const int offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-QByteArray stream(const QByteArray& dictionary, const QByteArray& data)
-{
-    return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
-}
-
-const QByteArray CATALOG = "<< /Type /Catalog /Pages 2 0 R >>";
-const QByteArray ONE_PAGE = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
-const QByteArray HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
-
-// Nested form XObjects, each drawing the next ten times: 10^depth text draws from a few hundred bytes.
-QByteArray xobject_fan_out(int depth)
-{
-    QVector<QByteArray> objects{CATALOG, ONE_PAGE,
-                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << "
-                                "/XObject << /X 6 0 R >> >> >>",
-                                stream("", "/X Do"), HELVETICA};
-    for (int level = 0; level < depth; ++level) {
-        const bool last = level == depth - 1;
-        const QByteArray resources =
-            last ? QByteArray("/Font << /F1 5 0 R >>") : "/XObject << /X " + QByteArray::number(7 + level) + " 0 R >>";
-        const QByteArray body =
-            last ? QByteArray("BT /F1 10 Tf 10 10 Td (x) Tj ET") : QByteArray("/X Do ").repeated(10);
-        objects.append(
-            stream("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " + resources + " >>", body));
-    }
-    return pdf_of(objects);
-}
-
-QByteArray many_pages(int count)
-{
-    QByteArray kids;
-    kids.reserve(count * 10);
-    for (int i = 0; i < count; ++i)
-        kids += QByteArray::number(6 + i) + " 0 R ";
-    QVector<QByteArray> objects{
-        CATALOG, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>", HELVETICA,
-        stream("", "BT /F1 10 Tf 40 760 Td (one page of many) Tj ET"), "<< /Font << /F1 3 0 R >> >>"};
-    for (int i = 0; i < count; ++i)
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>");
-    return pdf_of(objects);
-}
-
-// One page whose deflated content stream is small and inflates to `megabytes` of text drawing.
-QByteArray content_bomb(int megabytes)
-{
-    const QByteArray ops = "BT /F1 10 Tf 100 100 Td (x) Tj ET\n";
-    const QByteArray zlib = qCompress(ops.repeated(megabytes * (1 << 20) / ops.size()), 9).mid(4);
-    return pdf_of({CATALOG, ONE_PAGE,
-                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 "
-                   "0 R >> >> >>",
-                   stream("/Filter /FlateDecode", zlib), HELVETICA});
-}
 
 struct Hostile {
     const char* name;
@@ -190,10 +121,11 @@ Files& files()
         auto add = [f](const char* name, const QByteArray& bytes) {
             f->hostile.append({name, f->write(QLatin1String(name) + QStringLiteral(".pdf"), bytes), bytes.size()});
         };
-        add("xobject_fan_out_depth_7", xobject_fan_out(7));
-        add("xobject_fan_out_depth_9", xobject_fan_out(9));
+        add("xobject_fan_out_depth_7", xobject_fan_out(7, 10));
+        add("xobject_fan_out_depth_9", xobject_fan_out(9, 10));
         add("pages_50000", many_pages(50000));
-        add("content_bomb_256MiB", content_bomb(256));
+        const QByteArray ops = "BT /F1 10 Tf 100 100 Td (x) Tj ET\n";
+        add("content_bomb_256MiB", content_bomb(ops, 256 * (1 << 20) / ops.size()));
         // Four pages of 40 lines of 12 words: an ordinary 2,000-word essay.
         const QString page = QStringList(QVector<QString>(40, DocxBuilder::words(12, QStringLiteral("essay"))).toList())
                                  .join(QLatin1Char('\n'));

@@ -10,10 +10,12 @@
 
 namespace {
 
-// The receipt's and the class summary PDF's colours: the window shows the same chart they print.
-const QColor GREEN(0x2E, 0x7D, 0x32);
-const QColor AMBER(0xF9, 0xA8, 0x25);
-const QColor RED(0xC6, 0x28, 0x28);
+// The class summary PDF's colours: the window shows the same chart it prints.
+QColor colour_of(unsigned hex)
+{
+    return QColor(QRgb(0xFF000000u | hex));
+}
+
 const QColor SLATE(0x45, 0x5A, 0x64);
 const QColor INK(0x21, 0x21, 0x21);
 
@@ -45,19 +47,12 @@ void GradeDistributionChart::set_bands(const QVector<int>& bands)
 
 QColor GradeDistributionChart::band_colour(int band)
 {
-    // Judged at the band's middle, as the PDF does: 70-79 is mostly Level 1 (from 71).
-    const QString level = achievement_level(band * 10 + 5);
-    if (level.contains(QLatin1String("Level 1")))
-        return GREEN;
-    if (level.contains(QLatin1String("Level 2")))
-        return AMBER;
-    return RED;
+    return colour_of(grade_band_colour(band));
 }
 
 QString GradeDistributionChart::band_label(int band)
 {
-    return QString::number(band * 10) + QLatin1Char('-') +
-           QString::number(band == ClassAudit::BANDS - 1 ? 100 : band * 10 + 9);
+    return grade_band_label(band);
 }
 
 QSize GradeDistributionChart::sizeHint() const
@@ -135,7 +130,9 @@ void GradeDistributionChart::paintEvent(QPaintEvent*)
     const struct {
         QColor colour;
         QString text;
-    } legend[] = {{GREEN, achievement_level(100)}, {AMBER, achievement_level(60)}, {RED, achievement_level(0)}};
+    } legend[] = {{colour_of(LEVEL_1_COLOUR), achievement_level(100)},
+                  {colour_of(LEVEL_2_COLOUR), achievement_level(60)},
+                  {colour_of(LEVEL_3_COLOUR), achievement_level(0)}};
     int x = plot_left();
     const int y = bottom + 4 + fm.height() + 8;
     for (const auto& entry : legend) {

@@ -93,6 +93,17 @@ int grade_band(int grade)
     return std::clamp(grade / 10, 0, ClassAudit::BANDS - 1);
 }
 
+QString grade_band_label(int band)
+{
+    return QString::number(band * 10) + QLatin1Char('-') +
+           QString::number(band == ClassAudit::BANDS - 1 ? 100 : band * 10 + 9);
+}
+
+unsigned grade_band_colour(int band)
+{
+    return level_colour(achievement_level(band * 10 + 5));
+}
+
 int points_lost(const BreakdownEntry& entry)
 {
     if (entry.marks.startsWith(QLatin1Char('-')))
@@ -226,12 +237,6 @@ ClassAudit class_audit(const QVector<AuditEntry>& entries)
 
 namespace {
 
-QString band_label(int band)
-{
-    return QString::number(band * 10) + QLatin1Char('-') +
-           QString::number(band == ClassAudit::BANDS - 1 ? 100 : band * 10 + 9);
-}
-
 // A cause as said of one file: "1 of them shows ... but sets no typeface", not "show ... set".
 QString singular(QString cause)
 {
@@ -312,7 +317,7 @@ QString class_audit_text(const ClassAudit& audit)
     if (audit.marked > 0) {
         QStringList bands;
         for (int band = 0; band < ClassAudit::BANDS; ++band)
-            bands.append(band_label(band) + QStringLiteral(": ") + QString::number(audit.bands.at(band)));
+            bands.append(grade_band_label(band) + QStringLiteral(": ") + QString::number(audit.bands.at(band)));
         text += bands.join(QStringLiteral(" | ")) + QLatin1Char('\n');
     }
     for (const QString& line : criteria_lines(audit))
@@ -381,61 +386,10 @@ QByteArray class_audit_csv(const QVector<AuditEntry>& entries)
 
 namespace {
 
-struct Colour {
-    HPDF_REAL r, g, b;
-};
-
-constexpr Colour rgb(unsigned hex)
-{
-    return {((hex >> 16) & 0xFF) / 255.0f, ((hex >> 8) & 0xFF) / 255.0f, (hex & 0xFF) / 255.0f};
-}
-
-// The receipt's colours, so the audit reads as part of the same set of documents.
-constexpr Colour NAVY = rgb(0x1A237E);
-constexpr Colour WHITE = rgb(0xFFFFFF);
-constexpr Colour BLACK = rgb(0x000000);
-constexpr Colour GREEN = rgb(0x2E7D32);
-constexpr Colour AMBER = rgb(0xF9A825);
-constexpr Colour RED = rgb(0xC62828);
-constexpr Colour SLATE = rgb(0x455A64);
-
 constexpr HPDF_REAL PAGE_WIDTH = 612;
 constexpr HPDF_REAL LEFT = 50;
 constexpr HPDF_REAL TEXT_WIDTH = PAGE_WIDTH - 2 * LEFT;
 constexpr HPDF_REAL FOOTER_TOP = 40;
-
-// libharu reports errors through its handler and returns a status; the first one is kept.
-struct HaruErrors {
-    HPDF_STATUS code = HPDF_OK;
-    HPDF_STATUS detail = 0;
-};
-
-void HPDF_STDCALL record_haru_error(HPDF_STATUS code, HPDF_STATUS detail, void* user_data)
-{
-    auto* errors = static_cast<HaruErrors*>(user_data);
-    if (errors->code == HPDF_OK) {
-        errors->code = code;
-        errors->detail = detail;
-    }
-}
-
-QString haru_error_text(const HaruErrors& errors)
-{
-    return QStringLiteral("PDF writer error 0x%1 (detail %2)")
-        .arg(static_cast<qulonglong>(errors.code), 4, 16, QLatin1Char('0'))
-        .arg(static_cast<qulonglong>(errors.detail));
-}
-
-// A band takes the colour of the level most of its grades have (70-79: Level 1 from 71).
-Colour band_colour(int band)
-{
-    const QString level = achievement_level(band * 10 + 5);
-    if (level.contains(QLatin1String("Level 1")))
-        return GREEN;
-    if (level.contains(QLatin1String("Level 2")))
-        return AMBER;
-    return RED;
-}
 
 class Page
 {
@@ -532,42 +486,23 @@ void draw_chart(Page& page, const ClassAudit& audit, HPDF_REAL bottom, HPDF_REAL
         const HPDF_REAL x = left + band * slot + slot * 0.15f;
         const HPDF_REAL bar = room * count / most;
         if (count > 0)
-            page.fill_rect(band_colour(band), x, bottom, slot * 0.7f, bar);
+            page.fill_rect(rgb(grade_band_colour(band)), x, bottom, slot * 0.7f, bar);
         page.text(false, 8, BLACK, x + slot * 0.35f, bottom + bar + 3, QString::number(count), true);
-        page.text(false, 8, SLATE, x + slot * 0.35f, bottom - 11, band_label(band), true);
+        page.text(false, 8, SLATE, x + slot * 0.35f, bottom - 11, grade_band_label(band), true);
     }
 
     const struct {
         Colour colour;
         QString text;
-    } legend[] = {{GREEN, achievement_level(100)}, {AMBER, achievement_level(60)}, {RED, achievement_level(0)}};
+    } legend[] = {{rgb(LEVEL_1_COLOUR), achievement_level(100)},
+                  {rgb(LEVEL_2_COLOUR), achievement_level(60)},
+                  {rgb(LEVEL_3_COLOUR), achievement_level(0)}};
     HPDF_REAL x = left;
     for (const auto& entry : legend) {
         page.fill_rect(entry.colour, x, bottom - 27, 8, 8);
         page.text(false, 8, BLACK, x + 12, bottom - 26, entry.text);
         x += 12 + page.width(false, 8, entry.text) + 20;
     }
-}
-
-QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors)
-{
-    if (HPDF_SaveToStream(pdf) != HPDF_OK)
-        throw ClassAuditError(haru_error_text(errors));
-    const HPDF_UINT32 size = HPDF_GetStreamSize(pdf);
-    QByteArray bytes(static_cast<int>(size), Qt::Uninitialized);
-    HPDF_UINT32 done = 0;
-    while (done < size) {
-        HPDF_UINT32 chunk = size - done;
-        const HPDF_STATUS status = HPDF_ReadFromStream(pdf, reinterpret_cast<HPDF_BYTE*>(bytes.data()) + done, &chunk);
-        done += chunk;
-        if (status == HPDF_STREAM_EOF || chunk == 0)
-            break;
-        if (status != HPDF_OK)
-            throw ClassAuditError(haru_error_text(errors));
-    }
-    if (done != size)
-        throw ClassAuditError(QStringLiteral("PDF writer returned %1 of %2 bytes").arg(done).arg(size));
-    return bytes;
 }
 
 [[noreturn]] void cannot_write(const QString& path, const QString& reason)
@@ -645,7 +580,11 @@ QByteArray render_class_audit(const ClassAudit& audit, const QString& course_cod
 
     if (errors.code != HPDF_OK)
         throw ClassAuditError(QStringLiteral("The class summary could not be drawn: ") + haru_error_text(errors));
-    return document_bytes(pdf, errors);
+    QString failure;
+    QByteArray bytes = document_bytes(pdf, errors, failure);
+    if (!failure.isEmpty())
+        throw ClassAuditError(failure);
+    return bytes;
 }
 
 void save_class_audit_pdf(const QString& path, const ClassAudit& audit, const QString& course_code)

@@ -63,6 +63,11 @@ struct ClassAudit {
 
 // The band of a grade: 0 for 0-9 ... 9 for 90-100.
 int grade_band(int grade);
+// "0-9" ... "90-100".
+QString grade_band_label(int band);
+// The colour (0xRRGGBB) of the level most of a band's grades have, judged at its middle: 70-79 is
+// mostly Level 1 (from 71).
+unsigned grade_band_colour(int band);
 
 // Points a breakdown entry lost: b - a for "a/b", n for "-n", else 0.
 int points_lost(const BreakdownEntry& entry);

@@ -16,3 +16,12 @@ QString achievement_level(int grade)
         return QStringLiteral("Level 2 (Credit/Pass)");
     return QStringLiteral("Level 3 (Below Standard)");
 }
+
+unsigned level_colour(const QString& level)
+{
+    if (level.contains(QLatin1String("Level 1")))
+        return LEVEL_1_COLOUR;
+    if (level.contains(QLatin1String("Level 2")))
+        return LEVEL_2_COLOUR;
+    return LEVEL_3_COLOUR;
+}

@@ -1,5 +1,7 @@
 #include "docx_builder.h"
 
+#include "pdf_builder.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -167,26 +169,14 @@ QByteArray build_pdf(const QStringList& pages)
     for (int i = 0; i < pages.size(); ++i) {
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " +
                        QByteArray::number(5 + 2 * i) + " 0 R /Resources << /Font << /F1 3 0 R >> >> >>");
-        QByteArray stream = "BT /F1 10 Tf 12 TL 40 760 Td\n";
+        QByteArray content = "BT /F1 10 Tf 12 TL 40 760 Td\n";
         for (const QString& line : pages.at(i).split(QLatin1Char('\n'))) {
             QByteArray text = line.toLatin1();
             text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
-            stream += "(" + text + ") Tj T*\n";
+            content += "(" + text + ") Tj T*\n";
         }
-        stream += "ET";
-        objects.append("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
+        content += "ET";
+        objects.append(stream("", content));
     }
-    QByteArray pdf = "%PDF-1.4\n";
-    QVector<int> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const int xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const int offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return pdf_of(objects);
 }

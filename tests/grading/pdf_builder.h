@@ -14,3 +14,9 @@ QByteArray stream(const QByteArray& dictionary, const QByteArray& data);
 // One page drawing form X0; each form draws the next `fan_out` times, the last shows a letter.
 // poppler walks all fan_out^depth paths: a few hundred bytes that never finish.
 QByteArray xobject_fan_out(int depth, int fan_out);
+
+// One page whose content is `ops` repeated `times`, deflated: small on disk, huge once inflated.
+QByteArray content_bomb(const QByteArray& ops, int times);
+
+// `count` pages sharing one content stream that says "page".
+QByteArray many_pages(int count);

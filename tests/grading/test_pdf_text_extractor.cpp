@@ -27,32 +27,6 @@ namespace {
 
 const QString TIME_LIMIT = QStringLiteral("The PDF could not be read within the time limit");
 
-// One page whose content is `ops` repeated `times`, deflated: small on disk, huge once inflated.
-QByteArray content_bomb(const QByteArray& ops, int times)
-{
-    const QByteArray zlib = qCompress(ops.repeated(times), 9).mid(4);  // qCompress prefixes the size
-    return pdf_of(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 "
-         "R >> >> >>",
-         stream("/Filter /FlateDecode", zlib), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
-}
-
-// `count` pages sharing one content stream that says "page".
-QByteArray many_pages(int count)
-{
-    QByteArray kids;
-    for (int i = 0; i < count; ++i)
-        kids += QByteArray::number(6 + i) + " 0 R ";
-    QVector<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
-                                "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>",
-                                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                                stream("", "BT /F1 10 Tf 40 760 Td (page) Tj ET"), "<< /Font << /F1 3 0 R >> >>"};
-    for (int i = 0; i < count; ++i)
-        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>");
-    return pdf_of(objects);
-}
-
 // The message of the PdfError that reading `path` throws, or "no error".
 QString failure_of(const QString& path, const PdfLimits& limits = PdfLimits(), int* pages = nullptr)
 {
