@@ -1,10 +1,10 @@
 #include "app/evidence_dialog.h"
 
+#include "app/message_dialog.h"
 #include "app/style_sheet.h"
 #include "grading/evidence.h"
 
 #include <QFontMetricsF>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -59,19 +59,7 @@ EvidenceDialog::EvidenceDialog(QWidget* parent, const QString& student, const QS
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QFrame(this);
-    header->setObjectName(QStringLiteral("DialogHeader"));
-    header->setStyleSheet(
-        QStringLiteral("background-color: %1; border-top-left-radius: 10px; border-top-right-radius: 10px;")
-            .arg(StyleConfig::NAV_BG));
-    header->setMinimumHeight(50);
-    auto* header_layout = new QHBoxLayout(header);
-    lbl_title = new QLabel(title, header);
-    lbl_title->setObjectName(QStringLiteral("lbl_title"));
-    lbl_title->setTextFormat(Qt::PlainText);  // file names are the students' own
-    lbl_title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
-    header_layout->addWidget(lbl_title);
-    layout->addWidget(header);
+    lbl_title = add_dialog_header(layout, this, title, StyleConfig::NAV_BG);
 
     auto* body = new QWidget(this);
     auto* body_layout = new QVBoxLayout(body);

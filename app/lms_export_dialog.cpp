@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHash>
@@ -102,18 +101,7 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* header = new QFrame(this);
-    header->setObjectName(QStringLiteral("DialogHeader"));
-    header->setStyleSheet(
-        QStringLiteral("background-color: %1; border-top-left-radius: 10px; border-top-right-radius: 10px;")
-            .arg(StyleConfig::NAV_BG));
-    header->setMinimumHeight(50);
-    auto* header_layout = new QHBoxLayout(header);
-    lbl_title = new QLabel(title.toUpper(), header);
-    lbl_title->setObjectName(QStringLiteral("lbl_title"));
-    lbl_title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
-    header_layout->addWidget(lbl_title);
-    layout->addWidget(header);
+    lbl_title = add_dialog_header(layout, this, title.toUpper(), StyleConfig::NAV_BG);
 
     auto* body = new QWidget(this);
     auto* body_layout = new QVBoxLayout(body);

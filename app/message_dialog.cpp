@@ -104,6 +104,24 @@ std::function<void(ModernDialog*)>& observer()
 
 }  // namespace
 
+QLabel* add_dialog_header(QBoxLayout* layout, QWidget* dialog, const QString& title, const QString& colour)
+{
+    auto* header = new QFrame(dialog);
+    header->setObjectName(QStringLiteral("DialogHeader"));
+    header->setStyleSheet(
+        QStringLiteral("background-color: %1; border-top-left-radius: 10px; border-top-right-radius: 10px;")
+            .arg(colour));
+    header->setMinimumHeight(50);
+    auto* header_layout = new QHBoxLayout(header);
+    auto* label = new QLabel(title, header);
+    label->setObjectName(QStringLiteral("lbl_title"));
+    label->setTextFormat(Qt::PlainText);  // titles carry course codes and students' file names
+    label->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
+    header_layout->addWidget(label);
+    layout->addWidget(header);
+    return label;
+}
+
 ModernDialog::ModernDialog(QWidget* parent, const QString& title, const QString& message, const QString& icon_type)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , icon_type(icon_type)
@@ -119,19 +137,7 @@ ModernDialog::ModernDialog(QWidget* parent, const QString& title, const QString&
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* header = new QFrame(this);
-    header->setObjectName(QStringLiteral("DialogHeader"));
-    header->setStyleSheet(
-        QStringLiteral("background-color: %1; border-top-left-radius: 10px; border-top-right-radius: 10px;")
-            .arg(colour));
-    header->setMinimumHeight(50);
-    auto* header_layout = new QHBoxLayout(header);
-    lbl_title = new QLabel(title.toUpper(), header);
-    lbl_title->setObjectName(QStringLiteral("lbl_title"));
-    lbl_title->setTextFormat(Qt::PlainText);
-    lbl_title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
-    header_layout->addWidget(lbl_title);
-    layout->addWidget(header);
+    lbl_title = add_dialog_header(layout, this, title.toUpper(), colour);
 
     auto* body = new QWidget(this);
     body->setStyleSheet(QStringLiteral("background-color: white;"));

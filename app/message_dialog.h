@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPropertyAnimation;
@@ -47,3 +48,7 @@ QString ask_choice(QWidget* parent, const QString& title, const QString& message
 // For tests: while set, show_message hands each dialog to the observer instead of running it
 // modally, then closes it. Set an empty function to restore the modal dialog.
 void set_message_observer(std::function<void(ModernDialog*)> observer);
+
+// The themed dialogs' header band: `title` in white bold on `colour`, added to `layout` (the
+// dialog's own, without margins) as a child of `dialog`. Returns the title's label, "lbl_title".
+QLabel* add_dialog_header(QBoxLayout* layout, QWidget* dialog, const QString& title, const QString& colour);
