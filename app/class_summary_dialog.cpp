@@ -21,15 +21,6 @@ std::function<void(ClassSummaryDialog*)>& observer()
     return instance;
 }
 
-QPushButton* button(const QString& text, const char* name, const char* look, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("class", QLatin1String(look));  // before the first polish
-    return b;
-}
-
 // class_audit_text opens with its title, the figures and, when anything was marked, the bands; the
 // dialog shows those as its title, a line and the chart, and the rest as text.
 struct AuditTextParts {
@@ -93,11 +84,11 @@ ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const QVector<AuditEntry
     body_layout->addWidget(txt_audit, 1);
 
     auto* buttons = new QHBoxLayout();
-    btn_save_pdf = button(QStringLiteral("Save PDF"), "btn_save_pdf", "secondary-btn", body);
+    btn_save_pdf = themed_button(QStringLiteral("Save PDF"), "btn_save_pdf", "secondary-btn", body);
     btn_save_pdf->setAccessibleDescription(QStringLiteral("Save the class summary as a one-page PDF"));
-    btn_save_csv = button(QStringLiteral("Save CSV"), "btn_save_csv", "secondary-btn", body);
+    btn_save_csv = themed_button(QStringLiteral("Save CSV"), "btn_save_csv", "secondary-btn", body);
     btn_save_csv->setAccessibleDescription(QStringLiteral("Save every file's marks and causes as a CSV"));
-    btn_close = button(QStringLiteral("Close"), "btn_close", "secondary-btn", body);
+    btn_close = themed_button(QStringLiteral("Close"), "btn_close", "secondary-btn", body);
     buttons->addWidget(btn_save_pdf);
     buttons->addWidget(btn_save_csv);
     buttons->addStretch();

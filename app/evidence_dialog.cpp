@@ -76,10 +76,7 @@ EvidenceDialog::EvidenceDialog(QWidget* parent, const QString& student, const QS
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    btn_close = new QPushButton(QStringLiteral("Close"), body);
-    btn_close->setObjectName(QStringLiteral("btn_close"));
-    btn_close->setProperty("class", QStringLiteral("secondary-btn"));
-    btn_close->setCursor(Qt::PointingHandCursor);
+    btn_close = themed_button(QStringLiteral("Close"), "btn_close", "secondary-btn", body);
     btn_close->setDefault(true);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(btn_close);

@@ -3,6 +3,7 @@
 #include "app/file_dialogs.h"
 #include "app/lms_export_dialog.h"
 #include "app/message_dialog.h"
+#include "app/wait_cursor.h"
 #include "reports/class_exports.h"
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
@@ -32,16 +33,6 @@ QVector<int> class_grades(const QVector<ResultEntry>& results)
         grades.append(entry.data.grade);
     return grades;
 }
-
-// A batch of a few hundred receipts takes a moment on the GUI thread.
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // How many receipts that were not written the dialog names before it only counts.
 constexpr int MAX_LISTED = 5;

@@ -3,6 +3,7 @@
 #include "app/file_dialogs.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
+#include "app/wait_cursor.h"
 #include "lms/csv_table.h"
 #include "lms/lms_error.h"
 #include "reports/class_exports.h"
@@ -51,15 +52,6 @@ QLabel* hint(const QString& text, QWidget* parent)
     return label;
 }
 
-QPushButton* button(const QString& text, const char* name, const char* look, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("class", QLatin1String(look));  // before the first polish
-    return b;
-}
-
 QLineEdit* line_edit(const char* name, const QString& placeholder, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
@@ -76,15 +68,6 @@ QHBoxLayout* chooser_row(QLineEdit* edit, QPushButton* choose)
     row->addWidget(choose);
     return row;
 }
-
-class WaitCursor
-{
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -118,7 +101,7 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
         auto* box = new QGroupBox(QStringLiteral("Grading worksheet"), body);
         auto* box_layout = new QVBoxLayout(box);
         txt_worksheet = line_edit("txt_worksheet", QStringLiteral("None: a minimal worksheet is written"), box);
-        btn_worksheet = button(QStringLiteral("Choose\u2026"), "btn_worksheet", "secondary-btn", box);
+        btn_worksheet = themed_button(QStringLiteral("Choose\u2026"), "btn_worksheet", "secondary-btn", box);
         box_layout->addLayout(chooser_row(txt_worksheet, btn_worksheet));
         box_layout->addWidget(hint(QStringLiteral("Optional: the file Moodle's \u201CDownload grading worksheet\u201D "
                                                   "gives, filled in as a copy. Without it, students already graded "
@@ -133,7 +116,7 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
         auto* box = new QGroupBox(QStringLiteral("Gradebook"), body);
         auto* box_layout = new QVBoxLayout(box);
         txt_gradebook = line_edit("txt_gradebook", QStringLiteral("None: a minimal gradebook file is written"), box);
-        btn_gradebook = button(QStringLiteral("Choose\u2026"), "btn_gradebook", "secondary-btn", box);
+        btn_gradebook = themed_button(QStringLiteral("Choose\u2026"), "btn_gradebook", "secondary-btn", box);
         box_layout->addLayout(chooser_row(txt_gradebook, btn_gradebook));
         box_layout->addWidget(hint(QStringLiteral("Optional: the gradebook's CSV export from Canvas, filled in as a "
                                                   "copy."),
@@ -170,7 +153,7 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
     auto* out = new QGroupBox(QStringLiteral("Output folder"), body);
     auto* out_layout = new QVBoxLayout(out);
     txt_folder = line_edit("txt_folder", QStringLiteral("The folder to write the files into"), out);
-    btn_folder = button(QStringLiteral("Choose\u2026"), "btn_folder", "secondary-btn", out);
+    btn_folder = themed_button(QStringLiteral("Choose\u2026"), "btn_folder", "secondary-btn", out);
     out_layout->addLayout(chooser_row(txt_folder, btn_folder));
     body_layout->addWidget(out);
     connect(btn_folder, &QPushButton::clicked, this, &LmsExportDialog::choose_folder);
@@ -185,8 +168,8 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    btn_cancel = button(QStringLiteral("Cancel"), "btn_cancel", "secondary-btn", body);
-    btn_export = button(QStringLiteral("Export"), "btn_export", "action-btn", body);
+    btn_cancel = themed_button(QStringLiteral("Cancel"), "btn_cancel", "secondary-btn", body);
+    btn_export = themed_button(QStringLiteral("Export"), "btn_export", "action-btn", body);
     btn_export->setDefault(true);
     buttons->addWidget(btn_cancel);
     buttons->addWidget(btn_export);

@@ -1,5 +1,8 @@
 #include "app/style_sheet.h"
 
+#include <QPushButton>
+#include <QVariant>
+
 QString app_style_sheet()
 {
     using S = StyleConfig;
@@ -67,4 +70,13 @@ QPushButton.course-card:hover { background-color: %1; margin-top: 2px; border-bo
 )")
         .arg(S::MAIN_BG, S::FONT_FAMILY, S::NAV_BG, S::NAV_TEXT, S::NAV_HOVER, S::ACCENT, S::CARD_BG, selection_bg,
              secondary_hover_bg);
+}
+
+QPushButton* themed_button(const QString& text, const char* object_name, const char* look, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(object_name));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setProperty("class", QString::fromLatin1(look));
+    return button;
 }

@@ -2,6 +2,9 @@
 
 #include <QString>
 
+class QPushButton;
+class QWidget;
+
 // The palette, used by name across the window.
 class StyleConfig
 {
@@ -21,3 +24,7 @@ public:
 // The application style sheet, set on the main window: it styles every widget inside it and every
 // dialog whose parent is the window. Widgets opt into shared looks through the `class` property.
 QString app_style_sheet();
+
+// A push button with one of the sheet's looks ("secondary-btn", "action-btn"), set before its first
+// polish so the look applies, and the pointing-hand cursor.
+QPushButton* themed_button(const QString& text, const char* object_name, const char* look, QWidget* parent);

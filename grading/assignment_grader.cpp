@@ -1,6 +1,7 @@
 #include "grading/assignment_grader.h"
 
 #include "grading/docx_reader.h"
+#include "grading/evidence.h"
 #include "grading/file_naming.h"
 #include "grading/pdf_text_extractor.h"
 #include "text/words.h"
@@ -56,20 +57,7 @@ QStringView joinable(const QString& page)
 
 bool is_list_item(const DocxParagraph& paragraph)
 {
-    if (paragraph.style_name.contains(QLatin1String("List")) || paragraph.style_name.contains(QLatin1String("Bullet")))
-        return true;
-    const QString& text = paragraph.text;
-    int start = 0;
-    while (start < text.size() && text.at(start).isSpace())
-        ++start;
-    const QStringView rest = QStringView(text).mid(start);
-    static const QString PREFIXES[] = {QStringLiteral("\u2022"), QStringLiteral("-"),  QStringLiteral("*"),
-                                       QStringLiteral("1."),     QStringLiteral("2."), QStringLiteral("3.")};
-    for (const QString& prefix : PREFIXES) {
-        if (rest.startsWith(prefix))
-            return true;
-    }
-    return false;
+    return list_item_reason(paragraph.style_name, paragraph.text).by != ListReason::By::None;
 }
 
 // Whether UTF-8 text holds a character that is not white space, by QChar::isSpace as for the
