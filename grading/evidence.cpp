@@ -10,14 +10,7 @@ namespace {
 
 using Source = DocxStyles::Source;
 
-const QString TNR = QStringLiteral("Times New Roman");
-const QString FONT_NAME = QStringLiteral("Font Name");
-const QString FONT_SIZE = QStringLiteral("Font Size");
-const QString SPACING = QStringLiteral("Spacing");
-const QString LENGTH = QStringLiteral("Length");
-const QString CONTENT = QStringLiteral("Content");
-const QString FORMAT_PENALTY = QStringLiteral("Format Penalty");
-const QString CAP_RULE = QStringLiteral("Cap Rule");
+using namespace evidence_names;
 constexpr int REQUIRED_WORDS = 500;
 
 // The opening words of a paragraph; only its start is looked at, however long it is.

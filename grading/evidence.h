@@ -12,6 +12,18 @@ struct BreakdownEntry;
 struct GradingResult;
 using Breakdown = QVector<BreakdownEntry>;
 
+// The breakdown categories as the marking rules name them, and the typeface they require.
+namespace evidence_names {
+inline const QString TNR = QStringLiteral("Times New Roman");
+inline const QString FONT_NAME = QStringLiteral("Font Name");
+inline const QString FONT_SIZE = QStringLiteral("Font Size");
+inline const QString SPACING = QStringLiteral("Spacing");
+inline const QString LENGTH = QStringLiteral("Length");
+inline const QString CONTENT = QStringLiteral("Content");
+inline const QString FORMAT_PENALTY = QStringLiteral("Format Penalty");
+inline const QString CAP_RULE = QStringLiteral("Cap Rule");
+}  // namespace evidence_names
+
 // Evidence is what a lecturer is shown beside the marks: it never changes them. It is kept small
 // (counts, plus the first few places) so a class of a thousand results stays light in memory, and
 // it is cheap to default-construct and copy (implicitly shared containers only).

@@ -20,13 +20,7 @@ namespace {
 
 using Source = DocxStyles::Source;
 
-const QString TNR = QStringLiteral("Times New Roman");
-const QString FONT_NAME = QStringLiteral("Font Name");
-const QString FONT_SIZE = QStringLiteral("Font Size");
-const QString SPACING = QStringLiteral("Spacing");
-const QString CONTENT = QStringLiteral("Content");
-const QString FORMAT_PENALTY = QStringLiteral("Format Penalty");
-const QString CAP_RULE = QStringLiteral("Cap Rule");
+using namespace evidence_names;
 
 // The DOCX criteria in the order the marking rules append them; a result is marked by them when it
 // has a Font Name entry.
