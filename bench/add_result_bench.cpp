@@ -4,6 +4,7 @@
 #include "app/grading_run.h"
 #include "app/main_window.h"
 #include "pages/results_page.h"
+#include "support/breakdown_entries.h"
 #include "support/temp_database.h"
 
 #include <QApplication>
@@ -24,13 +25,14 @@ GradingResult typical_result()
     result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
     result.course_code = QStringLiteral("CS11");
     result.breakdown = {
-        {QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")},
-        {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")},
-        {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")},
-        {QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Met requirement (612 words)")},
-        {QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Rubric match: 100%")},
-        {QStringLiteral("Cap Rule"), QStringLiteral("-5"),
-         QStringLiteral("Score capped at 80 due to minor formatting imperfections.")},
+        entry(QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")),
+        entry(QStringLiteral("Font Size"), QStringLiteral("0/15"),
+              QStringLiteral("Lost 15 pts: Incorrect size detected.")),
+        entry(QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")),
+        entry(QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Met requirement (612 words)")),
+        entry(QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Rubric match: 100%")),
+        entry(QStringLiteral("Cap Rule"), QStringLiteral("-5"),
+              QStringLiteral("Score capped at 80 due to minor formatting imperfections.")),
     };
     return result;
 }

@@ -3,6 +3,7 @@
 // results holds. Its share of marking whole files is evidence_marking_bench's.
 #include "grading/evidence.h"
 #include "grading/grading_result.h"
+#include "support/breakdown_entries.h"
 
 #include <QFile>
 #include <QVector>
@@ -71,11 +72,11 @@ Evidence collect_essay(const DocxStyles& styles, const Breakdown& breakdown)
 
 Breakdown lost_breakdown()
 {
-    return {{QStringLiteral("Font Name"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts")},
-            {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts")},
-            {QStringLiteral("Spacing"), QStringLiteral("0/10"), QStringLiteral("Lost 10 pts")},
-            {QStringLiteral("Length"), QStringLiteral("19/20"), QStringLiteral("Lost 1 pts")},
-            {QStringLiteral("Content"), QStringLiteral("30/40"), QStringLiteral("Rubric match: 75%")}};
+    return {entry(QStringLiteral("Font Name"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts")),
+            entry(QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts")),
+            entry(QStringLiteral("Spacing"), QStringLiteral("0/10"), QStringLiteral("Lost 10 pts")),
+            entry(QStringLiteral("Length"), QStringLiteral("19/20"), QStringLiteral("Lost 1 pts")),
+            entry(QStringLiteral("Content"), QStringLiteral("30/40"), QStringLiteral("Rubric match: 75%"))};
 }
 
 void BM_CollectorPerRun(benchmark::State& state)

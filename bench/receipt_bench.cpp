@@ -3,6 +3,7 @@
 #include "paths/path_manager.h"
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
+#include "support/breakdown_entries.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,13 +18,14 @@ namespace {
 Breakdown capped_breakdown()
 {
     return {
-        {QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")},
-        {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")},
-        {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")},
-        {QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Met requirement (812 words)")},
-        {QStringLiteral("Content"), QStringLiteral("32/40"), QStringLiteral("Rubric match: 80%")},
-        {QStringLiteral("Cap Rule"), QStringLiteral("-2"),
-         QStringLiteral("Score capped at 80 due to minor formatting imperfections.")},
+        entry(QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")),
+        entry(QStringLiteral("Font Size"), QStringLiteral("0/15"),
+              QStringLiteral("Lost 15 pts: Incorrect size detected.")),
+        entry(QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")),
+        entry(QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Met requirement (812 words)")),
+        entry(QStringLiteral("Content"), QStringLiteral("32/40"), QStringLiteral("Rubric match: 80%")),
+        entry(QStringLiteral("Cap Rule"), QStringLiteral("-2"),
+              QStringLiteral("Score capped at 80 due to minor formatting imperfections.")),
     };
 }
 

@@ -1,5 +1,6 @@
 // The results database at the size of a long-used installation: 50,000 records in 300 courses.
 #include "storage/database_manager.h"
+#include "support/breakdown_entries.h"
 #include "support/temp_database.h"
 
 #include <QCoreApplication>
@@ -30,11 +31,12 @@ QString student_name(int i)
 const Breakdown& typical_breakdown()
 {
     static const Breakdown breakdown{
-        {QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")},
-        {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")},
-        {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")},
-        {QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Met requirement (612 words)")},
-        {QStringLiteral("Content"), QStringLiteral("32/40"), QStringLiteral("Rubric match: 80%")},
+        entry(QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")),
+        entry(QStringLiteral("Font Size"), QStringLiteral("0/15"),
+              QStringLiteral("Lost 15 pts: Incorrect size detected.")),
+        entry(QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")),
+        entry(QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Met requirement (612 words)")),
+        entry(QStringLiteral("Content"), QStringLiteral("32/40"), QStringLiteral("Rubric match: 80%")),
     };
     return breakdown;
 }

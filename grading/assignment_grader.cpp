@@ -17,23 +17,15 @@
 
 namespace {
 
-GradingResult docx_failure(const QString& message, bool evidence)
+// A file the rules could not be applied to: no mark, and one Error entry with the reason.
+GradingResult not_marked(GradingResult::Outcome outcome, const QString& message, bool evidence)
 {
     GradingResult result;
-    if (evidence)
-        result.evidence = EvidenceCollector::failure(message);
-    result.feedback = QStringLiteral("Error: %1").arg(message);
-    result.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), message}};
-    return result;
-}
-
-GradingResult pdf_failure(const QString& message, bool evidence)
-{
-    GradingResult result;
+    result.outcome = outcome;
     if (evidence)
         result.evidence = EvidenceCollector::failure(message);
     result.feedback = QStringLiteral("Error: ") + message;
-    result.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), message}};
+    result.breakdown = {BreakdownEntry::failure(message)};
     return result;
 }
 
@@ -116,7 +108,7 @@ public:
             own.character_style = character_style_;
         }
         if (run.size_pt)
-            own.size_half_points = half_points(*run.size_pt);
+            own.size_half_points = DocxStyles::half_points(*run.size_pt);
         // What a run shows is worked out only for what it misses; a run that sets nothing itself and
         // has no character style shows what its paragraph does, worked out once for the paragraph.
         const bool inherits = own.character_style.isEmpty();
@@ -156,15 +148,6 @@ public:
     }
 
 private:
-    // As the reader's half-points, never onto 12 pt when the marks see another size.
-    static int half_points(double points)
-    {
-        int rounded = int(std::lround(std::max(-1.0e6, std::min(1.0e6, points * 2.0))));
-        if (rounded == 24 && points != 12.0)
-            rounded = points < 12.0 ? 23 : 25;
-        return rounded;
-    }
-
     void begin(std::string_view style_id)
     {
         open_ = true;
@@ -215,11 +198,11 @@ GradingResult AssignmentGrader::analyze() const
     if (ext == QLatin1String(".pdf"))
         return _analyze_pdf();
     GradingResult result;
+    result.outcome = GradingResult::Outcome::Unsupported;
     if (evidence)
         result.evidence = EvidenceCollector::unsupported();
     result.feedback = QStringLiteral("Unsupported file format.");
-    result.breakdown = {
-        {QStringLiteral("Error"), QStringLiteral("0/100"), QStringLiteral("File format not supported")}};
+    result.breakdown = {BreakdownEntry::failure(QStringLiteral("File format not supported"), 100)};
     return result;
 }
 
@@ -246,20 +229,21 @@ GradingResult AssignmentGrader::_analyze_pdf() const
         result.grade = grade;
         result.feedback = QStringLiteral("PDF processed. Strict formatting checks skipped.");
         result.breakdown = {
-            {QStringLiteral("Format"), QStringLiteral("N/A"), QStringLiteral("PDF used (Formatting skipped)")},
-            {QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length")},
+            BreakdownEntry::not_assessed(category::FORMAT, QStringLiteral("PDF used (Formatting skipped)")),
+            BreakdownEntry::score(category::CONTENT, grade, QStringLiteral("Based on length")),
         };
         if (pages.read < pages.in_document)
-            result.breakdown.append(
-                {QStringLiteral("Pages"), QStringLiteral("N/A"),
-                 QStringLiteral("Marked on the first %1 of %2 pages").arg(pages.read).arg(pages.in_document)});
+            result.breakdown.append(BreakdownEntry::not_assessed(
+                category::PAGES, QStringLiteral("Marked on the first ") + QString::number(pages.read) +
+                                     QStringLiteral(" of ") + QString::number(pages.in_document) +
+                                     QStringLiteral(" pages")));
         if (evidence)
             result.evidence = EvidenceCollector::pdf(words_per_page);
         return result;
     } catch (const Failure& e) {
-        return pdf_failure(e.text, evidence);
+        return not_marked(GradingResult::Outcome::NotMarked, e.text, evidence);
     } catch (const std::exception& e) {
-        return pdf_failure(exception_message(e), evidence);
+        return not_marked(GradingResult::Outcome::NotMarked, exception_message(e), evidence);
     }
 }
 
@@ -332,60 +316,63 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool ev
         if (p_font > 0.85) {
             score += 15;
             breakdown.append(
-                {QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct (Times New Roman)")});
+                BreakdownEntry::criterion(category::FONT_NAME, 15, 15, QStringLiteral("Correct (Times New Roman)")));
         } else {
-            breakdown.append(
-                {QStringLiteral("Font Name"), QStringLiteral("0/15"),
-                 QStringLiteral("Lost 15 pts: Inconsistent font usage (%1% match).").arg(percent(p_font))});
+            breakdown.append(BreakdownEntry::criterion(
+                category::FONT_NAME, 0, 15,
+                QStringLiteral("Lost 15 pts: Inconsistent font usage (%1% match).").arg(percent(p_font))));
         }
 
         if (p_size > 0.85) {
             score += 15;
-            breakdown.append({QStringLiteral("Font Size"), QStringLiteral("15/15"), QStringLiteral("Correct (12pt)")});
+            breakdown.append(BreakdownEntry::criterion(category::FONT_SIZE, 15, 15, QStringLiteral("Correct (12pt)")));
         } else {
-            breakdown.append({QStringLiteral("Font Size"), QStringLiteral("0/15"),
-                              QStringLiteral("Lost 15 pts: Incorrect size detected.")});
+            breakdown.append(BreakdownEntry::criterion(category::FONT_SIZE, 0, 15,
+                                                       QStringLiteral("Lost 15 pts: Incorrect size detected.")));
         }
 
         if (p_spacing > 0.85) {
             score += 10;
             breakdown.append(
-                {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")});
+                BreakdownEntry::criterion(category::SPACING, 10, 10, QStringLiteral("Correct (1.5 lines)")));
         } else {
-            breakdown.append({QStringLiteral("Spacing"), QStringLiteral("0/10"),
-                              QStringLiteral("Lost 10 pts: Spacing is not 1.5 consistently.")});
+            breakdown.append(BreakdownEntry::criterion(
+                category::SPACING, 0, 10, QStringLiteral("Lost 10 pts: Spacing is not 1.5 consistently.")));
         }
 
         if (word_count >= 500) {
             score += 20;
-            breakdown.append({QStringLiteral("Length"), QStringLiteral("20/20"),
-                              QStringLiteral("Met requirement (%1 words)").arg(word_count)});
+            breakdown.append(BreakdownEntry::criterion(category::LENGTH, 20, 20,
+                                                       QStringLiteral("Met requirement (%1 words)").arg(word_count)));
         } else {
             const int pts = int(20 * (double(word_count) / 500));
             score += pts;
-            breakdown.append({QStringLiteral("Length"), QStringLiteral("%1/20").arg(pts),
-                              QStringLiteral("Lost %1 pts: Too short (%2 words).").arg(20 - pts).arg(word_count)});
+            breakdown.append(
+                BreakdownEntry::criterion(category::LENGTH, pts, 20,
+                                          QStringLiteral("Lost %1 pts: Too short (%2 words).")
+                                              .arg(QString::number(20 - pts), QString::number(word_count))));
         }
 
         const int content_pts = int(40 * rubric_match_ratio);
         score += content_pts;
-        breakdown.append({QStringLiteral("Content"), QStringLiteral("%1/40").arg(content_pts),
-                          QStringLiteral("Rubric match: %1%").arg(percent(rubric_match_ratio))});
+        breakdown.append(BreakdownEntry::share(category::CONTENT, content_pts, 40,
+                                               QStringLiteral("Rubric match: %1%").arg(percent(rubric_match_ratio))));
 
         const double list_ratio = total_paras > 0 ? double(total_list_items) / total_paras : 0.0;
         if (list_ratio > 0.2) {
             const int deduction = 40;
             score = std::max(0, score - deduction);
-            breakdown.append({QStringLiteral("Format Penalty"), QStringLiteral("-%1").arg(deduction),
-                              QStringLiteral("Deduction: Used bullet points instead of paragraphs.")});
+            breakdown.append(
+                BreakdownEntry::deducted(category::FORMAT_PENALTY, deduction,
+                                         QStringLiteral("Deduction: Used bullet points instead of paragraphs.")));
         }
 
         const bool perfect_format = p_font > 0.9 && p_size > 0.9 && p_spacing > 0.9;
         if (score > 80 && !perfect_format) {
             const int diff = score - 80;
             score = 80;
-            breakdown.append({QStringLiteral("Cap Rule"), QStringLiteral("-%1").arg(diff),
-                              QStringLiteral("Score capped at 80 due to minor formatting imperfections.")});
+            breakdown.append(BreakdownEntry::deducted(
+                category::CAP_RULE, diff, QStringLiteral("Score capped at 80 due to minor formatting imperfections.")));
         }
 
         result.grade = score;
@@ -399,8 +386,8 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool ev
         }
         return result;
     } catch (const DocxError& e) {
-        return docx_failure(e.text, evidence);
+        return not_marked(GradingResult::Outcome::NotMarked, e.text, evidence);
     } catch (const std::exception& e) {
-        return docx_failure(exception_message(e), evidence);
+        return not_marked(GradingResult::Outcome::NotMarked, exception_message(e), evidence);
     }
 }

@@ -491,19 +491,6 @@ DocxStyles::Theme theme_of(std::string_view ascii_theme)
     return DocxStyles::Theme::None;
 }
 
-// A size in points as the half-points the evidence shows. One that is no whole number of
-// half-points (a measure with a unit) is rounded, but never onto 12 pt when it is not 12 pt, so
-// the evidence counts as a miss what the marks count as one.
-int half_points_of(double points)
-{
-    const double half = points * 2.0;
-    const double clamped = std::max(-1.0e6, std::min(1.0e6, half));
-    int rounded = int(std::lround(clamped));
-    if (rounded == 24 && points != 12.0)
-        rounded = points < 12.0 ? 23 : 25;
-    return rounded;
-}
-
 // The w:line and w:lineRule of a w:spacing, when it carries a line.
 std::optional<DocxStyles::LineSpacing> line_spacing_of(int count, const xmlChar** atts, const Namespace& w)
 {
@@ -535,7 +522,7 @@ void model_formatting(StylesContext* ctx, StyleKind parent, const xmlChar* local
         } else if (is(local, "sz")) {
             const auto val = attribute(count, atts, ctx->w, "val");
             if (const auto size = val ? parse_size_pt(*val) : std::nullopt)
-                model->set_run_size_half_points(half_points_of(*size));
+                model->set_run_size_half_points(DocxStyles::half_points(*size));
         }
     } else if (parent == StyleKind::ParagraphProps && is(local, "spacing")) {
         if (const auto spacing = line_spacing_of(count, atts, ctx->w))

@@ -1,5 +1,8 @@
 #include "grading/docx_styles.h"
 
+#include <algorithm>
+#include <cmath>
+
 DocxStyles::Type DocxStyles::style_type(QStringView type_attribute)
 {
     if (type_attribute == QLatin1String("paragraph"))
@@ -45,6 +48,15 @@ QString DocxStyles::describe(const LineSpacing& spacing)
 QString DocxStyles::describe_size(int half_points)
 {
     return QString::number(half_points / 2.0) + QStringLiteral(" pt");
+}
+
+int DocxStyles::half_points(double points)
+{
+    const double clamped = std::max(-1.0e6, std::min(1.0e6, points * 2.0));
+    int rounded = int(std::lround(clamped));
+    if (rounded == 24 && points != 12.0)
+        rounded = points < 12.0 ? 23 : 25;
+    return rounded;
 }
 
 void DocxStyles::set_theme_fonts(const QString& minor_latin, const QString& major_latin)

@@ -71,6 +71,11 @@ public:
     // "1.5 lines", "1.15 lines", "exact 18 pt", "at least 12 pt".
     static QString describe(const LineSpacing& spacing);
     static QString describe_size(int half_points);  // "12 pt", "10.5 pt"
+    // A size in points as the model keeps it, in half-points rounded to the nearest (a measure with
+    // a unit need not be a whole number of them), but never onto 12 pt (24) for a size the marks do
+    // not count as 12 pt, so the evidence counts as a miss what the marks count as one: 11.9 gives
+    // 23, 12.1 gives 25.
+    static int half_points(double points);
 
     void set_theme_fonts(const QString& minor_latin, const QString& major_latin);
 

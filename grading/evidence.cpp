@@ -10,7 +10,8 @@ namespace {
 
 using Source = DocxStyles::Source;
 
-using namespace evidence_names;
+using namespace category;
+const QString& TNR = REQUIRED_TYPEFACE;
 constexpr int REQUIRED_WORDS = 500;
 
 // The opening words of a paragraph; only its start is looked at, however long it is.
@@ -119,20 +120,6 @@ ListReason list_item_reason(const QString& style_name, const QString& text)
             return {ListReason::By::Prefix, prefix};
     }
     return {};
-}
-
-bool entry_lost_marks(const BreakdownEntry& entry)
-{
-    if (entry.marks.startsWith(QLatin1Char('-')))
-        return true;
-    const int slash = entry.marks.indexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return false;
-    bool got_ok = false;
-    bool of_ok = false;
-    const int got = entry.marks.left(slash).toInt(&got_ok);
-    const int of = entry.marks.mid(slash + 1).toInt(&of_ok);
-    return got_ok && of_ok && got < of;
 }
 
 QString evidence_clip(const QString& text, int limit)
@@ -251,7 +238,7 @@ Evidence EvidenceCollector::finish(const Breakdown& breakdown, const DocxFigures
 
     const auto lost = [&](const QString& category) {
         return std::any_of(breakdown.cbegin(), breakdown.cend(),
-                           [&](const BreakdownEntry& e) { return e.category == category && entry_lost_marks(e); });
+                           [&](const BreakdownEntry& e) { return e.category == category && e.points_lost() > 0; });
     };
     // Under a cap every imperfection matters, even in a criterion that earned its points.
     const bool capped = lost(CAP_RULE);
@@ -430,9 +417,9 @@ QString evidence_text(const GradingResult& result)
     if (!result.breakdown.isEmpty())
         text += QLatin1Char('\n');
     for (const BreakdownEntry& entry : result.breakdown) {
-        text += entry.category + QStringLiteral(": ") + entry.marks + QStringLiteral(". ") + entry.comment +
+        text += entry.category + QStringLiteral(": ") + entry.marks() + QStringLiteral(". ") + entry.comment +
                 QLatin1Char('\n');
-        if (!entry_lost_marks(entry) && !(entry.category == CONTENT && evidence.kind == Evidence::Kind::Docx))
+        if (entry.points_lost() == 0 && !(entry.category == CONTENT && evidence.kind == Evidence::Kind::Docx))
             continue;
         // A group's places (indented by evidence_lines) sit under its sentence, without a dash.
         for (const QString& line : evidence_lines(entry.category, evidence))

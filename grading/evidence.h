@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grading/breakdown.h"
 #include "grading/docx_styles.h"
 
 #include <QString>
@@ -8,21 +9,10 @@
 
 #include <optional>
 
-struct BreakdownEntry;
 struct GradingResult;
-using Breakdown = QVector<BreakdownEntry>;
 
-// The breakdown categories as the marking rules name them, and the typeface they require.
-namespace evidence_names {
-inline const QString TNR = QStringLiteral("Times New Roman");
-inline const QString FONT_NAME = QStringLiteral("Font Name");
-inline const QString FONT_SIZE = QStringLiteral("Font Size");
-inline const QString SPACING = QStringLiteral("Spacing");
-inline const QString LENGTH = QStringLiteral("Length");
-inline const QString CONTENT = QStringLiteral("Content");
-inline const QString FORMAT_PENALTY = QStringLiteral("Format Penalty");
-inline const QString CAP_RULE = QStringLiteral("Cap Rule");
-}  // namespace evidence_names
+// The typeface the marking rules require.
+inline const QString REQUIRED_TYPEFACE = QStringLiteral("Times New Roman");
 
 // Evidence is what a lecturer is shown beside the marks: it never changes them. It is kept small
 // (counts, plus the first few places) so a class of a thousand results stays light in memory, and
@@ -91,9 +81,6 @@ struct ListReason {
     QString what;
 };
 ListReason list_item_reason(const QString& style_name, const QString& text);
-
-// Whether a breakdown entry cost marks: "a/b" with a below b, or a deduction "-n".
-bool entry_lost_marks(const BreakdownEntry& entry);
 
 // Fed while a DOCX body is read, one paragraph after another:
 //   begin_paragraph();

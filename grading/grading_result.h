@@ -1,35 +1,31 @@
 #pragma once
 
+#include "grading/breakdown.h"
 #include "grading/evidence.h"
 
 #include <QMetaType>
 #include <QString>
-#include <QVector>
-
-// One line of a result's itemised marks. `marks` is always text ("15/15", "-40", "N/A", "75"):
-// the results page and the receipt look for "Lost", "-", "Penalty" and "Cap" in these texts.
-struct BreakdownEntry {
-    QString category;
-    QString marks;
-    QString comment;
-
-    friend bool operator==(const BreakdownEntry& a, const BreakdownEntry& b)
-    {
-        return a.category == b.category && a.marks == b.marks && a.comment == b.comment;
-    }
-};
-
-using Breakdown = QVector<BreakdownEntry>;
 
 // The outcome of marking one file. `course_code` is attached by the grading run, not the grader.
 struct GradingResult {
+    // Whether the rules were applied. Anything but Marked is no mark at all, whatever `grade` holds:
+    // the breakdown then holds one Error entry with the reason.
+    enum class Outcome {
+        Marked,
+        NotMarked,     // the file could not be read: damaged, password-protected, empty, too complex
+        Unsupported,   // not a type of file the rules mark
+        NotInstalled,  // the program could not read it: a part of its installation is missing or broken
+    };
+
+    Outcome outcome = Outcome::Marked;
     int grade = 0;
     QString feedback;
     Breakdown breakdown;
     QString course_code;
     // Why marks were lost; beside the marks, never part of them (nor of comparing breakdowns).
     Evidence evidence;
+
+    bool marked() const { return outcome == Outcome::Marked; }
 };
 
-Q_DECLARE_METATYPE(BreakdownEntry)
 Q_DECLARE_METATYPE(GradingResult)

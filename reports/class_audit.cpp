@@ -20,12 +20,12 @@ namespace {
 
 using Source = DocxStyles::Source;
 
-using namespace evidence_names;
+using namespace category;
+const QString& TNR = REQUIRED_TYPEFACE;
 
 // The DOCX criteria in the order the marking rules append them; a result is marked by them when it
 // has a Font Name entry.
-const QStringList DOCX_CRITERIA = {FONT_NAME, FONT_SIZE,      SPACING, QStringLiteral("Length"),
-                                   CONTENT,   FORMAT_PENALTY, CAP_RULE};
+const QStringList DOCX_CRITERIA = {FONT_NAME, FONT_SIZE, SPACING, LENGTH, CONTENT, FORMAT_PENALTY, CAP_RULE};
 
 bool marked_as_docx(const GradingResult& result)
 {
@@ -96,16 +96,6 @@ QString grade_band_label(int band)
 unsigned grade_band_colour(int band)
 {
     return level_colour(achievement_level(band * 10 + 5));
-}
-
-int points_lost(const BreakdownEntry& entry)
-{
-    if (entry.marks.startsWith(QLatin1Char('-')))
-        return entry.marks.mid(1).toInt();
-    const int slash = entry.marks.indexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return 0;
-    return std::max(0, entry.marks.mid(slash + 1).toInt() - entry.marks.left(slash).toInt());
 }
 
 QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence)
@@ -185,9 +175,9 @@ ClassAudit class_audit(const QVector<AuditEntry>& entries)
             ClassAudit::Criterion& criterion = criteria[i];
             ++criterion.assessed;
             const BreakdownEntry* lost = entry_of(result, criterion.category);
-            if (!lost || !entry_lost_marks(*lost))
+            if (!lost || lost->points_lost() == 0)
                 continue;
-            const int points = points_lost(*lost);
+            const int points = lost->points_lost();
             criterion.least_points = criterion.lost == 0 ? points : std::min(criterion.least_points, points);
             criterion.most_points = std::max(criterion.most_points, points);
             ++criterion.lost;
@@ -369,9 +359,9 @@ QByteArray class_audit_csv(const QVector<AuditEntry>& entries)
             QString cause;
             if (e->category == QLatin1String("Error"))
                 cause = e->comment;
-            else if (entry_lost_marks(*e))
+            else if (e->points_lost() > 0)
                 cause = loss_causes(*e, entry.result.evidence).join(QStringLiteral("; "));
-            row << e->marks << cause;
+            row << e->marks() << cause;
         }
         add_row(row);
     }

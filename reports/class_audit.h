@@ -69,9 +69,6 @@ QString grade_band_label(int band);
 // mostly Level 1 (from 71).
 unsigned grade_band_colour(int band);
 
-// Points a breakdown entry lost: b - a for "a/b", n for "-n", else 0.
-int points_lost(const BreakdownEntry& entry);
-
 // The one main cause of a lost entry, phrased to follow "N of them" ("show Times New Roman through
 // a style but set no typeface on the text", "use Calibri"); several for Content (each missing
 // keyword) and Cap Rule (each share at or below 0.9). Empty when the result carries no evidence.

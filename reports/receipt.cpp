@@ -566,12 +566,6 @@ QString cut_comment(const QString& comment)
     return QString::fromUcs4(code_points.constData(), COMMENT_KEEP) + QLatin1String("...");
 }
 
-bool highlighted(const BreakdownEntry& entry)
-{
-    return entry.comment.contains(QLatin1String("Lost")) || entry.category.contains(QLatin1String("Penalty")) ||
-           entry.category.contains(QLatin1String("Cap"));
-}
-
 }  // namespace
 
 QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
@@ -635,12 +629,12 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
     y = 537;
     for (const BreakdownEntry& entry : breakdown) {
         y -= 25;
-        const bool marked = highlighted(entry);
+        const bool marked = entry.is_lost_mark();  // a lost mark is highlighted
         if (marked)
             canvas.fill_rect(ROW_HIGHLIGHT, 40, y - 5, 532, 25);
         const Colour& colour = marked ? RED : BLACK;
         canvas.text(Weight::Regular, 10, colour, Align::Left, 50, y + 5, CATEGORY_COLUMN, entry.category);
-        canvas.text(Weight::Regular, 10, colour, Align::Left, 250, y + 5, MARKS_COLUMN, entry.marks);
+        canvas.text(Weight::Regular, 10, colour, Align::Left, 250, y + 5, MARKS_COLUMN, entry.marks());
         canvas.text(Weight::Regular, 10, colour, Align::Left, 350, y + 5, COMMENT_COLUMN, cut_comment(entry.comment));
         canvas.line(LIGHT_GREY, 40, y - 5, 572, y - 5);
     }

@@ -6,7 +6,7 @@ namespace {
 bool is_pdf_result(const GradingResult& result)
 {
     for (const BreakdownEntry& entry : result.breakdown) {
-        if (entry.category == QLatin1String("Format") && entry.marks == QLatin1String("N/A"))
+        if (entry.category == category::FORMAT && entry.kind == BreakdownEntry::Kind::NotAssessed)
             return true;
     }
     return false;
@@ -16,27 +16,22 @@ bool is_pdf_result(const GradingResult& result)
 
 QString unmarked_reason(const GradingResult& result)
 {
+    if (result.marked())
+        return QString();
     for (const BreakdownEntry& entry : result.breakdown) {
-        if (entry.category == QLatin1String("Error"))
+        if (entry.kind == BreakdownEntry::Kind::Failure)
             return entry.comment;
     }
-    if (result.evidence.kind == Evidence::Kind::Failure || result.evidence.kind == Evidence::Kind::Unsupported)
-        return result.evidence.reason;
-    // A failed PDF may carry its reason in the feedback alone.
-    static const QString prefix = QStringLiteral("Error: ");
-    if (result.breakdown.isEmpty() && result.feedback.startsWith(prefix))
-        return result.feedback.mid(prefix.size());
-    return QString();
+    return result.evidence.reason;
 }
 
 QStringList result_summary_lines(const GradingResult& result)
 {
-    const QString reason = unmarked_reason(result);
-    if (!reason.isEmpty() || (result.breakdown.isEmpty() && result.feedback.startsWith(QLatin1String("Error:"))))
-        return {QStringLiteral("Could not be marked: ") + reason};
+    if (!result.marked())
+        return {QStringLiteral("Could not be marked: ") + unmarked_reason(result)};
     QStringList lines;
     for (const BreakdownEntry& entry : result.breakdown) {
-        if (entry.comment.contains(QLatin1String("Lost")) || entry.marks.contains(QLatin1Char('-')))
+        if (entry.is_lost_mark())
             lines.append(QStringLiteral("\u2022 ") + entry.category + QStringLiteral(": ") + entry.comment);
     }
     if (lines.isEmpty())

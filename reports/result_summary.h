@@ -5,15 +5,13 @@
 #include <QString>
 #include <QStringList>
 
-// Why a file could not be marked: the comment of its "Error" breakdown entry ("File format not
-// supported" for a type the grader does not read), or, for a failure without one, the message
-// after "Error: " in its feedback. Empty when the file was marked.
+// Why a file could not be marked: the comment of its Error entry ("File format not supported" for
+// a type the grader does not read). Empty when the file was marked.
 QString unmarked_reason(const GradingResult& result);
 
 // The summary of a result, the same in the window and the command-line table:
 // - "Could not be marked: {reason}" for a file that could not be marked;
-// - otherwise one line per breakdown entry whose comment says "Lost" or whose marks deduct ("-"),
-//   as "• Category: comment";
+// - otherwise one line per lost mark (BreakdownEntry::is_lost_mark), as "• Category: comment";
 // - when none: "Formatting not checked (PDF)" for a PDF result (its formatting is never looked at),
 //   else "Perfect formatting.".
 // The window shows the lines one under another, the command-line table joins them with "; ".

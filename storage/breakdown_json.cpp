@@ -63,7 +63,7 @@ QString breakdown_json(const Breakdown& breakdown)
         out += QLatin1Char('[');
         append_escaped(out, entry.category);
         out += QLatin1String(", ");
-        append_escaped(out, entry.marks);
+        append_escaped(out, entry.marks());
         out += QLatin1String(", ");
         append_escaped(out, entry.comment);
         out += QLatin1Char(']');

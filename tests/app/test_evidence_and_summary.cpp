@@ -8,6 +8,7 @@
 #include "grading/evidence.h"
 #include "pages/grade_distribution_chart.h"
 #include "pages/results_page.h"
+#include "support/breakdown_entries.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
 
@@ -53,10 +54,10 @@ GradingResult docx_result(int grade, const char* font = nullptr)
     r.grade = grade;
     r.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
     r.course_code = QStringLiteral("CS101");
-    r.breakdown = {
-        {QStringLiteral("Font Name"), font ? QStringLiteral("0/15") : QStringLiteral("15/15"),
-         font ? QStringLiteral("Lost 15 pts: Incorrect font detected.") : QStringLiteral("Correct (Times New Roman)")},
-        {QStringLiteral("Font Size"), QStringLiteral("15/15"), QStringLiteral("Correct (12pt)")}};
+    r.breakdown = {entry(QStringLiteral("Font Name"), font ? QStringLiteral("0/15") : QStringLiteral("15/15"),
+                         font ? QStringLiteral("Lost 15 pts: Incorrect font detected.")
+                              : QStringLiteral("Correct (Times New Roman)")),
+                   entry(QStringLiteral("Font Size"), QStringLiteral("15/15"), QStringLiteral("Correct (12pt)"))};
     r.evidence.kind = Evidence::Kind::Docx;
     r.evidence.paragraphs = 12;
     r.evidence.runs = 30;
@@ -71,9 +72,10 @@ GradingResult unmarked_result(const QString& reason)
 {
     GradingResult r;
     r.grade = 0;
+    r.outcome = GradingResult::Outcome::NotMarked;
     r.feedback = QStringLiteral("Error: ") + reason;
     r.course_code = QStringLiteral("CS101");
-    r.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), reason}};
+    r.breakdown = {entry(QStringLiteral("Error"), QStringLiteral("0"), reason)};
     r.evidence.kind = Evidence::Kind::Failure;
     r.evidence.reason = reason;
     return r;

@@ -6,6 +6,7 @@
 #include "pages/results_page.h"
 #include "paths/path_manager.h"
 #include "reports/pdf_probe.h"
+#include "support/breakdown_entries.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
 
@@ -88,8 +89,8 @@ class TestExportActions : public QObject
     {
         add(QStringLiteral("s1.docx"), 90);
         add(QStringLiteral("s2.docx"), 85,
-            {{QStringLiteral("Font Size"), QStringLiteral("0/15"),
-              QStringLiteral("Lost 15 pts: Incorrect size detected.")}});
+            {entry(QStringLiteral("Font Size"), QStringLiteral("0/15"),
+                   QStringLiteral("Lost 15 pts: Incorrect size detected."))});
         add(QStringLiteral("s3.final.docx"), 85);
         add(QStringLiteral("s4.pdf"), 70);
     }

@@ -1,4 +1,5 @@
 #include "cli/result_format.h"
+#include "support/breakdown_entries.h"
 
 #include <QTest>
 
@@ -10,7 +11,8 @@ GradingResult result(int grade, const char* feedback, std::initializer_list<std:
     r.grade = grade;
     r.feedback = QString::fromUtf8(feedback);
     for (const auto& e : entries)
-        r.breakdown.append({QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2])});
+        r.breakdown.append(entry(QString::fromUtf8(e[0]), QString::fromUtf8(e[1]), QString::fromUtf8(e[2])));
+    take_outcome_from_shape(r);
     return r;
 }
 

@@ -2,6 +2,7 @@
 
 #include "grading/assignment_grader.h"
 #include "grading/docx_reader.h"
+#include "support/breakdown_entries.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,7 +44,7 @@ QStringList entries(const GradingResult& result)
 {
     QStringList list;
     for (const BreakdownEntry& e : result.breakdown)
-        list.append(e.category + QLatin1Char('|') + e.marks + QLatin1Char('|') + e.comment);
+        list.append(e.category + QLatin1Char('|') + e.marks() + QLatin1Char('|') + e.comment);
     return list;
 }
 

@@ -1,6 +1,7 @@
 #include "grading/evidence.h"
 #include "grading/grading_result.h"
 #include "storage/evidence_json.h"
+#include "support/breakdown_entries.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -66,12 +67,12 @@ void feed_paragraph_end(EvidenceCollector& c, const Styles& s, const QString& pa
 
 Breakdown lost_all()
 {
-    return {{QStringLiteral("Font Name"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: x")},
-            {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: x")},
-            {QStringLiteral("Spacing"), QStringLiteral("0/10"), QStringLiteral("Lost 10 pts: x")},
-            {QStringLiteral("Length"), QStringLiteral("3/20"), QStringLiteral("Lost 17 pts: x")},
-            {QStringLiteral("Content"), QStringLiteral("20/40"), QStringLiteral("Rubric match: 50%")},
-            {QStringLiteral("Format Penalty"), QStringLiteral("-40"), QStringLiteral("Deduction: x")}};
+    return {entry(QStringLiteral("Font Name"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: x")),
+            entry(QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: x")),
+            entry(QStringLiteral("Spacing"), QStringLiteral("0/10"), QStringLiteral("Lost 10 pts: x")),
+            entry(QStringLiteral("Length"), QStringLiteral("3/20"), QStringLiteral("Lost 17 pts: x")),
+            entry(QStringLiteral("Content"), QStringLiteral("20/40"), QStringLiteral("Rubric match: 50%")),
+            entry(QStringLiteral("Format Penalty"), QStringLiteral("-40"), QStringLiteral("Deduction: x"))};
 }
 
 // The fixture document: 5 paragraphs in Normal whose two runs set nothing (Times New Roman 12 pt
@@ -238,11 +239,11 @@ void TestEvidence::kept_only_for_lost_criteria_data()
     QTest::addColumn<bool>("spacing");
     QTest::addColumn<bool>("lists");
 
-    const BreakdownEntry font_ok{QStringLiteral("Font Name"), QStringLiteral("15/15"), QString()};
-    const BreakdownEntry size_ok{QStringLiteral("Font Size"), QStringLiteral("15/15"), QString()};
-    const BreakdownEntry size_lost{QStringLiteral("Font Size"), QStringLiteral("0/15"), QString()};
-    const BreakdownEntry spacing_ok{QStringLiteral("Spacing"), QStringLiteral("10/10"), QString()};
-    const BreakdownEntry cap{QStringLiteral("Cap Rule"), QStringLiteral("-12"), QString()};
+    const BreakdownEntry font_ok = entry(QStringLiteral("Font Name"), QStringLiteral("15/15"), QString());
+    const BreakdownEntry size_ok = entry(QStringLiteral("Font Size"), QStringLiteral("15/15"), QString());
+    const BreakdownEntry size_lost = entry(QStringLiteral("Font Size"), QStringLiteral("0/15"), QString());
+    const BreakdownEntry spacing_ok = entry(QStringLiteral("Spacing"), QStringLiteral("10/10"), QString());
+    const BreakdownEntry cap = entry(QStringLiteral("Cap Rule"), QStringLiteral("-12"), QString());
     QTest::addRow("all lost") << lost_all() << true << true << true << true;
     QTest::addRow("only size lost") << Breakdown{font_ok, size_lost, spacing_ok} << false << true << false << false;
     QTest::addRow("capped: every imperfection")
@@ -446,7 +447,7 @@ void TestEvidence::lost_marks()
 {
     QFETCH(QString, marks);
     QFETCH(bool, lost);
-    QCOMPARE(entry_lost_marks({QStringLiteral("X"), marks, QString()}), lost);
+    QCOMPARE(entry(QStringLiteral("X"), marks, QString()).points_lost() > 0, lost);
 }
 
 // A hostile document (10 million runs, each in another typeface with a long name) keeps a few
@@ -495,9 +496,10 @@ void TestEvidence::explanation_text()
     GradingResult result;
     result.grade = 40;
     result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
-    result.breakdown = {{QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct")},
-                        {QStringLiteral("Length"), QStringLiteral("19/20"), QStringLiteral("Lost 1 pts: Too short.")},
-                        {QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Rubric match: 100%")}};
+    result.breakdown = {
+        entry(QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct")),
+        entry(QStringLiteral("Length"), QStringLiteral("19/20"), QStringLiteral("Lost 1 pts: Too short.")),
+        entry(QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Rubric match: 100%"))};
     result.evidence.kind = Evidence::Kind::Docx;
     result.evidence.words = 499;
     result.evidence.keywords_found = QStringList{QStringLiteral("art")};
@@ -520,7 +522,7 @@ void TestEvidence::explanation_text_with_places()
     GradingResult result;
     result.grade = 85;
     result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
-    result.breakdown = {{QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: x")}};
+    result.breakdown = {entry(QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: x"))};
     result.evidence.kind = Evidence::Kind::Docx;
     result.evidence.runs = 5;
     EvidenceGroup eleven = group("11 pt", Source::Own, "", 2);
@@ -541,8 +543,9 @@ void TestEvidence::pdf_and_failure_text()
     GradingResult pdf;
     pdf.grade = 55;
     pdf.feedback = QStringLiteral("PDF processed. Strict formatting checks skipped.");
-    pdf.breakdown = {{QStringLiteral("Format"), QStringLiteral("N/A"), QStringLiteral("PDF used (Formatting skipped)")},
-                     {QStringLiteral("Content"), QStringLiteral("55"), QStringLiteral("Based on length")}};
+    pdf.breakdown = {
+        entry(QStringLiteral("Format"), QStringLiteral("N/A"), QStringLiteral("PDF used (Formatting skipped)")),
+        entry(QStringLiteral("Content"), QStringLiteral("55"), QStringLiteral("Based on length"))};
     pdf.evidence = EvidenceCollector::pdf({200, 300, 55});
     QVERIFY(evidence_text(pdf).endsWith(QStringLiteral("\n3 pages, 555 words; words per page: 200, 300, 55.\n")));
 
@@ -554,7 +557,7 @@ void TestEvidence::pdf_and_failure_text()
 
     GradingResult failed;
     failed.feedback = QStringLiteral("Error: Not a zip archive");
-    failed.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), QStringLiteral("Not a zip archive")}};
+    failed.breakdown = {entry(QStringLiteral("Error"), QStringLiteral("0"), QStringLiteral("Not a zip archive"))};
     failed.evidence = EvidenceCollector::failure(QStringLiteral("Not a zip archive"));
     QCOMPARE(evidence_text(failed), QStringLiteral("Grade: 0/100\nError: Not a zip archive\n\n"
                                                    "Error: 0. Not a zip archive\n\n"

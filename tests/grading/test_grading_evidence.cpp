@@ -6,6 +6,7 @@
 #include "grading/assignment_grader.h"
 #include "grading/docx_reader.h"
 #include "grading/evidence.h"
+#include "support/breakdown_entries.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -318,7 +319,7 @@ void TestGradingEvidence::docx_causes()
     const GradingResult result = AssignmentGrader(write(QStringLiteral("S1.docx"), docx)).analyze();
     QCOMPARE(result.evidence.kind, Evidence::Kind::Docx);
     QVERIFY2(std::any_of(result.breakdown.cbegin(), result.breakdown.cend(),
-                         [&](const BreakdownEntry& e) { return e.category == category && entry_lost_marks(e); }),
+                         [&](const BreakdownEntry& e) { return e.category == category && e.points_lost() > 0; }),
              qPrintable(category + QStringLiteral(" lost no marks")));
     QCOMPARE(evidence_lines(category, result.evidence), lines);
 }
@@ -330,7 +331,7 @@ void TestGradingEvidence::keywords_found_and_missing()
         style(QStringLiteral("paragraph"), QStringLiteral("Normal"), QStringLiteral("Normal"), QString(), true));
     const GradingResult result =
         AssignmentGrader(write(QStringLiteral("S2.docx"), docx), QStringLiteral("supply demand elasticity")).analyze();
-    QCOMPARE(result.breakdown.at(4).marks, QStringLiteral("26/40"));
+    QCOMPARE(result.breakdown.at(4).marks(), QStringLiteral("26/40"));
     QCOMPARE(evidence_lines(QStringLiteral("Content"), result.evidence),
              (texts({"Keywords found (2 of 3): 'supply', 'demand'.", "Keywords missing (1 of 3): 'elasticity'."})));
     // The lecturer's explanation carries them under the Content line.
@@ -433,7 +434,7 @@ void TestGradingEvidence::generated_essays()
     const QString path =
         write(QStringLiteral("E%1.docx").arg(typeface), make_essay_docx({1200, 7, EssayTypeface(typeface)}));
     const GradingResult result = AssignmentGrader(path).analyze();
-    QCOMPARE(result.breakdown.at(0).marks, font_name);
+    QCOMPARE(result.breakdown.at(0).marks(), font_name);
     const QStringList lines = evidence_lines(QStringLiteral("Font Name"), result.evidence);
     if (first_cause.isEmpty()) {
         QVERIFY(lines.isEmpty());

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
 #include "pages/results_page.h"
+#include "support/breakdown_entries.h"
 #include "support/temp_database.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -21,7 +22,7 @@ namespace {
 
 BreakdownEntry entry(const char* category, const char* marks, const char* comment)
 {
-    return {QString::fromUtf8(category), QString::fromUtf8(marks), QString::fromUtf8(comment)};
+    return ::entry(QString::fromUtf8(category), QString::fromUtf8(marks), QString::fromUtf8(comment));
 }
 
 ResultsPage* page(const MainWindow& window)
@@ -250,8 +251,8 @@ void TestResultsPage::lost_marks_summary_data()
     QTest::addRow("failure message saying Lost")
         << Breakdown{entry("Error", "0", "Lost connection to file")} << QStringLiteral("Error: Lost connection to file")
         << QStringLiteral("Could not be marked: Lost connection to file");
-    QTest::addRow("hyphen in a marks text")
-        << Breakdown{entry("Odd", "a-b", "fine")} << complete << QStringLiteral("\u2022 Odd: fine");
+    QTest::addRow("deduction in any category")
+        << Breakdown{entry("Odd", "-3", "fine")} << complete << QStringLiteral("\u2022 Odd: fine");
     QTest::addRow("lost in lower case is not Lost")
         << Breakdown{entry("Odd", "1/1", "nothing lost")} << complete << QStringLiteral("Perfect formatting.");
     QTest::addRow("empty breakdown") << Breakdown() << complete << QStringLiteral("Perfect formatting.");
@@ -269,6 +270,7 @@ void TestResultsPage::lost_marks_summary()
     const int row = page(w)->append_result_row();
     GradingResult result = result_of(50, breakdown);
     result.feedback = feedback;
+    take_outcome_from_shape(result);
     page(w)->fill_result_row(row, QStringLiteral("s1"), result);
     QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(row, 2)->text(), summary);
 }
@@ -486,6 +488,7 @@ void TestResultsPage::summary_tooltip_shows_it_all()
     GradingResult result = result_of(20, breakdown);
     if (breakdown.value(0).category == QLatin1String("Error"))
         result.feedback = QStringLiteral("Error: ") + breakdown.first().comment;
+    take_outcome_from_shape(result);
     page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result);
     const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(0, 2);
     QCOMPARE(item->text(), summary);

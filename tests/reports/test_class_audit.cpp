@@ -2,6 +2,7 @@
 
 #include "grading/evidence.h"
 #include "reports/class_audit.h"
+#include "support/breakdown_entries.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,7 +52,7 @@ GradingResult docx(const EvidenceGroup* font = nullptr, const EvidenceGroup* siz
     int score = 0;
     const auto add = [&](const QString& category, int got, int of, const QString& comment) {
         score += got;
-        r.breakdown.append({category, QStringLiteral("%1/%2").arg(got).arg(of), comment});
+        r.breakdown.append(entry(category, QStringLiteral("%1/%2").arg(got).arg(of), comment));
     };
     add(QStringLiteral("Font Name"), font ? 0 : 15, 15, font ? QStringLiteral("Lost 15 pts: x") : QString());
     add(QStringLiteral("Font Size"), size ? 0 : 15, 15, size ? QStringLiteral("Lost 15 pts: x") : QString());
@@ -70,12 +71,13 @@ GradingResult docx(const EvidenceGroup* font = nullptr, const EvidenceGroup* siz
     e.keywords_found_count = 4 - missing.size();
     if (lists) {
         score = std::max(0, score - 40);
-        r.breakdown.append({QStringLiteral("Format Penalty"), QStringLiteral("-40"), QStringLiteral("Deduction")});
+        r.breakdown.append(entry(QStringLiteral("Format Penalty"), QStringLiteral("-40"), QStringLiteral("Deduction")));
         e.list_item_count = 5;
         e.list_items = {group(QStringLiteral("List Paragraph"), Source::ParagraphStyle, QString(), 5)};
     }
     if (score > 80 && (font || size || spacing)) {
-        r.breakdown.append({QStringLiteral("Cap Rule"), QStringLiteral("-%1").arg(score - 80), QStringLiteral("Cap")});
+        r.breakdown.append(
+            entry(QStringLiteral("Cap Rule"), QStringLiteral("-%1").arg(score - 80), QStringLiteral("Cap")));
         score = 80;
     }
     r.grade = score;
@@ -88,8 +90,9 @@ GradingResult pdf(int grade)
     GradingResult r;
     r.grade = grade;
     r.feedback = QStringLiteral("PDF processed. Strict formatting checks skipped.");
-    r.breakdown = {{QStringLiteral("Format"), QStringLiteral("N/A"), QStringLiteral("PDF used (Formatting skipped)")},
-                   {QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length")}};
+    r.breakdown = {
+        entry(QStringLiteral("Format"), QStringLiteral("N/A"), QStringLiteral("PDF used (Formatting skipped)")),
+        entry(QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length"))};
     r.evidence = EvidenceCollector::pdf({grade * 10});
     return r;
 }
@@ -97,8 +100,9 @@ GradingResult pdf(int grade)
 GradingResult failure(const QString& reason)
 {
     GradingResult r;
+    r.outcome = GradingResult::Outcome::NotMarked;
     r.feedback = QStringLiteral("Error: ") + reason;
-    r.breakdown = {{QStringLiteral("Error"), QStringLiteral("0"), reason}};
+    r.breakdown = {entry(QStringLiteral("Error"), QStringLiteral("0"), reason)};
     r.evidence = EvidenceCollector::failure(reason);
     return r;
 }
@@ -228,7 +232,8 @@ void TestClassAudit::text()
 void TestClassAudit::no_file_marked()
 {
     const ClassAudit audit = class_audit({entry(QStringLiteral("S1"), QStringLiteral(".txt"),
-                                                GradingResult{0,
+                                                GradingResult{GradingResult::Outcome::Unsupported,
+                                                              0,
                                                               QStringLiteral("Unsupported file "
                                                                              "format."),
                                                               {},

@@ -2,6 +2,7 @@
 
 #include "paths/path_manager.h"
 #include "pdf_probe.h"
+#include "support/breakdown_entries.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,8 @@ ClassResult member(const QString& student, int grade, const QString& course = QS
     entry.student = student;
     entry.course = course;
     entry.result.grade = grade;
-    entry.result.breakdown = {{QStringLiteral("Content"), QString::number(grade), QStringLiteral("Rubric match")}};
+    entry.result.breakdown = {
+        ::entry(QStringLiteral("Content"), QString::number(grade), QStringLiteral("Rubric match"))};
     return entry;
 }
 

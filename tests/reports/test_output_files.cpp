@@ -1,5 +1,6 @@
 #include "reports/grade_sheet.h"
 #include "reports/receipt.h"
+#include "support/breakdown_entries.h"
 #include "support/file_size_limit.h"
 
 #include <QDir>
@@ -9,7 +10,8 @@
 
 namespace {
 
-const Breakdown SAMPLE{{QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct font used.")}};
+const Breakdown SAMPLE{
+    entry(QStringLiteral("Font Name"), QStringLiteral("15/15"), QStringLiteral("Correct font used."))};
 
 void receipt_at(const QString& path, const QString& student)
 {

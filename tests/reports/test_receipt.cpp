@@ -2,6 +2,7 @@
 
 #include "paths/path_manager.h"
 #include "pdf_probe.h"
+#include "support/breakdown_entries.h"
 #include "support/stdout_capture.h"
 
 #include <QBuffer>
@@ -42,22 +43,23 @@ const QString INFORMATION = QStringLiteral(
 Breakdown docx_breakdown()
 {
     return {
-        {QStringLiteral("Font Style"), QStringLiteral("15/15"), QStringLiteral("Correct font (Times New Roman).")},
-        {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")},
-        {QStringLiteral("Line Spacing"), QStringLiteral("15/15"), QStringLiteral("Correct spacing (1.5).")},
-        {QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Word count: 812 words.")},
-        {QStringLiteral("Content"), QStringLiteral("25/35"), QStringLiteral("Keywords matched: 5/7.")},
-        {QStringLiteral("Format Penalty"), QStringLiteral("-10"), QStringLiteral("Lists detected.")},
-        {QStringLiteral("Cap Rule"), QStringLiteral("80"), QStringLiteral("Score capped at 80.")},
+        entry(QStringLiteral("Font Style"), QStringLiteral("15/15"), QStringLiteral("Correct font (Times New Roman).")),
+        entry(QStringLiteral("Font Size"), QStringLiteral("0/15"),
+              QStringLiteral("Lost 15 pts: Incorrect size detected.")),
+        entry(QStringLiteral("Line Spacing"), QStringLiteral("15/15"), QStringLiteral("Correct spacing (1.5).")),
+        entry(QStringLiteral("Length"), QStringLiteral("20/20"), QStringLiteral("Word count: 812 words.")),
+        entry(QStringLiteral("Content"), QStringLiteral("25/35"), QStringLiteral("Keywords matched: 5/7.")),
+        entry(QStringLiteral("Format Penalty"), QStringLiteral("-10"), QStringLiteral("Lists detected.")),
+        entry(QStringLiteral("Cap Rule"), QStringLiteral("-5"), QStringLiteral("Score capped at 80.")),
     };
 }
 
+// Rows that are never highlighted: shares of their maximum.
 Breakdown plain_breakdown(int entries)
 {
     Breakdown breakdown;
     for (int i = 0; i < entries; ++i)
-        breakdown.append(
-            {QStringLiteral("Item %1").arg(i + 1), QStringLiteral("%1/10").arg(i), QStringLiteral("Fine.")});
+        breakdown.append(BreakdownEntry::share(QStringLiteral("Item %1").arg(i + 1), i, 10, QStringLiteral("Fine.")));
     return breakdown;
 }
 
@@ -174,7 +176,7 @@ Slot slot_of(const QString& field)
 Input with_field(const QString& field, const QString& value)
 {
     Input in;
-    in.breakdown = {{QStringLiteral("Content"), QStringLiteral("25/35"), QStringLiteral("Keywords matched.")}};
+    in.breakdown = {entry(QStringLiteral("Content"), QStringLiteral("25/35"), QStringLiteral("Keywords matched."))};
     BreakdownEntry& entry = in.breakdown.first();
     if (field == QLatin1String("student"))
         in.student = value;
@@ -189,7 +191,7 @@ Input with_field(const QString& field, const QString& value)
     else if (field == QLatin1String("category"))
         entry.category = value;
     else if (field == QLatin1String("marks"))
-        entry.marks = value;
+        entry = ::entry(entry.category, value, entry.comment);
     else
         entry.comment = value;
     return in;
@@ -479,7 +481,7 @@ private slots:
         QFETCH(QString, comment);
         QFETCH(QString, printed);
         Input in;
-        in.breakdown = {{QStringLiteral("Content"), QStringLiteral("10/35"), comment}};
+        in.breakdown = {entry(QStringLiteral("Content"), QStringLiteral("10/35"), comment)};
         const PdfProbe pdf(write(in));
         const auto found = std::find_if(pdf.runs.cbegin(), pdf.runs.cend(), [](const PdfProbe::Run& run) {
             return std::abs(run.left - 350) < 0.05 && std::abs(run.baseline - row_baseline(0)) < 0.05;
@@ -499,13 +501,13 @@ private slots:
         QTest::addRow("penalty without Lost") << QStringLiteral("Format Penalty") << QStringLiteral("-10")
                                               << QStringLiteral("Bullet points detected.") << true;
         QTest::addRow("cap without Lost")
-            << QStringLiteral("Cap Rule") << QStringLiteral("80") << QStringLiteral("Score capped at 80.") << true;
+            << QStringLiteral("Cap Rule") << QStringLiteral("-5") << QStringLiteral("Score capped at 80.") << true;
         QTest::addRow("content never") << QStringLiteral("Content") << QStringLiteral("5/35")
                                        << QStringLiteral("Keywords matched: 1/7.") << false;
         QTest::addRow("lower-case lost") << QStringLiteral("Content") << QStringLiteral("0/35")
                                          << QStringLiteral("lost track of the keywords") << false;
-        QTest::addRow("minus in marks alone")
-            << QStringLiteral("Length") << QStringLiteral("-5") << QStringLiteral("Too short.") << false;
+        QTest::addRow("deduction in any category")
+            << QStringLiteral("Length") << QStringLiteral("-5") << QStringLiteral("Too short.") << true;
         QTest::addRow("full marks") << QStringLiteral("Font Style") << QStringLiteral("15/15")
                                     << QStringLiteral("Correct font (Times New Roman).") << false;
     }
@@ -516,7 +518,7 @@ private slots:
         QFETCH(QString, comment);
         QFETCH(bool, highlighted);
         Input in;
-        in.breakdown = {{category, marks, comment}};
+        in.breakdown = {entry(category, marks, comment)};
         const PdfProbe pdf(write(in));
         const QImage image = pdf.render(DPI);
 
@@ -724,7 +726,7 @@ private slots:
         in.lecturer = QStringLiteral("Zo\u00EB \u0141aski");
         in.rank = QStringLiteral("1 of 1");
         in.breakdown = {
-            {QStringLiteral("Inhalt \u00DC"), QStringLiteral("\u2212"), QStringLiteral("\u201CGood\u201D")}};
+            entry(QStringLiteral("Inhalt \u00DC"), QStringLiteral("-5"), QStringLiteral("\u201CGood\u201D"))};
         const PdfProbe pdf(write(in));
         QVERIFY(pdf.loaded());
         const struct {
@@ -735,7 +737,7 @@ private slots:
             {QStringLiteral("Course Code: ??101"), 582},
             {QStringLiteral("Lecturer: Zo\u00EB \u0141aski"), 582},
             {QStringLiteral("Inhalt \u00DC"), -1},
-            {QStringLiteral("\u2212"), -1},
+            {QStringLiteral("-5"), -1},
             {QStringLiteral("\u201CGood\u201D"), -1},
             {QStringLiteral("Brinmoor University Systems \u2022 Automated Grading Engine \u2022 Generated Securely"),
              -1},
@@ -758,8 +760,8 @@ private slots:
         in.student = QStringLiteral("\u0141\u00F3d\u017A-7");
         in.course = QStringLiteral("\u0424\u0438\u0437\u0438\u043A\u0430 101");
         in.lecturer = QStringLiteral("Dr. \u0141ukasz \u017B\u00F3\u0142\u0107");
-        in.breakdown = {{QStringLiteral("Content"), QStringLiteral("25/35"),
-                         QStringLiteral("\u039A\u03B1\u03BB\u03AE \u03B4\u03BF\u03BC\u03AE.")}};
+        in.breakdown = {entry(QStringLiteral("Content"), QStringLiteral("25/35"),
+                              QStringLiteral("\u039A\u03B1\u03BB\u03AE \u03B4\u03BF\u03BC\u03AE."))};
         const QString path = write(in);
         const PdfProbe pdf(path);
         QVERIFY(pdf.loaded());
@@ -810,8 +812,8 @@ private slots:
                                         << QStringLiteral("1 \u0438\u0437 3") << true;
         QTest::addRow("greek category") << QStringLiteral("category") << QStringLiteral("\u0394\u03BF\u03BC\u03AE")
                                         << QStringLiteral("\u0394\u03BF\u03BC\u03AE") << true;
-        QTest::addRow("minus sign in marks")
-            << QStringLiteral("marks") << QStringLiteral("\u22125") << QStringLiteral("\u22125") << true;
+        QTest::addRow("marks stay helvetica")
+            << QStringLiteral("marks") << QStringLiteral("-5") << QStringLiteral("-5") << false;
         QTest::addRow("comment") << QStringLiteral("comment") << lodz + QStringLiteral(" ok.")
                                  << lodz + QStringLiteral(" ok.") << true;
         QTest::addRow("accent composed first")
@@ -897,7 +899,7 @@ private slots:
         QTest::addRow("category fits") << QStringLiteral("category") << QStringLiteral("Format Penalty") << whole;
         QTest::addRow("long category") << QStringLiteral("category")
                                        << QStringLiteral("Referencing, Citations and the Bibliography") << smaller;
-        QTest::addRow("long marks") << QStringLiteral("marks") << QStringLiteral("12.5/15 (late penalty)") << smaller;
+        QTest::addRow("long marks") << QStringLiteral("marks") << QStringLiteral("1234567890/1234567890") << smaller;
         QTest::addRow("comment fits") << QStringLiteral("comment")
                                       << QStringLiteral("Lost 15 pts: Incorrect size detected.") << whole;
         QTest::addRow("comment of 50") << QStringLiteral("comment")

@@ -5,6 +5,7 @@
 //   db_writer hold DB_PATH SECONDS
 // takes the database's write lock, says "locked", and keeps it for SECONDS (or until killed).
 #include "storage/database_manager.h"
+#include "support/breakdown_entries.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -42,7 +43,8 @@ int main(int argc, char* argv[])
     const QString prefix = args.at(3);
     const int count = args.at(4).toInt();
     const int grade = args.at(5).toInt();
-    const Breakdown breakdown{{QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length")}};
+    const Breakdown breakdown{
+        entry(QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length"))};
     // Tell the test we are about to write, so both writers overlap.
     std::fputs("ready\n", stdout);
     std::fflush(stdout);

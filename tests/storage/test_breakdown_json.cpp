@@ -1,4 +1,5 @@
 #include "storage/breakdown_json.h"
+#include "support/breakdown_entries.h"
 
 #include <QtTest>
 
@@ -60,21 +61,21 @@ void TestBreakdownJson::breakdown_layout_data()
     QTest::addColumn<QString>("expected");
 
     QTest::addRow("empty") << Breakdown() << QStringLiteral("[]");
-    QTest::addRow("one entry") << Breakdown{{QStringLiteral("Error"), QStringLiteral("0/100"),
-                                             QStringLiteral("File format not supported")}}
+    QTest::addRow("one entry") << Breakdown{entry(QStringLiteral("Error"), QStringLiteral("0/100"),
+                                                  QStringLiteral("File format not supported"))}
                                << QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]");
-    QTest::addRow("two entries") << Breakdown{{QStringLiteral("Font Size"), QStringLiteral("0/15"),
-                                               QStringLiteral("Lost 15 pts: Incorrect size detected.")},
-                                              {QStringLiteral("Spacing"), QStringLiteral("10/10"),
-                                               QStringLiteral("Correct (1.5 lines)")}}
+    QTest::addRow("two entries") << Breakdown{entry(QStringLiteral("Font Size"), QStringLiteral("0/15"),
+                                                    QStringLiteral("Lost 15 pts: Incorrect size detected.")),
+                                              entry(QStringLiteral("Spacing"), QStringLiteral("10/10"),
+                                                    QStringLiteral("Correct (1.5 lines)"))}
                                  << QStringLiteral("[[\"Font Size\", \"0/15\", \"Lost 15 pts: Incorrect size "
                                                    "detected.\"], [\"Spacing\", \"10/10\", \"Correct (1.5 lines)\"]]");
-    QTest::addRow("empty texts") << Breakdown{{QString(), QString(), QString()}}
-                                 << QStringLiteral("[[\"\", \"\", \"\"]]");
+    QTest::addRow("empty texts") << Breakdown{entry(QString(), QStringLiteral("N/A"), QString())}
+                                 << QStringLiteral("[[\"\", \"N/A\", \"\"]]");
     QTest::addRow("escapes inside entries")
-        << Breakdown{{QStringLiteral("Format Penalty"), QStringLiteral("-40"),
-                      QStringLiteral("Deduction: \"lists\"\n\u00e9")},
-                     {QStringLiteral("Content"), QStringLiteral("23/40"), QStringLiteral("Rubric match: 57%")}}
+        << Breakdown{entry(QStringLiteral("Format Penalty"), QStringLiteral("-40"),
+                           QStringLiteral("Deduction: \"lists\"\n\u00e9")),
+                     entry(QStringLiteral("Content"), QStringLiteral("23/40"), QStringLiteral("Rubric match: 57%"))}
         << QStringLiteral("[[\"Format Penalty\", \"-40\", \"Deduction: \\\"lists\\\"\\n\\u00e9\"], "
                           "[\"Content\", \"23/40\", \"Rubric match: 57%\"]]");
 }

@@ -1,5 +1,6 @@
 #include "paths/path_manager.h"
 #include "storage/database_manager.h"
+#include "support/breakdown_entries.h"
 #include "support/raw_database.h"
 #include "support/stdout_capture.h"
 #include "support/temp_database.h"
@@ -34,8 +35,8 @@ int record_count(const QString& path)
 }
 
 const Breakdown SAMPLE{
-    {QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")},
-    {QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)")}};
+    entry(QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: Incorrect size detected.")),
+    entry(QStringLiteral("Spacing"), QStringLiteral("10/10"), QStringLiteral("Correct (1.5 lines)"))};
 
 }  // namespace
 
@@ -162,7 +163,8 @@ void TestDatabaseManager::resave_updates_and_keeps_key()
         raw_query(db.path(), QStringLiteral("SELECT id FROM results WHERE student_identifier = 's1'"));
     QCOMPARE(before.size(), 1);
 
-    const Breakdown second{{QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Rubric match: 100%")}};
+    const Breakdown second{
+        entry(QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Rubric match: 100%"))};
     DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 92, QStringLiteral("second"), second);
 
     const QVector<Row> after =
@@ -181,7 +183,7 @@ void TestDatabaseManager::saved_fields_exact()
     TempDatabase db;
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
     const Breakdown accented{
-        {QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Tr\u00e8s bien, caf\u00e9")}};
+        entry(QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Tr\u00e8s bien, caf\u00e9"))};
     DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 88, QStringLiteral("Grading Complete."),
                                  accented);
     DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s2"), 0, QStringLiteral("Error: x"), {});
