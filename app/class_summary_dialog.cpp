@@ -40,10 +40,10 @@ AuditTextParts split_audit_text(const ClassAudit& audit)
 
 }  // namespace
 
-ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const QVector<AuditEntry>& entries, const QString& course_code)
+ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , entries_(entries)
-    , audit_(class_audit(entries))
+    , batch_(batch)
+    , audit_(class_audit(batch))
     , course_code_(course_code)
 {
     const QString title =
@@ -127,7 +127,7 @@ void ClassSummaryDialog::save_csv()
     if (path.isEmpty())
         return;
     try {
-        save_class_audit_csv(path, entries_);
+        save_class_audit_csv(path, batch_);
     } catch (const ClassAuditError& error) {
         show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
@@ -140,9 +140,9 @@ void ClassSummaryDialog::set_observer(std::function<void(ClassSummaryDialog*)> o
     observer() = std::move(observer_fn);
 }
 
-void show_class_summary(QWidget* parent, const QVector<AuditEntry>& entries, const QString& course_code)
+void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code)
 {
-    auto* dialog = new ClassSummaryDialog(parent, entries, course_code);
+    auto* dialog = new ClassSummaryDialog(parent, batch, course_code);
     if (observer()) {
         const QPointer<ClassSummaryDialog> guard(dialog);
         observer()(dialog);

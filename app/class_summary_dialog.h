@@ -21,7 +21,7 @@ class ClassSummaryDialog : public QDialog
     Q_OBJECT
 
 public:
-    ClassSummaryDialog(QWidget* parent, const QVector<AuditEntry>& entries, const QString& course_code);
+    ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code);
 
     // For tests: while set, show_class_summary hands each dialog to the observer (which may click its
     // buttons, the file dialogs answering from FileDialogs' queue) instead of running it modally,
@@ -40,9 +40,9 @@ private:
     void save_pdf();
     void save_csv();
 
-    QVector<AuditEntry> entries_;
+    MarkedBatch batch_;
     ClassAudit audit_;
     QString course_code_;
 };
 
-void show_class_summary(QWidget* parent, const QVector<AuditEntry>& entries, const QString& course_code);
+void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code);

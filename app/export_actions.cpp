@@ -14,23 +14,16 @@
 #include <QUrl>
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 
-QVector<ClassResult> class_results(const QVector<ResultEntry>& results)
-{
-    QVector<ClassResult> batch;
-    batch.reserve(results.size());
-    for (const ResultEntry& entry : results)
-        batch.append({entry.student, entry.course, entry.data});
-    return batch;
-}
-
-QVector<int> class_grades(const QVector<ResultEntry>& results)
+QVector<int> class_grades(const MarkedBatch& results)
 {
     QVector<int> grades;
     grades.reserve(results.size());
-    for (const ResultEntry& entry : results)
-        grades.append(entry.data.grade);
+    for (const MarkedSubmission& entry : results)
+        grades.append(entry.result.grade);
     return grades;
 }
 
@@ -50,27 +43,27 @@ std::function<void(const QUrl&)>& folder_opener()
 
 }  // namespace
 
-QPair<QString, QString> calculate_stats(const QVector<ResultEntry>& results, int grade)
+QPair<QString, QString> calculate_stats(const MarkedBatch& results, int grade)
 {
     return {class_position(grade, class_grades(results)), achievement_level(grade)};
 }
 
-void save_single_receipt(QWidget* parent, const QVector<ResultEntry>& results, int row, const QString& lecturer)
+void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, const QString& lecturer)
 {
     if (row < 0 || row >= results.size())
         return;
     // A copy: the dialog below runs an event loop, in which a running grading can add results.
-    const ResultEntry entry = results.at(row);
-    const QPair<QString, QString> stats = calculate_stats(results, entry.data.grade);
-    const QString student = entry.student;
+    const MarkedSubmission entry = results.at(row);
+    const QPair<QString, QString> stats = calculate_stats(results, entry.result.grade);
+    const QString student = entry.input.student;
 
     const QString path = FileDialogs::get_save_file_name(
         parent, QStringLiteral("Save Receipt"), student + QLatin1String(".pdf"), QStringLiteral("PDF Files (*.pdf)"));
     if (path.isEmpty())
         return;
     try {
-        generate_receipt(path, student, entry.data.grade, entry.data.breakdown, entry.course, lecturer, stats.first,
-                         stats.second);
+        generate_receipt(path, student, entry.result.grade, entry.result.breakdown, entry.result.course_code, lecturer,
+                         stats.first, stats.second);
     } catch (const ReceiptError& error) {
         show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
@@ -78,7 +71,7 @@ void save_single_receipt(QWidget* parent, const QVector<ResultEntry>& results, i
     show_message(parent, QStringLiteral("Success"), QStringLiteral("Receipt saved to ") + path);
 }
 
-void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results, const QString& lecturer)
+void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QString& lecturer)
 {
     if (results.isEmpty())
         return;
@@ -87,11 +80,8 @@ void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results,
     if (folder.isEmpty())
         return;
 
-    const QVector<ClassResult> batch = class_results(results);
-    // The run's own submissions: a receipt is never written over one of them.
-    QStringList submissions;
-    for (const ResultEntry& entry : results)
-        submissions.append(entry.filepath);
+    // A copy: the dialogs below run an event loop, in which a running grading can add results.
+    const MarkedBatch batch = results;
     QVector<ReceiptFailure> failures;
     QString folder_problem;
     // The folder was chosen in the dialog: one that has gone since is not made again.
@@ -100,7 +90,7 @@ void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results,
     } else {
         const WaitCursor busy;
         try {
-            failures = write_class_receipts(folder, lecturer, batch, submissions);
+            failures = write_class_receipts(folder, lecturer, batch);
         } catch (const ReceiptFolderError& error) {
             folder_problem = error.text;
         }
@@ -146,7 +136,7 @@ void set_folder_opener(std::function<void(const QUrl&)> opener)
     folder_opener() = opener ? std::move(opener) : default_folder_opener();
 }
 
-void export_csv(QWidget* parent, const QVector<ResultEntry>& results)
+void export_csv(QWidget* parent, const MarkedBatch& results)
 {
     if (results.isEmpty())
         return;
@@ -156,21 +146,12 @@ void export_csv(QWidget* parent, const QVector<ResultEntry>& results)
         return;
 
     try {
-        save_class_grade_sheet(path, class_results(results));
+        save_class_grade_sheet(path, results);
     } catch (const GradeSheetError& error) {
         show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
     }
     show_message(parent, QStringLiteral("Success"), QStringLiteral("CSV exported successfully.\n") + path);
-}
-
-LmsKind run_lms(const QVector<ResultEntry>& results)
-{
-    for (const ResultEntry& entry : results) {
-        if (entry.origin && entry.origin->kind != LmsKind::None)
-            return entry.origin->kind;
-    }
-    return LmsKind::None;
 }
 
 QString lms_export_label(LmsKind kind)
@@ -186,20 +167,13 @@ QString lms_export_label(LmsKind kind)
     return QString();
 }
 
-void export_for_lms(QWidget* parent, const QVector<ResultEntry>& results, LmsKind kind, const QString& lecturer)
+void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer)
 {
     // A copy: the dialog runs an event loop.
-    const QVector<ResultEntry> entries = results;
-    std::vector<MarkedSubmission> marked;
-    QString course;
-    for (const ResultEntry& entry : entries) {
-        if (!entry.origin || entry.origin->kind != kind)
-            continue;
-        marked.push_back({*entry.origin, entry.data, QString()});
-        if (course.isEmpty())
-            course = entry.course;
-    }
-    if (marked.empty())
+    const MarkedBatch batch = results;
+    const bool any = std::any_of(batch.cbegin(), batch.cend(),
+                                 [kind](const MarkedSubmission& m) { return m.input.origin.kind == kind; });
+    if (!any)
         return;
-    run_lms_export(parent, kind, marked, course, lecturer);
+    run_lms_export(parent, kind, batch, lecturer);
 }

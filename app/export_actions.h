@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/grading_run.h"
+#include "submission/marked_submission.h"
 
 #include <QPair>
 #include <QString>
@@ -16,30 +16,26 @@ class QWidget;
 // grading adds while a dialog is open are taken as they would be by a later click.
 
 // Class position ("2 of 4") and achievement level of `grade` among the results' grades.
-QPair<QString, QString> calculate_stats(const QVector<ResultEntry>& results, int grade);
+QPair<QString, QString> calculate_stats(const MarkedBatch& results, int grade);
 
 // The receipt of results[row]; nothing when there is no such row.
-void save_single_receipt(QWidget* parent, const QVector<ResultEntry>& results, int row, const QString& lecturer);
+void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, const QString& lecturer);
 
 // One receipt per result, named after its student, into a chosen folder; never over one of the
 // results' own submission files. The closing dialog names what was not written and why, and the
 // receipt files written more than once, and offers "Open Folder".
-void batch_export_receipts(QWidget* parent, const QVector<ResultEntry>& results, const QString& lecturer);
+void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QString& lecturer);
 
 // What "Open Folder" does with the folder (QDesktopServices::openUrl); tests set their own. An
 // empty function restores the default.
 void set_folder_opener(std::function<void(const QUrl&)> opener);
 
 // The grade sheet of every result.
-void export_csv(QWidget* parent, const QVector<ResultEntry>& results);
-
-// The LMS a run's files came from: the LMS of its first file from a Moodle or Canvas submissions
-// zip, LmsKind::None when no file came from one.
-LmsKind run_lms(const QVector<ResultEntry>& results);
+void export_csv(QWidget* parent, const MarkedBatch& results);
 
 // "Export for Moodle" / "Export for Canvas"; empty for LmsKind::None.
 QString lms_export_label(LmsKind kind);
 
 // The return pack of the results that came from `kind`'s download (the others have nowhere to go
 // back to), through run_lms_export's dialog. Nothing when there are none.
-void export_for_lms(QWidget* parent, const QVector<ResultEntry>& results, LmsKind kind, const QString& lecturer);
+void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer);

@@ -1,18 +1,14 @@
 #include "app/grading_run.h"
 
 #include "app/message_dialog.h"
-#include "app/submission_identities.h"
+#include "batch/result_store.h"
 #include "grading/docx_reader.h"
-#include "grading/file_naming.h"
-#include "grading/grading_worker.h"
 #include "grading/pdf_text_extractor.h"
 #include "reports/result_summary.h"
-#include "storage/database_manager.h"
+#include "submission/several_files.h"
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFileInfo>
-#include <QHash>
 
 namespace {
 
@@ -23,8 +19,9 @@ constexpr int MAX_UNMARKED_LISTED = 5;
 
 }  // namespace
 
-GradingRun::GradingRun(QObject* parent)
+GradingRun::GradingRun(int pause_ms, QObject* parent)
     : QObject(parent)
+    , pause_ms_(pause_ms)
 {
 }
 
@@ -33,7 +30,7 @@ GradingRun::~GradingRun()
     stop();
 }
 
-bool GradingRun::start(const QStringList& files, const QString& rubric, const QString& course_code)
+bool GradingRun::start(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code)
 {
     if (running_)
         return false;
@@ -47,9 +44,9 @@ bool GradingRun::start(const QStringList& files, const QString& rubric, const QS
         worker_->wait();
         delete worker_;
     }
-    worker_ = new GradingWorker(files, rubric, course_code, this);
+    worker_ = new GradingWorker(inputs, rubric, course_code, pause_ms_, this);
     connect(worker_, &GradingWorker::progress, this, &GradingRun::on_progress);
-    connect(worker_, &GradingWorker::result_ready, this, &GradingRun::add_result);
+    connect(worker_, &GradingWorker::result_ready, this, &GradingRun::on_result);
     connect(worker_, &QThread::finished, this, &GradingRun::on_worker_finished);
     worker_->start();
     return true;
@@ -82,19 +79,15 @@ void GradingRun::on_progress(int current, int total)
     emit progress(static_cast<int>(static_cast<double>(current) / total * 100));
 }
 
-void GradingRun::add_result(const QString& filename, const GradingResult& result, const QString& filepath)
+void GradingRun::on_result(int index, const GradingResult& result)
 {
-    ResultEntry added{filepath, filename, result, result.course_code, student_identifier(filename), QString(), {}};
-    if (identities_) {
-        added.student = identities_->identifier(filepath);
-        added.origin = identities_->origin(filepath);
-        if (added.origin)
-            added.filename = QFileInfo(added.origin->original_name).fileName();
-    }
-    added.display = identities_ ? identities_->display(filepath) : added.student;
-    const QString student = added.student;
-    results_.append(added);
-    UnsavedResult entry{student, result, QString()};
+    add_result({worker_->inputs.at(index), result});
+}
+
+void GradingRun::add_result(const MarkedSubmission& marked)
+{
+    results_.append(marked);
+    UnsavedResult entry{marked, QString()};
     // Earlier refusals first, so a later result of the same student still replaces an earlier one.
     if (!retry_unsaved()) {
         entry.reason = unsaved_results_.last().reason;
@@ -103,21 +96,14 @@ void GradingRun::add_result(const QString& filename, const GradingResult& result
         // The entry stays in results_, so receipts and the grade sheet still have the result.
         unsaved_results_.append(entry);
     }
-    emit result_added(results_.size() - 1, student, result);
+    emit result_added(results_.size() - 1, marked.input.student, marked.result);
 }
 
 bool GradingRun::save(UnsavedResult& entry)
 {
-    const GradingResult& result = entry.result;
-    try {
-        // On the GUI thread: a lock held by another program must not freeze the window.
-        DatabaseManager::save_result(result.course_code, entry.student, result.grade, result.feedback, result.breakdown,
-                                     DatabaseManager::GUI_BUSY_TIMEOUT_MS);
-    } catch (const DatabaseError& error) {
-        entry.reason = error.reason;
-        return false;
-    }
-    return true;
+    // On the GUI thread: a lock held by another program must not freeze the window.
+    entry.reason = store_result(entry.marked, DatabaseManager::GUI_BUSY_TIMEOUT_MS);
+    return entry.reason.isEmpty();
 }
 
 bool GradingRun::retry_unsaved()
@@ -132,7 +118,7 @@ bool GradingRun::retry_unsaved()
 
 int GradingRun::total_files() const
 {
-    return worker_ ? worker_->files.size() : 0;
+    return worker_ ? worker_->inputs.size() : 0;
 }
 
 void GradingRun::on_worker_finished()
@@ -149,11 +135,11 @@ QString GradingRun::unsaved_results_message() const
     const QString reason = unsaved_results_.first().reason;
     if (unsaved_results_.size() == 1) {
         return QStringLiteral("Grading finished, but the result of %1 was not saved: %2.")
-            .arg(unsaved_results_.first().student, reason);
+            .arg(unsaved_results_.first().marked.input.student, reason);
     }
     QStringList names;
     for (int i = 0; i < unsaved_results_.size() && i < MAX_NAMED; ++i)
-        names.append(unsaved_results_.at(i).student);
+        names.append(unsaved_results_.at(i).marked.input.student);
     QString listed = names.join(QStringLiteral(", "));
     if (unsaved_results_.size() > MAX_NAMED)
         listed +=
@@ -167,10 +153,9 @@ QString GradingRun::completion_message() const
     QString text = QStringLiteral("Grading process finished. Results saved to database.");
 
     QStringList unmarked;
-    for (const ResultEntry& entry : results_) {
-        const QStringList summary = result_summary_lines(entry.data);
-        if (summary.size() == 1 && summary.first().startsWith(QLatin1String("Could not be marked: ")))
-            unmarked.append(entry.filename + QStringLiteral(": ") + unmarked_reason(entry.data));
+    for (const MarkedSubmission& entry : results_) {
+        if (!entry.result.marked())
+            unmarked.append(entry.input.file_name + QStringLiteral(": ") + unmarked_reason(entry.result));
     }
     if (!unmarked.isEmpty()) {
         text += QStringLiteral("\n\nCould not be marked:");
@@ -182,21 +167,13 @@ QString GradingRun::completion_message() const
     }
 
     // One record per student: a second file of the same student replaced the first one's result.
-    QStringList students;
-    QHash<QString, QStringList> files;
-    for (const ResultEntry& entry : results_) {
-        const QString& student = entry.student;
-        if (!files.contains(student))
-            students.append(student);
-        files[student].append(entry.filename);
-    }
     QStringList repeated;
-    for (const QString& student : students) {
-        const QStringList& names = files.value(student);
-        if (names.size() > 1) {
-            repeated.append(student + QStringLiteral(": ") + names.join(QStringLiteral(", ")) +
-                            QStringLiteral("; the result of ") + names.last() + QStringLiteral(" was kept"));
-        }
+    for (const SeveralFiles& several : students_with_several_files(results_)) {
+        QStringList names;
+        for (const int i : several.files)
+            names.append(results_.at(i).input.file_name);
+        repeated.append(several.student + QStringLiteral(": ") + names.join(QStringLiteral(", ")) +
+                        QStringLiteral("; the result of ") + names.last() + QStringLiteral(" was kept"));
     }
     if (!repeated.isEmpty())
         text += QStringLiteral("\n\nMore than one file for a student:\n") + repeated.join(QLatin1Char('\n'));

@@ -1,30 +1,13 @@
 #pragma once
 
-#include "grading/grading_result.h"
-#include "lms/submission_name.h"
+#include "batch/grading_worker.h"
+#include "submission/marked_submission.h"
 
 #include <QObject>
-#include <QPair>
 #include <QString>
-#include <QStringList>
 #include <QVector>
 
-#include <optional>
-
-class GradingWorker;
-class SubmissionIdentities;
 class QWidget;
-
-// One result of the latest run: what was marked, its result, and the run's course code.
-struct ResultEntry {
-    QString filepath;  // full path
-    QString filename;  // base name; for a file from a submissions zip, the name it was handed in under
-    GradingResult data;
-    QString course;
-    QString student;  // the identifier it is stored under
-    QString display;  // what the results table shows: "1234567 · Anna Müller", else the identifier
-    std::optional<SubmissionOrigin> origin;  // for a file from an LMS submissions zip
-};
 
 // The latest grading run: its worker thread, the results the worker sent (entry i is row i of the
 // results page), their saving to the database and the saves the database refused.
@@ -33,16 +16,13 @@ class GradingRun : public QObject
     Q_OBJECT
 
 public:
-    explicit GradingRun(QObject* parent = nullptr);
+    // `pause_ms`: the worker's pause after each file (GradingWorker).
+    explicit GradingRun(int pause_ms = GradingWorker::DEFAULT_PAUSE_MS, QObject* parent = nullptr);
     ~GradingRun() override;
 
-    // Who the files belong to; without it, each file belongs to its base name. It must outlive the
-    // run.
-    void use_identities(const SubmissionIdentities* identities) { identities_ = identities; }
-
-    // Marks a copy of `files` in the background, replacing the previous run's results. Refused
+    // Marks a copy of `inputs` in the background, replacing the previous run's results. Refused
     // (false) while a run goes on.
-    bool start(const QStringList& files, const QString& rubric, const QString& course_code);
+    bool start(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code);
     bool is_running() const { return running_; }
 
     // Cuts the run short at once, stopping the file being read (which gets no result); what the
@@ -51,7 +31,8 @@ public:
     void stop();
     bool stopped() const { return stopped_; }
 
-    const QVector<ResultEntry>& results() const { return results_; }
+    // Entry i is row i of the results page.
+    const MarkedBatch& results() const { return results_; }
     GradingWorker* worker() const { return worker_; }
     // How many files the run was given (0 before the first run).
     int total_files() const;
@@ -67,9 +48,8 @@ public:
     // five, then how many more) and the students with more than one file (whose result was kept).
     QString completion_message() const;
 
-    // The worker's result, kept, stored, then announced. Public so that results can be fed in
-    // without a thread.
-    void add_result(const QString& filename, const GradingResult& result, const QString& filepath);
+    // A result, kept, stored, then announced. Public so that results can be fed in without a thread.
+    void add_result(const MarkedSubmission& marked);
 
 signals:
     void progress(int percent);
@@ -77,17 +57,17 @@ signals:
     void finished();
 
 private:
+    void on_result(int index, const GradingResult& result);
     void on_progress(int current, int total);
     void on_worker_finished();
 
+    const int pause_ms_;
     GradingWorker* worker_ = nullptr;
-    const SubmissionIdentities* identities_ = nullptr;
-    QVector<ResultEntry> results_;
+    MarkedBatch results_;
     // A result the database refused, kept to be tried again when the next result arrives and when
     // the run ends. Reported once, at the end, so a failing database cannot stack dialogs over the run.
     struct UnsavedResult {
-        QString student;
-        GradingResult result;
+        MarkedSubmission marked;
         QString reason;  // the database's latest refusal
     };
     bool save(UnsavedResult& entry);

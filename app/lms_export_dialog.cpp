@@ -4,9 +4,9 @@
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
 #include "app/wait_cursor.h"
+#include "batch/return_pack.h"
 #include "lms/csv_table.h"
 #include "lms/lms_error.h"
-#include "reports/class_exports.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -359,82 +359,43 @@ void LmsExportDialog::try_export()
         accept();
 }
 
-bool run_lms_export(QWidget* parent, LmsKind kind, const std::vector<MarkedSubmission>& marked, const QString& course,
-                    const QString& lecturer)
+bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer)
 {
-    if (marked.empty() || kind == LmsKind::None)
+    if (batch.isEmpty() || kind == LmsKind::None)
         return false;
     LmsExportDialog dialog(parent, kind);
     if (!dialog.ask())
         return false;
 
-    // One entry per student, the last file's, as the results database keeps it.
-    std::vector<MarkedSubmission> pack;
-    QHash<QString, size_t> entry_of;
-    for (const MarkedSubmission& m : marked) {
-        const QString key = student_key(m.origin);
-        const auto found = entry_of.constFind(key);
-        if (found != entry_of.constEnd()) {
-            pack[found.value()] = m;
-        } else {
-            entry_of.insert(key, pack.size());
-            pack.push_back(m);
-        }
+    ReturnPackRequest request;
+    request.kind = kind;
+    request.folder = dialog.folder();
+    request.lecturer = lecturer;
+    request.moodle = dialog.moodle_options();
+    request.canvas = dialog.canvas_options();
+    ReturnPackReport pack;
+    {
+        const WaitCursor busy;
+        pack = write_return_pack(request, batch);
     }
-
-    const WaitCursor busy;
-    // Receipts the caller has not written live only until they are zipped.
-    QTemporaryDir receipts;
-    bool missing = false;
-    for (const MarkedSubmission& m : pack)
-        missing = missing || m.receipt_path.isEmpty();
-    if (missing) {
-        QVector<ClassResult> results;
-        for (const MarkedSubmission& m : pack)
-            results.append({student_key(m.origin), course, m.result});
-        QString error;
-        try {
-            if (!receipts.isValid())
-                throw ReceiptFolderError(
-                    QStringLiteral("cannot make a temporary folder for the receipts (%1)").arg(receipts.errorString()));
-            const QVector<ReceiptFailure> failures = write_class_receipts(receipts.path(), lecturer, results);
-            if (!failures.isEmpty())
-                error = QStringLiteral("The receipt of %1 was not written: %2")
-                            .arg(failures.first().student, failures.first().reason);
-        } catch (const ReceiptFolderError& e) {
-            error = e.text;
-        }
-        if (!error.isEmpty()) {
-            show_message(parent, QStringLiteral("Export Failed"), error + QStringLiteral("\nNothing was written."),
-                         QStringLiteral("error"));
-            return false;
-        }
-        for (MarkedSubmission& m : pack) {
-            if (m.receipt_path.isEmpty())
-                m.receipt_path = QDir(receipts.path()).filePath(student_key(m.origin) + QLatin1String(".pdf"));
-        }
-    }
-
-    PackOutcome outcome;
-    try {
-        outcome = kind == LmsKind::Moodle ? moodle::write_pack(pack, dialog.moodle_options(), dialog.folder())
-                                          : canvas::write_pack(pack, dialog.canvas_options(), dialog.folder());
-    } catch (const LmsError& e) {
-        show_message(parent, QStringLiteral("Export Failed"), e.text + QStringLiteral("\nNothing was written."),
+    if (!pack.error.isEmpty()) {
+        show_message(parent, QStringLiteral("Export Failed"), pack.error + QStringLiteral("\nNothing was written."),
                      QStringLiteral("error"));
         return false;
     }
     QStringList names;
-    for (const QString& file : outcome.files)
+    for (const QString& file : pack.files)
         names.append(QStringLiteral("\u2022 ") + QFileInfo(file).fileName());
-    QString text = QStringLiteral("Written to %1:\n").arg(dialog.folder()) + names.join(QLatin1Char('\n'));
+    QString text =
+        QStringLiteral("Written to ") + dialog.folder() + QStringLiteral(":\n") + names.join(QLatin1Char('\n'));
     if (kind == LmsKind::Moodle)
-        text += QStringLiteral("\n\nOn the assignment's grading page in Moodle, upload %1 with \u201CUpload grading "
-                               "worksheet\u201D and %2 with \u201CUpload multiple feedback files in a zip\u201D.")
-                    .arg(moodle::WORKSHEET_FILE, moodle::FEEDBACK_ZIP_FILE);
+        text += QStringLiteral("\n\nOn the assignment's grading page in Moodle, upload ") + moodle::WORKSHEET_FILE +
+                QStringLiteral(" with \u201CUpload grading worksheet\u201D and ") + moodle::FEEDBACK_ZIP_FILE +
+                QStringLiteral(" with \u201CUpload multiple feedback files in a zip\u201D.");
     else
-        text += QStringLiteral("\n\nImport %1 into the course's gradebook in Canvas.").arg(canvas::GRADEBOOK_FILE);
-    for (const QString& note : outcome.notes)
+        text += QStringLiteral("\n\nImport ") + canvas::GRADEBOOK_FILE +
+                QStringLiteral(" into the course's gradebook in Canvas.");
+    for (const QString& note : pack.notes)
         text += QStringLiteral("\n\n") + note;
     show_message(parent, QStringLiteral("Export Complete"), text);
     return true;

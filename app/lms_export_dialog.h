@@ -1,15 +1,14 @@
 #pragma once
 
 #include "lms/canvas_pack.h"
-#include "lms/marked_submission.h"
 #include "lms/moodle_pack.h"
+#include "submission/marked_submission.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -75,9 +74,8 @@ private:
     QWidget* box_name_id_ = nullptr;
 };
 
-// What the results page's export button does: the dialog, then the pack written into the chosen
-// folder, then a message with the files written and what the lecturer should know (or why nothing
-// was written). Receipts not given in `marked` are written for the pack alone, in a private
-// temporary folder, with `course` and `lecturer` on them. True when the pack was written.
-bool run_lms_export(QWidget* parent, LmsKind kind, const std::vector<MarkedSubmission>& marked, const QString& course,
-                    const QString& lecturer);
+// What the results page's export button does: the dialog, then the pack of the batch's files from
+// `kind`'s download written into the chosen folder, then a message with the files written and what
+// the lecturer should know (or why nothing was written). The receipts are written for the pack
+// alone, with `lecturer` on them. True when the pack was written.
+bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer);

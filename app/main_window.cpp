@@ -6,7 +6,7 @@
 #include "app/grading_run.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
-#include "grading/grading_worker.h"
+#include "batch/return_pack.h"
 #include "pages/dashboard_page.h"
 #include "pages/graded_assessments_page.h"
 #include "pages/results_page.h"
@@ -70,7 +70,7 @@ QPixmap round_logo(const QString& path)
 
 }  // namespace
 
-MainWindow::MainWindow(QWidget* parent)
+MainWindow::MainWindow(int run_pause_ms, QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(WINDOW_TITLE);
@@ -88,8 +88,7 @@ MainWindow::MainWindow(QWidget* parent)
     if (QFile::exists(logo))
         setWindowIcon(QIcon(logo));
 
-    run_ = new GradingRun(this);
-    run_->use_identities(&identities_);
+    run_ = new GradingRun(run_pause_ms, this);
     run_->setObjectName(QStringLiteral("grading_run"));
     setup_ui();
     setup_shortcuts();
@@ -166,7 +165,7 @@ void MainWindow::setup_ui()
 
     stacked_widget = new QStackedWidget(central);
     stacked_widget->setObjectName(QStringLiteral("stacked_widget"));
-    page_dashboard = new DashboardPage(identities_, stacked_widget);
+    page_dashboard = new DashboardPage(intake_, stacked_widget);
     page_results = new ResultsPage(stacked_widget);
     page_graded = new GradedAssessmentsPage(stacked_widget);
     page_dashboard->setObjectName(QStringLiteral("page_dashboard"));
@@ -187,11 +186,11 @@ void MainWindow::setup_ui()
     connect(page_dashboard, &DashboardPage::start_requested, this, &MainWindow::start_grading);
     connect(run_, &GradingRun::progress, this, [this](int percent) {
         // Each result is recorded before the progress that follows it, so the results count the files done.
-        const int total = run_->worker() ? run_->worker()->files.size() : 0;
+        const int total = run_->total_files();
         page_dashboard->set_progress(percent, run_->results().size(), total);
     });
     connect(run_, &GradingRun::result_added, this, [this](int index, const QString&, const GradingResult& result) {
-        add_result_row(run_->results().at(index).display, result);
+        add_result_row(run_->results().at(index).input.display, result);
         update_title();
     });
     connect(stacked_widget, &QStackedWidget::currentChanged, this, &MainWindow::update_title);
@@ -205,7 +204,7 @@ void MainWindow::setup_ui()
     connect(page_results, &ResultsPage::evidence_requested, this, &MainWindow::show_row_evidence);
     connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
     connect(page_results, &ResultsPage::lms_export_requested, this,
-            [this] { export_for_lms(this, run_->results(), run_lms(run_->results()), page_dashboard->lecturer()); });
+            [this] { export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer()); });
 }
 
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
@@ -263,15 +262,15 @@ void MainWindow::switch_page(int index)
 void MainWindow::update_title()
 {
     const bool results_shown = stacked_widget->currentWidget() == page_results && !run_->results().isEmpty();
-    const QString course = results_shown ? run_->results().constFirst().course : QString();
+    const QString course = results_shown ? run_->results().constFirst().result.course_code : QString();
     setWindowTitle(course.isEmpty() ? WINDOW_TITLE : WINDOW_TITLE + QStringLiteral(" \u2014 ") + course);
 }
 
-void MainWindow::start_grading(const QStringList& files, const QString& rubric, const QString& course_code)
+void MainWindow::start_grading(const QVector<SubmissionInput>& queue, const QString& rubric, const QString& course_code)
 {
-    if (!run_->start(files, rubric, course_code))
+    if (!run_->start(queue, rubric, course_code))
         return;
-    page_dashboard->set_running(true, files.size());
+    page_dashboard->set_running(true, queue.size());
     page_results->clear_results();
     update_title();
 }
@@ -288,33 +287,24 @@ void MainWindow::grading_finished()
         return;
 
     btn_nav_results->click();
-    page_results->set_lms_export(lms_export_label(run_lms(run_->results())));
+    page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
     page_results->show_export_buttons();
     report_run_end(this, *run_);
 }
 
-AuditEntry MainWindow::audit_entry(const ResultEntry& entry) const
-{
-    return {entry.student, entry.filename, entry.data};
-}
-
 void MainWindow::show_row_evidence(int row)
 {
-    const QVector<ResultEntry>& results = run_->results();
+    const MarkedBatch& results = run_->results();
     if (row < 0 || row >= results.size())
         return;
-    const ResultEntry& entry = results.at(row);
-    show_evidence(this, entry.display, entry.filename, entry.data);
+    const MarkedSubmission& entry = results.at(row);
+    show_evidence(this, entry.input.display, entry.input.file_name, entry.result);
 }
 
 void MainWindow::show_run_summary()
 {
-    QVector<AuditEntry> entries;
-    entries.reserve(run_->results().size());
-    for (const ResultEntry& result : run_->results())
-        entries.append(audit_entry(result));
-    const QString course = run_->results().isEmpty() ? QString() : run_->results().constFirst().course;
-    show_class_summary(this, entries, course);
+    const MarkedBatch& results = run_->results();
+    show_class_summary(this, results, results.isEmpty() ? QString() : results.constFirst().result.course_code);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/submission_identities.h"
+#include "batch/grading_worker.h"
+#include "batch/intake.h"
 #include "grading/grading_result.h"
-#include "reports/class_audit.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -14,7 +14,6 @@ class GradingRun;
 class QPushButton;
 class QStackedWidget;
 class ResultsPage;
-struct ResultEntry;
 
 // The one top-level window: sidebar with navigation on the left, the three pages on the right.
 // It owns the grading run and wires the pages to it and to the exports.
@@ -23,7 +22,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // `run_pause_ms`: the pause after each marked file, so that rows visibly arrive one at a time.
+    explicit MainWindow(int run_pause_ms = GradingWorker::DEFAULT_PAUSE_MS, QWidget* parent = nullptr);
     ~MainWindow() override;
 
 protected:
@@ -36,17 +36,14 @@ private:
     void switch_page(int index);
     void update_title();
 
-    void start_grading(const QStringList& files, const QString& rubric, const QString& course_code);
+    void start_grading(const QVector<SubmissionInput>& queue, const QString& rubric, const QString& course_code);
     void add_result_row(const QString& student, const GradingResult& result);
     void grading_finished();
 
-    // Who a result belongs to in the evidence view and the class summary: the one place that
-    // names a student for them.
-    AuditEntry audit_entry(const ResultEntry& entry) const;
     void show_row_evidence(int row);
     void show_run_summary();
 
-    SubmissionIdentities identities_;  // before the pages and the run, which refer to it
+    SubmissionIntake intake_;  // before the pages and the run, which refer to its files
     GradingRun* run_ = nullptr;
     DashboardPage* page_dashboard = nullptr;
     ResultsPage* page_results = nullptr;

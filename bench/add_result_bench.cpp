@@ -52,7 +52,7 @@ void add_rows(benchmark::State& state, Page page, bool save)
     auto add_one = [&] {
         const QString name = QStringLiteral("S%1.docx").arg(i++, 6, 10, QLatin1Char('0'));
         if (save)
-            run->add_result(name, result, QStringLiteral("/submissions/") + name);
+            run->add_result({SubmissionInput::of_file(QStringLiteral("/submissions/") + name), result});
         else
             results->fill_result_row(results->append_result_row(), name, result);
     };

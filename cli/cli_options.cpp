@@ -235,9 +235,12 @@ QString usage_text()
                                   "       [--receipts DIR --course CODE --lecturer NAME]\n"
                                   "       [--lms-out DIR --course CODE --lecturer NAME [LMS options]]\n"
                                   "Marks each DOCX or PDF submission by the Brinmoor University rules and prints\n"
-                                  "the results in the order the files were given. It can also store them in the\n"
-                                  "results database the window uses, and write the grade sheet and the receipts;\n"
-                                  "class positions are worked out over the files given.\n\nOptions:\n");
+                                  "the results in the order the files were given. A FILE may also be a folder,\n"
+                                  "whose DOCX and PDF files are marked (sub-folders too, each folder's files in\n"
+                                  "the file manager's order before its sub-folders; hidden files and Word's \"~$\"\n"
+                                  "files left out), or a submissions zip (below). It can also store the results\n"
+                                  "in the results database the window uses, and write the grade sheet and the\n"
+                                  "receipts; class positions are worked out over the files given.\n\nOptions:\n");
     for (const OptionInfo& info : OPTIONS) {
         QString left = QLatin1String(info.name);
         if (info.value)
@@ -281,10 +284,14 @@ QString usage_text()
         QString left = QLatin1String(info.name);
         if (info.value)
             left += QLatin1Char(' ') + QLatin1String(info.value);
-        text += QStringLiteral("  %1\n      %2\n").arg(left, QLatin1String(info.help));
+        text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
     }
     text += QStringLiteral("\nExit status: 0 when every file was marked (a file that cannot be read gets an\n"
-                           "error result), 1 when a zip cannot be read, or a result, the grade sheet, a\n"
-                           "receipt or the return pack cannot be written or stored, 2 for a usage error.\n");
+                           "error result), 1 when a zip or folder holds nothing to mark or cannot be read, or\n"
+                           "a result, the grade sheet, a receipt or the return pack cannot be written or\n"
+                           "stored, 2 for a usage error (a FILE that is no file, folder or zip among them),\n"
+                           "4 when a file could not be read because the program is not installed completely\n"
+                           "(a part of it, such as its PDF reader, is missing or broken); nothing is stored\n"
+                           "for such a file.\n");
     return text;
 }

@@ -3,6 +3,14 @@
 #include <QString>
 #include <QStringList>
 
+// The exit statuses, as --help states them.
+enum ExitStatus {
+    EXIT_MARKED = 0,
+    EXIT_FAILED = 1,  // an input could not be read, or an output not written or stored
+    EXIT_USAGE = 2,
+    EXIT_NOT_INSTALLED = 4,  // a file could not be read for a reason of the installation, not of the file
+};
+
 // What the command line asks for. New options get a field here and a line in parse_options.
 struct CliOptions {
     QString rubric;

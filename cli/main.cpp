@@ -1,14 +1,17 @@
 // brinmoor-grade: marks submission files from the command line with the same engine as the window.
-#include "cli/batch_marker.h"
-#include "cli/batch_outputs.h"
+#include "batch/batch_marker.h"
+#include "batch/intake.h"
+#include "batch/result_store.h"
+#include "batch/return_pack.h"
 #include "cli/cli_options.h"
-#include "cli/lms_inputs.h"
+#include "cli/pack_request.h"
 #include "cli/result_format.h"
-
 #include "grading/file_name_codec.h"
-#include "grading/file_naming.h"
 #include "logging/log.h"
+#include "reports/class_audit.h"
+#include "reports/class_exports.h"
 #include "storage/database_manager.h"
+#include "submission/several_files.h"
 
 #include <QCoreApplication>
 
@@ -79,7 +82,7 @@ private:
 int fail_usage(const QString& message)
 {
     std::fprintf(stderr, "brinmoor-grade: %s (see --help)\n", message.toLocal8Bit().constData());
-    return 2;
+    return EXIT_USAGE;
 }
 
 void report(const QString& message)
@@ -96,53 +99,61 @@ QStringList decoded_arguments(int argc, char** argv)
     return arguments;
 }
 
-// The files to mark, with submissions zips expanded; what the expansion says goes to standard
-// error. Returns an exit status when nothing may be marked: 1 for a zip that cannot be read (the
-// input failed, not the command line), 2 when --lms-out does not fit the inputs.
-int prepare_inputs(const CliOptions& options, ExpandedInputs& inputs, LmsKind& pack_kind)
+// An entry's name on one line of standard error, whatever bytes the zip gave it.
+QString one_line(const QString& name)
 {
-    inputs = expand_inputs(options.files);
-    for (const QString& message : inputs.messages)
-        report(message);
-    if (!inputs.error.isEmpty()) {
-        report(inputs.error);
-        return 1;
+    QString out = name;
+    for (QChar& c : out) {
+        if (c.category() == QChar::Other_Control)
+            c = QChar::ReplacementCharacter;
     }
-    if (!options.lms_out.isEmpty()) {
-        QString error;
-        pack_kind = lms_pack_kind(options, inputs, error);
-        if (!error.isEmpty())
-            return fail_usage(error);
+    return out;
+}
+
+// The files to mark, from files, folders and submissions zips; what a zip's expansion says goes to
+// standard error. Returns an exit status when nothing may be marked: 2 for a path that is nothing
+// to mark (a usage error), 1 for a zip that cannot be read or a folder or zip without a document
+// (the input failed, not the command line).
+int prepare_inputs(const CliOptions& options, SubmissionIntake& intake, QVector<SubmissionInput>& inputs,
+                   QVector<ZipKind>& zip_kinds)
+{
+    for (const QString& argument : options.files) {
+        const IntakeResult taken = intake.expand_inputs(argument);
+        if (taken.problem == IntakeResult::Problem::NotFound)
+            return fail_usage(taken.error);
+        for (const SkippedEntry& skipped : taken.skipped) {
+            // Folder-mode downloads hold a folder entry per participant: nothing worth a line.
+            if (!skipped.entry_name.endsWith(QLatin1Char('/')))
+                report(QStringLiteral("skipped ") + one_line(skipped.entry_name) + QStringLiteral(": ") +
+                       skipped.reason);
+        }
+        if (taken.problem != IntakeResult::Problem::None) {
+            report(taken.error);
+            return EXIT_FAILED;
+        }
+        if (taken.zip) {
+            zip_kinds.append({taken.inputs.first().origin.kind, taken.zip_description});
+            for (const SeveralFiles& several : students_with_several_files(taken.inputs))
+                report(taken.inputs.at(several.files.first()).display + QStringLiteral(" has more than one file in ") +
+                       argument + QStringLiteral("; each is marked, and the last one's result is the one kept"));
+        }
+        inputs += taken.inputs;
     }
     return 0;
 }
 
 // --lms-out: the return pack, after the other outputs; its notes and files go to standard error.
-bool write_pack(const CliOptions& options, LmsKind kind, const QVector<MarkedFile>& batch, const ExpandedInputs& inputs)
+bool write_pack(const CliOptions& options, LmsKind kind, const MarkedBatch& batch)
 {
-    LmsPackRequest request;
-    request.kind = kind;
-    request.folder = options.lms_out;
-    request.receipts = options.receipts;
-    request.course = options.course;
-    request.lecturer = options.lecturer;
-    request.moodle.worksheet_path = options.moodle_worksheet;
-    request.moodle.include_feedback = options.moodle_feedback;
-    request.canvas.gradebook_path = options.canvas_gradebook;
-    request.canvas.assignment_name = options.canvas_assignment_name;
-    request.canvas.assignment_id = options.canvas_assignment_id;
-    QVector<SubmissionOrigin> origins;
-    for (const InputFile& input : inputs.files)
-        origins.append(input.origin);
-    const LmsPackReport pack = write_lms_pack(request, batch, origins);
+    const ReturnPackReport pack = write_return_pack(pack_request(options, kind), batch);
     if (!pack.error.isEmpty()) {
-        report(QStringLiteral("the return pack was not written: %1").arg(pack.error));
+        report(QStringLiteral("the return pack was not written: ") + pack.error);
         return false;
     }
     for (const QString& note : pack.notes)
         report(note);
     for (const QString& file : pack.files)
-        report(QStringLiteral("wrote %1").arg(file));
+        report(QStringLiteral("wrote ") + file);
     return true;
 }
 
@@ -168,13 +179,14 @@ int main(int argc, char** argv)
         QString error;
         if (!DatabaseManager::resolve_db_path_strictly(&error)) {
             report(QStringLiteral("cannot store results: ") + error);
-            return 1;
+            return EXIT_FAILED;
         }
     }
     const QCoreApplication app(argc, argv);
 
     Output out;
     bool failed = false;
+    bool not_installed = false;
     if (options.help) {
         out.line(usage_text().chopped(1));
     } else if (options.version) {
@@ -185,41 +197,49 @@ int main(int argc, char** argv)
             const QString error = open_results_database();
             if (!error.isEmpty()) {
                 report(QStringLiteral("cannot store results: ") + error);
-                return 1;
+                return EXIT_FAILED;
             }
         }
-        ExpandedInputs inputs;
-        LmsKind pack_kind = LmsKind::None;
-        if (const int status = prepare_inputs(options, inputs, pack_kind))
+        SubmissionIntake intake;  // the zips' extracted files live as long as the run
+        QVector<SubmissionInput> inputs;
+        QVector<ZipKind> zip_kinds;
+        if (const int status = prepare_inputs(options, intake, inputs, zip_kinds))
             return status;
-        QStringList paths;
-        int width = 7;  // "STUDENT"
-        for (const InputFile& input : inputs.files) {
-            paths.append(input.path);
-            width = std::max(width, int(input.display.size()));
+        LmsKind pack_kind = LmsKind::None;
+        if (!options.lms_out.isEmpty()) {
+            QString error;
+            pack_kind = lms_pack_kind(options, zip_kinds, inputs, error);
+            if (!error.isEmpty())
+                return fail_usage(error);
         }
+        int width = 7;  // "STUDENT"
+        for (const SubmissionInput& input : inputs)
+            width = std::max(width, int(input.display.size()));
         if (!options.json)
             out.line(table_header(width));
-        const Progress progress(paths.size());
+        const Progress progress(inputs.size());
         progress.show(0);
-        QVector<MarkedFile> batch;
-        batch.reserve(paths.size());
-        mark_files(paths, options.rubric, options.jobs, [&](int index, const GradingResult& result) {
+        MarkedBatch batch;
+        batch.reserve(inputs.size());
+        mark_submissions(inputs, options.rubric, options.jobs, [&](int index, const GradingResult& result) {
             progress.clear();
-            const InputFile& input = inputs.files.at(size_t(index));
-            batch.append({input.shown, input.student, result});
+            batch.append({inputs.at(index), result});
+            MarkedSubmission& marked = batch.last();
+            marked.result.course_code = options.course;
+            not_installed = not_installed || !is_stored(marked.result);
             // Stored in input order, as the window's run stores them, so a repeated identifier keeps the later result.
             if (options.save) {
-                const QString error = store_result(options.course, batch.last());
+                const QString error = store_result(marked);
                 if (!error.isEmpty()) {
-                    report(QStringLiteral("the result of %1 was not stored: %2").arg(batch.last().student, error));
+                    report(QStringLiteral("the result of ") + marked.input.student +
+                           QStringLiteral(" was not stored: ") + error);
                     failed = true;
                 }
             }
             if (options.json) {
-                out.line(with_evidence(input_json_line(input, result), result));
+                out.line(with_evidence(json_line(marked.input, result), result));
             } else {
-                out.line(input_table_row(input, result, width));
+                out.line(table_row(marked.input, result, width));
                 if (options.explain) {
                     for (const QString& line : explanation_lines(result))
                         out.line(line);
@@ -228,11 +248,7 @@ int main(int argc, char** argv)
             progress.show(index + 1);
         });
         if (options.summary) {
-            QVector<AuditEntry> entries;
-            entries.reserve(batch.size());
-            for (const MarkedFile& marked : batch)
-                entries.append({marked.student, marked.file, marked.result});
-            const ClassAudit audit = class_audit(entries);
+            const ClassAudit audit = class_audit(batch, AuditFileNames::AsGiven);
             if (options.json) {
                 out.line(audit_json(audit));
             } else {
@@ -243,33 +259,45 @@ int main(int argc, char** argv)
             }
         }
         if (!options.csv.isEmpty()) {
-            const QString error = write_batch_grade_sheet(options.csv, batch);
-            if (!error.isEmpty()) {
-                report(QStringLiteral("the grade sheet was not written: ") + error);
+            try {
+                save_class_grade_sheet(options.csv, batch);
+            } catch (const GradeSheetError& error) {
+                report(QStringLiteral("the grade sheet was not written: ") + error.text);
                 failed = true;
             }
         }
         bool receipts_written = true;
         if (!options.receipts.isEmpty()) {
-            for (const QString& error :
-                 write_batch_receipts(options.receipts, options.course, options.lecturer, batch)) {
-                report(error);
-                failed = true;
-                receipts_written = false;
+            QStringList errors;
+            try {
+                for (const ReceiptFailure& failure : write_class_receipts(options.receipts, options.lecturer, batch))
+                    errors.append(QStringLiteral("the receipt of ") + failure.student +
+                                  QStringLiteral(" was not written: ") + failure.reason);
+            } catch (const ReceiptFolderError& error) {
+                errors.append(error.text);
             }
+            for (const QString& error : errors)
+                report(error);
+            receipts_written = errors.isEmpty();
+            failed = failed || !receipts_written;
         }
         if (!options.lms_out.isEmpty()) {
             if (!receipts_written) {
                 report(QStringLiteral("the return pack was not written: not every receipt was written"));
                 failed = true;
-            } else if (!write_pack(options, pack_kind, batch, inputs)) {
+            } else if (!write_pack(options, pack_kind, batch)) {
                 failed = true;
             }
         }
     }
     if (!out.finish()) {
         report(QStringLiteral("cannot write the results: ") + out.error());
-        return 1;
+        return EXIT_FAILED;
     }
-    return failed ? 1 : 0;
+    if (not_installed) {
+        report(QStringLiteral("some files could not be read because the program is not installed completely; "
+                              "nothing was stored for them"));
+        return EXIT_NOT_INSTALLED;
+    }
+    return failed ? EXIT_FAILED : EXIT_MARKED;
 }

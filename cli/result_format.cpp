@@ -1,17 +1,49 @@
 #include "cli/result_format.h"
 
-#include "grading/file_naming.h"
 #include "reports/result_summary.h"
 #include "storage/breakdown_json.h"
 #include "storage/evidence_json.h"
 
 #include <QStringList>
 
-QString json_line(const QString& file, const GradingResult& result)
+namespace {
+
+QString member(const char* key, const QString& value)
 {
-    return QStringLiteral("{\"file\": %1, \"student\": %2, \"grade\": %3, \"feedback\": %4, \"breakdown\": %5}")
-        .arg(json_string(file), json_string(student_identifier(file)), QString::number(result.grade),
-             json_string(result.feedback), breakdown_json(result.breakdown));
+    return QStringLiteral(", \"") + QLatin1String(key) + QStringLiteral("\": ") + json_string(value);
+}
+
+QString origin_json(const SubmissionInput& input)
+{
+    const SubmissionOrigin& o = input.origin;
+    const QString lms = o.kind == LmsKind::None ? QStringLiteral("none") : lms_label(o.kind).toLower();
+    QString json = QStringLiteral("{\"lms\": ") + json_string(lms) + member("zip", input.zip) +
+                   member("entry", o.entry_name) + member("original_name", o.original_name);
+    if (o.kind == LmsKind::Moodle) {
+        if (o.default_group)
+            json += QStringLiteral(", \"default_group\": true");
+        else
+            json += member("participant_id", o.participant_id);
+    } else if (o.kind == LmsKind::Canvas) {
+        json += o.anonymous_id.isEmpty() ? member("user_id", o.user_id) : member("anonymous_id", o.anonymous_id);
+        json += member("attachment_id", o.attachment_id);
+        json += o.late ? QStringLiteral(", \"late\": true") : QStringLiteral(", \"late\": false");
+    }
+    return json + QLatin1Char('}');
+}
+
+}  // namespace
+
+QString json_line(const SubmissionInput& input, const GradingResult& result)
+{
+    const QString line =
+        QStringLiteral("{\"file\": %1, \"student\": %2, \"grade\": %3, \"feedback\": %4, \"breakdown\": %5")
+            .arg(json_string(input.given), json_string(input.student), QString::number(result.grade),
+                 json_string(result.feedback), breakdown_json(result.breakdown));
+    if (!input.from_zip())
+        return line + QLatin1Char('}');
+    const QString name = input.display == input.student ? QString() : input.origin.name;
+    return line + member("name", name) + QStringLiteral(", \"origin\": ") + origin_json(input) + QLatin1Char('}');
 }
 
 QString with_evidence(const QString& line, const GradingResult& result)
@@ -100,10 +132,9 @@ QString table_header(int student_width)
     return QStringLiteral("STUDENT").leftJustified(student_width) + QStringLiteral("  GRADE  LOST MARKS");
 }
 
-QString table_row(const QString& file, const GradingResult& result, int student_width)
+QString table_row(const SubmissionInput& input, const GradingResult& result, int student_width)
 {
-    const QString row =
-        table_line(student_identifier(file), student_width, QString::number(result.grade), lost_marks(result));
+    const QString row = table_line(input.display, student_width, QString::number(result.grade), lost_marks(result));
     // An empty last column leaves no trailing blanks.
     int end = row.size();
     while (end > 0 && row.at(end - 1) == QLatin1Char(' '))

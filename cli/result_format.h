@@ -2,12 +2,13 @@
 
 #include "grading/grading_result.h"
 #include "reports/class_audit.h"
+#include "submission/submission_input.h"
 
 #include <QString>
 
 // {"file": ..., "student": ..., "grade": N, "feedback": ..., "breakdown": [[category, marks, comment], ...]}
-// on one line, ASCII only.
-QString json_line(const QString& file, const GradingResult& result);
+// on one line, ASCII only; a file from a submissions zip also gets "name" and "origin" after them.
+QString json_line(const SubmissionInput& input, const GradingResult& result);
 
 // `line`, a JSON object of one result, with the result's "evidence" as its last member.
 QString with_evidence(const QString& line, const GradingResult& result);
@@ -21,6 +22,7 @@ QStringList explanation_lines(const GradingResult& result);
 // The window's summary of the result (result_summary_lines) on one line, joined with "; ".
 QString lost_marks(const GradingResult& result);
 
-// The readable table: a header, then one row per file. `student_width` fits the longest identifier.
+// The readable table: a header, then one row per file, under the input's shown name ("1234567 ·
+// Anna Müller" for a file from an LMS download). `student_width` fits the longest of them.
 QString table_header(int student_width);
-QString table_row(const QString& file, const GradingResult& result, int student_width);
+QString table_row(const SubmissionInput& input, const GradingResult& result, int student_width);

@@ -2,7 +2,7 @@
 
 #include "lms/csv_table.h"
 #include "lms/lms_error.h"
-#include "lms/pack_output.h"
+#include "submission/several_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,31 +18,31 @@ QString quoted(const QString& s)
     return QStringLiteral("\u201C") + s + QStringLiteral("\u201D");
 }
 
-void require_canvas(const std::vector<MarkedSubmission>& marked, bool for_grades)
+void require_canvas(const MarkedBatch& marked, bool for_grades)
 {
     if (marked.empty())
         throw LmsError(QStringLiteral("No marked submissions to send back to Canvas"));
     for (const MarkedSubmission& m : marked) {
-        if (m.origin.kind != LmsKind::Canvas)
+        if (m.input.origin.kind != LmsKind::Canvas)
             throw LmsError(QStringLiteral("%1 did not come from a Canvas submissions download, so Canvas cannot "
                                           "match it to a student")
-                               .arg(quoted(m.origin.entry_name)));
-        if (for_grades && m.origin.user_id.isEmpty())
+                               .arg(quoted(m.input.origin.entry_name)));
+        if (for_grades && m.input.origin.user_id.isEmpty())
             throw LmsError(QStringLiteral("%1 is an anonymous submission (%2): the gradebook lists students by "
                                           "their Canvas user id, which Canvas hides until grades are posted. Enter "
                                           "these grades in SpeedGrader.")
-                               .arg(quoted(m.origin.entry_name), m.origin.anonymous_id));
+                               .arg(quoted(m.input.origin.entry_name), m.input.origin.anonymous_id));
     }
 }
 
-// One grade per student: the last marked file's.
-QStringList latest_order(const std::vector<MarkedSubmission>& marked, QHash<QString, const MarkedSubmission*>& by_user)
+// One grade per student, the counting file's, in order of the students' first files.
+QStringList latest_order(const MarkedBatch& marked, QHash<QString, const MarkedSubmission*>& by_user)
 {
     QStringList order;
-    for (const MarkedSubmission& m : marked) {
-        if (!by_user.contains(m.origin.user_id))
-            order.append(m.origin.user_id);
-        by_user[m.origin.user_id] = &m;
+    for (const int i : counting_files(marked)) {
+        const MarkedSubmission& m = marked.at(i);
+        order.append(m.input.origin.user_id);
+        by_user.insert(m.input.origin.user_id, &m);
     }
     return order;
 }
@@ -87,8 +87,8 @@ QString reupload_entry_name(const SubmissionOrigin& origin)
     return origin.download_prefix + QStringLiteral("receipt.pdf");
 }
 
-QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment_id,
-                          const std::vector<MarkedSubmission>& marked, QStringList& notes)
+QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment_id, const MarkedBatch& marked,
+                          QStringList& notes)
 {
     require_canvas(marked, true);
     // Canvas writes commas, or semicolons where the locale's decimal mark is a comma.
@@ -153,7 +153,7 @@ QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment
         if (rows.isEmpty())
             throw LmsError(QStringLiteral("The student with Canvas user id %1 (%2) is not in the gradebook: was it "
                                           "exported from the same course?")
-                               .arg(user, by_user.value(user)->origin.name));
+                               .arg(user, by_user.value(user)->input.origin.name));
         for (const int r : rows) {
             // A plain integer: Canvas reads the last "," or "." as the decimal mark, so "1,000" would be 1.
             table.set_cell(r, assignment_col, QString::number(by_user.value(user)->result.grade),
@@ -174,7 +174,7 @@ QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment
 }
 
 QByteArray minimal_gradebook(const QString& assignment_name, const QString& assignment_id, int points_possible,
-                             const std::vector<MarkedSubmission>& marked, QStringList& notes)
+                             const MarkedBatch& marked, QStringList& notes)
 {
     require_canvas(marked, true);
     if (assignment_id.isEmpty() || !QRegularExpression(QStringLiteral("\\A\\d+\\z")).match(assignment_id).hasMatch())
@@ -198,7 +198,7 @@ QByteArray minimal_gradebook(const QString& assignment_name, const QString& assi
     append_row({QStringLiteral("    Points Possible"), QString(), QString(), QString::number(points_possible)});
     QHash<QString, const MarkedSubmission*> by_user;
     for (const QString& user : latest_order(marked, by_user)) {
-        QString name = by_user.value(user)->origin.name;
+        QString name = by_user.value(user)->input.origin.name;
         if (name.startsWith(QLatin1Char('=')))
             name.prepend(QLatin1Char('\''));  // never a formula in a spreadsheet
         append_row({name, user, QString(), QString::number(by_user.value(user)->result.grade)});
@@ -208,50 +208,32 @@ QByteArray minimal_gradebook(const QString& assignment_name, const QString& assi
     return out;
 }
 
-PackOutcome write_pack(const std::vector<MarkedSubmission>& marked, const PackOptions& options, const QString& folder)
+QByteArray PackFormat::grades(const MarkedBatch& marked, const QString& target, QStringList& notes) const
 {
-    PackOutcome outcome;
-    PackOutput output(folder);
-    QByteArray gradebook;
-    if (options.gradebook_path.isEmpty()) {
-        gradebook = minimal_gradebook(options.assignment_name, options.assignment_id, options.points_possible, marked,
-                                      outcome.notes);
-    } else {
-        const QString target = output.path(GRADEBOOK_FILE);
-        if (QFileInfo(options.gradebook_path).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
-            throw LmsError(QStringLiteral("The filled gradebook would replace the one exported from Canvas, %1: "
-                                          "choose another folder")
-                               .arg(options.gradebook_path));
-        QFile file(options.gradebook_path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw LmsError(
-                QStringLiteral("Cannot read the gradebook %1 (%2)").arg(options.gradebook_path, file.errorString()));
-        gradebook = fill_gradebook(file.readAll(), options.assignment_id, marked, outcome.notes);
-    }
+    if (options_.gradebook_path.isEmpty())
+        return minimal_gradebook(options_.assignment_name, options_.assignment_id, options_.points_possible, marked,
+                                 notes);
+    const QByteArray gradebook = read_download(options_.gradebook_path, target, QStringLiteral("gradebook"),
+                                               QStringLiteral("exported from Canvas"));
+    return fill_gradebook(gradebook, options_.assignment_id, marked, notes);
+}
 
-    std::vector<PackOutput::ZipMember> members;
-    QSet<QString> used;
-    for (const MarkedSubmission& m : marked) {
-        QString name = reupload_entry_name(m.origin);
-        if (name.isEmpty())
-            throw LmsError(QStringLiteral("%1 has no attachment id, so Canvas cannot attach a receipt to it")
-                               .arg(quoted(m.origin.entry_name)));
-        if (m.receipt_path.isEmpty())
-            throw LmsError(QStringLiteral("There is no receipt for %1").arg(quoted(m.origin.entry_name)));
-        const QString stem = name.chopped(4);
-        for (int n = 2; used.contains(name); ++n)
-            name = stem + QLatin1Char(' ') + QString::number(n) + QStringLiteral(".pdf");
-        used.insert(name);
-        members.push_back({name, m.receipt_path});
-    }
-    outcome.notes.append(QStringLiteral("Upload %1 with \u201CRe-Upload Submissions\u201D: Canvas attaches each "
-                                        "receipt to the student's submission as a comment, and shows it under the name "
-                                        "of the file the student submitted (for example %2).")
-                             .arg(REUPLOAD_ZIP_FILE, quoted(marked.front().origin.original_name)));
-    output.add_file(GRADEBOOK_FILE, gradebook);
-    output.add_zip(REUPLOAD_ZIP_FILE, members);
-    outcome.files = output.commit();
-    return outcome;
+QString PackFormat::receipt_entry_name(const MarkedSubmission& marked) const
+{
+    const QString name = reupload_entry_name(marked.input.origin);
+    if (name.isEmpty())
+        throw LmsError(quoted(marked.input.origin.entry_name) +
+                       QStringLiteral(" has no attachment id, so Canvas cannot attach a receipt to it"));
+    return name;
+}
+
+void PackFormat::receipt_notes(const MarkedBatch& counting, int, QStringList& notes) const
+{
+    notes.append(QStringLiteral("Upload ") + REUPLOAD_ZIP_FILE +
+                 QStringLiteral(" with \u201CRe-Upload Submissions\u201D: Canvas attaches each receipt to the "
+                                "student's submission as a comment, and shows it under the name of the file the "
+                                "student submitted (for example ") +
+                 quoted(counting.value(0).input.origin.original_name) + QStringLiteral(")."));
 }
 
 }  // namespace canvas

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "lms/marked_submission.h"
+#include "lms/return_pack.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <vector>
 
 // What Canvas takes back: grades through the gradebook's CSV import, receipts through
 // "Re-Upload Submissions" (each attached to the student's submission as a comment).
@@ -25,18 +23,33 @@ struct PackOptions {
 // The export with the assignment's cell of every marked student filled; every other byte as it
 // was. Throws LmsError when the header is not a Canvas gradebook's, the assignment has no
 // column, or a marked student has no row.
-QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment_id,
-                          const std::vector<MarkedSubmission>& marked, QStringList& notes);
+QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment_id, const MarkedBatch& marked,
+                          QStringList& notes);
 
 // "Student,ID,Section,{name} ({id})", the Points Possible row and one row per marked student.
 QByteArray minimal_gradebook(const QString& assignment_name, const QString& assignment_id, int points_possible,
-                             const std::vector<MarkedSubmission>& marked, QStringList& notes);
+                             const MarkedBatch& marked, QStringList& notes);
 
 // The re-upload zip's entry name: the download's own prefix, which carries the user id and the
 // attachment id Canvas matches ("smithjohn_4321_98765_receipt.pdf").
 QString reupload_entry_name(const SubmissionOrigin& origin);
 
-// Writes GRADEBOOK_FILE and REUPLOAD_ZIP_FILE into `folder`, both or neither.
-PackOutcome write_pack(const std::vector<MarkedSubmission>& marked, const PackOptions& options, const QString& folder);
+// GRADEBOOK_FILE and REUPLOAD_ZIP_FILE, for write_return_pack.
+class PackFormat : public ReturnPackFormat
+{
+public:
+    explicit PackFormat(const PackOptions& options)
+        : options_(options)
+    {
+    }
+    QString grades_file() const override { return GRADEBOOK_FILE; }
+    QString receipts_zip() const override { return REUPLOAD_ZIP_FILE; }
+    QByteArray grades(const MarkedBatch& marked, const QString& target, QStringList& notes) const override;
+    QString receipt_entry_name(const MarkedSubmission& marked) const override;
+    void receipt_notes(const MarkedBatch& counting, int left_out, QStringList& notes) const override;
+
+private:
+    PackOptions options_;
+};
 
 }  // namespace canvas

@@ -2,7 +2,7 @@
 
 #include "lms/csv_table.h"
 #include "lms/lms_error.h"
-#include "lms/pack_output.h"
+#include "submission/several_files.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,42 +89,38 @@ QString describe(const SubmissionOrigin& origin)
            (named ? QStringLiteral(" (") + origin.name + QLatin1Char(')') : QString());
 }
 
-void require_moodle(const std::vector<MarkedSubmission>& marked)
+void require_moodle(const MarkedBatch& marked)
 {
     if (marked.empty())
         throw LmsError(QStringLiteral("No marked submissions to send back to Moodle"));
     for (const MarkedSubmission& m : marked) {
-        if (m.origin.kind != LmsKind::Moodle)
+        if (m.input.origin.kind != LmsKind::Moodle)
             throw LmsError(QStringLiteral("%1 did not come from a Moodle submissions download, so Moodle cannot "
                                           "match it to a participant")
-                               .arg(quoted(m.origin.entry_name)));
+                               .arg(quoted(m.input.origin.entry_name)));
     }
 }
 
-// One result per student: the last marked file's, as the program's own records keep it.
+// One result per student, the counting file's, in order of the students' first files.
 struct Latest {
     QStringList order;
     QHash<QString, const MarkedSubmission*> by_key;
-    QHash<QString, int> files;
 };
 
-Latest latest_results(const std::vector<MarkedSubmission>& marked, QStringList& notes)
+Latest latest_results(const MarkedBatch& marked, QStringList& notes)
 {
     Latest latest;
-    for (const MarkedSubmission& m : marked) {
-        const QString key = student_key(m.origin);
-        if (!latest.by_key.contains(key))
-            latest.order.append(key);
-        latest.by_key[key] = &m;
-        ++latest.files[key];
+    for (const int i : counting_files(marked)) {
+        const MarkedSubmission& m = marked.at(i);
+        const QString key = student_key(m.input.origin);
+        latest.order.append(key);
+        latest.by_key.insert(key, &m);
     }
-    for (const QString& key : latest.order) {
-        const int n = latest.files.value(key);
-        if (n > 1)
-            notes.append(QStringLiteral("%1 has %2 marked files; the worksheet holds the grade of the last, %3.")
-                             .arg(describe(latest.by_key.value(key)->origin))
-                             .arg(n)
-                             .arg(quoted(latest.by_key.value(key)->origin.original_name)));
+    for (const SeveralFiles& several : students_with_several_files(marked)) {
+        const SubmissionOrigin& origin = marked.at(several.files.last()).input.origin;
+        notes.append(describe(origin) + QStringLiteral(" has ") + QString::number(several.files.size()) +
+                     QStringLiteral(" marked files; the worksheet holds the grade of the last, ") +
+                     quoted(origin.original_name) + QLatin1Char('.'));
     }
     return latest;
 }
@@ -202,8 +198,8 @@ QString feedback_entry_name(const SubmissionOrigin& origin)
            origin.participant_id + QStringLiteral(" receipt.pdf");
 }
 
-QByteArray fill_worksheet(const QByteArray& worksheet, const std::vector<MarkedSubmission>& marked,
-                          bool include_feedback, QStringList& notes)
+QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked, bool include_feedback,
+                          QStringList& notes)
 {
     require_moodle(marked);
     CsvTable table = CsvTable::parse(worksheet, ',', QStringLiteral("The worksheet"));
@@ -254,7 +250,7 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const std::vector<MarkedS
     const Latest latest = latest_results(marked, notes);
     bool team = group_col >= 0;
     for (const MarkedSubmission& m : marked)
-        team = team || m.origin.default_group;
+        team = team || m.input.origin.default_group;
     if (team && group_col < 0)
         throw LmsError(QStringLiteral("The zip holds team submissions, but the worksheet has no %1 column to find "
                                       "each team's members by")
@@ -268,8 +264,8 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const std::vector<MarkedS
         for (int r = 1; r < table.row_count(); ++r) {
             if (table.is_blank(r))
                 continue;
-            const bool match = team ? clean_like_moodle(table.cell(r, group_col)) == m.origin.name
-                                    : table.cell(r, id_col).mid(PARTICIPANT.size()) == m.origin.participant_id;
+            const bool match = team ? clean_like_moodle(table.cell(r, group_col)) == m.input.origin.name
+                                    : table.cell(r, id_col).mid(PARTICIPANT.size()) == m.input.origin.participant_id;
             if (match)
                 rows.append(r);
         }
@@ -277,22 +273,22 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const std::vector<MarkedS
             throw LmsError(team
                                ? QStringLiteral("No student of the team %1 is in the worksheet: was it downloaded from "
                                                 "the same assignment as the submissions?")
-                                     .arg(quoted(m.origin.name))
+                                     .arg(quoted(m.input.origin.name))
                                : QStringLiteral("%1 is not in the worksheet: was it downloaded from the same "
                                                 "assignment as the submissions?")
-                                     .arg(describe(m.origin)));
+                                     .arg(describe(m.input.origin)));
         const int grade = m.result.grade;
         for (const int r : rows) {
             if (grade < 0)
                 throw LmsError(QStringLiteral("The grade %1 of %2 is negative; Moodle would ignore it")
                                    .arg(grade)
-                                   .arg(describe(m.origin)));
+                                   .arg(describe(m.input.origin)));
             if (max_col >= 0 && !table.cell(r, max_col).trimmed().isEmpty() &&
                 grade > number.parse(table.cell(r, max_col)))
                 throw LmsError(QStringLiteral("The grade %1 of %2 is above the assignment's maximum grade %3; Moodle "
                                               "would ignore it. Set the maximum grade to 100 in Moodle first.")
                                    .arg(grade)
-                                   .arg(describe(m.origin), table.cell(r, max_col)));
+                                   .arg(describe(m.input.origin), table.cell(r, max_col)));
             table.set_cell(r, grade_col, number.format(grade), CsvTable::Quoting::Php);
             if (include_feedback)
                 table.set_cell(r, feedback_col, feedback_html(m.result.feedback), CsvTable::Quoting::Php);
@@ -317,11 +313,11 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const std::vector<MarkedS
     return table.bytes();
 }
 
-QByteArray minimal_worksheet(const std::vector<MarkedSubmission>& marked, bool include_feedback, QStringList& notes)
+QByteArray minimal_worksheet(const MarkedBatch& marked, bool include_feedback, QStringList& notes)
 {
     require_moodle(marked);
     for (const MarkedSubmission& m : marked) {
-        if (m.origin.default_group)
+        if (m.input.origin.default_group)
             throw LmsError(
                 QStringLiteral("The zip holds team submissions; Moodle's grading worksheet is needed to find "
                                "each team's members"));
@@ -345,7 +341,7 @@ QByteArray minimal_worksheet(const std::vector<MarkedSubmission>& marked, bool i
     for (const QString& key : latest.order) {
         const MarkedSubmission& m = *latest.by_key.value(key);
         // No date: Moodle then counts every grade it already holds as newer than this file.
-        QStringList row{PARTICIPANT + m.origin.participant_id, number.format(m.result.grade), QString()};
+        QStringList row{PARTICIPANT + m.input.origin.participant_id, number.format(m.result.grade), QString()};
         if (include_feedback)
             row.append(feedback_html(m.result.feedback));
         append_row(row);
@@ -356,53 +352,25 @@ QByteArray minimal_worksheet(const std::vector<MarkedSubmission>& marked, bool i
     return out;
 }
 
-PackOutcome write_pack(const std::vector<MarkedSubmission>& marked, const PackOptions& options, const QString& folder)
+QByteArray PackFormat::grades(const MarkedBatch& marked, const QString& target, QStringList& notes) const
 {
-    PackOutcome outcome;
-    PackOutput output(folder);
-    QByteArray worksheet;
-    if (options.worksheet_path.isEmpty()) {
-        worksheet = minimal_worksheet(marked, options.include_feedback, outcome.notes);
-    } else {
-        const QString target = output.path(WORKSHEET_FILE);
-        if (QFileInfo(options.worksheet_path).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
-            throw LmsError(QStringLiteral("The filled worksheet would replace the one downloaded from Moodle, %1: "
-                                          "choose another folder")
-                               .arg(options.worksheet_path));
-        QFile file(options.worksheet_path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw LmsError(
-                QStringLiteral("Cannot read the worksheet %1 (%2)").arg(options.worksheet_path, file.errorString()));
-        worksheet = fill_worksheet(file.readAll(), marked, options.include_feedback, outcome.notes);
-    }
+    if (options_.worksheet_path.isEmpty())
+        return minimal_worksheet(marked, options_.include_feedback, notes);
+    const QByteArray worksheet = read_download(options_.worksheet_path, target, QStringLiteral("worksheet"),
+                                               QStringLiteral("downloaded from Moodle"));
+    return fill_worksheet(worksheet, marked, options_.include_feedback, notes);
+}
 
-    std::vector<PackOutput::ZipMember> members;
-    QSet<QString> used;
-    bool default_group = false;
-    for (const MarkedSubmission& m : marked) {
-        QString name = feedback_entry_name(m.origin);
-        if (name.isEmpty()) {
-            default_group = true;
-            continue;
-        }
-        if (m.receipt_path.isEmpty())
-            throw LmsError(QStringLiteral("There is no receipt for %1").arg(describe(m.origin)));
-        // A second receipt for the same participant: "... receipt 2.pdf".
-        const QString stem = name.chopped(4);
-        for (int n = 2; used.contains(name); ++n)
-            name = stem + QLatin1Char(' ') + QString::number(n) + QStringLiteral(".pdf");
-        used.insert(name);
-        members.push_back({name, m.receipt_path});
-    }
-    if (default_group)
-        outcome.notes.append(QStringLiteral("The default group's receipt is not in %1: Moodle gives that group no id "
-                                            "to match a feedback file by.")
-                                 .arg(FEEDBACK_ZIP_FILE));
-    output.add_file(WORKSHEET_FILE, worksheet);
-    if (!members.empty())
-        output.add_zip(FEEDBACK_ZIP_FILE, members);
-    outcome.files = output.commit();
-    return outcome;
+QString PackFormat::receipt_entry_name(const MarkedSubmission& marked) const
+{
+    return feedback_entry_name(marked.input.origin);
+}
+
+void PackFormat::receipt_notes(const MarkedBatch&, int left_out, QStringList& notes) const
+{
+    if (left_out > 0)
+        notes.append(QStringLiteral("The default group's receipt is not in ") + FEEDBACK_ZIP_FILE +
+                     QStringLiteral(": Moodle gives that group no id to match a feedback file by."));
 }
 
 }  // namespace moodle

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "lms/marked_submission.h"
+#include "lms/return_pack.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <vector>
 
 // What Moodle's Assignment takes back: the grading worksheet ("Upload grading worksheet") and the
 // receipts as feedback files ("Upload multiple feedback files in a zip").
@@ -24,12 +22,12 @@ struct PackOptions {
 // student filled; every other byte as it was. Throws LmsError when the worksheet is not one
 // Moodle wrote in English with commas, or a marked student is not in it. `notes` gains what the
 // lecturer should know.
-QByteArray fill_worksheet(const QByteArray& worksheet, const std::vector<MarkedSubmission>& marked,
-                          bool include_feedback, QStringList& notes);
+QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked, bool include_feedback,
+                          QStringList& notes);
 
 // A worksheet with only what the importer reads: Identifier, Grade, Last modified (grade) and,
 // if asked, Feedback comments.
-QByteArray minimal_worksheet(const std::vector<MarkedSubmission>& marked, bool include_feedback, QStringList& notes);
+QByteArray minimal_worksheet(const MarkedBatch& marked, bool include_feedback, QStringList& notes);
 
 // The feedback zip's entry name for a receipt: the flat download form, which every 4.x release
 // matches to the participant ("Anna Müller_1234567_assignsubmission_file_1234567 receipt.pdf").
@@ -38,7 +36,22 @@ QString feedback_entry_name(const SubmissionOrigin& origin);
 // The feedback text as Moodle stores comments: HTML, so the text is escaped.
 QString feedback_html(const QString& feedback);
 
-// Writes WORKSHEET_FILE and FEEDBACK_ZIP_FILE into `folder`, both or neither.
-PackOutcome write_pack(const std::vector<MarkedSubmission>& marked, const PackOptions& options, const QString& folder);
+// WORKSHEET_FILE and FEEDBACK_ZIP_FILE, for write_return_pack.
+class PackFormat : public ReturnPackFormat
+{
+public:
+    explicit PackFormat(const PackOptions& options)
+        : options_(options)
+    {
+    }
+    QString grades_file() const override { return WORKSHEET_FILE; }
+    QString receipts_zip() const override { return FEEDBACK_ZIP_FILE; }
+    QByteArray grades(const MarkedBatch& marked, const QString& target, QStringList& notes) const override;
+    QString receipt_entry_name(const MarkedSubmission& marked) const override;
+    void receipt_notes(const MarkedBatch& counting, int left_out, QStringList& notes) const override;
+
+private:
+    PackOptions options_;
+};
 
 }  // namespace moodle

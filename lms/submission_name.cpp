@@ -1,7 +1,5 @@
 #include "lms/submission_name.h"
 
-#include "grading/file_naming.h"
-
 #include <QStringList>
 
 namespace {
@@ -168,26 +166,4 @@ std::optional<SubmissionOrigin> parse_canvas_entry(const QString& entry_name)
         return std::nullopt;
     origin.download_prefix = tokens.mid(0, user + 2).join(UNDERSCORE) + UNDERSCORE;
     return origin;
-}
-
-QString student_key(const SubmissionOrigin& origin)
-{
-    switch (origin.kind) {
-    case LmsKind::Moodle:
-        return origin.default_group ? origin.name : origin.participant_id;
-    case LmsKind::Canvas:
-        return origin.anonymous_id.isEmpty() ? origin.user_id : origin.anonymous_id;
-    case LmsKind::None:
-        break;
-    }
-    return student_identifier(origin.entry_name);
-}
-
-QString display_text(const SubmissionOrigin& origin)
-{
-    const QString key = student_key(origin);
-    const bool blind = origin.kind == LmsKind::Moodle && origin.name == QLatin1String("Participant");
-    if (origin.kind == LmsKind::None || origin.default_group || blind || origin.name.isEmpty())
-        return key;
-    return key + QStringLiteral(" \u00B7 ") + origin.name;
 }

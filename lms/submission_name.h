@@ -1,30 +1,10 @@
 #pragma once
 
+#include "submission/submission_origin.h"
+
 #include <QString>
 
 #include <optional>
-
-enum class LmsKind { None, Moodle, Canvas };
-
-// Where one submitted file came from, as its name in the LMS's download states it. Kept with the
-// file's result so grades and receipts can go back under the LMS's own keys.
-struct SubmissionOrigin {
-    LmsKind kind = LmsKind::None;
-    // Moodle: the number after the name. It is the assignment's participant id (not the user id)
-    // or, for team submissions, the group id: both are written the same way.
-    QString participant_id;
-    bool default_group = false;  // Moodle team submission of the students in no group: no id at all
-    QString user_id;             // Canvas user id (a group's representative for group submissions)
-    QString anonymous_id;        // Canvas anonymous grading: stands in for the user id
-    QString attachment_id;       // Canvas: the submitted file's id, which "Re-Upload Submissions" needs
-    // The name the LMS wrote: Moodle's full name, "Participant" under blind marking or the group
-    // name; Canvas's lower-cased sortable name or group name without punctuation.
-    QString name;
-    QString original_name;    // the file as submitted ("drafts/v2.docx"); Canvas: its display name
-    bool late = false;        // Canvas
-    QString download_prefix;  // Canvas: "{name}[_LATE]_{user id}_{attachment id}_"
-    QString entry_name;       // the whole entry name in the zip
-};
 
 // Moodle: "{name}_{id}_assignsubmission_{plugin}" then "/{path}" (a folder, with or without the
 // trailing "_" of 4.0 and earlier) or "_{file name}" (flat). Team submissions of students in no
@@ -35,11 +15,3 @@ std::optional<SubmissionOrigin> parse_moodle_entry(const QString& entry_name);
 // "[LATE_]anon_{anonymous id}_{attachment id}_{display name}", flat; online text and URL
 // submissions are "..._{user id}_text.html" and "..._link.html", with no attachment id.
 std::optional<SubmissionOrigin> parse_canvas_entry(const QString& entry_name);
-
-// The key a student is stored under: the LMS's own id, or the file's base name without its
-// extension for files from anywhere else (the rule of grading/file_naming.h).
-QString student_key(const SubmissionOrigin& origin);
-
-// "1234567 · Anna Müller"; just the key when the LMS gives no name (blind marking, anonymous
-// grading, files from anywhere else).
-QString display_text(const SubmissionOrigin& origin);

@@ -3,10 +3,9 @@
 #include "app/file_dialogs.h"
 #include "app/message_dialog.h"
 #include "app/style_sheet.h"
-#include "app/submission_identities.h"
-#include "grading/file_naming.h"
-#include "lms/lms_error.h"
+#include "batch/intake.h"
 #include "pages/page_parts.h"
+#include "submission/several_files.h"
 
 #include <QAction>
 #include <QDir>
@@ -44,74 +43,6 @@ bool is_document(const QFileInfo& file)
     return suffix == QLatin1String("docx") || suffix == QLatin1String("pdf");
 }
 
-bool is_zip(const QString& path)
-{
-    return QFileInfo(path).suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
-}
-
-// File-manager order: "s2" before "s10", case ignored. The locale's collation does not do the
-// numbers in every locale (not in C), so the runs of digits are compared here.
-int natural_compare(const QString& a, const QString& b)
-{
-    int i = 0;
-    int j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (a.at(i).isDigit() && b.at(j).isDigit()) {
-            int end_a = i;
-            int end_b = j;
-            while (end_a < a.size() && a.at(end_a).isDigit())
-                ++end_a;
-            while (end_b < b.size() && b.at(end_b).isDigit())
-                ++end_b;
-            // Leading zeros do not make a number larger.
-            while (i < end_a - 1 && a.at(i) == QLatin1Char('0'))
-                ++i;
-            while (j < end_b - 1 && b.at(j) == QLatin1Char('0'))
-                ++j;
-            if (end_a - i != end_b - j)
-                return (end_a - i) - (end_b - j);
-            const int digits = QStringView(a).mid(i, end_a - i).compare(QStringView(b).mid(j, end_b - j));
-            if (digits != 0)
-                return digits;
-            i = end_a;
-            j = end_b;
-            continue;
-        }
-        const int letter = QString::compare(QString(a.at(i)), QString(b.at(j)), Qt::CaseInsensitive);
-        if (letter != 0)
-            return letter;
-        ++i;
-        ++j;
-    }
-    if ((a.size() - i) != (b.size() - j))
-        return (a.size() - i) - (b.size() - j);
-    return QString::compare(a, b);  // equal but for case or zeros: still one order
-}
-
-// The DOCX and PDF files under `folder`, each folder's files (in the file manager's order) before
-// its sub-folders. Hidden files and folders are left out, and so are Word's "~$" owner files, which
-// sit beside a document while it is open. A folder reached twice through a link is walked once.
-void collect_documents(const QString& folder, QSet<QString>& walked, QStringList& found)
-{
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || walked.contains(canonical))
-        return;
-    walked.insert(canonical);
-
-    QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-    std::stable_sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        if (a.isDir() != b.isDir())
-            return !a.isDir();
-        return natural_compare(a.fileName(), b.fileName()) < 0;
-    });
-    for (const QFileInfo& entry : entries) {
-        if (entry.isDir())
-            collect_documents(entry.filePath(), walked, found);
-        else if (is_document(entry) && !entry.fileName().startsWith(QLatin1String("~$")))
-            found.append(entry.filePath());
-    }
-}
-
 // The local folders, documents and zips of a drag; anything else it carries is not for the queue.
 QStringList droppable_paths(const QMimeData& data)
 {
@@ -121,7 +52,7 @@ QStringList droppable_paths(const QMimeData& data)
             continue;
         const QString path = QDir::cleanPath(url.toLocalFile());
         const QFileInfo info(path);
-        if (info.isDir() || is_document(info) || is_zip(path))
+        if (info.isDir() || is_document(info) || is_zip_path(path))
             paths.append(path);
     }
     return paths;
@@ -208,9 +139,9 @@ QPushButton* secondary_button(const QString& text, const QString& name, QWidget*
 
 }  // namespace
 
-DashboardPage::DashboardPage(SubmissionIdentities& identities, QWidget* parent)
+DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     : QWidget(parent)
-    , identities_(identities)
+    , intake_(intake)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
@@ -368,85 +299,85 @@ void DashboardPage::load_files()
                                                QStringLiteral("Documents (*.docx *.pdf *.zip)")));
 }
 
+QStringList DashboardPage::queued_files() const
+{
+    QStringList paths;
+    for (const SubmissionInput& input : files_to_process)
+        paths.append(input.path);
+    return paths;
+}
+
 void DashboardPage::add_paths(const QStringList& paths)
 {
     QString last_folder;
     for (const QString& path : paths) {
         if (path.isEmpty())
             continue;
-        if (is_zip(path)) {
-            add_submissions_zip(path);
+        const IntakeResult taken = intake_.expand_inputs(path);
+        if (taken.zip) {
+            report_zip(path, taken);
+            for (const SubmissionInput& input : taken.inputs)
+                queue_file(input);
             continue;
         }
         const QFileInfo info(path);
-        if (info.isDir()) {
-            QSet<QString> walked;
-            QStringList found;
-            collect_documents(path, walked, found);
-            bool added = false;
-            for (const QString& file : found)
-                added = queue_file(file) || added;
-            // Saved files go beside the class's folder, not into the last student's sub-folder.
-            if (added)
-                last_folder = path;
-        } else if (queue_file(path)) {
-            last_folder = info.absolutePath();
+        bool added = false;
+        if (taken.problem == IntakeResult::Problem::NotFound) {
+            // Gone since it was chosen: queued as it is, its result then says it cannot be read.
+            added = queue_file(SubmissionInput::of_file(path));
+        } else {
+            for (const SubmissionInput& input : taken.inputs)
+                added = queue_file(input) || added;
         }
+        // Saved files go beside the class's folder, not into the last student's sub-folder.
+        if (added)
+            last_folder = info.isDir() ? path : info.absolutePath();
     }
     if (!last_folder.isEmpty())
         FileDialogs::set_start_folder(last_folder);
     update_queue_count();
 }
 
-bool DashboardPage::queue_file(const QString& path)
+bool DashboardPage::queue_file(const SubmissionInput& input)
 {
-    if (files_to_process.contains(path))
-        return false;
-    files_to_process.append(path);
+    for (const SubmissionInput& queued : files_to_process) {
+        if (queued.path == input.path)
+            return false;
+    }
+    files_to_process.append(input);
     const int row = file_table->rowCount();
     file_table->insertRow(row);
-    file_table->setItem(row, 0, new QTableWidgetItem(identities_.display(path)));
-    file_table->setItem(row, 1, new QTableWidgetItem(identities_.file_type(path)));
+    file_table->setItem(row, 0, new QTableWidgetItem(input.display));
+    file_table->setItem(row, 1, new QTableWidgetItem(input.file_type()));
     return true;
 }
 
-void DashboardPage::add_submissions_zip(const QString& path)
+void DashboardPage::report_zip(const QString& path, const IntakeResult& taken)
 {
-    std::optional<SubmissionsZip> zip;
-    try {
-        zip.emplace(SubmissionsZip::open(path));
-    } catch (const LmsError& error) {
-        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
+    if (taken.problem == IntakeResult::Problem::Unreadable) {
+        show_message(this, QStringLiteral("Error"), taken.error, QStringLiteral("error"));
         return;
     }
-    QStringList lines{
-        QStringLiteral("%1, %2: %3 files queued.")
-            .arg(QFileInfo(path).fileName(), zip->kind_description(), QString::number(zip->submissions().size()))};
+    QStringList lines{QFileInfo(path).fileName() + QStringLiteral(", ") + taken.zip_description + QStringLiteral(": ") +
+                      QString::number(taken.inputs.size()) + QStringLiteral(" files queued.")};
     static constexpr int SHOWN = 5;
     const auto list = [&lines](const QStringList& items) {
         for (int i = 0; i < std::min(int(items.size()), SHOWN); ++i)
             lines.append(items.at(i));
         if (items.size() > SHOWN)
-            lines.append(QStringLiteral("and %1 more").arg(items.size() - SHOWN));
+            lines.append(QStringLiteral("and ") + QString::number(items.size() - SHOWN) + QStringLiteral(" more"));
     };
     QStringList skipped;
-    for (const SkippedEntry& entry : zip->skipped())
-        skipped.append(QStringLiteral("Skipped %1: %2").arg(entry.entry_name, entry.reason));
+    for (const SkippedEntry& entry : taken.skipped)
+        skipped.append(QStringLiteral("Skipped ") + entry.entry_name + QStringLiteral(": ") + entry.reason);
     list(skipped);
     QStringList several;
-    for (const QString& student : zip->identifiers_with_several_files())
-        several.append(QStringLiteral("%1 handed in more than one file").arg(student));
+    for (const SeveralFiles& student : students_with_several_files(taken.inputs))
+        several.append(student.student + QStringLiteral(" handed in more than one file"));
     list(several);
-
-    QStringList files;
-    for (const Submission& submission : zip->submissions())
-        files.append(submission.path);
-    identities_.keep(std::move(*zip));
-    for (const QString& file : files)
-        queue_file(file);
-    if (lines.size() > 1 || files.isEmpty())
+    if (lines.size() > 1 || taken.inputs.isEmpty())
         show_message(this, QStringLiteral("Submissions"), lines.join(QLatin1Char('\n')),
-                     files.isEmpty() ? QStringLiteral("warning") : QStringLiteral("info"));
+                     taken.inputs.isEmpty() ? QStringLiteral("warning") : QStringLiteral("info"));
 }
 
 void DashboardPage::drop_paths(const QMimeData& data)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "submission/submission_input.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <QWidget>
 
 class QAction;
@@ -14,7 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class QTextEdit;
-class SubmissionIdentities;
+class SubmissionIntake;
 
 // "System Configuration": the course code, lecturer and rubric fields, the submission queue and
 // the start button. Asks for a run once its fields are complete; shows the run's progress.
@@ -23,11 +26,12 @@ class DashboardPage : public QWidget
     Q_OBJECT
 
 public:
-    // `identities` says whose each file is; it outlives the page.
-    explicit DashboardPage(SubmissionIdentities& identities, QWidget* parent = nullptr);
+    // `intake` opens what is added and keeps the zips' files; it outlives the page.
+    explicit DashboardPage(SubmissionIntake& intake, QWidget* parent = nullptr);
 
-    // The submission queue, in the order added.
-    const QStringList& queued_files() const { return files_to_process; }
+    // The submission queue, in the order added, and the files it marks.
+    const QVector<SubmissionInput>& queue() const { return files_to_process; }
+    QStringList queued_files() const;
     // The lecturer's name as typed, untrimmed.
     QString lecturer() const;
 
@@ -43,7 +47,7 @@ public:
 
 signals:
     // The queue in the order added, the rubric as typed, the course code trimmed.
-    void start_requested(const QStringList& files, const QString& rubric, const QString& course_code);
+    void start_requested(const QVector<SubmissionInput>& queue, const QString& rubric, const QString& course_code);
 
 private:
     void load_files();
@@ -51,14 +55,15 @@ private:
     void remove_selected_files();
     void request_start();
 
-    bool queue_file(const QString& path);
-    void add_submissions_zip(const QString& path);
+    bool queue_file(const SubmissionInput& input);
+    // Says what a zip was recognised as, what of it is not marked and who handed in several files.
+    void report_zip(const QString& path, const struct IntakeResult& taken);
     void drop_paths(const QMimeData& data);
     void show_queue_menu(const QPoint& pos);
     void update_queue_count();
 
-    SubmissionIdentities& identities_;
-    QStringList files_to_process;
+    SubmissionIntake& intake_;
+    QVector<SubmissionInput> files_to_process;
 
     QLineEdit* txt_course_code = nullptr;
     QLineEdit* txt_lecturer = nullptr;

@@ -6,6 +6,7 @@
 #include "reports/pdf_document.h"
 #include "reports/result_summary.h"
 #include "reports/win_ansi.h"
+#include "submission/several_files.h"
 #include "text/words.h"
 
 #include <hpdf.h>
@@ -142,8 +143,11 @@ QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence)
     return {};
 }
 
-ClassAudit class_audit(const QVector<AuditEntry>& entries)
+ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names)
 {
+    const auto name_of = [names](const SubmissionInput& input) {
+        return names == AuditFileNames::AsGiven ? input.given : input.file_name;
+    };
     ClassAudit audit;
     QVector<int> grades;
 
@@ -153,18 +157,10 @@ ClassAudit class_audit(const QVector<AuditEntry>& entries)
     QVector<QMap<QString, int>> cause_counts(criteria.size());
     QVector<QStringList> cause_order(criteria.size());  // first seen first, to break ties stably
 
-    QHash<QString, QStringList> files_of;
-    QStringList students_in_order;
-
-    for (const AuditEntry& entry : entries) {
-        if (!files_of.contains(entry.student))
-            students_in_order.append(entry.student);
-        files_of[entry.student].append(entry.file_name);
-
+    for (const MarkedSubmission& entry : batch) {
         const GradingResult& result = entry.result;
-        const QString reason = unmarked_reason(result);
-        if (!reason.isEmpty()) {
-            audit.unmarked.append({entry.student, entry.file_name, reason});
+        if (!result.marked()) {
+            audit.unmarked.append({entry.input.student, name_of(entry.input), unmarked_reason(result)});
             continue;
         }
         grades.append(result.grade);
@@ -198,10 +194,11 @@ ClassAudit class_audit(const QVector<AuditEntry>& entries)
     }
     audit.criteria = criteria;
 
-    for (const QString& student : students_in_order) {
-        const QStringList& files = files_of[student];
-        if (files.size() > 1)
-            audit.repeated.append({student, files});
+    for (const SeveralFiles& several : students_with_several_files(batch)) {
+        QStringList files;
+        for (const int i : several.files)
+            files.append(name_of(batch.at(i).input));
+        audit.repeated.append({several.student, files});
     }
 
     audit.marked = grades.size();
@@ -321,16 +318,16 @@ QString class_audit_text(const ClassAudit& audit)
     return text;
 }
 
-QByteArray class_audit_csv(const QVector<AuditEntry>& entries)
+QByteArray class_audit_csv(const MarkedBatch& batch)
 {
     // The DOCX criteria first, in their order, then any other category as it first appears.
     QStringList categories;
     bool any_docx = false;
-    for (const AuditEntry& entry : entries)
+    for (const MarkedSubmission& entry : batch)
         any_docx = any_docx || marked_as_docx(entry.result);
     if (any_docx)
         categories = DOCX_CRITERIA;
-    for (const AuditEntry& entry : entries) {
+    for (const MarkedSubmission& entry : batch) {
         for (const BreakdownEntry& e : entry.result.breakdown) {
             if (!categories.contains(e.category))
                 categories.append(e.category);
@@ -348,8 +345,8 @@ QByteArray class_audit_csv(const QVector<AuditEntry>& entries)
         text += quoted_fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     };
     add_row(header);
-    for (const AuditEntry& entry : entries) {
-        QStringList row{entry.student, entry.file_name, QString::number(entry.result.grade)};
+    for (const MarkedSubmission& entry : batch) {
+        QStringList row{entry.input.student, entry.input.file_name, QString::number(entry.result.grade)};
         for (const QString& category : categories) {
             const BreakdownEntry* e = entry_of(entry.result, category);
             if (!e) {
@@ -578,9 +575,9 @@ void save_class_audit_pdf(const QString& path, const ClassAudit& audit, const QS
         cannot_write(path, reason);
 }
 
-void save_class_audit_csv(const QString& path, const QVector<AuditEntry>& entries)
+void save_class_audit_csv(const QString& path, const MarkedBatch& batch)
 {
-    const QString reason = replace_file(path, class_audit_csv(entries));
+    const QString reason = replace_file(path, class_audit_csv(batch));
     if (!reason.isEmpty())
         cannot_write(path, reason);
 }

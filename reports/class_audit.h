@@ -2,6 +2,7 @@
 
 #include "base/failure.h"
 #include "grading/grading_result.h"
+#include "submission/marked_submission.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,13 +16,6 @@ class ClassAuditError : public Failure
 {
 public:
     using Failure::Failure;
-};
-
-// One file of the batch.
-struct AuditEntry {
-    QString student;
-    QString file_name;
-    GradingResult result;
 };
 
 // What a lecturer looks at before releasing marks: where the class's grades fall, which criteria
@@ -74,7 +68,12 @@ unsigned grade_band_colour(int band);
 // keyword) and Cap Rule (each share at or below 0.9). Empty when the result carries no evidence.
 QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence);
 
-ClassAudit class_audit(const QVector<AuditEntry>& entries);
+// How the audit names a file: as the student handed it in ("essay.docx", as the window lists
+// files), or as the lecturer gave it ("submissions/S1.docx", "class.zip/{entry}", as the command
+// line lists them).
+enum class AuditFileNames { AsHandedIn, AsGiven };
+
+ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names = AuditFileNames::AsHandedIn);
 
 // The audit in plain sentences ("Font Name: 18 of 40 lost 15 pts. 15 of them show ..."), lines
 // ending in "\n".
@@ -82,7 +81,7 @@ QString class_audit_text(const ClassAudit& audit);
 
 // One row per file: Student, File, Grade, then for each criterion of the batch its marks and cause.
 // UTF-8 without byte-order mark, CR LF, fields quoted as the grade sheet's.
-QByteArray class_audit_csv(const QVector<AuditEntry>& entries);
+QByteArray class_audit_csv(const MarkedBatch& batch);
 
 // The audit as a one-page PDF: figures, the distribution as a bar chart coloured by achievement
 // level, the criteria and their causes, what could not be marked. Throws ClassAuditError.
@@ -91,4 +90,4 @@ QByteArray render_class_audit(const ClassAudit& audit, const QString& course_cod
 // Write through replace_file; throw ClassAuditError ("Could not write '{path}': {reason}") and
 // leave what was at `path` untouched.
 void save_class_audit_pdf(const QString& path, const ClassAudit& audit, const QString& course_code);
-void save_class_audit_csv(const QString& path, const QVector<AuditEntry>& entries);
+void save_class_audit_csv(const QString& path, const MarkedBatch& batch);

@@ -61,63 +61,66 @@ private:
 
 }  // namespace
 
-QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer,
-                                             const QVector<ClassResult>& results, const QStringList& keep)
+QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer, const MarkedBatch& batch)
 {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw ReceiptFolderError(QStringLiteral("cannot create the folder '%1'").arg(folder));
-    const KeptFiles kept(keep);
+    QStringList submissions;
+    for (const MarkedSubmission& entry : batch)
+        submissions.append(entry.input.path);
+    const KeptFiles kept(submissions);
     QVector<int> grades;
-    grades.reserve(results.size());
-    for (const ClassResult& entry : results)
+    grades.reserve(batch.size());
+    for (const MarkedSubmission& entry : batch)
         grades.append(entry.result.grade);
 
     QVector<ReceiptFailure> failures;
     const QDir dir(folder);
-    for (const ClassResult& entry : results) {
+    for (const MarkedSubmission& entry : batch) {
+        const QString& student = entry.input.student;
         const int grade = entry.result.grade;
-        const QString path = dir.filePath(entry.student + QLatin1String(".pdf"));
+        const QString path = dir.filePath(student + QLatin1String(".pdf"));
         if (kept.contains(path)) {
-            failures.append({entry.student,
-                             QStringLiteral("it would replace the submission '%1'").arg(QDir::cleanPath(path)), path});
+            failures.append(
+                {student, QStringLiteral("it would replace the submission '%1'").arg(QDir::cleanPath(path)), path});
             continue;
         }
         try {
-            generate_receipt(path, entry.student, grade, entry.result.breakdown, entry.course, lecturer,
+            generate_receipt(path, student, grade, entry.result.breakdown, entry.result.course_code, lecturer,
                              class_position(grade, grades), achievement_level(grade));
         } catch (const ReceiptError& error) {
-            failures.append({entry.student, error.text, path});
+            failures.append({student, error.text, path});
         }
     }
     return failures;
 }
 
-QStringList receipts_written_twice(const QVector<ClassResult>& results, const QVector<ReceiptFailure>& failures)
+QStringList receipts_written_twice(const MarkedBatch& batch, const QVector<ReceiptFailure>& failures)
 {
     QHash<QString, int> count;
-    for (const ClassResult& entry : results)
-        ++count[entry.student];
+    for (const MarkedSubmission& entry : batch)
+        ++count[entry.input.student];
     for (const ReceiptFailure& failure : failures)
         --count[failure.student];
     QStringList files;
-    for (const ClassResult& entry : results) {
-        const QString file = entry.student + QLatin1String(".pdf");
-        if (count.value(entry.student) > 1 && !files.contains(file))
+    for (const MarkedSubmission& entry : batch) {
+        const QString file = entry.input.student + QLatin1String(".pdf");
+        if (count.value(entry.input.student) > 1 && !files.contains(file))
             files.append(file);
     }
     return files;
 }
 
-QVector<GradeSheetRow> class_grade_sheet_rows(const QVector<ClassResult>& results)
+QVector<GradeSheetRow> class_grade_sheet_rows(const MarkedBatch& batch)
 {
     QVector<GradeSheetRow> rows;
-    rows.reserve(results.size());
-    for (const ClassResult& entry : results)
-        rows.append({entry.student, entry.result.grade});
+    rows.reserve(batch.size());
+    for (const MarkedSubmission& entry : batch)
+        rows.append({entry.input.student, entry.result.grade});
     return rows;
 }
 
-void save_class_grade_sheet(const QString& path, const QVector<ClassResult>& results)
+void save_class_grade_sheet(const QString& path, const MarkedBatch& batch)
 {
-    save_grade_sheet(path, class_grade_sheet_rows(results));
+    save_grade_sheet(path, class_grade_sheet_rows(batch));
 }

@@ -127,7 +127,7 @@ private:
     // Results as the worker hands them over; the export buttons show as at the end of a run.
     void add(const QString& filename, const GradingResult& result)
     {
-        run()->add_result(filename, result, QStringLiteral("/submissions/") + filename);
+        run()->add_result({SubmissionInput::of_file(QStringLiteral("/submissions/") + filename), result});
     }
     void end_run() { widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons(); }
     void show_results();
@@ -337,10 +337,7 @@ void TestEvidenceAndSummary::summary_shows_the_class()
     QCOMPARE(buttons, (QStringList{QStringLiteral("Save PDF"), QStringLiteral("Save CSV"), QStringLiteral("Close")}));
 
     // The rest of the audit's text, as class_audit_text words it, without what the chart shows.
-    QVector<AuditEntry> entries;
-    for (const ResultEntry& entry : run()->results())
-        entries.append({QFileInfo(entry.filename).completeBaseName(), entry.filename, entry.data});
-    const QString audit = class_audit_text(class_audit(entries));
+    const QString audit = class_audit_text(class_audit(run()->results()));
     QVERIFY(audit.startsWith(QStringLiteral("Class Summary\n") + figures + QLatin1Char('\n')));
     QVERIFY(text.startsWith(QStringLiteral("Font Name: 2 of 3 lost 15 pts.")));
     QVERIFY(audit.endsWith(text + QLatin1Char('\n')));

@@ -71,7 +71,7 @@ class TestExportActions : public QObject
         result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
         result.breakdown = breakdown;
         result.course_code = course;
-        run()->add_result(filename, result, QStringLiteral("/submissions/") + filename);
+        run()->add_result({SubmissionInput::of_file(QStringLiteral("/submissions/") + filename), result});
         widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons();
     }
 
@@ -149,12 +149,12 @@ private slots:
         QFETCH(int, grade);
         QFETCH(QString, position);
         QFETCH(QString, level);
-        QVector<ResultEntry> results;
+        MarkedBatch results;
         for (const int g : grades) {
             GradingResult result;
             result.grade = g;
             const QString name = QStringLiteral("s%1").arg(results.size());
-            results.append({QString(), name + QStringLiteral(".docx"), result, QString(), name, name, {}});
+            results.append({SubmissionInput::of_file(name + QStringLiteral(".docx")), result});
         }
         QCOMPARE(::calculate_stats(results, grade), qMakePair(position, level));
     }
@@ -188,22 +188,19 @@ private slots:
         QCOMPARE(capture.messages.first().type, QStringLiteral("info"));
     }
 
-    // The receipt prints the run's course code kept with the entry, not the one inside its result.
-    void single_receipt_prints_the_entry_course()
+    // The receipt prints the run's course code, which the run attaches to each result.
+    void single_receipt_prints_the_run_course()
     {
-        QVector<ResultEntry> results;
+        MarkedBatch results;
         for (const int grade : {90, 85}) {
             GradingResult result;
             result.grade = grade;
-            result.course_code = QStringLiteral("XX999");
+            result.course_code = QStringLiteral("CS101");
             const QString name = QStringLiteral("s%1").arg(grade);
-            results.append({QStringLiteral("/submissions/s.docx"),
-                            name + QStringLiteral(".docx"),
-                            result,
-                            QStringLiteral("CS101"),
-                            name,
-                            name,
-                            {}});
+            MarkedSubmission marked{SubmissionInput::of_file(QStringLiteral("/submissions/s.docx")), result};
+            marked.input.student = name;
+            marked.input.display = name;
+            results.append(marked);
         }
         QTemporaryDir out;
         const QString path = QDir(out.path()).filePath(QStringLiteral("r.pdf"));
@@ -513,7 +510,7 @@ private slots:
         result.grade = 70;
         result.course_code = QStringLiteral("CS101");
         // The same file by another spelling of its path.
-        run()->add_result(QStringLiteral("s4.pdf"), result, out.path() + QStringLiteral("/./s4.pdf"));
+        run()->add_result({SubmissionInput::of_file(out.path() + QStringLiteral("/./s4.pdf")), result});
         widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons();
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
@@ -540,7 +537,7 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("work");
             file.close();
-            run()->add_result(QString::fromLatin1(name), result, path);
+            run()->add_result({SubmissionInput::of_file(path), result});
         }
         widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons();
         FileDialogs::queue_answer(out.path());

@@ -3,8 +3,8 @@
 #include "app/lms_export_dialog.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
+#include "batch/grading_worker.h"
 #include "docx_builder.h"
-#include "grading/grading_worker.h"
 #include "importer_checker.h"
 #include "pages/dashboard_page.h"
 #include "pages/results_page.h"
@@ -41,6 +41,22 @@
 namespace {
 
 constexpr int RUN_TIMEOUT_MS = 60000;
+
+QVector<SubmissionInput> inputs_of(const QStringList& paths)
+{
+    QVector<SubmissionInput> inputs;
+    for (const QString& path : paths)
+        inputs.append(SubmissionInput::of_file(path));
+    return inputs;
+}
+
+QStringList paths_of(const QVector<SubmissionInput>& inputs)
+{
+    QStringList paths;
+    for (const SubmissionInput& input : inputs)
+        paths.append(input.path);
+    return paths;
+}
 
 struct Record {
     QString course;
@@ -212,7 +228,7 @@ void TestGradingRun::refused_start()
     GradingResult earlier;
     earlier.grade = 64;
     earlier.course_code = QStringLiteral("CS11");
-    run_of(w)->add_result(QStringLiteral("old.txt"), earlier, QStringLiteral("/c/old.txt"));
+    run_of(w)->add_result({SubmissionInput::of_file(QStringLiteral("/c/old.txt")), earlier});
     widget<ResultsPage>(&w, "page_results")->show_export_buttons();
 
     if (with_files)
@@ -231,7 +247,7 @@ void TestGradingRun::refused_start()
     QVERIFY(widget<QProgressBar>(&w, "progress_bar")->isHidden());
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0), QStringList{QStringLiteral("old")});
     QCOMPARE(run_of(w)->results().size(), 1);
-    QCOMPARE(run_of(w)->results().value(0).data.grade, 64);
+    QCOMPARE(run_of(w)->results().value(0).result.grade, 64);
     QVERIFY(!widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(!widget<QPushButton>(&w, "btn_batch")->isHidden());
     QCOMPARE(stored_records(db_->path()).size(), 1);  // only the earlier result
@@ -271,7 +287,7 @@ void TestGradingRun::three_files_in_queue_order()
 
     click(w, "btn_run");
     QVERIFY(run_of(w)->worker());
-    QCOMPARE(run_of(w)->worker()->files, paths);
+    QCOMPARE(paths_of(run_of(w)->worker()->inputs), paths);
     QCOMPARE(run_of(w)->worker()->rubric, rubric);  // as typed, not trimmed
     QCOMPARE(run_of(w)->worker()->course_code, QStringLiteral("CS11"));
 
@@ -305,12 +321,11 @@ void TestGradingRun::three_files_in_queue_order()
         QStringList(QVector<QString>(3, QStringLiteral("Could not be marked: File format not supported")).toList()));
     QCOMPARE(run_of(w)->results().size(), 3);
     for (int row = 0; row < 3; ++row) {
-        const ResultEntry entry = run_of(w)->results().value(row);
-        QCOMPARE(entry.filepath, paths.at(row));
-        QCOMPARE(entry.filename, QFileInfo(paths.at(row)).fileName());
-        QCOMPARE(entry.course, QStringLiteral("CS11"));
-        QCOMPARE(entry.data.course_code, QStringLiteral("CS11"));
-        QCOMPARE(entry.data.feedback, QStringLiteral("Unsupported file format."));
+        const MarkedSubmission entry = run_of(w)->results().value(row);
+        QCOMPARE(entry.input.path, paths.at(row));
+        QCOMPARE(entry.input.file_name, QFileInfo(paths.at(row)).fileName());
+        QCOMPARE(entry.result.course_code, QStringLiteral("CS11"));
+        QCOMPARE(entry.result.feedback, QStringLiteral("Unsupported file format."));
         QVERIFY(widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3));
     }
 
@@ -354,9 +369,9 @@ void TestGradingRun::second_start_during_a_run_is_ignored()
     click(w, "btn_run");  // disabled: the click does nothing
     // Asked directly, the run refuses too, and its results and worker stay.
     QVERIFY(run_of(w)->is_running());
-    QVERIFY(!run_of(w)->start({QStringLiteral("/c/other.txt")}, QString(), QStringLiteral("XX")));
+    QVERIFY(!run_of(w)->start(inputs_of({QStringLiteral("/c/other.txt")}), QString(), QStringLiteral("XX")));
     QCOMPARE(run_of(w)->worker(), first);
-    QCOMPARE(first->files.size(), 2);
+    QCOMPARE(first->inputs.size(), 2);
     QVERIFY(capture.messages.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
     QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 2);
@@ -393,7 +408,7 @@ void TestGradingRun::new_run_replaces_results()
     QVERIFY(old_button.isNull());
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0), QStringList{QStringLiteral("s9")});
     QCOMPARE(run_of(w)->results().size(), 1);
-    QCOMPARE(run_of(w)->results().value(0).filepath, second.at(0));
+    QCOMPARE(run_of(w)->results().value(0).input.path, second.at(0));
     QCOMPARE(stored_records(db_->path()).size(), 3);
 }
 
@@ -425,8 +440,8 @@ void TestGradingRun::same_student_twice()
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("s1"), QStringLiteral("s1")}));
     QCOMPARE(run_of(w)->results().size(), 2);
-    const GradingResult earlier = run_of(w)->results().value(0).data;
-    const GradingResult later = run_of(w)->results().value(1).data;
+    const GradingResult earlier = run_of(w)->results().value(0).result;
+    const GradingResult later = run_of(w)->results().value(1).result;
     // The two kinds of file fail differently, so the record shows which one was saved last.
     QVERIFY(earlier.feedback != later.feedback || breakdown_json(earlier.breakdown) != breakdown_json(later.breakdown));
 
@@ -460,7 +475,7 @@ void TestGradingRun::queue_changes_during_run()
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
 
     QVERIFY(changed);
-    QCOMPARE(run_of(w)->worker()->files, original);
+    QCOMPARE(paths_of(run_of(w)->worker()->inputs), original);
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")}));
     QList<int> values;
@@ -626,7 +641,7 @@ void TestGradingRun::run_without_a_window()
     QSignalSpy percent(&run, &GradingRun::progress);
     QSignalSpy finished(&run, &GradingRun::finished);
     QVERIFY(!run.is_running());
-    QVERIFY(run.start(paths, QStringLiteral("rubric"), QStringLiteral("CS11")));
+    QVERIFY(run.start(inputs_of(paths), QStringLiteral("rubric"), QStringLiteral("CS11")));
     QVERIFY(run.is_running());
     QVERIFY(finished.wait(RUN_TIMEOUT_MS));
     QVERIFY(!run.is_running());
@@ -644,18 +659,18 @@ void TestGradingRun::run_without_a_window()
     QCOMPARE(values, (QList<int>{50, 100}));
     QCOMPARE(finished.count(), 1);
     QCOMPARE(run.results().size(), 2);
-    QCOMPARE(run.results().at(1).filepath, paths.at(1));
+    QCOMPARE(run.results().at(1).input.path, paths.at(1));
     QCOMPARE(run.unsaved_results_message(), QString());
     QCOMPARE(stored_records(db_->path()).size(), 2);
 
     added.clear();
-    QVERIFY(run.start(paths.mid(1), QString(), QStringLiteral("CS12")));
+    QVERIFY(run.start(inputs_of(paths.mid(1)), QString(), QStringLiteral("CS12")));
     QVERIFY(run.results().isEmpty());
     QVERIFY(finished.wait(RUN_TIMEOUT_MS));
     QCOMPARE(added.count(), 1);
     QCOMPARE(added.at(0).at(0).toInt(), 0);
     QCOMPARE(run.results().size(), 1);
-    QCOMPARE(run.results().at(0).course, QStringLiteral("CS12"));
+    QCOMPARE(run.results().at(0).result.course_code, QStringLiteral("CS12"));
 }
 
 // A class marked straight from Moodle's download: the table names each student, the database, the
@@ -685,10 +700,10 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
     for (const Record& record : stored_records(db_->path()))
         students.append(record.student);
     QCOMPARE(students, (QStringList{QStringLiteral("1234567"), QStringLiteral("1234568")}));
-    const QVector<ResultEntry>& results = run_of(*window_)->results();
+    const MarkedBatch& results = run_of(*window_)->results();
     QCOMPARE(results.size(), 3);
-    QVERIFY(results.at(2).origin && results.at(2).origin->kind == LmsKind::Moodle);
-    QCOMPARE(results.at(2).origin->participant_id, QStringLiteral("1234568"));
+    QCOMPARE(results.at(2).input.origin.kind, LmsKind::Moodle);
+    QCOMPARE(results.at(2).input.origin.participant_id, QStringLiteral("1234568"));
 
     QCOMPARE(capture.messages.size(), 2);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Submissions"));
@@ -723,7 +738,7 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
     const MoodleImport sheet = moodle_import(written.readAll());
     QCOMPARE(sheet.error, QString());
     QCOMPARE(sheet.rows.size(), 2);
-    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade).toDouble(), double(results.at(1).data.grade));
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade).toDouble(), double(results.at(1).result.grade));
     QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade).toDouble(), 0.0);
     QCOMPARE(read_zip(QDir(pack).filePath(QStringLiteral("feedback-files.zip"))).names.size(), 2);
 }

@@ -2,6 +2,7 @@
 #include "app/lms_export_dialog.h"
 #include "app/widget_lookup.h"
 #include "lms/importer_checker.h"
+#include "lms/packed.h"
 #include "lms/zip_fixture.h"
 #include "paths/path_manager.h"
 #include "support/message_capture.h"
@@ -30,23 +31,24 @@ bool write(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-MarkedSubmission marked(const QString& entry, int grade)
+Packed marked(const QString& entry, int grade)
 {
-    MarkedSubmission m;
+    Packed m;
     const std::optional<SubmissionOrigin> moodle = parse_moodle_entry(entry);
     m.origin = moodle ? *moodle : *parse_canvas_entry(entry);
     m.result.grade = grade;
     m.result.feedback = QStringLiteral("Good & <clear>");
+    m.result.course_code = QStringLiteral("CS1");
     return m;
 }
 
-std::vector<MarkedSubmission> moodle_class()
+std::vector<Packed> moodle_class()
 {
     return {marked(QStringLiteral("Anna M\u00fcller_1234567_assignsubmission_file/essay.docx"), 75),
             marked(QStringLiteral("Jean Luc ONeil_1234568_assignsubmission_file/report.pdf"), 62)};
 }
 
-std::vector<MarkedSubmission> canvas_class()
+std::vector<Packed> canvas_class()
 {
     return {marked(QStringLiteral("smithjohn_4321_98765_Essay 1.docx"), 81),
             marked(QStringLiteral("obrien12pat_LATE_4323_98767_x.docx"), 47)};
@@ -166,7 +168,7 @@ void TestLmsExportDialog::moodle_export()
         QVERIFY(!widget<QLabel>(d, "lbl_error")->isVisible());
     });
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Moodle, moodle_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QVERIFY(run_lms_export(nullptr, LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
     QCOMPARE(driver.shown, 1);
 
     QCOMPARE(messages.messages.size(), 1);
@@ -238,7 +240,7 @@ void TestLmsExportDialog::canvas_gradebook_column()
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, canvas_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
     QCOMPARE(messages.messages.size(), 1);
     QVERIFY2(messages.messages.first().text.contains(QLatin1String("under the name of the file the student submitted")),
              qPrintable(messages.messages.first().text));
@@ -268,7 +270,7 @@ void TestLmsExportDialog::canvas_minimal_by_typing()
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, canvas_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
     const QByteArray file = read(QDir(dir.path()).filePath(QStringLiteral("canvas-grades.csv")));
     QVERIFY2(file.startsWith("Student,ID,Section,Essay 1 (5678)\r\n"), file.constData());
     const CanvasImport grades = canvas_import(file, QStringLiteral("5678"));
@@ -361,8 +363,8 @@ void TestLmsExportDialog::refusals()
         QVERIFY(!d->isVisible());
     });
     MessageCapture messages;
-    const std::vector<MarkedSubmission> marked = kind == int(LmsKind::Moodle) ? moodle_class() : canvas_class();
-    QVERIFY(!run_lms_export(nullptr, LmsKind(kind), marked, QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    const std::vector<Packed> marked = kind == int(LmsKind::Moodle) ? moodle_class() : canvas_class();
+    QVERIFY(!run_lms_export(nullptr, LmsKind(kind), batch_of(marked), QStringLiteral("Dr A")));
     QCOMPARE(driver.shown, 1);
     QCOMPARE(messages.messages.size(), 0);
     QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -378,7 +380,7 @@ void TestLmsExportDialog::cancel_writes_nothing()
         click(widget<QPushButton>(d, "btn_cancel"));
     });
     MessageCapture messages;
-    QVERIFY(!run_lms_export(nullptr, LmsKind::Moodle, moodle_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QVERIFY(!run_lms_export(nullptr, LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
     QCOMPARE(messages.messages.size(), 0);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
@@ -401,7 +403,7 @@ void TestLmsExportDialog::pack_failure_is_reported()
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QVERIFY(!run_lms_export(nullptr, LmsKind::Moodle, moodle_class(), QStringLiteral("CS1"), QStringLiteral("Dr A")));
+    QVERIFY(!run_lms_export(nullptr, LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
     QCOMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages.first().title, QStringLiteral("Export Failed"));
     QCOMPARE(messages.messages.first().type, QStringLiteral("error"));

@@ -94,7 +94,7 @@ void TestShortcuts::add_results(const QString& course)
         result.grade = grade;
         result.course_code = course;
         widget<GradingRun>(window_.get(), "grading_run")
-            ->add_result(QStringLiteral("s%1.docx").arg(grade), result, QStringLiteral("/c/s%1.docx").arg(grade));
+            ->add_result({SubmissionInput::of_file(QStringLiteral("/c/s%1.docx").arg(grade)), result});
     }
 }
 

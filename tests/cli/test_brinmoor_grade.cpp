@@ -74,6 +74,7 @@ private slots:
     void json_in_input_order();
     void jobs_do_not_change_output();
     void table();
+    void folder_is_expanded();
     void pdfs_on_many_threads();
     void write_failure();
     void save_stores_like_the_window();
@@ -122,6 +123,12 @@ void TestBrinmoorGrade::usage_errors_data()
                                   << "brinmoor-grade: --course needs a course code (see --help)\n";
     QTest::addRow("bad jobs") << QStringList{QStringLiteral("--jobs"), QStringLiteral("0"), QStringLiteral("a.docx")}
                               << "brinmoor-grade: --jobs needs a whole number of at least 1, not '0' (see --help)\n";
+    QTest::addRow("no such file or folder")
+        << QStringList{QStringLiteral("/no/such/S500.pdf")}
+        << "brinmoor-grade: there is no file or folder /no/such/S500.pdf (see --help)\n";
+    QTest::addRow("placeholders in the missing name")
+        << QStringList{QStringLiteral("/no/such/%1 %2.docx")}
+        << "brinmoor-grade: there is no file or folder /no/such/%1 %2.docx (see --help)\n";
 }
 
 void TestBrinmoorGrade::usage_errors()
@@ -148,11 +155,11 @@ void TestBrinmoorGrade::help_and_version()
 void TestBrinmoorGrade::json_in_input_order()
 {
     const Run run = run_tool({QStringLiteral("--json"), QStringLiteral("--rubric"), QStringLiteral("Economy trade"),
-                              text_, good_, broken_, missing_, short_});
+                              text_, good_, broken_, short_});
     QCOMPARE(run.exit_code, 0);    // error results are results
     QCOMPARE(run.err, QString());  // no progress when standard error is not a terminal
     const QStringList lines = run.out.split(QLatin1Char('\n'));
-    QCOMPARE(lines.size(), 6);
+    QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.last(), QString());
     auto prefix = [](const QString& path, const QString& student, int grade) {
         return QStringLiteral("{\"file\": \"%1\", \"student\": \"%2\", \"grade\": %3, ").arg(path, student).arg(grade);
@@ -173,12 +180,7 @@ void TestBrinmoorGrade::json_in_input_order()
                  QStringLiteral("\"feedback\": \"Error: Not a DOCX file: not a zip archive, or a truncated "
                                 "one\", \"breakdown\": [[\"Error\", \"0\", \"Not a DOCX file: not a zip "
                                 "archive, or a truncated one\"]]}"));
-    QCOMPARE(without_evidence(lines.at(3)),
-             prefix(missing_, QStringLiteral("S500"), 0) +
-                 QStringLiteral("\"feedback\": \"Error: Cannot open the file: No such file or directory\", "
-                                "\"breakdown\": [[\"Error\", \"0\", \"Cannot open the file: No such file or "
-                                "directory\"]]}"));
-    QVERIFY(without_evidence(lines.at(4)).startsWith(prefix(short_, QStringLiteral("S200.final"), 0)));
+    QVERIFY(without_evidence(lines.at(3)).startsWith(prefix(short_, QStringLiteral("S200.final"), 0)));
 }
 
 void TestBrinmoorGrade::jobs_do_not_change_output()
@@ -193,6 +195,51 @@ void TestBrinmoorGrade::jobs_do_not_change_output()
     QCOMPARE(many.exit_code, 0);
     QCOMPARE(one.out.count(QLatin1Char('\n')), files.size());
     QCOMPARE(many.out, one.out);
+}
+
+// A folder gives its documents as the window's queue takes them: each folder's files in the file
+// manager's order before its sub-folders, hidden files and folders and Word's "~$" files left out;
+// the folder itself is no student.
+void TestBrinmoorGrade::folder_is_expanded()
+{
+    const QTemporaryDir home;
+    const QTemporaryDir folder;
+    const QDir root(folder.path());
+    QVERIFY(root.mkpath(QStringLiteral("late")) && root.mkpath(QStringLiteral(".hidden")));
+    const QString run = B::run(B::words(30), QStringLiteral("Times New Roman"), 24);
+    for (const QString& name :
+         {QStringLiteral("S10.docx"), QStringLiteral("S2.docx"), QStringLiteral("late/S1.docx"),
+          QStringLiteral(".hidden/S3.docx"), QStringLiteral(".S4.docx"), QStringLiteral("~$S2.docx")})
+        QVERIFY(DocxBuilder().set_document(B::document(B::paragraph(run))).write(root.filePath(name)));
+    QFile notes(root.filePath(QStringLiteral("notes.txt")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    const Run marked =
+        run_tool({QStringLiteral("--save"), QStringLiteral("--course=CS101"), folder.path()}, QString(), home.path());
+    QCOMPARE(marked.exit_code, 0);
+    QStringList students;
+    for (const QString& line : marked.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1))
+        students.append(line.section(QLatin1Char(' '), 0, 0));
+    QCOMPARE(students, (QStringList{QStringLiteral("S2"), QStringLiteral("S10"), QStringLiteral("S1")}));
+
+    const QString previous = DatabaseManager::DB_PATH;
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS101"));
+    DatabaseManager::DB_PATH = previous;
+    QStringList stored;
+    for (const StudentRecord& record : records)
+        stored.append(record.student_identifier);
+    stored.sort();
+    QCOMPARE(stored, (QStringList{QStringLiteral("S1"), QStringLiteral("S10"), QStringLiteral("S2")}));
+
+    // A folder without a document is said to be one, and nothing is marked.
+    const QTemporaryDir empty;
+    const Run none = run_tool({empty.path()});
+    QCOMPARE(none.exit_code, 1);
+    QCOMPARE(none.err, QStringLiteral("brinmoor-grade: ") + empty.path() +
+                           QStringLiteral(" holds no DOCX or PDF file to mark\n"));
+    QCOMPARE(none.out, QString());
 }
 
 void TestBrinmoorGrade::table()
@@ -241,7 +288,12 @@ void TestBrinmoorGrade::write_failure()
 void TestBrinmoorGrade::save_stores_like_the_window()
 {
     const QTemporaryDir home;
-    const QString again = dir_.filePath(QStringLiteral("S100.pdf"));  // missing: an error result for S100
+    const QString again = dir_.filePath(QStringLiteral("S100.pdf"));  // damaged: an error result for S100
+    {
+        QFile damaged(again);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a PDF");
+    }
     const Run run = run_tool({QStringLiteral("--json"), QStringLiteral("--save"), QStringLiteral("--course"),
                               QStringLiteral(" CS101 "), good_, text_, again},
                              QString(), home.path());

@@ -63,7 +63,7 @@ private slots:
     void help_says_it();
 
 private:
-    QVector<AuditEntry> expected_entries() const;
+    MarkedBatch expected_entries() const;
     QStringList files_;
     QTemporaryDir dir_;
 };
@@ -100,11 +100,11 @@ void TestBrinmoorGradeEvidence::initTestCase()
 }
 
 // What the program must have worked out, marked here with the same engine.
-QVector<AuditEntry> TestBrinmoorGradeEvidence::expected_entries() const
+MarkedBatch TestBrinmoorGradeEvidence::expected_entries() const
 {
-    QVector<AuditEntry> entries;
+    MarkedBatch entries;
     for (const QString& path : files_)
-        entries.append({QFileInfo(path).completeBaseName(), path, AssignmentGrader(path, RUBRIC).analyze()});
+        entries.append({SubmissionInput::of_file(path), AssignmentGrader(path, RUBRIC).analyze()});
     return entries;
 }
 
@@ -150,7 +150,7 @@ void TestBrinmoorGradeEvidence::explain_under_each_row()
     const QStringList rows = lines_of(table.out);
     // The table as without --explain, each row followed by its explanation and a blank line.
     QString expected = rows.at(0) + QLatin1Char('\n');
-    const QVector<AuditEntry> entries = expected_entries();
+    const MarkedBatch entries = expected_entries();
     for (int i = 0; i < entries.size(); ++i) {
         expected += rows.at(i + 1) + QLatin1Char('\n');
         for (const QString& line : evidence_text(entries.at(i).result).split(QLatin1Char('\n')))
@@ -169,7 +169,8 @@ void TestBrinmoorGradeEvidence::summary_after_the_table()
     const Run run = run_tool(QStringList{QStringLiteral("--summary"), QStringLiteral("--rubric"), RUBRIC} + files_);
     QCOMPARE(run.exit_code, 0);
     const Run table = run_tool(QStringList{QStringLiteral("--rubric"), RUBRIC} + files_);
-    QCOMPARE(run.out, table.out + QLatin1Char('\n') + class_audit_text(class_audit(expected_entries())));
+    QCOMPARE(run.out, table.out + QLatin1Char('\n') +
+                          class_audit_text(class_audit(expected_entries(), AuditFileNames::AsGiven)));
     QVERIFY(run.out.contains(QStringLiteral("Could not be marked (1):\n")));
 }
 
@@ -190,7 +191,7 @@ void TestBrinmoorGradeEvidence::summary_as_json()
         QJsonDocument::fromJson(last.toUtf8(), &error).object().value(QLatin1String("summary")).toObject();
     QCOMPARE(error.error, QJsonParseError::NoError);
 
-    const ClassAudit audit = class_audit(expected_entries());
+    const ClassAudit audit = class_audit(expected_entries(), AuditFileNames::AsGiven);
     QCOMPARE(summary.value(QLatin1String("marked")).toInt(), audit.marked);
     QCOMPARE(summary.value(QLatin1String("marked")).toInt(), 4);
     QJsonArray bands;

@@ -86,7 +86,7 @@ void TestResultFormat::json_lines()
     QFETCH(QString, file);
     QFETCH(GradingResult, result);
     QFETCH(QString, json);
-    QCOMPARE(json_line(file, result), json);
+    QCOMPARE(json_line(SubmissionInput::of_file(file), result), json);
 }
 
 void TestResultFormat::lost_marks_data()
@@ -123,10 +123,10 @@ void TestResultFormat::lost_marks()
 void TestResultFormat::table()
 {
     QCOMPARE(table_header(9), QStringLiteral("STUDENT    GRADE  LOST MARKS"));
-    QCOMPARE(table_row(QStringLiteral("/c/ABC123.docx"), CAPPED, 9),
+    QCOMPARE(table_row(SubmissionInput::of_file(QStringLiteral("/c/ABC123.docx")), CAPPED, 9),
              QStringLiteral("ABC123        80  \u2022 Font Size: Lost 15 pts: Incorrect size detected.; "
                             "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections."));
-    QCOMPARE(table_row(QStringLiteral("LONGNAME1.docx"), PERFECT, 9),
+    QCOMPARE(table_row(SubmissionInput::of_file(QStringLiteral("LONGNAME1.docx")), PERFECT, 9),
              QStringLiteral("LONGNAME1    100  Perfect formatting."));
 }
 
@@ -150,7 +150,7 @@ void TestResultFormat::table_placeholders()
 {
     QFETCH(QString, file);
     QFETCH(QString, row);
-    QCOMPARE(table_row(file, CAPPED, 9), row);
+    QCOMPARE(table_row(SubmissionInput::of_file(file), CAPPED, 9), row);
 }
 
 QTEST_GUILESS_MAIN(TestResultFormat)

@@ -1,19 +1,25 @@
 #include "importer_checker.h"
 #include "lms/canvas_pack.h"
 #include "lms/lms_error.h"
+#include "packed.h"
 #include "zip_fixture.h"
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(std::vector<MarkedSubmission>)
+Q_DECLARE_METATYPE(std::vector<Packed>)
 
 using Tokens = QHash<QString, QString>;
 
 namespace {
 
-MarkedSubmission marked(const QString& entry, int grade, const QString& receipt = QString())
+PackOutcome canvas_pack(const std::vector<Packed>& packed, const canvas::PackOptions& options, const QString& folder)
 {
-    MarkedSubmission m;
+    return write_pack_of<canvas::PackFormat>(packed, options, folder);
+}
+
+Packed marked(const QString& entry, int grade, const QString& receipt = QString())
+{
+    Packed m;
     m.origin = *parse_canvas_entry(entry);
     m.result.grade = grade;
     m.result.feedback = QStringLiteral("Feedback that has no CSV column in Canvas");
@@ -21,7 +27,7 @@ MarkedSubmission marked(const QString& entry, int grade, const QString& receipt 
     return m;
 }
 
-std::vector<MarkedSubmission> two_students()
+std::vector<Packed> two_students()
 {
     return {marked(QStringLiteral("smithjohn_4321_98765_Essay 1.docx"), 75),
             marked(QStringLiteral("müllerlüdenscheidtanna_LATE_4322_98766_Bericht_ v2_.pdf"), 1062)};
@@ -142,7 +148,7 @@ void TestCanvasPack::fill_gradebook()
                                       bom, eol, delimiter);
 
     QStringList notes;
-    const QByteArray filled = canvas::fill_gradebook(original, QStringLiteral("5678"), two_students(), notes);
+    const QByteArray filled = canvas::fill_gradebook(original, QStringLiteral("5678"), batch_of(two_students()), notes);
     QCOMPARE(QString::fromUtf8(filled), QString::fromUtf8(expected));
     QCOMPARE(filled, expected);
     QVERIFY2(notes.contains(QStringLiteral("1 of the gradebook's students have no marked submission; their cells are "
@@ -161,7 +167,7 @@ void TestCanvasPack::fill_gradebook()
 void TestCanvasPack::rejected_gradebooks_data()
 {
     QTest::addColumn<QByteArray>("gradebook");
-    QTest::addColumn<std::vector<MarkedSubmission>>("students");
+    QTest::addColumn<std::vector<Packed>>("students");
     QTest::addColumn<QString>("message");
 
     const auto sheet = [](const QString& header, const QStringList& rows) {
@@ -189,8 +195,7 @@ void TestCanvasPack::rejected_gradebooks_data()
                                         QStringList{QStringLiteral("Points Possible,,,(read only)")} + students)
                                << two << QStringLiteral("The column \u201CEssay 1 (5678)\u201D is read only");
     QTest::addRow("anonymous") << sheet(QStringLiteral("Student,ID,Section,Essay 1 (5678)"), students)
-                               << std::vector<MarkedSubmission>{marked(QStringLiteral("anon_aB3xY_98769_essay.docx"),
-                                                                       70)}
+                               << std::vector<Packed>{marked(QStringLiteral("anon_aB3xY_98769_essay.docx"), 70)}
                                << QStringLiteral("is an anonymous submission (aB3xY)");
     QTest::addRow("moodle worksheet") << sheet(QStringLiteral("Identifier,Grade,\"Last modified (grade)\",Status"), {})
                                       << two
@@ -203,12 +208,12 @@ void TestCanvasPack::rejected_gradebooks_data()
 void TestCanvasPack::rejected_gradebooks()
 {
     QFETCH(QByteArray, gradebook);
-    QFETCH(std::vector<MarkedSubmission>, students);
+    QFETCH(std::vector<Packed>, students);
     QFETCH(QString, message);
 
     QStringList notes;
     try {
-        canvas::fill_gradebook(gradebook, QStringLiteral("5678"), students, notes);
+        canvas::fill_gradebook(gradebook, QStringLiteral("5678"), batch_of(students), notes);
         QFAIL("accepted");
     } catch (const LmsError& e) {
         QVERIFY2(e.text.contains(message), qPrintable(e.text));
@@ -219,21 +224,21 @@ void TestCanvasPack::rejected_gradebooks()
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(gradebook);
     f.close();
-    for (MarkedSubmission& m : students)
+    for (Packed& m : students)
         m.receipt_path = receipt(QStringLiteral("r.pdf"), "%PDF");
     QTemporaryDir out;
     canvas::PackOptions options;
     options.gradebook_path = path;
     options.assignment_id = QStringLiteral("5678");
-    QVERIFY_EXCEPTION_THROWN(canvas::write_pack(students, options, out.path()), LmsError);
+    QVERIFY_EXCEPTION_THROWN(canvas_pack(students, options, out.path()), LmsError);
     QVERIFY(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
 void TestCanvasPack::minimal_gradebook()
 {
     QStringList notes;
-    const QByteArray file =
-        canvas::minimal_gradebook(QStringLiteral("Essay 1, final"), QStringLiteral("5678"), 100, two_students(), notes);
+    const QByteArray file = canvas::minimal_gradebook(QStringLiteral("Essay 1, final"), QStringLiteral("5678"), 100,
+                                                      batch_of(two_students()), notes);
     QVERIFY(file.startsWith("Student,ID,Section,\"Essay 1, final (5678)\"\r\n    Points Possible,,,100\r\n"));
     const CanvasImport read = canvas_import(file, QStringLiteral("5678"));
     QCOMPARE(read.error, QString());
@@ -243,7 +248,7 @@ void TestCanvasPack::minimal_gradebook()
     QCOMPARE(read.grades.value(QStringLiteral("4322")), 1062.0);
 
     QVERIFY_EXCEPTION_THROWN(
-        canvas::minimal_gradebook(QStringLiteral("Essay"), QStringLiteral("56x"), 100, two_students(), notes),
+        canvas::minimal_gradebook(QStringLiteral("Essay"), QStringLiteral("56x"), 100, batch_of(two_students()), notes),
         LmsError);
 }
 
@@ -288,7 +293,7 @@ void TestCanvasPack::reupload_names()
 
 void TestCanvasPack::pack()
 {
-    std::vector<MarkedSubmission> students = two_students();
+    std::vector<Packed> students = two_students();
     students[0].receipt_path = receipt(QStringLiteral("4321.pdf"), "%PDF john");
     students[1].receipt_path = receipt(QStringLiteral("4322.pdf"), "%PDF anna");
     students.push_back(
@@ -308,7 +313,7 @@ void TestCanvasPack::pack()
     canvas::PackOptions options;
     options.gradebook_path = path;
     options.assignment_id = QStringLiteral("5678");
-    const PackOutcome outcome = canvas::write_pack(students, options, out.path());
+    const PackOutcome outcome = canvas_pack(students, options, out.path());
     QCOMPARE(outcome.files, (QStringList{out.filePath(QStringLiteral("canvas-grades.csv")),
                                          out.filePath(QStringLiteral("reupload.zip"))}));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),

@@ -1,6 +1,7 @@
 #include "importer_checker.h"
 #include "lms/lms_error.h"
 #include "lms/moodle_pack.h"
+#include "packed.h"
 #include "support/file_size_limit.h"
 #include "zip_fixture.h"
 
@@ -10,12 +11,17 @@ using Tokens = QHash<QString, QString>;
 
 namespace {
 
+PackOutcome moodle_pack(const std::vector<Packed>& packed, const moodle::PackOptions& options, const QString& folder)
+{
+    return write_pack_of<moodle::PackFormat>(packed, options, folder);
+}
+
 const QString ANNA = QStringLiteral("Anna Müller");
 
-MarkedSubmission marked(const QString& name, const QString& id, int grade, const QString& feedback,
-                        const QString& receipt = QString())
+Packed marked(const QString& name, const QString& id, int grade, const QString& feedback,
+              const QString& receipt = QString())
 {
-    MarkedSubmission m;
+    Packed m;
     m.origin = *parse_moodle_entry(name + QLatin1Char('_') + id + QStringLiteral("_assignsubmission_file/essay.docx"));
     m.result.grade = grade;
     m.result.feedback = feedback;
@@ -27,7 +33,7 @@ const QString FEEDBACK_1 = QStringLiteral("Good work & <b>clear</b>\nSee \"break
 const QString FEEDBACK_1_CELL =
     QStringLiteral("\"Good work &amp; &lt;b&gt;clear&lt;/b&gt;<br>See &quot;breakdown&quot;.\"");
 
-std::vector<MarkedSubmission> two_students()
+std::vector<Packed> two_students()
 {
     return {marked(ANNA, QStringLiteral("1234567"), 75, FEEDBACK_1),
             marked(QStringLiteral("Jean Luc ONeil"), QStringLiteral("1234568"), 62, QStringLiteral("Fine"))};
@@ -164,7 +170,7 @@ void TestMoodlePack::fill_worksheet()
                                       bom, eol, final_eol);
 
     QStringList notes;
-    const QByteArray filled = moodle::fill_worksheet(original, two_students(), feedback, notes);
+    const QByteArray filled = moodle::fill_worksheet(original, batch_of(two_students()), feedback, notes);
     QCOMPARE(QString::fromUtf8(filled), QString::fromUtf8(expected));
     QCOMPARE(filled, expected);
     QVERIFY2(notes.contains(QStringLiteral("1 of the worksheet's students have no marked submission; their rows are "
@@ -263,7 +269,7 @@ void TestMoodlePack::rejected_worksheets()
 
     QStringList notes;
     try {
-        moodle::fill_worksheet(worksheet, two_students(), feedback, notes);
+        moodle::fill_worksheet(worksheet, batch_of(two_students()), feedback, notes);
         QFAIL("accepted");
     } catch (const LmsError& e) {
         QVERIFY2(e.text.contains(message), qPrintable(e.text));
@@ -275,11 +281,11 @@ void TestMoodlePack::rejected_worksheets()
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(worksheet);
     f.close();
-    std::vector<MarkedSubmission> students = two_students();
-    for (MarkedSubmission& m : students)
+    std::vector<Packed> students = two_students();
+    for (Packed& m : students)
         m.receipt_path = receipt(QStringLiteral("r.pdf"), "%PDF-1.4");
     QTemporaryDir out;
-    QVERIFY_EXCEPTION_THROWN(moodle::write_pack(students, {sheet_path, feedback}, out.path()), LmsError);
+    QVERIFY_EXCEPTION_THROWN(moodle_pack(students, {sheet_path, feedback}, out.path()), LmsError);
     QVERIFY(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
@@ -294,7 +300,7 @@ void TestMoodlePack::team_worksheet()
               {}, true, QStringLiteral("\n"));
     QStringList notes;
     const QByteArray filled = moodle::fill_worksheet(
-        worksheet, {marked(QStringLiteral("Team A  B"), QStringLiteral("42"), 81, QString())}, false, notes);
+        worksheet, batch_of({marked(QStringLiteral("Team A  B"), QStringLiteral("42"), 81, QString())}), false, notes);
     const MoodleImport read = moodle_import(filled);
     QCOMPARE(read.error, QString());
     QCOMPARE(read.cell(QStringLiteral("1234567"), read.grade), QStringLiteral("81.00"));
@@ -303,8 +309,8 @@ void TestMoodlePack::team_worksheet()
     QVERIFY(notes.join(QLatin1Char(' ')).contains(QLatin1String("Moodle 4.3 or later")));
 
     QVERIFY_EXCEPTION_THROWN(
-        moodle::fill_worksheet(worksheet, {marked(QStringLiteral("Team D"), QStringLiteral("43"), 81, QString())},
-                               false, notes),
+        moodle::fill_worksheet(
+            worksheet, batch_of({marked(QStringLiteral("Team D"), QStringLiteral("43"), 81, QString())}), false, notes),
         LmsError);
 }
 
@@ -320,15 +326,15 @@ void TestMoodlePack::default_group_pack()
                    QStringLiteral("\"Participant 1234571\",\"Default group\",,-")},
                   {}, true, QStringLiteral("\n")));
     f.close();
-    MarkedSubmission team = marked(QStringLiteral("Team A  B"), QStringLiteral("42"), 70, QString(),
-                                   receipt(QStringLiteral("42.pdf"), "%PDF team"));
-    MarkedSubmission loners;
+    Packed team = marked(QStringLiteral("Team A  B"), QStringLiteral("42"), 70, QString(),
+                         receipt(QStringLiteral("42.pdf"), "%PDF team"));
+    Packed loners;
     loners.origin = *parse_moodle_entry(QStringLiteral("Default group_assignsubmission_file/plan.pdf"));
     loners.result.grade = 58;
     loners.receipt_path = receipt(QStringLiteral("default.pdf"), "%PDF default");
 
     QTemporaryDir out;
-    const PackOutcome outcome = moodle::write_pack({team, loners}, {sheet_path, false}, out.path());
+    const PackOutcome outcome = moodle_pack({team, loners}, {sheet_path, false}, out.path());
     QFile written(outcome.files.at(0));
     QVERIFY(written.open(QIODevice::ReadOnly));
     const MoodleImport read = moodle_import(written.readAll());
@@ -354,7 +360,7 @@ void TestMoodlePack::minimal_worksheet()
 {
     QFETCH(bool, feedback);
     QStringList notes;
-    const QByteArray sheet = moodle::minimal_worksheet(two_students(), feedback, notes);
+    const QByteArray sheet = moodle::minimal_worksheet(batch_of(two_students()), feedback, notes);
     QVERIFY(sheet.startsWith("\xEF\xBB\xBF"));
     const MoodleImport read = moodle_import(sheet);
     QCOMPARE(read.error, QString());
@@ -392,18 +398,18 @@ void TestMoodlePack::pack()
     f.write(original);
     f.close();
 
-    std::vector<MarkedSubmission> students = two_students();
+    std::vector<Packed> students = two_students();
     students[0].receipt_path = receipt(QStringLiteral("1234567.pdf"), "%PDF anna");
     students[1].receipt_path = receipt(QStringLiteral("1234568.pdf"), "%PDF jean");
     // Anna's second file, and a name the importer would skip as hidden.
     students.push_back(marked(ANNA, QStringLiteral("1234567"), 80, QStringLiteral("Second"),
                               receipt(QStringLiteral("1234567-2.pdf"), "%PDF anna 2")));
-    MarkedSubmission dotted = marked(QStringLiteral(".Zoë"), QStringLiteral("1234570"), 50, QString(),
-                                     receipt(QStringLiteral("1234570.pdf"), "%PDF zoe"));
+    Packed dotted = marked(QStringLiteral(".Zoë"), QStringLiteral("1234570"), 50, QString(),
+                           receipt(QStringLiteral("1234570.pdf"), "%PDF zoe"));
     students.push_back(dotted);
 
     QTemporaryDir out;
-    const PackOutcome outcome = moodle::write_pack(students, {sheet_path, true}, out.path());
+    const PackOutcome outcome = moodle_pack(students, {sheet_path, true}, out.path());
     QCOMPARE(outcome.files, (QStringList{out.filePath(QStringLiteral("moodle-grades.csv")),
                                          out.filePath(QStringLiteral("feedback-files.zip"))}));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -438,11 +444,11 @@ void TestMoodlePack::pack()
             }
         }
     }
-    QCOMPARE(stored.value(QStringLiteral("1234567")),
-             (QStringList{QStringLiteral("1234567 receipt.pdf"), QStringLiteral("1234567 receipt 2.pdf")}));
+    // One receipt per participant: that of the file whose grade the worksheet holds.
+    QCOMPARE(stored.value(QStringLiteral("1234567")), QStringList{QStringLiteral("1234567 receipt.pdf")});
     QCOMPARE(stored.value(QStringLiteral("1234568")), QStringList{QStringLiteral("1234568 receipt.pdf")});
     QCOMPARE(stored.value(QStringLiteral("1234570")), QStringList{QStringLiteral("1234570 receipt.pdf")});
-    QCOMPARE(content.value(QStringLiteral("1234567 receipt 2.pdf")), QByteArray("%PDF anna 2"));
+    QCOMPARE(content.value(QStringLiteral("1234567 receipt.pdf")), QByteArray("%PDF anna 2"));
     QCOMPARE(content.value(QStringLiteral("1234568 receipt.pdf")), QByteArray("%PDF jean"));
     QVERIFY(zip.names.contains(QStringLiteral("Participant_1234570_assignsubmission_file_1234570 receipt.pdf")));
     QVERIFY(zip.names.contains(QStringLiteral("Anna Müller_1234567_assignsubmission_file_1234567 receipt.pdf")));
@@ -457,11 +463,11 @@ void TestMoodlePack::pack_failure_leaves_nothing()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("earlier");
     f.close();
-    std::vector<MarkedSubmission> students = two_students();
+    std::vector<Packed> students = two_students();
     students[0].receipt_path = receipt(QStringLiteral("ok.pdf"), "%PDF");
     students[1].receipt_path = dir_.filePath(QStringLiteral("missing.pdf"));
     try {
-        moodle::write_pack(students, {QString(), false}, out.path());
+        moodle_pack(students, {QString(), false}, out.path());
         QFAIL("written");
     } catch (const LmsError& e) {
         QVERIFY2(e.text.contains(QLatin1String("Cannot read the receipt")), qPrintable(e.text));
@@ -476,14 +482,14 @@ void TestMoodlePack::pack_failure_leaves_nothing()
 void TestMoodlePack::full_disk_leaves_nothing()
 {
     QTemporaryDir out;
-    std::vector<MarkedSubmission> students = two_students();
+    std::vector<Packed> students = two_students();
     students[0].receipt_path = receipt(QStringLiteral("a.pdf"), "%PDF anna");
     students[1].receipt_path = receipt(QStringLiteral("b.pdf"), "%PDF jean");
     QString message;
     {
         const FileSizeLimit limit(40);
         try {
-            moodle::write_pack(students, {QString(), true}, out.path());
+            moodle_pack(students, {QString(), true}, out.path());
         } catch (const LmsError& e) {
             message = e.text;
         }

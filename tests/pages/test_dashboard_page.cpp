@@ -295,7 +295,7 @@ void TestDashboardPage::clear_empties_queue_only()
     GradingResult result;
     result.grade = 50;
     result.course_code = QStringLiteral("CS11");
-    widget<GradingRun>(&w, "grading_run")->add_result(QStringLiteral("old.txt"), result, QStringLiteral("/c/old.txt"));
+    widget<GradingRun>(&w, "grading_run")->add_result({SubmissionInput::of_file(QStringLiteral("/c/old.txt")), result});
 
     QTest::mouseClick(widget<QPushButton>(&w, "btn_clear"), Qt::LeftButton);
     QVERIFY(widget<DashboardPage>(&w, "page_dashboard")->queued_files().isEmpty());
@@ -648,7 +648,7 @@ void TestDashboardPage::dialogs_open_beside_the_submissions()
     result.grade = 70;
     result.course_code = QStringLiteral("CS11");
     widget<GradingRun>(&w, "grading_run")
-        ->add_result(QStringLiteral("a.docx"), result, class_folder + QStringLiteral("/a.docx"));
+        ->add_result({SubmissionInput::of_file(class_folder + QStringLiteral("/a.docx")), result});
     widget<QPushButton>(&w, "btn_nav_results")->click();
     widget<ResultsPage>(&w, "page_results")->show_export_buttons();
     MessageCapture capture;

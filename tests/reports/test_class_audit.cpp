@@ -107,9 +107,18 @@ GradingResult failure(const QString& reason)
     return r;
 }
 
-AuditEntry entry(const QString& student, const QString& extension, const GradingResult& result)
+MarkedSubmission entry(const QString& student, const QString& extension, const GradingResult& result)
 {
-    return {student, student + extension, result};
+    return {SubmissionInput::of_file(QStringLiteral("/class/") + student + extension), result};
+}
+
+// A file whose name is not its student's.
+MarkedSubmission named(const QString& student, const QString& file_name, const GradingResult& result)
+{
+    MarkedSubmission marked{SubmissionInput::of_file(QStringLiteral("/class/") + file_name), result};
+    marked.input.student = student;
+    marked.input.display = student;
+    return marked;
 }
 
 const QString METHOD = QStringLiteral("method");
@@ -118,7 +127,7 @@ const QString SOURCES = QStringLiteral("sources");
 // Ten files; the figures below are worked out by hand.
 // Grades marked: 100 80 70 30 80 60 45 65 75 (S08 cannot be read) -> sorted 30 45 60 65 70 75 80 80
 // 100: mean 605/9 = 67.2, median 70. Seven are DOCX.
-QVector<AuditEntry> the_class()
+MarkedBatch the_class()
 {
     return {
         entry(QStringLiteral("S01"), QStringLiteral(".docx"), docx()),                               // 100
@@ -282,9 +291,9 @@ void TestClassAudit::grade_bands()
 
 void TestClassAudit::csv_bytes()
 {
-    const QVector<AuditEntry> entries = {
+    const MarkedBatch entries = {
         entry(QStringLiteral("=S1"), QStringLiteral(".docx"), docx(&CALIBRI_OWN, nullptr, nullptr, 600, {METHOD})),
-        {QStringLiteral("S2"), QStringLiteral("S2, final.pdf"), pdf(45)},
+        named(QStringLiteral("S2"), QStringLiteral("S2, final.pdf"), pdf(45)),
         entry(QStringLiteral("S3"), QStringLiteral(".docx"), failure(QStringLiteral("Not a zip archive"))),
     };
     QCOMPARE(class_audit_csv(entries),
@@ -334,7 +343,7 @@ void TestClassAudit::pdf_reads_back()
 // many lines it left out instead of running on.
 void TestClassAudit::pdf_stays_one_page()
 {
-    QVector<AuditEntry> entries = the_class();
+    MarkedBatch entries = the_class();
     for (int i = 0; i < 60; ++i) {
         const QString student = QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0'));
         entries.append(entry(student, QStringLiteral(".docx"), failure(QStringLiteral("Not a zip archive"))));

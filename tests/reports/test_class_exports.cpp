@@ -14,11 +14,16 @@
 
 namespace {
 
-ClassResult member(const QString& student, int grade, const QString& course = QStringLiteral("CS101"))
+// A student's marked submission; `path` is the submission's file.
+MarkedSubmission member(const QString& student, int grade, const QString& course = QStringLiteral("CS101"),
+                        const QString& path = QString())
 {
-    ClassResult entry;
-    entry.student = student;
-    entry.course = course;
+    MarkedSubmission entry;
+    entry.input = SubmissionInput::of_file(
+        path.isEmpty() ? QStringLiteral("/submissions/") + student + QStringLiteral(".docx") : path);
+    entry.input.student = student;
+    entry.input.display = student;
+    entry.result.course_code = course;
     entry.result.grade = grade;
     entry.result.breakdown = {
         ::entry(QStringLiteral("Content"), QString::number(grade), QStringLiteral("Rubric match"))};
@@ -38,7 +43,7 @@ QStringList pdf_files(const QString& folder)
 
 }  // namespace
 
-Q_DECLARE_METATYPE(QVector<ClassResult>)
+Q_DECLARE_METATYPE(MarkedBatch)
 
 class TestClassExports : public QObject
 {
@@ -51,13 +56,13 @@ private slots:
     // Each receipt stands over the whole batch: equal grades share the better position.
     void receipts_rank_over_the_batch_data()
     {
-        QTest::addColumn<QVector<ClassResult>>("batch");
+        QTest::addColumn<MarkedBatch>("batch");
         QTest::addColumn<QString>("student");
         QTest::addColumn<QString>("position");
         QTest::addColumn<QString>("level");
-        const QVector<ClassResult> batch = {member(QStringLiteral("S1"), 90), member(QStringLiteral("S2"), 85),
-                                            member(QStringLiteral("S3"), 85), member(QStringLiteral("S4"), 70),
-                                            member(QStringLiteral("S5"), 49)};
+        const MarkedBatch batch = {member(QStringLiteral("S1"), 90), member(QStringLiteral("S2"), 85),
+                                   member(QStringLiteral("S3"), 85), member(QStringLiteral("S4"), 70),
+                                   member(QStringLiteral("S5"), 49)};
         QTest::addRow("top") << batch << "S1"
                              << "1 of 5"
                              << "Level 1 (Distinction)";
@@ -73,13 +78,13 @@ private slots:
         QTest::addRow("below 50") << batch << "S5"
                                   << "5 of 5"
                                   << "Level 3 (Below Standard)";
-        QTest::addRow("class of one") << QVector<ClassResult>{member(QStringLiteral("S9"), 50)} << "S9"
+        QTest::addRow("class of one") << MarkedBatch{member(QStringLiteral("S9"), 50)} << "S9"
                                       << "1 of 1"
                                       << "Level 2 (Credit/Pass)";
     }
     void receipts_rank_over_the_batch()
     {
-        QFETCH(QVector<ClassResult>, batch);
+        QFETCH(MarkedBatch, batch);
         QFETCH(QString, student);
         QFETCH(QString, position);
         QFETCH(QString, level);
@@ -97,8 +102,8 @@ private slots:
     void each_receipt_keeps_its_course()
     {
         QTemporaryDir out;
-        const QVector<ClassResult> batch = {member(QStringLiteral("S1"), 60, QStringLiteral("CS101")),
-                                            member(QStringLiteral("S2"), 60, QStringLiteral("MA202"))};
+        const MarkedBatch batch = {member(QStringLiteral("S1"), 60, QStringLiteral("CS101")),
+                                   member(QStringLiteral("S2"), 60, QStringLiteral("MA202"))};
         QVERIFY(write_class_receipts(out.path(), QString(), batch).isEmpty());
         const PdfProbe second(QDir(out.path()).filePath(QStringLiteral("S2.pdf")));
         QCOMPARE(run_text(second, QStringLiteral("Course Code: ")), QStringLiteral("Course Code: MA202"));
@@ -134,8 +139,8 @@ private slots:
     void failures_are_collected_with_their_reasons()
     {
         QTemporaryDir out;
-        const QVector<ClassResult> batch = {member(QStringLiteral("S1"), 80), member(QStringLiteral("no/such"), 70),
-                                            member(QStringLiteral("S3"), 60)};
+        const MarkedBatch batch = {member(QStringLiteral("S1"), 80), member(QStringLiteral("no/such"), 70),
+                                   member(QStringLiteral("S3"), 60)};
         const QVector<ReceiptFailure> failures = write_class_receipts(out.path(), QString(), batch);
         QCOMPARE(failures.size(), 1);
         QCOMPARE(failures.first().student, QStringLiteral("no/such"));
@@ -183,7 +188,8 @@ private slots:
             QCOMPARE(::link(QFile::encodeName(submission).constData(), QFile::encodeName(receipt).constData()), 0);
 
         const QVector<ReceiptFailure> failures = write_class_receipts(
-            out.path(), QString(), {member(QStringLiteral("S1"), 80), member(QStringLiteral("S2"), 70)}, {kept});
+            out.path(), QString(),
+            {member(QStringLiteral("S1"), 80), member(QStringLiteral("S2"), 70, QStringLiteral("CS101"), kept)});
         QCOMPARE(failures.size(), 1);
         QCOMPARE(failures.first().student, QStringLiteral("S2"));
         QCOMPARE(failures.first().file, receipt);
@@ -197,9 +203,9 @@ private slots:
 
     void receipts_written_twice_are_named()
     {
-        const QVector<ClassResult> batch = {member(QStringLiteral("S7"), 80),  member(QStringLiteral("S1"), 70),
-                                            member(QStringLiteral("S7"), 60),  member(QStringLiteral("S%1"), 50),
-                                            member(QStringLiteral("S%1"), 40), member(QStringLiteral("S7"), 30)};
+        const MarkedBatch batch = {member(QStringLiteral("S7"), 80),  member(QStringLiteral("S1"), 70),
+                                   member(QStringLiteral("S7"), 60),  member(QStringLiteral("S%1"), 50),
+                                   member(QStringLiteral("S%1"), 40), member(QStringLiteral("S7"), 30)};
         QCOMPARE(receipts_written_twice(batch), (QStringList{QStringLiteral("S7.pdf"), QStringLiteral("S%1.pdf")}));
         QCOMPARE(receipts_written_twice({member(QStringLiteral("S1"), 1)}), QStringList());
         // Not written is not written twice: one failure of S7 leaves two writes, two leave one.
@@ -212,8 +218,8 @@ private slots:
 
     void grade_sheet_rows_keep_batch_order()
     {
-        const QVector<ClassResult> batch = {member(QStringLiteral("S2"), 85), member(QStringLiteral("S1"), 90),
-                                            member(QStringLiteral("S2"), 40)};
+        const MarkedBatch batch = {member(QStringLiteral("S2"), 85), member(QStringLiteral("S1"), 90),
+                                   member(QStringLiteral("S2"), 40)};
         const QVector<GradeSheetRow> rows = class_grade_sheet_rows(batch);
         QCOMPARE(rows.size(), 3);
         const QStringList students = {rows[0].student, rows[1].student, rows[2].student};

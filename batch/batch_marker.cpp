@@ -1,4 +1,4 @@
-#include "cli/batch_marker.h"
+#include "batch/batch_marker.h"
 
 #include "grading/assignment_grader.h"
 
@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-void mark_files(const QStringList& files, const QString& rubric, int jobs,
-                const std::function<void(int, const GradingResult&)>& deliver)
+void mark_submissions(const QVector<SubmissionInput>& inputs, const QString& rubric, int jobs,
+                      const std::function<void(int, const GradingResult&)>& deliver)
 {
-    const int total = files.size();
+    const int total = inputs.size();
     const int threads = std::min(std::max(jobs, 1), total);
     if (threads <= 1) {
         for (int i = 0; i < total; ++i)
-            deliver(i, AssignmentGrader(files.at(i), rubric).analyze());
+            deliver(i, AssignmentGrader(inputs.at(i).path, rubric).analyze());
         return;
     }
 
@@ -30,7 +30,7 @@ void mark_files(const QStringList& files, const QString& rubric, int jobs,
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             for (int i = next++; i < total; i = next++) {
-                GradingResult result = AssignmentGrader(files.at(i), rubric).analyze();
+                GradingResult result = AssignmentGrader(inputs.at(i).path, rubric).analyze();
                 {
                     const std::lock_guard<std::mutex> lock(mutex);
                     done[size_t(i)] = std::move(result);

@@ -1,35 +1,35 @@
-#include "grading/grading_worker.h"
+#include "batch/grading_worker.h"
 
 #include "grading/assignment_grader.h"
 
-#include <QFileInfo>
+#include <algorithm>
 
-GradingWorker::GradingWorker(const QStringList& files, const QString& rubric, const QString& course_code,
-                             QObject* parent)
+GradingWorker::GradingWorker(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code,
+                             int pause_ms, QObject* parent)
     : QThread(parent)
-    , files(files)
+    , inputs(inputs)
     , rubric(rubric)
     , course_code(course_code)
+    , pause_ms(pause_ms)
 {
     qRegisterMetaType<GradingResult>();
 }
 
 void GradingWorker::run()
 {
-    const int total = files.size();
+    const int total = inputs.size();
     for (int i = 0; i < total; ++i) {
         if (isInterruptionRequested())
             return;
-        const QString& path = files.at(i);
-        GradingResult result = AssignmentGrader(path, rubric).analyze();
+        GradingResult result = AssignmentGrader(inputs.at(i).path, rubric).analyze();
         // Stopped while this file was read: its result may be the stop itself, not the file's.
         if (isInterruptionRequested())
             return;
         result.course_code = course_code;
-        emit result_ready(QFileInfo(path).fileName(), result, path);
+        emit result_ready(i, result);
         emit progress(i + 1, total);
         // Sleep in slices so a closing window does not wait out the whole pause.
-        for (int slept = 0; slept < PAUSE_MS && !isInterruptionRequested(); slept += 20)
-            msleep(20);
+        for (int slept = 0; slept < pause_ms && !isInterruptionRequested(); slept += 20)
+            msleep(std::min(20, pause_ms - slept));
     }
 }

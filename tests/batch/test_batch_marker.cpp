@@ -1,6 +1,6 @@
 #include "docx_builder.h"
 
-#include "cli/batch_marker.h"
+#include "batch/batch_marker.h"
 #include "grading/assignment_grader.h"
 
 #include <QFile>
@@ -24,6 +24,7 @@ private slots:
 private:
     QTemporaryDir dir_;
     QStringList files_;
+    QVector<SubmissionInput> inputs_;
     QVector<GradingResult> expected_;
 };
 
@@ -49,8 +50,10 @@ void TestBatchMarker::initTestCase()
     }
     files_.append(dir_.filePath(QStringLiteral("missing.docx")));
     files_.append(dir_.filePath(QStringLiteral("notes.txt")));
-    for (const QString& file : files_)
+    for (const QString& file : files_) {
+        inputs_.append(SubmissionInput::of_file(file));
         expected_.append(AssignmentGrader(file, QStringLiteral("word")).analyze());
+    }
 }
 
 void TestBatchMarker::input_order_data()
@@ -67,7 +70,7 @@ void TestBatchMarker::input_order()
     QFETCH(int, jobs);
     QVector<int> indexes;
     QVector<GradingResult> results;
-    mark_files(files_, QStringLiteral("word"), jobs, [&](int index, const GradingResult& result) {
+    mark_submissions(inputs_, QStringLiteral("word"), jobs, [&](int index, const GradingResult& result) {
         indexes.append(index);
         results.append(result);
     });
@@ -84,7 +87,7 @@ void TestBatchMarker::input_order()
 void TestBatchMarker::no_files()
 {
     int calls = 0;
-    mark_files({}, QString(), 4, [&calls](int, const GradingResult&) { ++calls; });
+    mark_submissions({}, QString(), 4, [&calls](int, const GradingResult&) { ++calls; });
     QCOMPARE(calls, 0);
 }
 

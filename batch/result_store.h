@@ -1,0 +1,19 @@
+#pragma once
+
+#include "storage/database_manager.h"
+#include "submission/marked_submission.h"
+
+#include <QString>
+
+// Makes sure the results database can take results: the table exists and the file takes a write
+// (not read-only, not locked past the busy timeout). Empty, or the reason it cannot.
+QString open_results_database();
+
+// Whether a result is stored at all: one the program could not produce because a part of its
+// installation is missing says nothing about the student's file, and must not replace what is stored.
+bool is_stored(const GradingResult& result);
+
+// Stores a result under its course code and student, as both front ends do; waits at most
+// `busy_timeout_ms` for another writer. Empty, or the database's reason it was not stored. A result
+// that is not stored at all (is_stored) is no failure.
+QString store_result(const MarkedSubmission& marked, int busy_timeout_ms = DatabaseManager::BUSY_TIMEOUT_MS);

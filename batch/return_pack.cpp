@@ -1,0 +1,105 @@
+#include "batch/return_pack.h"
+
+#include "lms/lms_error.h"
+#include "reports/class_exports.h"
+#include "submission/several_files.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<ReturnPackFormat> format_of(const ReturnPackRequest& request)
+{
+    switch (request.kind) {
+    case LmsKind::Moodle:
+        return std::make_unique<moodle::PackFormat>(request.moodle);
+    case LmsKind::Canvas:
+        return std::make_unique<canvas::PackFormat>(request.canvas);
+    case LmsKind::None:
+        break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LmsKind first_lms(const QVector<SubmissionInput>& inputs)
+{
+    for (const SubmissionInput& input : inputs) {
+        if (input.origin.kind != LmsKind::None)
+            return input.origin.kind;
+    }
+    return LmsKind::None;
+}
+
+LmsKind first_lms(const MarkedBatch& batch)
+{
+    for (const MarkedSubmission& marked : batch) {
+        if (marked.input.origin.kind != LmsKind::None)
+            return marked.input.origin.kind;
+    }
+    return LmsKind::None;
+}
+
+ReturnPackReport write_return_pack(const ReturnPackRequest& request, const MarkedBatch& batch)
+{
+    ReturnPackReport report;
+    const std::unique_ptr<ReturnPackFormat> format = format_of(request);
+    MarkedBatch marked;
+    for (const MarkedSubmission& m : batch) {
+        if (m.input.origin.kind == request.kind)
+            marked.append(m);
+    }
+    if (!format || marked.isEmpty()) {
+        report.error =
+            QStringLiteral("No marked submission came from a ") + lms_label(request.kind) + QStringLiteral(" download");
+        return report;
+    }
+
+    // Receipts written for the pack alone live only until they are zipped.
+    QTemporaryDir private_receipts;
+    QString folder = request.receipts;
+    if (folder.isEmpty()) {
+        if (!private_receipts.isValid()) {
+            report.error = QStringLiteral("Cannot make a temporary folder for the receipts (") +
+                           private_receipts.errorString() + QLatin1Char(')');
+            return report;
+        }
+        folder = private_receipts.path();
+        // One receipt per student, placed in the class of the students the pack goes back for.
+        MarkedBatch counting;
+        for (const int i : counting_files(marked))
+            counting.append(marked.at(i));
+        try {
+            const QVector<ReceiptFailure> failures = write_class_receipts(folder, request.lecturer, counting);
+            if (!failures.isEmpty()) {
+                report.error = QStringLiteral("The receipt of ") + failures.first().student +
+                               QStringLiteral(" was not written: ") + failures.first().reason;
+                return report;
+            }
+        } catch (const ReceiptFolderError& error) {
+            report.error = error.text;
+            return report;
+        }
+    }
+    QStringList receipts;
+    const QDir dir(folder);
+    for (const MarkedSubmission& m : marked)
+        receipts.append(dir.filePath(m.input.student + QLatin1String(".pdf")));
+
+    const bool made = !QFileInfo::exists(request.folder) && QDir().mkpath(request.folder);
+    try {
+        const PackOutcome outcome = write_return_pack(*format, marked, receipts, request.folder);
+        report.notes = outcome.notes;
+        report.files = outcome.files;
+    } catch (const LmsError& error) {
+        report.error = error.text;
+        if (made)
+            QDir().rmdir(request.folder);
+    }
+    return report;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "lms/canvas_pack.h"
+#include "lms/moodle_pack.h"
+#include "submission/marked_submission.h"
+
+#include <QString>
+#include <QStringList>
+
+// A return pack: what an LMS imports back, written into a folder. Both front ends ask for the same
+// things and hand them over here; only the LMS's own fill differs.
+struct ReturnPackRequest {
+    LmsKind kind = LmsKind::None;
+    QString folder;    // made when missing, and taken away again when the pack fails
+    QString receipts;  // a folder already holding the batch's receipts; empty: written for the pack alone
+    QString lecturer;  // on receipts written for the pack
+    moodle::PackOptions moodle;
+    canvas::PackOptions canvas;
+};
+
+struct ReturnPackReport {
+    QStringList notes;  // what the lecturer should know before uploading
+    QStringList files;  // the files written
+    QString error;      // empty when the pack was written; nothing is written otherwise
+};
+
+// The LMS of the first input that came from a Moodle or Canvas download; LmsKind::None when none did.
+LmsKind first_lms(const QVector<SubmissionInput>& inputs);
+LmsKind first_lms(const MarkedBatch& batch);
+
+// The pack of the batch's submissions from `request.kind`'s download; the others have nowhere to go
+// back to and are left out. Nothing is written when none is left.
+ReturnPackReport write_return_pack(const ReturnPackRequest& request, const MarkedBatch& batch);
