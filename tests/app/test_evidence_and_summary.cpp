@@ -150,7 +150,7 @@ void TestEvidenceAndSummary::initTestCase()
 void TestEvidenceAndSummary::init()
 {
     db_ = std::make_unique<TempDatabase>();
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(0);  // no pause after each file: rows need not arrive one by one here
 }
 
 void TestEvidenceAndSummary::cleanup()

@@ -108,8 +108,15 @@ private slots:
     void unmarked_files_listed_data();
     void unmarked_files_listed();
     void receipt_buttons_wait_for_the_run_end();
+    void incomplete_installation_is_not_stored();
 
 private:
+    // A window whose run pauses after each file, as the program's does.
+    void use_paced_window()
+    {
+        window_ = std::make_unique<MainWindow>();
+        window_->show();
+    }
     QStringList make_files(const QStringList& names);
     void fill_fields(const QString& course = QStringLiteral("CS11"), const QString& lecturer = QStringLiteral("Dr. M"));
     void queue(const QStringList& paths);
@@ -144,7 +151,8 @@ void TestGradingRun::init()
 {
     files_ = std::make_unique<QTemporaryDir>();
     db_ = std::make_unique<TempDatabase>();
-    window_ = std::make_unique<MainWindow>();
+    // No pause after each file: these tests watch what a run does, not how fast rows appear.
+    window_ = std::make_unique<MainWindow>(0);
     window_->show();
     FileDialogs::clear_answers();
 }
@@ -579,6 +587,7 @@ void TestGradingRun::closing_during_run_data()
 void TestGradingRun::closing_during_run()
 {
     QFETCH(bool, delete_window);
+    use_paced_window();  // the run is still going when the window closes
     const QStringList paths = make_files(
         {QStringLiteral("s1.txt"), QStringLiteral("s2.txt"), QStringLiteral("s3.txt"), QStringLiteral("s4.txt")});
     queue(paths);
@@ -806,6 +815,7 @@ void TestGradingRun::closing_refused_keeps_the_run()
 // answering, keeps every result, and stores them all once the lock is gone and "Retry" is chosen.
 void TestGradingRun::locked_database_during_run()
 {
+    use_paced_window();  // the window must answer between results
     const QStringList paths =
         make_files({QStringLiteral("k1.txt"), QStringLiteral("k2.txt"), QStringLiteral("k3.txt")});
     queue(paths);
@@ -934,6 +944,33 @@ void TestGradingRun::receipt_buttons_wait_for_the_run_end()
     FileDialogs::queue_answer(QString());
     QTest::mouseClick(table->cellWidget(1, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt")), Qt::LeftButton);
     QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Save Receipt"));
+}
+
+// A file the program could not read for want of a part of itself is no mark for the student: its
+// row says so, nothing is stored for it (what was stored stays), and no save is said to have failed.
+void TestGradingRun::incomplete_installation_is_not_stored()
+{
+    MainWindow& w = *window_;
+    GradingResult earlier;
+    earlier.grade = 64;
+    earlier.course_code = QStringLiteral("CS11");
+    run_of(w)->add_result({SubmissionInput::of_file(QStringLiteral("/c/s1.pdf")), earlier});
+
+    const QString reason = QStringLiteral("the program is not installed completely: its PDF reader is missing");
+    GradingResult broken;
+    broken.outcome = GradingResult::Outcome::NotInstalled;
+    broken.course_code = QStringLiteral("CS11");
+    broken.feedback = QStringLiteral("Error: ") + reason;
+    broken.breakdown = {BreakdownEntry::failure(reason)};
+    run_of(w)->add_result({SubmissionInput::of_file(QStringLiteral("/c/s1.pdf")), broken});
+
+    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 2)->text(),
+             QStringLiteral("Could not be marked: ") + reason);
+    const QVector<Record> records = stored_records(db_->path());
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().grade, 64);
+    QVERIFY(!run_of(w)->has_unsaved());
+    QCOMPARE(run_of(w)->unsaved_results_message(), QString());
 }
 
 QTEST_MAIN(TestGradingRun)

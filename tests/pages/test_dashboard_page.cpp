@@ -85,7 +85,7 @@ void TestDashboardPage::initTestCase()
 void TestDashboardPage::init()
 {
     db_ = std::make_unique<TempDatabase>();
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(0);  // no pause after each file: rows need not arrive one by one here
     FileDialogs::clear_answers();
 }
 

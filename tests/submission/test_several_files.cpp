@@ -1,0 +1,65 @@
+#include "submission/several_files.h"
+
+#include <QTest>
+
+namespace {
+
+MarkedBatch batch_of(const QStringList& students)
+{
+    MarkedBatch batch;
+    for (const QString& student : students) {
+        MarkedSubmission marked;
+        marked.input.student = student;
+        batch.append(marked);
+    }
+    return batch;
+}
+
+}  // namespace
+
+// A student with several files has one result that counts, the last in batch order.
+class TestSeveralFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void counting_data()
+    {
+        QTest::addColumn<QStringList>("students");
+        QTest::addColumn<QVector<int>>("counting");
+        QTest::addColumn<QStringList>("several");
+        QTest::addRow("none") << QStringList() << QVector<int>() << QStringList();
+        QTest::addRow("one file each") << QStringList{QStringLiteral("a"), QStringLiteral("b")} << QVector<int>{0, 1}
+                                       << QStringList();
+        QTest::addRow("the last counts, in first-file order")
+            << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a"),
+                           QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}
+            << QVector<int>{5, 4, 3} << QStringList{QStringLiteral("a:0,2,5"), QStringLiteral("b:1,4")};
+        QTest::addRow("keys differ by case")
+            << QStringList{QStringLiteral("S1"), QStringLiteral("s1")} << QVector<int>{0, 1} << QStringList();
+    }
+    void counting()
+    {
+        QFETCH(QStringList, students);
+        QFETCH(QVector<int>, counting);
+        QFETCH(QStringList, several);
+        const MarkedBatch batch = batch_of(students);
+        QCOMPARE(counting_files(batch), counting);
+        QStringList found;
+        for (const SeveralFiles& s : students_with_several_files(batch)) {
+            QStringList files;
+            for (const int i : s.files)
+                files.append(QString::number(i));
+            found.append(s.student + QLatin1Char(':') + files.join(QLatin1Char(',')));
+        }
+        QCOMPARE(found, several);
+        // The inputs alone give the same students.
+        QVector<SubmissionInput> inputs;
+        for (const MarkedSubmission& m : batch)
+            inputs.append(m.input);
+        QCOMPARE(students_with_several_files(inputs).size(), several.size());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSeveralFiles)
+#include "test_several_files.moc"
