@@ -121,9 +121,9 @@ std::exception_ptr failure_of(void (*check)())
 
 void check_facilities()
 {
-    // Starting the PDF reader's helper takes longest, so its check runs on a thread of its own
-    // while the others run here. The helper it starts ends with that thread: the window marks on
-    // threads of its own, and would otherwise keep an idle helper for the whole session.
+    // The PDF check runs on a thread of its own so that the helper it starts ends with that thread
+    // rather than idling beside the window for the whole session (the window marks on threads of
+    // its own). The other two checks run here meanwhile.
     std::exception_ptr reading;
     std::thread reader([&reading] { reading = failure_of(check_pdf_reading); });
     const std::exception_ptr docx = failure_of(check_docx);
