@@ -240,6 +240,8 @@ GradingResult AssignmentGrader::_analyze_pdf() const
         if (evidence)
             result.evidence = EvidenceCollector::pdf(words_per_page);
         return result;
+    } catch (const PdfReaderNotInstalled& e) {
+        return not_marked(GradingResult::Outcome::NotInstalled, e.text, evidence);
     } catch (const Failure& e) {
         return not_marked(GradingResult::Outcome::NotMarked, e.text, evidence);
     } catch (const std::exception& e) {

@@ -219,8 +219,15 @@ int main(int argc, char** argv)
     // poppler-qt5 drops its global state (fonts found, encodings) whenever its last document closes,
     // and sets it up again for the next: one document open for good keeps it for every file.
     const std::unique_ptr<Poppler::Document> keeps_poppler_ready(Poppler::Document::loadFromData(tiny_pdf()));
+    if (!keeps_poppler_ready) {
+        // Then no file can be read: the marker hears it once, as a fault of the installation.
+        const QByteArray message = QByteArrayLiteral("poppler cannot load a PDF");
+        send_frame(Kind::LAST_WORDS, std::uint32_t(message.size()), message.constData(), size_t(message.size()));
+        return 1;
+    }
     prepare_out_of_memory_frame();
     limit_memory(memory_mb);
+    send_frame(Kind::READY, pdf_helper::PROTOCOL);
 
     Request request{};
     int fd = -1;

@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,15 @@ using pdf_helper::Kind;
 
 const QString TIME_LIMIT = QStringLiteral("The PDF could not be read within the time limit");
 const QString STOPPED = QStringLiteral("Reading the PDF was stopped");
+
+// How long a new helper may take to be ready: it loads poppler and one PDF, tens of milliseconds;
+// far more means what was started is not the helper, or is stuck.
+constexpr std::chrono::seconds START_TIME{10};
+// How long a helper that has closed its end before it was ready may take to exit, so that its exit
+// status says why.
+constexpr std::chrono::seconds EXIT_TIME{1};
+// The most of its reason a helper that cannot start may give.
+constexpr std::uint32_t MAX_REASON = 4096;
 
 // One owner of a file descriptor.
 class FileDescriptor
@@ -78,6 +88,11 @@ struct SpawnActions {
     posix_spawn_file_actions_t actions;
 };
 
+// Which helper set_helper_path() chose; bumped by each call, so running helpers are replaced.
+std::mutex choice_mutex;
+QString chosen_helper;
+std::atomic<unsigned> choice_generation{0};
+
 // Helpers alive now, for abort_all. A pid leaves the set before it is reaped, so a kill can only
 // reach our own child (at worst a zombie), never a process that has reused the number.
 std::mutex live_mutex;
@@ -111,8 +126,8 @@ FileDescriptor open_submission(const QString& path)
 
 enum class Got { ALL, CLOSED, LATE };
 
-// Reads exactly `size` bytes before `deadline`.
-Got read_exact(int fd, void* into, size_t size, Clock::time_point deadline)
+// Reads exactly `size` bytes before `deadline`; `received` counts those that came.
+Got read_exact(int fd, void* into, size_t size, Clock::time_point deadline, size_t* received = nullptr)
 {
     char* p = static_cast<char*>(into);
     while (size > 0) {
@@ -132,17 +147,64 @@ Got read_exact(int fd, void* into, size_t size, Clock::time_point deadline)
             return Got::CLOSED;
         p += n;
         size -= size_t(n);
+        if (received)
+            *received += size_t(n);
     }
     return Got::ALL;
+}
+
+// Errors of starting a program that lie with the program file: a missing, unreadable, non-executable
+// or foreign file. The others (out of processes, memory, descriptors) are the system's, for now.
+bool is_installation_error(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case EACCES:
+    case EPERM:
+    case ENOEXEC:
+    case ELIBBAD:
+    case ELOOP:
+    case EISDIR:
+    case ETXTBSY:
+    case ENAMETOOLONG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString missing_helper()
+{
+    return QStringLiteral("the PDF reader ") + QLatin1String(pdf_helper::EXECUTABLE) + QStringLiteral(" is missing");
+}
+
+// Waits until `pid` has exited, or until `until`.
+void await_exit(pid_t pid, Clock::time_point until)
+{
+    const FileDescriptor process(int(::syscall(SYS_pidfd_open, pid, 0)));
+    if (process.get() < 0)
+        return;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return;
+        pollfd exited{process.get(), POLLIN, 0};
+        const int ready = ::poll(&exited, 1, int(std::min<long long>(left, 1000)));
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return;
+    }
 }
 
 // One running brinmoor-pdf-text, owned by the thread that started it.
 class Helper
 {
 public:
-    Helper(const QString& executable, int memory_mb)
+    Helper(const QString& executable, int memory_mb, unsigned choice)
         : memory_mb(memory_mb)
         , generation(abort_generation.load())
+        , choice(choice)
+        , executable_(executable)
     {
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
@@ -164,9 +226,61 @@ public:
                         const_cast<char*>(memory.constData()),  nullptr};
         const std::lock_guard<std::mutex> lock(live_mutex);
         const int error = ::posix_spawn(&pid_, program.constData(), &spawn.actions, nullptr, argv, environ);
+        if (error == ENOENT)
+            throw PdfReaderNotInstalled(missing_helper());
+        if (is_installation_error(error))
+            throw PdfReaderNotInstalled(QStringLiteral("the PDF reader ") + executable +
+                                        QStringLiteral(" cannot be run (") + qt_error_string(error) + QLatin1Char(')'));
         if (error != 0)
             throw PdfError(QStringLiteral("The PDF text reader could not be started: ") + qt_error_string(error));
         live_helpers.insert(pid_);
+    }
+
+    // Waits for the helper to say it is ready. Anything else is the installation's fault, not a
+    // file's: no file has been handed over yet.
+    void wait_until_ready()
+    {
+        const Clock::time_point deadline = Clock::now() + START_TIME;
+        Frame frame{};
+        size_t received = 0;
+        Got got = read_exact(channel_.get(), &frame, sizeof frame, deadline, &received);
+        if (got == Got::ALL && frame.kind == Kind::READY && frame.length == pdf_helper::PROTOCOL)
+            return;
+        QString problem = QStringLiteral("the PDF reader ") + executable_;
+        if (got == Got::ALL && frame.kind == Kind::READY) {
+            problem += QStringLiteral(" is from another version of the program (its protocol is ") +
+                       QString::number(frame.length) + QStringLiteral(", this program's ") +
+                       QString::number(pdf_helper::PROTOCOL) + QLatin1Char(')');
+        } else if (got == Got::ALL && frame.kind == Kind::LAST_WORDS && frame.length <= MAX_REASON) {
+            QByteArray reason(int(frame.length), Qt::Uninitialized);
+            got = read_exact(channel_.get(), reason.data(), frame.length, deadline);
+            problem += got == Got::ALL ? QStringLiteral(" does not work: ") + QString::fromUtf8(reason)
+                                       : QStringLiteral(" stopped before it was ready");
+        } else if (got == Got::ALL || received > 0) {
+            problem += QStringLiteral(" is not the one this program needs: it does not answer as the reader does");
+        } else if (got == Got::LATE) {
+            problem += QStringLiteral(" was not ready within ") + QString::number(START_TIME.count()) +
+                       QStringLiteral(" seconds");
+        } else {
+            // It closed its end without a word: once it has exited, its status says why.
+            const int status = stop(Clock::now() + EXIT_TIME);
+            if (abort_generation.load() != generation)
+                throw PdfError(STOPPED);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 127)  // the dynamic loader's status
+                problem += QStringLiteral(" cannot start: a library it needs is missing or broken (exit status 127)");
+            else if (WIFEXITED(status))
+                problem += QStringLiteral(" stopped before it was ready (exit status ") +
+                           QString::number(WEXITSTATUS(status)) + QLatin1Char(')');
+            else if (WIFSIGNALED(status))
+                problem += QStringLiteral(" stopped before it was ready (signal ") + QString::number(WTERMSIG(status)) +
+                           QLatin1Char(')');
+            else
+                problem += QStringLiteral(" stopped before it was ready");
+        }
+        stop();
+        if (abort_generation.load() != generation)
+            throw PdfError(STOPPED);
+        throw PdfReaderNotInstalled(problem);
     }
 
     ~Helper() { stop(); }
@@ -198,8 +312,9 @@ public:
     int channel() const { return channel_.get(); }
     bool ours() const { return owner_ == ::getpid(); }
 
-    // Kills and reaps the helper; its wait status, or -1 when it was already gone.
-    int stop()
+    // Kills and reaps the helper, after letting it exit by itself until `exit_by`; its wait
+    // status, or -1 when it was already gone.
+    int stop(Clock::time_point exit_by = Clock::time_point::min())
     {
         // In a child forked from the owner the helper is the owner's: leave it be.
         if (pid_ <= 0 || owner_ != ::getpid())
@@ -208,6 +323,8 @@ public:
             const std::lock_guard<std::mutex> lock(live_mutex);
             live_helpers.erase(pid_);
         }
+        if (exit_by > Clock::now())
+            await_exit(pid_, exit_by);
         ::kill(pid_, SIGKILL);
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -218,8 +335,10 @@ public:
 
     const int memory_mb;
     const unsigned generation;  // abort_all calls before this helper started
+    const unsigned choice;      // set_helper_path calls before this helper started
 
 private:
+    const QString executable_;
     FileDescriptor channel_;
     pid_t pid_ = -1;
     const pid_t owner_ = ::getpid();
@@ -230,16 +349,19 @@ thread_local std::unique_ptr<Helper> thread_helper;
 Helper& running_helper(int memory_mb)
 {
     // A helper started before abort_all is dead or about to be: a new one, rather than a file lost to it.
-    if (thread_helper && (thread_helper->memory_mb != memory_mb ||
-                          thread_helper->generation != abort_generation.load() || !thread_helper->ours()))
+    if (thread_helper &&
+        (thread_helper->memory_mb != memory_mb || thread_helper->generation != abort_generation.load() ||
+         thread_helper->choice != choice_generation.load() || !thread_helper->ours()))
         thread_helper.reset();
     if (!thread_helper) {
+        const unsigned choice = choice_generation.load();
         const QString executable = PdfTextExtractor::helper_path();
         if (executable.isEmpty())
-            throw PdfError(QStringLiteral("The PDF text reader (") + QLatin1String(pdf_helper::EXECUTABLE) +
-                           QStringLiteral(") was found neither beside the program nor in ") +
-                           QStringLiteral(BRINMOOR_PDF_HELPER_DIR));
-        thread_helper = std::make_unique<Helper>(executable, memory_mb);
+            throw PdfReaderNotInstalled(missing_helper());
+        // Owned before it is waited for: a helper that fails its start is reaped on the way out.
+        auto helper = std::make_unique<Helper>(executable, memory_mb, choice);
+        helper->wait_until_ready();
+        thread_helper = std::move(helper);
     }
     return *thread_helper;
 }
@@ -277,6 +399,11 @@ PdfTextExtractor::PdfTextExtractor(const QString& path, const Limits& limits)
 
 QString PdfTextExtractor::helper_path()
 {
+    {
+        const std::lock_guard<std::mutex> lock(choice_mutex);
+        if (!chosen_helper.isEmpty())
+            return chosen_helper;
+    }
     static const QString path = [] {
         const QString name = QLatin1String(pdf_helper::EXECUTABLE);
         const QFileInfo exe(QStringLiteral("/proc/self/exe"));
@@ -294,6 +421,13 @@ QString PdfTextExtractor::helper_path()
         return QString();
     }();
     return path;
+}
+
+void PdfTextExtractor::set_helper_path(const QString& path)
+{
+    const std::lock_guard<std::mutex> lock(choice_mutex);
+    chosen_helper = path;
+    choice_generation.fetch_add(1);
 }
 
 void PdfTextExtractor::abort_all()

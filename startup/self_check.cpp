@@ -5,9 +5,12 @@
 #include "logging/log.h"
 #include "reports/pdf_writer_check.h"
 
-#include <poppler-qt5.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
-#include <memory>
+#include <cerrno>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -48,13 +51,50 @@ void check_docx()
         missing(QStringLiteral("libzip and libxml2 read a DOCX document wrongly"));
 }
 
+// A file in memory that only this process sees, named by a path as a submission is: start-up needs
+// no writable temporary folder.
+class MemoryFile
+{
+public:
+    MemoryFile()
+        : fd_(::memfd_create("brinmoor-check.pdf", MFD_CLOEXEC))
+    {
+    }
+    ~MemoryFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    // False when the file cannot be made or written (errno says why).
+    bool write(const QByteArray& bytes) const
+    {
+        return fd_ >= 0 && ::write(fd_, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    }
+    QString path() const { return QStringLiteral("/proc/self/fd/") + QString::number(fd_); }
+
+private:
+    const int fd_;
+};
+
 void check_pdf_reading()
 {
-    const std::unique_ptr<Poppler::Document> document(Poppler::Document::loadFromData(tiny_pdf()));
-    if (!document || document->isLocked() || document->numPages() != 1)
-        missing(QStringLiteral("poppler cannot load a PDF"));
-    const std::unique_ptr<Poppler::Page> page(document->page(0));
-    if (!page || !page->text(QRectF()).contains(QLatin1String("ok")))
+    // Through the extractor, so the check covers the helper process, its lookup and poppler in it
+    // as marking uses them.
+    const MemoryFile file;
+    if (!file.write(tiny_pdf()))
+        missing(QStringLiteral("the start-up check cannot make its test PDF: ") + qt_error_string(errno));
+    QString text;
+    try {
+        PdfTextExtractor(file.path()).read([&text](const QString& page) { text += page; });
+    } catch (const PdfReaderNotInstalled& error) {
+        throw MissingFacility(error.problem, MissingFacility::Remedy::ReinstallProgram);
+    } catch (const PdfError& error) {
+        missing(QStringLiteral("poppler cannot read a PDF: ") + error.text);
+    }
+    if (!text.contains(QLatin1String("ok")))
         missing(QStringLiteral("poppler cannot extract the text of a PDF"));
 }
 
@@ -67,25 +107,52 @@ void check_pdf_writing()
     }
 }
 
+std::exception_ptr failure_of(void (*check)())
+{
+    try {
+        check();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void check_facilities()
 {
-    check_docx();
-    check_pdf_reading();
-    check_pdf_writing();
+    // The PDF check runs on a thread of its own so that the helper it starts ends with that thread
+    // rather than idling beside the window for the whole session (the window marks on threads of
+    // its own). The other two checks run here meanwhile.
+    std::exception_ptr reading;
+    std::thread reader([&reading] { reading = failure_of(check_pdf_reading); });
+    const std::exception_ptr docx = failure_of(check_docx);
+    const std::exception_ptr writing = failure_of(check_pdf_writing);
+    reader.join();
+    for (const std::exception_ptr& failure : {docx, reading, writing}) {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 }
 
 QString facility_packages()
 {
+    // The programs link libzip, libxml2 and libhpdf; the PDF reader's helper links poppler.
     return QStringLiteral("libzip4 libxml2 libpoppler-qt5-1 libhpdf-2.3.0");
 }
 
-void log_missing_facility(const QString& reason)
+void log_missing_facility(const QString& reason, MissingFacility::Remedy remedy)
 {
+    if (remedy == MissingFacility::Remedy::ReinstallProgram) {
+        log_line(QStringLiteral("The program is not installed completely."));
+        log_line(QStringLiteral("Error: ") + reason);
+        log_line(QStringLiteral("Reinstall it with: apt-get install --reinstall ") +
+                 QLatin1String(PdfReaderNotInstalled::PACKAGE));
+        return;
+    }
     log_line(QStringLiteral("Missing dependencies needed for offline grading and PDF generation."));
-    log_line(QStringLiteral("Error: %1").arg(reason));
-    log_line(QStringLiteral("Install them with: apt-get install %1").arg(facility_packages()));
+    log_line(QStringLiteral("Error: ") + reason);
+    log_line(QStringLiteral("Install them with: apt-get install ") + facility_packages());
 }
 
 bool facilities_ready()
@@ -93,7 +160,7 @@ bool facilities_ready()
     try {
         check_facilities();
     } catch (const MissingFacility& error) {
-        log_missing_facility(error.text);
+        log_missing_facility(error.text, error.remedy);
         return false;
     }
     return true;

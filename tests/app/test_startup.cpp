@@ -22,6 +22,8 @@ private slots:
     void init_db_logs_and_creates_table();
     void program_starts_with_fusion_and_its_data_folder();
     void program_exits_when_the_self_check_fails();
+    void program_refuses_a_broken_pdf_reader_data();
+    void program_refuses_a_broken_pdf_reader();
 
 private:
     QTemporaryDir home_;
@@ -82,8 +84,10 @@ struct Started {
     QString err;
 };
 
-// The real window program, offscreen, with `variables` added to its environment.
-Started start_program(const QString& data_home, const QStringList& variables)
+// The real window program (or a copy of it at `program`), offscreen, with `variables` added to its
+// environment.
+Started start_program(const QString& data_home, const QStringList& variables,
+                      const QString& program = QStringLiteral(BRINMOOR_GRADING_EXE))
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -92,7 +96,7 @@ Started start_program(const QString& data_home, const QStringList& variables)
     for (const QString& variable : variables)
         environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(BRINMOOR_GRADING_EXE), QStringList());
+    process.start(program, QStringList());
     Started started;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return started;
@@ -126,6 +130,51 @@ void TestStartup::program_exits_when_the_self_check_fails()
                                          "Error: poppler cannot load a PDF\n"
                                          "Install them with: apt-get install libzip4 libxml2 libpoppler-qt5-1 "
                                          "libhpdf-2.3.0\n"));
+}
+
+// A copy of the program in a folder of its own, beside no PDF reader or a broken one: start-up
+// stops, names the part and the package to reinstall.
+void TestStartup::program_refuses_a_broken_pdf_reader_data()
+{
+    QTest::addColumn<QByteArray>("reader");  // the file beside the program, none when empty
+    QTest::addColumn<QString>("problem");    // "{folder}" stands for the folder of the copy
+    QTest::addRow("missing") << QByteArray() << "the PDF reader brinmoor-pdf-text is missing";
+    QTest::addRow("not the reader") << QByteArray("#!/bin/sh\necho 'this is not a PDF reader'\n")
+                                    << "the PDF reader {folder}/brinmoor-pdf-text is not the one this program needs: "
+                                       "it does not answer as the reader does";
+    QTest::addRow("stops at once") << QByteArray("#!/bin/sh\nexit 3\n")
+                                   << "the PDF reader {folder}/brinmoor-pdf-text stopped before it was ready (exit "
+                                      "status 3)";
+}
+
+void TestStartup::program_refuses_a_broken_pdf_reader()
+{
+    QFETCH(QByteArray, reader);
+    QFETCH(QString, problem);
+    const QTemporaryDir folder;
+    const QString canonical = QFileInfo(folder.path()).canonicalFilePath();
+    const QString copy = folder.filePath(QStringLiteral("brinmoor-grading"));
+    QVERIFY(QFile::copy(QStringLiteral(BRINMOOR_GRADING_EXE), copy));
+    if (reader.isEmpty()) {
+        // The program would find a reader installed on this machine.
+        for (const QString& installed :
+             {QStringLiteral(BRINMOOR_PDF_HELPER_DIR), canonical + QStringLiteral("/../libexec/brinmoor-grading")}) {
+            if (QFileInfo(installed + QStringLiteral("/brinmoor-pdf-text")).isExecutable())
+                QSKIP("the PDF reader is installed on this machine");
+        }
+    } else {
+        QFile file(folder.filePath(QStringLiteral("brinmoor-pdf-text")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(reader), qint64(reader.size()));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    const Started started =
+        start_program(home_.filePath(QStringLiteral("reader")), {QStringLiteral("BRINMOOR_STARTUP_REPORT=1")}, copy);
+    QCOMPARE(started.exit_code, 1);
+    QCOMPARE(started.out, QStringLiteral("The program is not installed completely.\nError: ") +
+                              QString(problem).replace(QLatin1String("{folder}"), canonical) +
+                              QStringLiteral("\nReinstall it with: apt-get install --reinstall brinmoor-grading\n"));
 }
 
 QTEST_APPLESS_MAIN(TestStartup)

@@ -2,6 +2,7 @@
 
 #include "grading/assignment_grader.h"
 #include "grading/docx_reader.h"
+#include "grading/pdf_text_extractor.h"
 #include "support/breakdown_entries.h"
 
 #include <QDir>
@@ -105,6 +106,7 @@ private slots:
     void pdf_rule();
     void pdf_failures_data();
     void pdf_failures();
+    void pdf_reader_not_installed();
     void pdf_page_cap_data();
     void pdf_page_cap();
     void word_processor_files_data();
@@ -546,9 +548,34 @@ void TestAssignmentGrader::pdf_failures()
     QFETCH(QString, message);
     const GradingResult result = AssignmentGrader(path).analyze();
     QCOMPARE(result.grade, 0);
+    QCOMPARE(result.outcome, GradingResult::Outcome::NotMarked);
     QCOMPARE(result.feedback, QStringLiteral("Error: ") + message);
     // The reason reaches the database record and the receipt, as for a failed DOCX.
     QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0|") + message});
+}
+
+// Without its PDF reader the program cannot read a sound PDF: the result says the program, not the
+// file, is at fault. A DOCX is marked as ever.
+void TestAssignmentGrader::pdf_reader_not_installed()
+{
+    const QString pdf = write_file(QStringLiteral("S8.pdf"), build_pdf({QStringLiteral("sound words")}));
+    const QString docx = write_docx(good(QStringLiteral("sound words")), QStringLiteral("S9.docx"));
+    PdfTextExtractor::set_helper_path(dir_.filePath(QStringLiteral("nowhere/brinmoor-pdf-text")));
+    const GradingResult result = AssignmentGrader(pdf).analyze();
+    const GradingResult docx_result = AssignmentGrader(docx).analyze();
+    PdfTextExtractor::set_helper_path(QString());
+
+    const QString reason = QStringLiteral("The program is not installed completely: the PDF reader brinmoor-pdf-text "
+                                          "is missing (reinstall the brinmoor-grading package)");
+    QCOMPARE(result.outcome, GradingResult::Outcome::NotInstalled);
+    QVERIFY(!result.marked());
+    QCOMPARE(result.grade, 0);
+    QCOMPARE(result.feedback, QStringLiteral("Error: ") + reason);
+    QCOMPARE(result.breakdown, Breakdown{BreakdownEntry::failure(reason)});
+    QCOMPARE(result.evidence.kind, Evidence::Kind::Failure);
+    QCOMPARE(result.evidence.reason, reason);
+    QCOMPARE(docx_result.outcome, GradingResult::Outcome::Marked);
+    QCOMPARE(AssignmentGrader(pdf).analyze().outcome, GradingResult::Outcome::Marked);
 }
 
 // A longer submission is marked on its first 2000 pages, and its result says so.

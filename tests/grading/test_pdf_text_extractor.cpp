@@ -1,6 +1,7 @@
 #include "docx_builder.h"
 #include "pdf_builder.h"
 
+#include "grading/pdf_helper_protocol.h"
 #include "grading/pdf_text_extractor.h"
 #include "text/words.h"
 
@@ -27,7 +28,10 @@ namespace {
 
 const QString TIME_LIMIT = QStringLiteral("The PDF could not be read within the time limit");
 
-// The message of the PdfError that reading `path` throws, or "no error".
+const QString NOT_INSTALLED = QStringLiteral("not installed: ");
+
+// The message of the PdfError that reading `path` throws, NOT_INSTALLED and the message of a
+// PdfReaderNotInstalled, or "no error".
 QString failure_of(const QString& path, const PdfLimits& limits = PdfLimits(), int* pages = nullptr)
 {
     try {
@@ -37,8 +41,23 @@ QString failure_of(const QString& path, const PdfLimits& limits = PdfLimits(), i
         });
     } catch (const PdfError& e) {
         return e.text;
+    } catch (const PdfReaderNotInstalled& e) {
+        return NOT_INSTALLED + e.text;
     }
     return QStringLiteral("no error");
+}
+
+QString not_installed(const QString& problem)
+{
+    return NOT_INSTALLED + QStringLiteral("The program is not installed completely: ") + problem +
+           QStringLiteral(" (reinstall the brinmoor-grading package)");
+}
+
+// The 8 bytes of a frame as the helper writes it.
+QByteArray frame(pdf_helper::Kind kind, std::uint32_t length)
+{
+    const pdf_helper::Frame f{kind, length};
+    return QByteArray(reinterpret_cast<const char*>(&f), sizeof f);
 }
 
 }  // namespace
@@ -58,8 +77,11 @@ private slots:
     void page_cap_data();
     void page_cap();
     void killed_helper_restarts();
+    void broken_helpers_data();
+    void broken_helpers();
     void helper_missing();
     void threads_read_alike();
+    void cleanup();
 
 private:
     QString write(const QString& name, const QByteArray& bytes)
@@ -67,6 +89,15 @@ private:
         const QString path = dir_.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+    // A file of `bytes` that only its owner may read and write, and run when `executable`.
+    QString program(const QString& name, const QByteArray& bytes, bool executable = true)
+    {
+        const QString path = write(name, bytes);
+        const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (path.isEmpty() || !QFile::setPermissions(path, executable ? owner | QFileDevice::ExeOwner : owner))
             return QString();
         return path;
     }
@@ -257,16 +288,123 @@ void TestPdfTextExtractor::killed_helper_restarts()
     QCOMPARE(text, QStringLiteral("next one"));
 }
 
+void TestPdfTextExtractor::cleanup()
+{
+    PdfTextExtractor::set_helper_path(QString());
+}
+
+// What runs as the helper is missing, cannot be run, is not the helper, or stops before it is
+// ready: an installation error for every PDF, however sound. Once ready, a helper that dies on a
+// file has died on that file.
+void TestPdfTextExtractor::broken_helpers_data()
+{
+    QTest::addColumn<QString>("helper");
+    QTest::addColumn<QString>("message");
+    const QString missing = dir_.filePath(QStringLiteral("nowhere/brinmoor-pdf-text"));
+    QTest::addRow("missing") << missing << not_installed(QStringLiteral("the PDF reader brinmoor-pdf-text is missing"));
+
+    QFile real(PdfTextExtractor::helper_path());
+    QVERIFY(real.open(QIODevice::ReadOnly));
+    const QString not_executable = program(QStringLiteral("helper-0600"), real.readAll(), false);
+    QTest::addRow("not executable") << not_executable
+                                    << not_installed(QStringLiteral("the PDF reader ") + not_executable +
+                                                     QStringLiteral(" cannot be run (Permission denied)"));
+    const QString not_a_program = program(QStringLiteral("text"), "this is a text file\n");
+    QTest::addRow("not a program") << not_a_program
+                                   << not_installed(QStringLiteral("the PDF reader ") + not_a_program +
+                                                    QStringLiteral(" cannot be run (Exec format error)"));
+    QTest::addRow("a folder") << dir_.path()
+                              << not_installed(QStringLiteral("the PDF reader ") + dir_.path() +
+                                               QStringLiteral(" cannot be run (Permission denied)"));
+    QTest::addRow("/bin/true") << "/bin/true"
+                               << not_installed(QStringLiteral(
+                                      "the PDF reader /bin/true stopped before it was ready (exit status 0)"));
+
+    const QString garbage = program(QStringLiteral("garbage"), "#!/bin/sh\necho 'this is not a PDF reader'\n");
+    QTest::addRow("prints garbage") << garbage
+                                    << not_installed(QStringLiteral("the PDF reader ") + garbage +
+                                                     QStringLiteral(" is not the one this program needs: it does not "
+                                                                    "answer as the reader does"));
+    const QString few_bytes = program(QStringLiteral("few-bytes"), "#!/bin/sh\nprintf ok\n");
+    QTest::addRow("prints a few bytes") << few_bytes
+                                        << not_installed(QStringLiteral("the PDF reader ") + few_bytes +
+                                                         QStringLiteral(" is not the one this program needs: it does "
+                                                                        "not answer as the reader does"));
+    const QString exits = program(QStringLiteral("exits"), "#!/bin/sh\nexit 3\n");
+    QTest::addRow("exits at once") << exits
+                                   << not_installed(QStringLiteral("the PDF reader ") + exits +
+                                                    QStringLiteral(" stopped before it was ready (exit status 3)"));
+    const QString killed = program(QStringLiteral("killed"), "#!/bin/sh\nkill -s TERM $$\n");
+    QTest::addRow("killed at once") << killed
+                                    << not_installed(QStringLiteral("the PDF reader ") + killed +
+                                                     QStringLiteral(" stopped before it was ready (signal 15)"));
+    // The dynamic loader's status when a library is missing.
+    const QString no_library = program(QStringLiteral("no-library"), "#!/bin/sh\nexit 127\n");
+    QTest::addRow("a library missing") << no_library
+                                       << not_installed(QStringLiteral("the PDF reader ") + no_library +
+                                                        QStringLiteral(" cannot start: a library it needs is missing "
+                                                                       "or broken (exit status 127)"));
+
+    // Shell scripts that say exactly the bytes in a file.
+    const auto saying = [this](const QString& name, const QByteArray& bytes) {
+        const QString said = write(name + QStringLiteral(".bin"), bytes);
+        return program(name, "#!/bin/sh\nexec cat '" + QFile::encodeName(said) + "'\n");
+    };
+    const QString other_version = saying(QStringLiteral("other-version"), frame(pdf_helper::Kind::READY, 99));
+    QTest::addRow("another version") << other_version
+                                     << not_installed(QStringLiteral("the PDF reader ") + other_version +
+                                                      QStringLiteral(" is from another version of the program (its "
+                                                                     "protocol is 99, this program's 1)"));
+    const QByteArray reason = "poppler cannot load a PDF";
+    const QString gives_up =
+        saying(QStringLiteral("gives-up"), frame(pdf_helper::Kind::LAST_WORDS, std::uint32_t(reason.size())) + reason);
+    QTest::addRow("says why it cannot") << gives_up
+                                        << not_installed(QStringLiteral("the PDF reader ") + gives_up +
+                                                         QStringLiteral(" does not work: poppler cannot load a PDF"));
+    const QString page_first = saying(QStringLiteral("page-first"), frame(pdf_helper::Kind::PAGE_COUNT, 1));
+    QTest::addRow("pages before it is ready")
+        << page_first
+        << not_installed(QStringLiteral("the PDF reader ") + page_first +
+                         QStringLiteral(" is not the one this program needs: it does not answer as the reader does"));
+
+    // Ready, then dead on the file it was handed: the file's failure, as for a crash in poppler.
+    const QString ready = write(QStringLiteral("ready.bin"), frame(pdf_helper::Kind::READY, pdf_helper::PROTOCOL));
+    const QString dies_on_file =
+        program(QStringLiteral("dies-on-file"),
+                "#!/bin/sh\ncat '" + QFile::encodeName(ready) + "'\nhead -c 8 >/dev/null\nkill -s TERM $$\n");
+    QTest::addRow("dies on the file once ready")
+        << dies_on_file << "The PDF could not be read: the PDF text reader crashed on it (signal 15)";
+}
+
+void TestPdfTextExtractor::broken_helpers()
+{
+    QFETCH(QString, helper);
+    QFETCH(QString, message);
+    QVERIFY(!helper.isEmpty());
+    const QString pdf = write(QStringLiteral("sound.pdf"), build_pdf({QStringLiteral("sound")}));
+    PdfTextExtractor::set_helper_path(helper);
+    QCOMPARE(PdfTextExtractor::helper_path(), helper);
+    int pages = 0;
+    QCOMPARE(failure_of(pdf, PdfLimits(), &pages), message);
+    QCOMPARE(pages, 0);
+    // The next file tries again rather than keeping a broken helper.
+    QCOMPARE(failure_of(pdf), message);
+
+    // The usual helper again, before this thread's next file.
+    PdfTextExtractor::set_helper_path(QString());
+    QString text;
+    PdfTextExtractor(pdf).read([&text](const QString& page) { text += page; });
+    QCOMPARE(text, QStringLiteral("sound"));
+}
+
 // A copy of this program in a folder without the helper: marking a PDF fails and names what is missing.
 void TestPdfTextExtractor::helper_missing()
 {
-    const QString missing = QStringLiteral("The PDF text reader (brinmoor-pdf-text) was found neither beside the "
-                                           "program nor in ");
     if (qEnvironmentVariableIsSet("BRINMOOR_TEST_WITHOUT_HELPER")) {
         if (!PdfTextExtractor::helper_path().isEmpty())
             QSKIP("the helper is installed on this machine");
-        const QString message = failure_of(write(QStringLiteral("c.pdf"), build_pdf({QStringLiteral("x")})));
-        QVERIFY2(message.startsWith(missing), qPrintable(message));
+        QCOMPARE(failure_of(write(QStringLiteral("c.pdf"), build_pdf({QStringLiteral("x")}))),
+                 not_installed(QStringLiteral("the PDF reader brinmoor-pdf-text is missing")));
         return;
     }
     QTemporaryDir alone;
