@@ -75,6 +75,7 @@ private slots:
     void jobs_do_not_change_output();
     void table();
     void folder_is_expanded();
+    void incomplete_installation_has_its_own_status();
     void pdfs_on_many_threads();
     void write_failure();
     void save_stores_like_the_window();
@@ -146,6 +147,10 @@ void TestBrinmoorGrade::help_and_version()
     const Run help = run_tool({QStringLiteral("--help")});
     QCOMPARE(help.exit_code, 0);
     QVERIFY(help.out.startsWith(QLatin1String("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n")));
+    // Each exit status a script may meet is named.
+    for (const char* status : {"0 when every file was marked", "1 when a zip or folder holds nothing to mark",
+                               "2 for a usage error", "4 when a file could not be read because the program is not"})
+        QVERIFY2(help.out.simplified().contains(QLatin1String(status)), status);
     const Run version = run_tool({QStringLiteral("--version")});
     QCOMPARE(version.exit_code, 0);
     QVERIFY2(QRegularExpression(QStringLiteral("^brinmoor-grade \\d+\\.\\d+\\.\\d+\n$")).match(version.out).hasMatch(),
@@ -240,6 +245,51 @@ void TestBrinmoorGrade::folder_is_expanded()
     QCOMPARE(none.err, QStringLiteral("brinmoor-grade: ") + empty.path() +
                            QStringLiteral(" holds no DOCX or PDF file to mark\n"));
     QCOMPARE(none.out, QString());
+}
+
+// Without a working PDF reader beside it, the tool still marks the DOCX files, stores nothing for
+// the PDFs (a broken install says nothing of the students' work) and exits with its own status.
+void TestBrinmoorGrade::incomplete_installation_has_its_own_status()
+{
+    const QTemporaryDir home;
+    const QTemporaryDir bin;
+    const QString tool = QDir(bin.path()).filePath(QStringLiteral("brinmoor-grade"));
+    QVERIFY(QFile::copy(QStringLiteral(BRINMOOR_GRADE_EXE), tool));
+    // A reader that stops at once: found first, beside the program, whatever else is installed.
+    const QString helper = QDir(bin.path()).filePath(QStringLiteral("brinmoor-pdf-text"));
+    {
+        QFile script(helper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 3\n");
+    }
+    QVERIFY(QFile::setPermissions(helper, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const QString pdf = dir_.filePath(QStringLiteral("S600.pdf"));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(build_pdf({B::words(300)}));
+    }
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path());
+    process.setProcessEnvironment(environment);
+    process.start(tool, {QStringLiteral("--save"), QStringLiteral("--course=CS101"), good_, pdf});
+    QVERIFY(process.waitForFinished(120000));
+    QCOMPARE(process.exitCode(), 4);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(out.contains(QStringLiteral("S600")) &&
+                 out.contains(QStringLiteral("Could not be marked: The program is not installed completely")),
+             qPrintable(out));
+    QVERIFY2(err.contains(QStringLiteral("not installed completely")), qPrintable(err));
+
+    const QString previous = DatabaseManager::DB_PATH;
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS101"));
+    DatabaseManager::DB_PATH = previous;
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().student_identifier, QStringLiteral("S100"));
 }
 
 void TestBrinmoorGrade::table()
