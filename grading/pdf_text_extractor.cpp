@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -98,6 +99,11 @@ std::atomic<unsigned> choice_generation{0};
 std::mutex live_mutex;
 std::set<pid_t> live_helpers;
 std::atomic<unsigned> abort_generation{0};
+
+// Readers that did not get ready in time, with why: each later file would wait as long again, so
+// they are not started again while the program runs.
+std::mutex unresponsive_mutex;
+QHash<QString, QString> unresponsive_helpers;
 
 // Opens the submission without blocking (a FIFO would block an ordinary open for ever) and accepts
 // only a regular file, links followed.
@@ -206,6 +212,12 @@ public:
         , choice(choice)
         , executable_(executable)
     {
+        {
+            const std::lock_guard<std::mutex> lock(unresponsive_mutex);
+            const QString problem = unresponsive_helpers.value(executable);
+            if (!problem.isEmpty())
+                throw PdfReaderNotInstalled(problem);
+        }
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
             throw PdfError(QStringLiteral("The PDF text reader could not be started: ") + qt_error_string(errno));
@@ -261,6 +273,8 @@ public:
         } else if (got == Got::LATE) {
             problem += QStringLiteral(" was not ready within ") + QString::number(START_TIME.count()) +
                        QStringLiteral(" seconds");
+            const std::lock_guard<std::mutex> lock(unresponsive_mutex);
+            unresponsive_helpers.insert(executable_, problem);
         } else {
             // It closed its end without a word: once it has exited, its status says why.
             const int status = stop(Clock::now() + EXIT_TIME);
