@@ -156,15 +156,7 @@ void export_csv(QWidget* parent, const MarkedBatch& results)
 
 QString lms_export_label(LmsKind kind)
 {
-    switch (kind) {
-    case LmsKind::Moodle:
-        return QStringLiteral("Export for Moodle");
-    case LmsKind::Canvas:
-        return QStringLiteral("Export for Canvas");
-    case LmsKind::None:
-        break;
-    }
-    return QString();
+    return kind == LmsKind::None ? QString() : QStringLiteral("Export for ") + lms_label(kind);
 }
 
 void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer)
