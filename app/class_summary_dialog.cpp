@@ -1,10 +1,10 @@
 #include "app/class_summary_dialog.h"
 
 #include "app/evidence_dialog.h"
-#include "app/file_dialogs.h"
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
-#include "pages/grade_distribution_chart.h"
+#include "ui/file_dialogs.h"
+#include "ui/grade_distribution_chart.h"
+#include "ui/message_dialog.h"
+#include "ui/style_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

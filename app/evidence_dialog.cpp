@@ -1,8 +1,8 @@
 #include "app/evidence_dialog.h"
 
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
 #include "grading/evidence.h"
+#include "ui/message_dialog.h"
+#include "ui/style_sheet.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>

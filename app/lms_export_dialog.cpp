@@ -1,12 +1,12 @@
 #include "app/lms_export_dialog.h"
 
-#include "app/file_dialogs.h"
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
-#include "app/wait_cursor.h"
 #include "batch/return_pack.h"
 #include "lms/csv_table.h"
 #include "lms/lms_error.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_dialog.h"
+#include "ui/style_sheet.h"
+#include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,14 +4,14 @@
 #include "app/evidence_dialog.h"
 #include "app/export_actions.h"
 #include "app/grading_run.h"
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
 #include "batch/return_pack.h"
 #include "pages/dashboard_page.h"
 #include "pages/graded_assessments_page.h"
 #include "pages/results_page.h"
 #include "paths/path_manager.h"
 #include "storage/database_manager.h"
+#include "ui/message_dialog.h"
+#include "ui/style_sheet.h"
 
 #include <QAction>
 #include <QCloseEvent>

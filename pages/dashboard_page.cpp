@@ -1,11 +1,11 @@
 #include "pages/dashboard_page.h"
 
-#include "app/file_dialogs.h"
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
 #include "batch/intake.h"
-#include "pages/page_parts.h"
 #include "submission/several_files.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_dialog.h"
+#include "ui/page_parts.h"
+#include "ui/style_sheet.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "pages/graded_assessments_page.h"
 
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
-#include "pages/page_parts.h"
 #include "storage/database_manager.h"
+#include "ui/message_dialog.h"
+#include "ui/page_parts.h"
+#include "ui/style_sheet.h"
 
 #include <QEvent>
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "pages/results_page.h"
 
-#include "app/style_sheet.h"
-#include "pages/page_parts.h"
 #include "reports/result_summary.h"
+#include "ui/page_parts.h"
+#include "ui/style_sheet.h"
 
 #include <QAbstractItemModel>
 #include <QBoxLayout>

@@ -1,16 +1,16 @@
 #include "app/class_summary_dialog.h"
 #include "app/evidence_dialog.h"
-#include "app/file_dialogs.h"
 #include "app/grading_run.h"
 #include "app/main_window.h"
-#include "app/style_sheet.h"
 #include "app/widget_lookup.h"
 #include "grading/evidence.h"
-#include "pages/grade_distribution_chart.h"
 #include "pages/results_page.h"
 #include "support/breakdown_entries.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
+#include "ui/grade_distribution_chart.h"
+#include "ui/style_sheet.h"
 
 #include <QAbstractItemModel>
 #include <QFile>

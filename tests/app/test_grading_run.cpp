@@ -1,4 +1,3 @@
-#include "app/file_dialogs.h"
 #include "app/grading_run.h"
 #include "app/lms_export_dialog.h"
 #include "app/main_window.h"
@@ -14,6 +13,7 @@
 #include "support/raw_database.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
 #include "zip_fixture.h"
 
 #include <QAbstractItemModel>

@@ -1,4 +1,3 @@
-#include "app/file_dialogs.h"
 #include "app/lms_export_dialog.h"
 #include "app/widget_lookup.h"
 #include "lms/importer_checker.h"
@@ -6,6 +5,7 @@
 #include "lms/zip_fixture.h"
 #include "paths/path_manager.h"
 #include "support/message_capture.h"
+#include "ui/file_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

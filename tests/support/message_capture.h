@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/message_dialog.h"
+#include "ui/message_dialog.h"
 
 #include <QLabel>
 #include <QString>

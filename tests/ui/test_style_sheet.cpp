@@ -1,4 +1,4 @@
-#include "app/style_sheet.h"
+#include "ui/style_sheet.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,5 +1,5 @@
-#include "grading/file_name_codec.h"
 #include "grading/file_naming.h"
+#include "io/file_name_codec.h"
 
 #include <QDir>
 #include <QFile>
