@@ -209,12 +209,10 @@ void MainWindow::setup_ui()
 
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
 {
-    auto* button = new QPushButton(text, sidebar);
+    auto* button = themed_button(text, QString(), ButtonLook::Nav, sidebar);
     button->setAccessibleName(text.trimmed());  // the leading spaces are only for the look
-    button->setProperty("class", QStringLiteral("nav-btn"));
     button->setCheckable(true);
     button->setAutoExclusive(true);
-    button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, [this, index] { switch_page(index); });
     return button;
 }

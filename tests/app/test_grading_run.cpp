@@ -9,6 +9,7 @@
 #include "pages/results_page.h"
 #include "pdf_builder.h"
 #include "storage/breakdown_json.h"
+#include "support/dialog_observer.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
 #include "support/table_cells.h"
@@ -725,13 +726,14 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
     QCOMPARE(lms->text(), QStringLiteral("Export for Moodle"));
     const QString pack = files_->filePath(QStringLiteral("pack"));
     QVERIFY(QDir().mkpath(pack));
-    LmsExportDialog::set_observer([&pack](LmsExportDialog* dialog) {
-        FileDialogs::queue_answer(pack);
-        QTest::mouseClick(widget<QPushButton>(dialog, "btn_folder"), Qt::LeftButton);
-        QTest::mouseClick(widget<QPushButton>(dialog, "btn_export"), Qt::LeftButton);
-    });
-    click(*window_, "btn_lms_export");
-    LmsExportDialog::set_observer({});
+    {
+        const DialogObserver<LmsExportDialog> export_dialog([&pack](LmsExportDialog* dialog) {
+            FileDialogs::queue_answer(pack);
+            QTest::mouseClick(widget<QPushButton>(dialog, "btn_folder"), Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(dialog, "btn_export"), Qt::LeftButton);
+        });
+        click(*window_, "btn_lms_export");
+    }
     QCOMPARE(capture.messages.last().title, QStringLiteral("Export Complete"));
     QFile written(QDir(pack).filePath(QStringLiteral("moodle-grades.csv")));
     QVERIFY(written.open(QIODevice::ReadOnly));

@@ -12,17 +12,44 @@ class TestStyleSheet : public QObject
 
 private slots:
     void initTestCase() { QApplication::setStyle(QStringLiteral("Fusion")); }
+    void every_look_is_styled_data();
+    void every_look_is_styled();
     void action_button_looks_disabled();
 };
+
+Q_DECLARE_METATYPE(ButtonLook)
+
+void TestStyleSheet::every_look_is_styled_data()
+{
+    QTest::addColumn<ButtonLook>("look");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("action") << ButtonLook::Action << QStringLiteral("action-btn");
+    QTest::addRow("secondary") << ButtonLook::Secondary << QStringLiteral("secondary-btn");
+    QTest::addRow("nav") << ButtonLook::Nav << QStringLiteral("nav-btn");
+    QTest::addRow("course card") << ButtonLook::CourseCard << QStringLiteral("course-card");
+}
+
+// A themed button wears a class the sheet styles, and the pointing hand.
+void TestStyleSheet::every_look_is_styled()
+{
+    QFETCH(ButtonLook, look);
+    QFETCH(QString, name);
+    QWidget host;
+    QPushButton* button = themed_button(QStringLiteral("Go"), QStringLiteral("btn_go"), look, &host);
+    QCOMPARE(button->parentWidget(), &host);
+    QCOMPARE(button->objectName(), QStringLiteral("btn_go"));
+    QCOMPARE(button->text(), QStringLiteral("Go"));
+    QCOMPARE(button->property("class").toString(), name);
+    QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+    QVERIFY(app_style_sheet().contains(QStringLiteral("QPushButton.") + name + QStringLiteral(" {")));
+}
 
 void TestStyleSheet::action_button_looks_disabled()
 {
     QWidget host;
     host.setStyleSheet(app_style_sheet());
-    auto* enabled = new QPushButton(QStringLiteral("Start"), &host);
-    auto* disabled = new QPushButton(QStringLiteral("Start"), &host);
-    for (QPushButton* button : {enabled, disabled})
-        button->setProperty("class", QStringLiteral("action-btn"));
+    QPushButton* enabled = themed_button(QStringLiteral("Start"), QString(), ButtonLook::Action, &host);
+    QPushButton* disabled = themed_button(QStringLiteral("Start"), QString(), ButtonLook::Action, &host);
     enabled->setGeometry(10, 10, 200, 50);
     disabled->setGeometry(10, 80, 200, 50);
     disabled->setEnabled(false);
