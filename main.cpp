@@ -1,5 +1,5 @@
 #include "app/main_window.h"
-#include "grading/file_name_codec.h"
+#include "io/file_name_codec.h"
 #include "startup/self_check.h"
 #include "storage/database_manager.h"
 

@@ -1,25 +1,20 @@
 #include "app/class_summary_dialog.h"
 
 #include "app/evidence_dialog.h"
-#include "app/file_dialogs.h"
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
-#include "pages/grade_distribution_chart.h"
+#include "ui/dialog_driver.h"
+#include "ui/dialog_header.h"
+#include "ui/file_dialogs.h"
+#include "ui/grade_distribution_chart.h"
+#include "ui/message_dialog.h"
+#include "ui/style_sheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace {
-
-std::function<void(ClassSummaryDialog*)>& observer()
-{
-    static std::function<void(ClassSummaryDialog*)> instance;
-    return instance;
-}
 
 // class_audit_text opens with its title, the figures and, when anything was marked, the bands; the
 // dialog shows those as its title, a line and the chart, and the rest as text.
@@ -84,11 +79,13 @@ ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch
     body_layout->addWidget(txt_audit, 1);
 
     auto* buttons = new QHBoxLayout();
-    btn_save_pdf = themed_button(QStringLiteral("Save PDF"), "btn_save_pdf", "secondary-btn", body);
+    btn_save_pdf =
+        themed_button(QStringLiteral("Save PDF"), QStringLiteral("btn_save_pdf"), ButtonLook::Secondary, body);
     btn_save_pdf->setAccessibleDescription(QStringLiteral("Save the class summary as a one-page PDF"));
-    btn_save_csv = themed_button(QStringLiteral("Save CSV"), "btn_save_csv", "secondary-btn", body);
+    btn_save_csv =
+        themed_button(QStringLiteral("Save CSV"), QStringLiteral("btn_save_csv"), ButtonLook::Secondary, body);
     btn_save_csv->setAccessibleDescription(QStringLiteral("Save every file's marks and causes as a CSV"));
-    btn_close = themed_button(QStringLiteral("Close"), "btn_close", "secondary-btn", body);
+    btn_close = themed_button(QStringLiteral("Close"), QStringLiteral("btn_close"), ButtonLook::Secondary, body);
     buttons->addWidget(btn_save_pdf);
     buttons->addWidget(btn_save_csv);
     buttons->addStretch();
@@ -135,20 +132,7 @@ void ClassSummaryDialog::save_csv()
     show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
 }
 
-void ClassSummaryDialog::set_observer(std::function<void(ClassSummaryDialog*)> observer_fn)
-{
-    observer() = std::move(observer_fn);
-}
-
 void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code)
 {
-    auto* dialog = new ClassSummaryDialog(parent, batch, course_code);
-    if (observer()) {
-        const QPointer<ClassSummaryDialog> guard(dialog);
-        observer()(dialog);
-        if (guard)
-            dialog->close();  // WA_DeleteOnClose frees it
-        return;
-    }
-    dialog->exec();
+    DialogDriver::run(new ClassSummaryDialog(parent, batch, course_code));  // it deletes itself on close
 }

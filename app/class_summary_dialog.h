@@ -6,8 +6,6 @@
 #include <QString>
 #include <QVector>
 
-#include <functional>
-
 class GradeDistributionChart;
 class QLabel;
 class QPushButton;
@@ -22,11 +20,6 @@ class ClassSummaryDialog : public QDialog
 
 public:
     ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code);
-
-    // For tests: while set, show_class_summary hands each dialog to the observer (which may click its
-    // buttons, the file dialogs answering from FileDialogs' queue) instead of running it modally,
-    // then closes it. Set an empty function to restore the modal dialog.
-    static void set_observer(std::function<void(ClassSummaryDialog*)> observer);
 
     QLabel* lbl_title = nullptr;
     QLabel* lbl_figures = nullptr;

@@ -1,29 +1,19 @@
 #include "app/evidence_dialog.h"
 
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
 #include "grading/evidence.h"
+#include "ui/dialog_driver.h"
+#include "ui/dialog_header.h"
+#include "ui/style_sheet.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-std::function<void(EvidenceDialog*)>& observer()
-{
-    static std::function<void(EvidenceDialog*)> instance;
-    return instance;
-}
-
-}  // namespace
 
 void hang_wrapped_lines(QTextEdit* view)
 {
@@ -76,7 +66,7 @@ EvidenceDialog::EvidenceDialog(QWidget* parent, const QString& student, const QS
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    btn_close = themed_button(QStringLiteral("Close"), "btn_close", "secondary-btn", body);
+    btn_close = themed_button(QStringLiteral("Close"), QStringLiteral("btn_close"), ButtonLook::Secondary, body);
     btn_close->setDefault(true);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(btn_close);
@@ -86,20 +76,7 @@ EvidenceDialog::EvidenceDialog(QWidget* parent, const QString& student, const QS
     resize(720, 560);
 }
 
-void EvidenceDialog::set_observer(std::function<void(EvidenceDialog*)> observer_fn)
-{
-    observer() = std::move(observer_fn);
-}
-
 void show_evidence(QWidget* parent, const QString& student, const QString& file_name, const GradingResult& result)
 {
-    auto* dialog = new EvidenceDialog(parent, student, file_name, result);
-    if (observer()) {
-        const QPointer<EvidenceDialog> guard(dialog);
-        observer()(dialog);
-        if (guard)
-            dialog->close();  // WA_DeleteOnClose frees it
-        return;
-    }
-    dialog->exec();
+    DialogDriver::run(new EvidenceDialog(parent, student, file_name, result));  // it deletes itself on close
 }

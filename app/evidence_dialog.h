@@ -5,8 +5,6 @@
 #include <QDialog>
 #include <QString>
 
-#include <functional>
-
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -19,10 +17,6 @@ class EvidenceDialog : public QDialog
 
 public:
     EvidenceDialog(QWidget* parent, const QString& student, const QString& file_name, const GradingResult& result);
-
-    // For tests: while set, show_evidence hands each dialog to the observer instead of running it
-    // modally, then closes it. Set an empty function to restore the modal dialog.
-    static void set_observer(std::function<void(EvidenceDialog*)> observer);
 
     QLabel* lbl_title = nullptr;
     QTextEdit* txt_evidence = nullptr;

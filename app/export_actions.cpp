@@ -1,12 +1,12 @@
 #include "app/export_actions.h"
 
-#include "app/file_dialogs.h"
 #include "app/lms_export_dialog.h"
-#include "app/message_dialog.h"
-#include "app/wait_cursor.h"
 #include "reports/class_exports.h"
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_dialog.h"
+#include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,11 +1,11 @@
 #include "app/grading_run.h"
 
-#include "app/message_dialog.h"
 #include "batch/result_store.h"
 #include "grading/docx_reader.h"
 #include "grading/pdf_text_extractor.h"
 #include "reports/result_summary.h"
 #include "submission/several_files.h"
+#include "ui/message_dialog.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,12 +1,14 @@
 #include "app/lms_export_dialog.h"
 
-#include "app/file_dialogs.h"
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
-#include "app/wait_cursor.h"
 #include "batch/return_pack.h"
 #include "lms/csv_table.h"
 #include "lms/lms_error.h"
+#include "ui/dialog_driver.h"
+#include "ui/dialog_header.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_dialog.h"
+#include "ui/style_sheet.h"
+#include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,12 +29,6 @@
 namespace {
 
 constexpr int DIALOG_WIDTH = 560;
-
-std::function<void(LmsExportDialog*)>& observer()
-{
-    static std::function<void(LmsExportDialog*)> instance;
-    return instance;
-}
 
 QString quoted(const QString& s)
 {
@@ -101,7 +97,8 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
         auto* box = new QGroupBox(QStringLiteral("Grading worksheet"), body);
         auto* box_layout = new QVBoxLayout(box);
         txt_worksheet = line_edit("txt_worksheet", QStringLiteral("None: a minimal worksheet is written"), box);
-        btn_worksheet = themed_button(QStringLiteral("Choose\u2026"), "btn_worksheet", "secondary-btn", box);
+        btn_worksheet =
+            themed_button(QStringLiteral("Choose\u2026"), QStringLiteral("btn_worksheet"), ButtonLook::Secondary, box);
         box_layout->addLayout(chooser_row(txt_worksheet, btn_worksheet));
         box_layout->addWidget(hint(QStringLiteral("Optional: the file Moodle's \u201CDownload grading worksheet\u201D "
                                                   "gives, filled in as a copy. Without it, students already graded "
@@ -116,7 +113,8 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
         auto* box = new QGroupBox(QStringLiteral("Gradebook"), body);
         auto* box_layout = new QVBoxLayout(box);
         txt_gradebook = line_edit("txt_gradebook", QStringLiteral("None: a minimal gradebook file is written"), box);
-        btn_gradebook = themed_button(QStringLiteral("Choose\u2026"), "btn_gradebook", "secondary-btn", box);
+        btn_gradebook =
+            themed_button(QStringLiteral("Choose\u2026"), QStringLiteral("btn_gradebook"), ButtonLook::Secondary, box);
         box_layout->addLayout(chooser_row(txt_gradebook, btn_gradebook));
         box_layout->addWidget(hint(QStringLiteral("Optional: the gradebook's CSV export from Canvas, filled in as a "
                                                   "copy."),
@@ -153,7 +151,8 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
     auto* out = new QGroupBox(QStringLiteral("Output folder"), body);
     auto* out_layout = new QVBoxLayout(out);
     txt_folder = line_edit("txt_folder", QStringLiteral("The folder to write the files into"), out);
-    btn_folder = themed_button(QStringLiteral("Choose\u2026"), "btn_folder", "secondary-btn", out);
+    btn_folder =
+        themed_button(QStringLiteral("Choose\u2026"), QStringLiteral("btn_folder"), ButtonLook::Secondary, out);
     out_layout->addLayout(chooser_row(txt_folder, btn_folder));
     body_layout->addWidget(out);
     connect(btn_folder, &QPushButton::clicked, this, &LmsExportDialog::choose_folder);
@@ -168,8 +167,8 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    btn_cancel = themed_button(QStringLiteral("Cancel"), "btn_cancel", "secondary-btn", body);
-    btn_export = themed_button(QStringLiteral("Export"), "btn_export", "action-btn", body);
+    btn_cancel = themed_button(QStringLiteral("Cancel"), QStringLiteral("btn_cancel"), ButtonLook::Secondary, body);
+    btn_export = themed_button(QStringLiteral("Export"), QStringLiteral("btn_export"), ButtonLook::Action, body);
     btn_export->setDefault(true);
     buttons->addWidget(btn_cancel);
     buttons->addWidget(btn_export);
@@ -229,16 +228,7 @@ canvas::PackOptions LmsExportDialog::canvas_options() const
 
 bool LmsExportDialog::ask()
 {
-    if (observer()) {
-        observer()(this);
-        return result() == QDialog::Accepted;
-    }
-    return exec() == QDialog::Accepted;
-}
-
-void LmsExportDialog::set_observer(std::function<void(LmsExportDialog*)> observer_fn)
-{
-    observer() = std::move(observer_fn);
+    return DialogDriver::run(this) == QDialog::Accepted;
 }
 
 QStringList LmsExportDialog::gradebook_assignments(const QString& path, QString& error)

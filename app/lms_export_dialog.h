@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,13 +29,9 @@ public:
     moodle::PackOptions moodle_options() const;
     canvas::PackOptions canvas_options() const;
 
-    // Shows the dialog modally; true when the lecturer pressed "Export" with everything needed given.
+    // Shows the dialog modally (through DialogDriver); true when the lecturer pressed "Export" with
+    // everything needed given.
     bool ask();
-
-    // For tests: while set, ask() hands the dialog to the observer (which types into it and clicks
-    // its buttons, the file choosers answering from FileDialogs' queue) instead of running it
-    // modally, and returns what its buttons gave. Set an empty function to restore the modal dialog.
-    static void set_observer(std::function<void(LmsExportDialog*)> observer);
 
     // The assignment columns of a Canvas gradebook export ("Essay 1 (12345)"), in order; empty
     // with `error` set when the file cannot be read or is not a gradebook.

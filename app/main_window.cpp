@@ -4,14 +4,14 @@
 #include "app/evidence_dialog.h"
 #include "app/export_actions.h"
 #include "app/grading_run.h"
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
 #include "batch/return_pack.h"
 #include "pages/dashboard_page.h"
 #include "pages/graded_assessments_page.h"
 #include "pages/results_page.h"
 #include "paths/path_manager.h"
 #include "storage/database_manager.h"
+#include "ui/message_dialog.h"
+#include "ui/style_sheet.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -209,12 +209,10 @@ void MainWindow::setup_ui()
 
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
 {
-    auto* button = new QPushButton(text, sidebar);
+    auto* button = themed_button(text, QString(), ButtonLook::Nav, sidebar);
     button->setAccessibleName(text.trimmed());  // the leading spaces are only for the look
-    button->setProperty("class", QStringLiteral("nav-btn"));
     button->setCheckable(true);
     button->setAutoExclusive(true);
-    button->setCursor(Qt::PointingHandCursor);
     connect(button, &QPushButton::clicked, this, [this, index] { switch_page(index); });
     return button;
 }

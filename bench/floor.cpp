@@ -1,7 +1,7 @@
 #include "floor.h"
 
-#include "grading/c_handles.h"
 #include "grading/xml_handles.h"
+#include "io/zip_handles.h"
 
 #include <QFile>
 #include <QRectF>

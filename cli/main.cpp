@@ -6,7 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/pack_request.h"
 #include "cli/result_format.h"
-#include "grading/file_name_codec.h"
+#include "io/file_name_codec.h"
 #include "logging/log.h"
 #include "reports/class_audit.h"
 #include "reports/class_exports.h"

@@ -1,8 +1,8 @@
 #include "cli/result_format.h"
 
+#include "cli/evidence_json.h"
 #include "reports/result_summary.h"
 #include "storage/breakdown_json.h"
-#include "storage/evidence_json.h"
 
 #include <QStringList>
 

@@ -40,3 +40,20 @@ function(brinmoor_check_includes target folder)
     add_custom_target(${target}_includes DEPENDS ${stamp})
     add_dependencies(${target} ${target}_includes)
 endfunction()
+
+# brinmoor_window_library(FOLDER SOURCES ... [USES folder ...])
+# One layer of the window as the static library brinmoor_<FOLDER>, on Qt Widgets. Like a core
+# library it links only the folders it USES (window layers below it, and folders of the core), and
+# the same build step refuses an include from any other folder: a layer never reaches up.
+function(brinmoor_window_library folder)
+    cmake_parse_arguments(L "" "" "SOURCES;USES" ${ARGN})
+    set(target brinmoor_${folder})
+    add_library(${target} STATIC ${L_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    set(uses)
+    foreach(used IN LISTS L_USES)
+        list(APPEND uses brinmoor_${used})
+    endforeach()
+    target_link_libraries(${target} PUBLIC ${uses} Qt5::Widgets)
+    brinmoor_check_includes(${target} ${folder} ${L_USES})
+endfunction()

@@ -1,7 +1,8 @@
 #include "grading/docx_reader.h"
 
-#include "grading/c_handles.h"
 #include "grading/xml_handles.h"
+#include "io/file_descriptor.h"
+#include "io/zip_handles.h"
 
 #include <QCryptographicHash>
 #include <QFile>

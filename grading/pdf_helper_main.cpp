@@ -4,6 +4,7 @@
 
 #include "grading/pdf_helper_protocol.h"
 #include "grading/tiny_pdf.h"
+#include "io/file_descriptor.h"
 
 #include <QByteArray>
 #include <QRectF>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BRINMOOR_ASAN 1
@@ -84,9 +86,9 @@ void send_failure(const QString& message)
 }
 
 // The next request and the file that came with it; false once the marker has closed the socket.
-bool receive(Request& request, int& fd)
+bool receive(Request& request, FileDescriptor& file)
 {
-    fd = -1;
+    file = FileDescriptor();
     char* into = reinterpret_cast<char*>(&request);
     size_t got = 0;
     while (got < sizeof request) {
@@ -103,8 +105,13 @@ bool receive(Request& request, int& fd)
         if (n <= 0)
             return false;
         for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && fd < 0)
-                std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+            if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+                continue;
+            int fd = -1;
+            std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+            FileDescriptor received(fd);  // the first is the file; any other is closed
+            if (!file)
+                file = std::move(received);
         }
         got += size_t(n);
     }
@@ -166,14 +173,14 @@ void prepare_out_of_memory_frame()
     ::signal(SIGABRT, on_abort);
 }
 
-void read_pdf(int fd, const Request& request)
+void read_pdf(FileDescriptor file, const Request& request)
 {
     // poppler reads a file it opens itself through its own buffer; through a QIODevice it seeks and
     // reads in small pieces, at twice the cost.
-    const QString path = QStringLiteral("/proc/self/fd/") + QString::number(fd);
+    const QString path = QStringLiteral("/proc/self/fd/") + QString::number(file.get());
     first_poppler_message.clear();
     const std::unique_ptr<Poppler::Document> document(Poppler::Document::load(path));
-    ::close(fd);
+    file.close();  // poppler holds its own
     if (!document) {
         send_failure(first_poppler_message.isEmpty()
                          ? QStringLiteral("Damaged PDF file: not a PDF, or a truncated one")
@@ -230,15 +237,15 @@ int main(int argc, char** argv)
     send_frame(Kind::READY, pdf_helper::PROTOCOL);
 
     Request request{};
-    int fd = -1;
-    while (receive(request, fd)) {
-        if (fd < 0) {
+    FileDescriptor file;
+    while (receive(request, file)) {
+        if (!file) {
             send_failure(QStringLiteral("Cannot open the file: the marker sent no file"));
             continue;
         }
         limit_cpu(request.cpu_seconds);
         try {
-            read_pdf(fd, request);
+            read_pdf(std::move(file), request);
         } catch (const std::bad_alloc&) {
             send_failure(QStringLiteral("The PDF could not be read within the memory limit"));
         } catch (const std::exception& e) {

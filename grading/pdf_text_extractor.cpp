@@ -1,6 +1,7 @@
 #include "grading/pdf_text_extractor.h"
 
 #include "grading/pdf_helper_protocol.h"
+#include "io/file_descriptor.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,36 +51,6 @@ constexpr std::chrono::seconds START_TIME{10};
 constexpr std::chrono::seconds EXIT_TIME{1};
 // The most of its reason a helper that cannot start may give.
 constexpr std::uint32_t MAX_REASON = 4096;
-
-// One owner of a file descriptor.
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd = -1)
-        : fd_(fd)
-    {
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1))
-    {
-    }
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept
-    {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 struct SpawnActions {
     SpawnActions() { posix_spawn_file_actions_init(&actions); }

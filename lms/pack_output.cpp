@@ -1,6 +1,6 @@
 #include "lms/pack_output.h"
 
-#include "grading/c_handles.h"
+#include "io/zip_handles.h"
 #include "lms/lms_error.h"
 #include "reports/file_output.h"
 

@@ -1,7 +1,7 @@
 #include "lms/submissions_zip.h"
 
-#include "grading/c_handles.h"
 #include "grading/file_naming.h"
+#include "io/zip_handles.h"
 #include "lms/lms_error.h"
 
 #include <QDir>

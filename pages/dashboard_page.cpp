@@ -1,11 +1,11 @@
 #include "pages/dashboard_page.h"
 
-#include "app/file_dialogs.h"
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
 #include "batch/intake.h"
-#include "pages/page_parts.h"
 #include "submission/several_files.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_dialog.h"
+#include "ui/page_parts.h"
+#include "ui/style_sheet.h"
 
 #include <QAction>
 #include <QDir>
@@ -129,14 +129,6 @@ QLabel* bold_label(const QString& text, QWidget* parent)
     return label;
 }
 
-QPushButton* secondary_button(const QString& text, const QString& name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setProperty("class", QStringLiteral("secondary-btn"));
-    return button;
-}
-
 }  // namespace
 
 DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
@@ -245,9 +237,11 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     queue_layout->addWidget(lbl_queue_count);
 
     auto* queue_buttons = new QHBoxLayout();
-    QPushButton* btn_add = secondary_button(QStringLiteral("+ Add Student Files"), QStringLiteral("btn_add"), queue);
+    QPushButton* btn_add =
+        themed_button(QStringLiteral("+ Add Student Files"), QStringLiteral("btn_add"), ButtonLook::Secondary, queue);
     btn_add->setAccessibleName(QStringLiteral("Add student files"));
-    QPushButton* btn_clear = secondary_button(QStringLiteral("Clear List"), QStringLiteral("btn_clear"), queue);
+    QPushButton* btn_clear =
+        themed_button(QStringLiteral("Clear List"), QStringLiteral("btn_clear"), ButtonLook::Secondary, queue);
     btn_clear->setAccessibleName(QStringLiteral("Clear list"));
     connect(btn_add, &QPushButton::clicked, this, &DashboardPage::load_files);
     connect(btn_clear, &QPushButton::clicked, this, &DashboardPage::clear_files);
@@ -272,10 +266,8 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     progress_bar->setAccessibleName(QStringLiteral("Grading progress"));
     progress_bar->hide();
     actions->addWidget(progress_bar);
-    btn_run = new QPushButton(QStringLiteral("START GRADING PROCESS"), this);
-    btn_run->setObjectName(QStringLiteral("btn_run"));
-    btn_run->setProperty("class", QStringLiteral("action-btn"));
-    btn_run->setCursor(Qt::PointingHandCursor);
+    btn_run =
+        themed_button(QStringLiteral("START GRADING PROCESS"), QStringLiteral("btn_run"), ButtonLook::Action, this);
     btn_run->setMinimumHeight(50);
     btn_run->setAccessibleName(QStringLiteral("Start grading process"));
     connect(btn_run, &QPushButton::clicked, this, &DashboardPage::request_start);

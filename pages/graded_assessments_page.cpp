@@ -1,9 +1,9 @@
 #include "pages/graded_assessments_page.h"
 
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
-#include "pages/page_parts.h"
 #include "storage/database_manager.h"
+#include "ui/message_dialog.h"
+#include "ui/page_parts.h"
+#include "ui/style_sheet.h"
 
 #include <QEvent>
 #include <QFont>
@@ -123,10 +123,8 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     students_layout->setContentsMargins(0, 0, 0, 0);
 
     auto* controls = new QHBoxLayout();
-    auto* btn_back = new QPushButton(QStringLiteral("← Back to Courses"), view_students);
-    btn_back->setObjectName(QStringLiteral("btn_back_courses"));
-    btn_back->setProperty("class", QStringLiteral("secondary-btn"));
-    btn_back->setCursor(Qt::PointingHandCursor);
+    auto* btn_back = themed_button(QStringLiteral("← Back to Courses"), QStringLiteral("btn_back_courses"),
+                                   ButtonLook::Secondary, view_students);
     btn_back->setAccessibleName(QStringLiteral("Back to Courses"));
     connect(btn_back, &QPushButton::clicked, this, [this] { inner_stack->setCurrentIndex(0); });
     controls->addWidget(btn_back);
@@ -205,11 +203,9 @@ void GradedAssessmentsPage::refresh_course_list()
 
     for (int i = 0; i < courses.size(); ++i) {
         const QString& course = courses.at(i);
-        auto* card = new QPushButton(button_text(course), courses_container);
-        card->setProperty("class", QStringLiteral("course-card"));
+        auto* card = themed_button(button_text(course), QString(), ButtonLook::CourseCard, courses_container);
         card->setProperty("course_code", course);
         card->setFixedSize(CARD_WIDTH, CARD_HEIGHT);
-        card->setCursor(Qt::PointingHandCursor);
         card->setAccessibleName(QStringLiteral("Course ") + course);
         connect(card, &QPushButton::clicked, this, [this, course] { show_course_details(course); });
         cards_.append(card);

@@ -1,8 +1,8 @@
 #include "pages/results_page.h"
 
-#include "app/style_sheet.h"
-#include "pages/page_parts.h"
 #include "reports/result_summary.h"
+#include "ui/page_parts.h"
+#include "ui/style_sheet.h"
 
 #include <QAbstractItemModel>
 #include <QBoxLayout>
@@ -101,10 +101,8 @@ ResultsPage::ResultsPage(QWidget* parent)
     exports->setContentsMargins(0, 0, 0, 0);
     exports->addStretch();  // right-aligned when below the titles
 
-    btn_class_summary = new QPushButton(QStringLiteral("Class Summary"), export_bar);
-    btn_class_summary->setObjectName(QStringLiteral("btn_class_summary"));
-    btn_class_summary->setProperty("class", QStringLiteral("secondary-btn"));
-    btn_class_summary->setCursor(Qt::PointingHandCursor);
+    btn_class_summary = themed_button(QStringLiteral("Class Summary"), QStringLiteral("btn_class_summary"),
+                                      ButtonLook::Secondary, export_bar);
     btn_class_summary->setAccessibleName(QStringLiteral("Class Summary"));
     btn_class_summary->setAccessibleDescription(
         QStringLiteral("The grade distribution, the criteria that cost marks and the files not marked"));
@@ -114,19 +112,13 @@ ResultsPage::ResultsPage(QWidget* parent)
     exports->addWidget(btn_class_summary);
 
     // Its room is kept only once it has a text (set_lms_export): without an LMS there is no gap.
-    btn_lms_export = new QPushButton(export_bar);
-    btn_lms_export->setObjectName(QStringLiteral("btn_lms_export"));
-    btn_lms_export->setProperty("class", QStringLiteral("secondary-btn"));
-    btn_lms_export->setCursor(Qt::PointingHandCursor);
+    btn_lms_export = themed_button(QString(), QStringLiteral("btn_lms_export"), ButtonLook::Secondary, export_bar);
     btn_lms_export->setAccessibleName(QStringLiteral("LMS export"));
     btn_lms_export->hide();
     connect(btn_lms_export, &QPushButton::clicked, this, &ResultsPage::lms_export_requested);
     exports->addWidget(btn_lms_export);
 
-    btn_csv = new QPushButton(QStringLiteral("Export CSV"), export_bar);
-    btn_csv->setObjectName(QStringLiteral("btn_csv"));
-    btn_csv->setProperty("class", QStringLiteral("secondary-btn"));
-    btn_csv->setCursor(Qt::PointingHandCursor);
+    btn_csv = themed_button(QStringLiteral("Export CSV"), QStringLiteral("btn_csv"), ButtonLook::Secondary, export_bar);
     btn_csv->setAccessibleName(QStringLiteral("Export CSV"));
     btn_csv->setAccessibleDescription(QStringLiteral("Save every result's grade as a CSV grade sheet"));
     btn_csv->hide();
@@ -134,12 +126,10 @@ ResultsPage::ResultsPage(QWidget* parent)
     connect(btn_csv, &QPushButton::clicked, this, &ResultsPage::export_csv_requested);
     exports->addWidget(btn_csv);
 
-    btn_batch = new QPushButton(QStringLiteral("Generate All Receipts"), export_bar);
-    btn_batch->setObjectName(QStringLiteral("btn_batch"));
-    btn_batch->setProperty("class", QStringLiteral("action-btn"));
+    btn_batch = themed_button(QStringLiteral("Generate All Receipts"), QStringLiteral("btn_batch"), ButtonLook::Action,
+                              export_bar);
     btn_batch->setStyleSheet(QStringLiteral("background-color: %1; border-bottom: 3px solid #000051; color: white;")
                                  .arg(StyleConfig::NAV_BG));
-    btn_batch->setCursor(Qt::PointingHandCursor);
     btn_batch->setAccessibleName(QStringLiteral("Generate All Receipts"));
     btn_batch->setAccessibleDescription(QStringLiteral("Write one PDF receipt per result into a folder"));
     btn_batch->hide();

@@ -1,5 +1,7 @@
 #include "reports/file_output.h"
 
+#include "io/file_descriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,27 +15,28 @@ QString replace_file(const QString& path, const QByteArray& bytes)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     QByteArray part;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    FileDescriptor file;
+    for (int attempt = 0; attempt < 16 && !file; ++attempt) {
         // Short and fixed in length: a final name near the system's limit still has a temporary one.
         part = folder + "/.brinmoor-" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".part";
-        fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        file = FileDescriptor(::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file && errno != EEXIST)
             return qt_error_string(errno);
     }
-    if (fd < 0)
+    if (!file)
         return QStringLiteral("no free name for a temporary file");
     const auto fail = [&part](int error) {
         ::unlink(part.constData());
         return qt_error_string(error);
     };
-    const QString reason = write_all(fd, bytes);
+    const QString reason = write_all(file.get(), bytes);
     if (!reason.isEmpty()) {
-        ::close(fd);
+        file.close();
         ::unlink(part.constData());
         return reason;
     }
-    if (::close(fd) != 0)
+    // The last word on a write that did not reach the disk can come from close().
+    if (!file.close())
         return fail(errno);
     // rename() replaces the target in one step (POSIX).
     if (::rename(part.constData(), QFile::encodeName(path).constData()) != 0)

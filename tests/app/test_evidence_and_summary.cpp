@@ -1,16 +1,17 @@
 #include "app/class_summary_dialog.h"
 #include "app/evidence_dialog.h"
-#include "app/file_dialogs.h"
 #include "app/grading_run.h"
 #include "app/main_window.h"
-#include "app/style_sheet.h"
 #include "app/widget_lookup.h"
 #include "grading/evidence.h"
-#include "pages/grade_distribution_chart.h"
 #include "pages/results_page.h"
 #include "support/breakdown_entries.h"
+#include "support/dialog_observer.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
+#include "ui/grade_distribution_chart.h"
+#include "ui/style_sheet.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -155,8 +156,6 @@ void TestEvidenceAndSummary::init()
 
 void TestEvidenceAndSummary::cleanup()
 {
-    EvidenceDialog::set_observer({});
-    ClassSummaryDialog::set_observer({});
     FileDialogs::clear_answers();
     window_.reset();
     db_.reset();
@@ -173,7 +172,7 @@ void TestEvidenceAndSummary::show_results()
 bool TestEvidenceAndSummary::open_summary(const std::function<void(ClassSummaryDialog*)>& act)
 {
     bool opened = false;
-    ClassSummaryDialog::set_observer([&](ClassSummaryDialog* dialog) {
+    const DialogObserver<ClassSummaryDialog> observer([&](ClassSummaryDialog* dialog) {
         opened = true;
         act(dialog);
     });
@@ -181,7 +180,6 @@ bool TestEvidenceAndSummary::open_summary(const std::function<void(ClassSummaryD
     if (!button->isVisible())
         return false;
     QTest::mouseClick(button, Qt::LeftButton);
-    ClassSummaryDialog::set_observer({});
     return opened;
 }
 
@@ -217,7 +215,7 @@ void TestEvidenceAndSummary::evidence_of_the_row()
     show_results();
 
     QVector<Shown> shown;
-    EvidenceDialog::set_observer([&](EvidenceDialog* dialog) {
+    const DialogObserver<EvidenceDialog> observer([&](EvidenceDialog* dialog) {
         auto* text = dialog->findChild<QTextEdit*>(QStringLiteral("txt_evidence"));
         auto* close = dialog->findChild<QPushButton*>(QStringLiteral("btn_close"));
         shown.append({dialog->windowTitle(), text ? text->toPlainText() : QStringLiteral("(no txt_evidence)"),
@@ -252,7 +250,7 @@ void TestEvidenceAndSummary::evidence_close_button_closes()
     bool was_visible = false;
     bool still_visible = true;
     QString border;
-    EvidenceDialog::set_observer([&](EvidenceDialog* dialog) {
+    const DialogObserver<EvidenceDialog> observer([&](EvidenceDialog* dialog) {
         dialog->show();
         was_visible = dialog->isVisible();
         // The window's sheet reaches it: the text view wears the sheet's field border colour.

@@ -1,5 +1,4 @@
 #include "app/export_actions.h"
-#include "app/file_dialogs.h"
 #include "app/grading_run.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
@@ -9,6 +8,7 @@
 #include "support/breakdown_entries.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
 
 #include <QDir>
 #include <QFile>

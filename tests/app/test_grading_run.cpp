@@ -1,4 +1,3 @@
-#include "app/file_dialogs.h"
 #include "app/grading_run.h"
 #include "app/lms_export_dialog.h"
 #include "app/main_window.h"
@@ -10,10 +9,12 @@
 #include "pages/results_page.h"
 #include "pdf_builder.h"
 #include "storage/breakdown_json.h"
+#include "support/dialog_observer.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
 #include "zip_fixture.h"
 
 #include <QAbstractItemModel>
@@ -734,13 +735,14 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
     QCOMPARE(lms->text(), QStringLiteral("Export for Moodle"));
     const QString pack = files_->filePath(QStringLiteral("pack"));
     QVERIFY(QDir().mkpath(pack));
-    LmsExportDialog::set_observer([&pack](LmsExportDialog* dialog) {
-        FileDialogs::queue_answer(pack);
-        QTest::mouseClick(widget<QPushButton>(dialog, "btn_folder"), Qt::LeftButton);
-        QTest::mouseClick(widget<QPushButton>(dialog, "btn_export"), Qt::LeftButton);
-    });
-    click(*window_, "btn_lms_export");
-    LmsExportDialog::set_observer({});
+    {
+        const DialogObserver<LmsExportDialog> export_dialog([&pack](LmsExportDialog* dialog) {
+            FileDialogs::queue_answer(pack);
+            QTest::mouseClick(widget<QPushButton>(dialog, "btn_folder"), Qt::LeftButton);
+            QTest::mouseClick(widget<QPushButton>(dialog, "btn_export"), Qt::LeftButton);
+        });
+        click(*window_, "btn_lms_export");
+    }
     QCOMPARE(capture.messages.last().title, QStringLiteral("Export Complete"));
     QFile written(QDir(pack).filePath(QStringLiteral("moodle-grades.csv")));
     QVERIFY(written.open(QIODevice::ReadOnly));

@@ -1,11 +1,12 @@
-#include "app/file_dialogs.h"
 #include "app/lms_export_dialog.h"
 #include "app/widget_lookup.h"
 #include "lms/importer_checker.h"
 #include "lms/packed.h"
 #include "lms/zip_fixture.h"
 #include "paths/path_manager.h"
+#include "support/dialog_observer.h"
 #include "support/message_capture.h"
+#include "ui/file_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,25 +66,24 @@ const QByteArray GRADEBOOK = "Student,ID,SIS Login ID,Section,Essay 1 (5678),Qui
                              "\"O'Brien, Pat\",4323,pobrien,A,,8,80\n";
 
 // The dialog as run_lms_export shows it, handed to `fill` and closed with whatever it pressed.
-class DialogDriver
+class ExportDialogDriver
 {
 public:
-    explicit DialogDriver(std::function<void(LmsExportDialog*)> fill)
-    {
-        LmsExportDialog::set_observer([this, fill](LmsExportDialog* dialog) {
+    explicit ExportDialogDriver(std::function<void(LmsExportDialog*)> fill)
+        : observer_([this, fill = std::move(fill)](LmsExportDialog* dialog) {
             dialog->show();  // laid out as the lecturer sees it
             ++shown;
             fill(dialog);
-        });
-    }
-    ~DialogDriver()
+        })
     {
-        LmsExportDialog::set_observer({});
-        FileDialogs::clear_answers();
     }
-    DialogDriver(const DialogDriver&) = delete;
-    DialogDriver& operator=(const DialogDriver&) = delete;
+    ~ExportDialogDriver() { FileDialogs::clear_answers(); }
+    ExportDialogDriver(const ExportDialogDriver&) = delete;
+    ExportDialogDriver& operator=(const ExportDialogDriver&) = delete;
     int shown = 0;
+
+private:
+    DialogObserver<LmsExportDialog> observer_;
 };
 
 void click(QWidget* w)
@@ -149,7 +149,7 @@ void TestLmsExportDialog::moodle_export()
     const QString folder = dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(folder));
 
-    const DialogDriver driver([&](LmsExportDialog* d) {
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Export for Moodle"));
         QVERIFY(!d->findChild<QComboBox*>(QStringLiteral("cmb_assignment")));
         if (worksheet) {
@@ -220,7 +220,7 @@ void TestLmsExportDialog::canvas_gradebook_column()
     QVERIFY(write(exported, GRADEBOOK));
     const QString folder = dir.path();
 
-    const DialogDriver driver([&](LmsExportDialog* d) {
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Export for Canvas"));
         auto* name = widget<QLineEdit>(d, "txt_assignment_name");
         QVERIFY(name->isVisible());  // no gradebook yet: name and id
@@ -262,7 +262,7 @@ void TestLmsExportDialog::canvas_gradebook_column()
 void TestLmsExportDialog::canvas_minimal_by_typing()
 {
     const QTemporaryDir dir;
-    const DialogDriver driver([&](LmsExportDialog* d) {
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
         type(widget<QLineEdit>(d, "txt_assignment_name"), QStringLiteral("Essay 1"));
         type(widget<QLineEdit>(d, "txt_assignment_id"), QStringLiteral("5678"));
         FileDialogs::queue_answer(dir.path());
@@ -339,7 +339,7 @@ void TestLmsExportDialog::refusals()
     const QString chosen = dir.filePath(QStringLiteral("chosen.csv"));
     if (!gradebook.isEmpty())
         QVERIFY(write(chosen, gradebook));
-    const DialogDriver driver([&](LmsExportDialog* d) {
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
         if (!worksheet.isEmpty())
             type(widget<QLineEdit>(d, "txt_worksheet"), worksheet);
         if (!gradebook.isEmpty()) {
@@ -375,7 +375,7 @@ void TestLmsExportDialog::refusals()
 void TestLmsExportDialog::cancel_writes_nothing()
 {
     const QTemporaryDir dir;
-    const DialogDriver driver([&](LmsExportDialog* d) {
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
         type(widget<QLineEdit>(d, "txt_folder"), dir.path());
         click(widget<QPushButton>(d, "btn_cancel"));
     });
@@ -395,7 +395,7 @@ void TestLmsExportDialog::pack_failure_is_reported()
     QVERIFY(write(downloaded, one));
     const QString folder = dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(folder));
-    const DialogDriver driver([&](LmsExportDialog* d) {
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
         FileDialogs::queue_answer(downloaded);
         click(widget<QPushButton>(d, "btn_worksheet"));
         FileDialogs::queue_answer(folder);

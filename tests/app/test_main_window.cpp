@@ -1,10 +1,10 @@
 #include "app/grading_run.h"
 #include "app/main_window.h"
-#include "app/style_sheet.h"
 #include "app/widget_lookup.h"
 #include "pages/results_page.h"
 #include "paths/path_manager.h"
 #include "support/temp_database.h"
+#include "ui/style_sheet.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,4 +1,3 @@
-#include "app/file_dialogs.h"
 #include "app/grading_run.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
@@ -6,6 +5,7 @@
 #include "pages/results_page.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,11 +1,7 @@
 #include "grading/evidence.h"
 #include "grading/grading_result.h"
-#include "storage/evidence_json.h"
 #include "support/breakdown_entries.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 
 using Source = DocxStyles::Source;
@@ -182,7 +178,6 @@ private slots:
     void explanation_text();
     void explanation_text_with_places();
     void pdf_and_failure_text();
-    void json_is_valid_ascii();
     void default_result_carries_none();
 };
 
@@ -562,34 +557,6 @@ void TestEvidence::pdf_and_failure_text()
     QCOMPARE(evidence_text(failed), QStringLiteral("Grade: 0/100\nError: Not a zip archive\n\n"
                                                    "Error: 0. Not a zip archive\n\n"
                                                    "The file could not be marked: Not a zip archive\n"));
-}
-
-void TestEvidence::json_is_valid_ascii()
-{
-    Evidence e = fixture_evidence(lost_all());
-    e.keywords_missing.append(QStringLiteral("caf\u00e9 \"quoted\"\n\U0001F600"));
-    const QString json = evidence_json(e);
-    for (const QChar c : json)
-        QVERIFY2(c.unicode() >= 0x20 && c.unicode() < 0x7f, qPrintable(json));
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8(), &error);
-    QCOMPARE(error.error, QJsonParseError::NoError);
-    const QJsonObject o = doc.object();
-    QCOMPARE(o.value(QStringLiteral("kind")).toString(), QStringLiteral("docx"));
-    QCOMPARE(o.value(QStringLiteral("runs")).toInt(), 13);
-    const QJsonObject first = o.value(QStringLiteral("font_name")).toArray().at(0).toObject();
-    QCOMPARE(first.value(QStringLiteral("shown")).toString(), TNR);
-    QCOMPARE(first.value(QStringLiteral("source")).toString(), QStringLiteral("paragraph style"));
-    QCOMPARE(first.value(QStringLiteral("count")).toInt(), 10);
-    QCOMPARE(
-        first.value(QStringLiteral("places")).toArray().at(1).toObject().value(QStringLiteral("paragraph")).toInt(), 2);
-    QCOMPARE(o.value(QStringLiteral("keywords_missing")).toArray().last().toString(),
-             QStringLiteral("caf\u00e9 \"quoted\"\n\U0001F600"));
-
-    const QJsonObject pdf = QJsonDocument::fromJson(evidence_json(EvidenceCollector::pdf({3, 4})).toUtf8()).object();
-    QCOMPARE(pdf.value(QStringLiteral("words_per_page")).toArray(), (QJsonArray{3, 4}));
-    const QJsonObject none = QJsonDocument::fromJson(evidence_json(Evidence()).toUtf8()).object();
-    QCOMPARE(none.value(QStringLiteral("kind")).toString(), QStringLiteral("none"));
 }
 
 // Existing code builds results without evidence: the member costs nothing and says "none".

@@ -1,6 +1,6 @@
 #include "zip_fixture.h"
 
-#include "grading/c_handles.h"
+#include "io/zip_handles.h"
 
 #include <QFile>
 #include <QStringList>

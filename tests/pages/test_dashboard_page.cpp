@@ -1,4 +1,3 @@
-#include "app/file_dialogs.h"
 #include "app/grading_run.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
@@ -7,6 +6,7 @@
 #include "support/message_capture.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
 #include "zip_fixture.h"
 
 #include <QAbstractButton>

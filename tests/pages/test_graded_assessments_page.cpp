@@ -1,10 +1,10 @@
 #include "app/main_window.h"
-#include "app/style_sheet.h"
 #include "app/widget_lookup.h"
 #include "pages/graded_assessments_page.h"
 #include "storage/database_manager.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
+#include "ui/style_sheet.h"
 
 #include <QFile>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "grading/file_name_codec.h"
+#include "io/file_name_codec.h"
 
 #include <QTextCodec>
 

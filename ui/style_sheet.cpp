@@ -1,4 +1,4 @@
-#include "app/style_sheet.h"
+#include "ui/style_sheet.h"
 
 #include <QPushButton>
 #include <QVariant>
@@ -72,11 +72,27 @@ QPushButton.course-card:hover { background-color: %1; margin-top: 2px; border-bo
              secondary_hover_bg);
 }
 
-QPushButton* themed_button(const QString& text, const char* object_name, const char* look, QWidget* parent)
+QString button_class(ButtonLook look)
+{
+    switch (look) {
+    case ButtonLook::Action:
+        return QStringLiteral("action-btn");
+    case ButtonLook::Secondary:
+        return QStringLiteral("secondary-btn");
+    case ButtonLook::Nav:
+        return QStringLiteral("nav-btn");
+    case ButtonLook::CourseCard:
+        return QStringLiteral("course-card");
+    }
+    return QString();
+}
+
+QPushButton* themed_button(const QString& text, const QString& object_name, ButtonLook look, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(object_name));
+    if (!object_name.isEmpty())
+        button->setObjectName(object_name);
     button->setCursor(Qt::PointingHandCursor);
-    button->setProperty("class", QString::fromLatin1(look));
+    button->setProperty("class", button_class(look));
     return button;
 }

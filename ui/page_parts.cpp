@@ -1,6 +1,6 @@
-#include "pages/page_parts.h"
+#include "ui/page_parts.h"
 
-#include "app/style_sheet.h"
+#include "ui/style_sheet.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>

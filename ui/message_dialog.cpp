@@ -1,7 +1,9 @@
-#include "app/message_dialog.h"
+#include "ui/message_dialog.h"
 
-#include "app/style_sheet.h"
 #include "paths/path_manager.h"
+#include "ui/dialog_driver.h"
+#include "ui/dialog_header.h"
+#include "ui/style_sheet.h"
 
 #include <QFile>
 #include <QFrame>
@@ -10,7 +12,6 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -96,31 +97,7 @@ private:
     }
 };
 
-std::function<void(ModernDialog*)>& observer()
-{
-    static std::function<void(ModernDialog*)> instance;
-    return instance;
-}
-
 }  // namespace
-
-QLabel* add_dialog_header(QBoxLayout* layout, QWidget* dialog, const QString& title, const QString& colour)
-{
-    auto* header = new QFrame(dialog);
-    header->setObjectName(QStringLiteral("DialogHeader"));
-    header->setStyleSheet(
-        QStringLiteral("background-color: %1; border-top-left-radius: 10px; border-top-right-radius: 10px;")
-            .arg(colour));
-    header->setMinimumHeight(50);
-    auto* header_layout = new QHBoxLayout(header);
-    auto* label = new QLabel(title, header);
-    label->setObjectName(QStringLiteral("lbl_title"));
-    label->setTextFormat(Qt::PlainText);  // titles carry course codes and students' file names
-    label->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
-    header_layout->addWidget(label);
-    layout->addWidget(header);
-    return label;
-}
 
 ModernDialog::ModernDialog(QWidget* parent, const QString& title, const QString& message, const QString& icon_type)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -205,13 +182,7 @@ QString ModernDialog::colour_for(const QString& icon_type)
 
 void show_message(QWidget* parent, const QString& title, const QString& message, const QString& type)
 {
-    auto* dialog = new ModernDialog(parent, title, message, type);
-    if (observer()) {
-        observer()(dialog);
-        dialog->close();  // WA_DeleteOnClose frees it
-        return;
-    }
-    dialog->exec();
+    DialogDriver::run(new ModernDialog(parent, title, message, type));  // it deletes itself on close
 }
 
 QString ask_choice(QWidget* parent, const QString& title, const QString& message, const QStringList& choices,
@@ -233,18 +204,6 @@ QString ask_choice(QWidget* parent, const QString& title, const QString& message
             dialog->button_row->insertWidget(dialog->button_row->indexOf(dialog->btn_ok), button);
         }
     }
-    const QPointer<ModernDialog> guard(dialog);
-    if (observer()) {
-        observer()(dialog);
-        if (guard)
-            dialog->close();
-        return answer;
-    }
-    dialog->exec();
+    DialogDriver::run(dialog);
     return answer;
-}
-
-void set_message_observer(std::function<void(ModernDialog*)> observer_fn)
-{
-    observer() = std::move(observer_fn);
 }

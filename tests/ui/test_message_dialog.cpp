@@ -1,7 +1,7 @@
-#include "app/message_dialog.h"
-#include "app/style_sheet.h"
 #include "paths/path_manager.h"
 #include "support/message_capture.h"
+#include "ui/message_dialog.h"
+#include "ui/style_sheet.h"
 
 #include <QApplication>
 #include <QFile>

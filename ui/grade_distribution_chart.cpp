@@ -1,4 +1,4 @@
-#include "pages/grade_distribution_chart.h"
+#include "ui/grade_distribution_chart.h"
 
 #include "reports/class_audit.h"
 #include "reports/class_standing.h"

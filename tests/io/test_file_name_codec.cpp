@@ -1,5 +1,6 @@
-#include "grading/file_name_codec.h"
 #include "grading/file_naming.h"
+#include "io/file_descriptor.h"
+#include "io/file_name_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,10 +63,10 @@ void TestFileNameCodec::file_opens_by_decoded_name()
 {
     QTemporaryDir dir;
     const QByteArray path = QFile::encodeName(dir.path()) + "/S\xE9t\xE9.docx";  // Latin-1 "Sété"
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    QVERIFY(fd >= 0);
-    QCOMPARE(::write(fd, "abc", 3), ssize_t(3));
-    ::close(fd);
+    FileDescriptor fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+    QVERIFY(fd);
+    QCOMPARE(::write(fd.get(), "abc", 3), ssize_t(3));
+    QVERIFY(fd.close());
     const QStringList names = QDir(dir.path()).entryList(QDir::Files);
     QCOMPARE(names.size(), 1);
     QFile file(QDir(dir.path()).filePath(names.first()));

@@ -1,4 +1,4 @@
-#include "storage/evidence_json.h"
+#include "cli/evidence_json.h"
 
 #include "storage/breakdown_json.h"
 

@@ -25,6 +25,17 @@ public:
 // dialog whose parent is the window. Widgets opt into shared looks through the `class` property.
 QString app_style_sheet();
 
-// A push button with one of the sheet's looks ("secondary-btn", "action-btn"), set before its first
-// polish so the look applies, and the pointing-hand cursor.
-QPushButton* themed_button(const QString& text, const char* object_name, const char* look, QWidget* parent);
+// The looks the sheet gives a push button, each through a `class` it styles.
+enum class ButtonLook {
+    Action,      // "action-btn": navy and gold, a page's or a dialog's main action
+    Secondary,   // "secondary-btn": white with a navy border
+    Nav,         // "nav-btn": an entry of the side menu
+    CourseCard,  // "course-card": a course on the graded assessments page
+};
+
+// The value of the `class` property that gives `look`.
+QString button_class(ButtonLook look);
+
+// The window's one way to make a themed button: `look` set before the button's first polish, so
+// that it applies, and the pointing-hand cursor. `object_name` may be empty.
+QPushButton* themed_button(const QString& text, const QString& object_name, ButtonLook look, QWidget* parent);

@@ -4,9 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPropertyAnimation;
@@ -40,15 +37,7 @@ void show_message(QWidget* parent, const QString& title, const QString& message,
 // Asks the user to choose: a message dialog whose buttons are `choices`, left to right, the last in
 // the place and colour of "OK" and the answer when the dialog is closed without a choice. Returns
 // the chosen text. The last button is "btn_ok", the others "btn_choice_{i}" from 0.
-// Under a message observer the dialog is handed to it like any message, and the observer answers
-// by clicking a button; it is then closed.
+// Under DialogDriver's observer the dialog is handed to it like any message, and the observer
+// answers by clicking a button; it is then closed.
 QString ask_choice(QWidget* parent, const QString& title, const QString& message, const QStringList& choices,
                    const QString& type = QStringLiteral("info"));
-
-// For tests: while set, show_message hands each dialog to the observer instead of running it
-// modally, then closes it. Set an empty function to restore the modal dialog.
-void set_message_observer(std::function<void(ModernDialog*)> observer);
-
-// The themed dialogs' header band: `title` in white bold on `colour`, added to `layout` (the
-// dialog's own, without margins) as a child of `dialog`. Returns the title's label, "lbl_title".
-QLabel* add_dialog_header(QBoxLayout* layout, QWidget* dialog, const QString& title, const QString& colour);
