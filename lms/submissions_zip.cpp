@@ -3,6 +3,7 @@
 #include "grading/c_handles.h"
 #include "grading/file_naming.h"
 #include "lms/lms_error.h"
+#include "reports/file_output.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,8 +231,11 @@ Extracted extract(zip_t* zip, const QString& shown, const std::vector<Candidate>
                 too_big = true;
                 break;
             }
-            if (file.write(buffer.constData(), n) != n)
-                throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, file.errorString()));
+            // Through the descriptor: a buffered write cut short by a full disk can pass unnoticed,
+            // and the copy cut short would be marked.
+            const QString reason = write_all(file.handle(), QByteArray::fromRawData(buffer.constData(), int(n)));
+            if (!reason.isEmpty())
+                throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, reason));
         }
         file.close();
         if (too_big) {
