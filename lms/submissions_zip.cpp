@@ -3,6 +3,7 @@
 #include "grading/file_naming.h"
 #include "io/zip_handles.h"
 #include "lms/lms_error.h"
+#include "reports/file_output.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <iterator>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -72,6 +75,182 @@ struct Candidate {
 QString kind_name(LmsKind kind)
 {
     return kind == LmsKind::Moodle ? QStringLiteral("Moodle") : QStringLiteral("Canvas");
+}
+
+// What the scan of the entries found: the files that may be submissions, and the entries left out.
+struct Scan {
+    std::vector<Candidate> candidates;
+    std::vector<SkippedEntry> skipped;
+};
+
+// What was taken out of the zip, and the candidates left out.
+struct Extracted {
+    std::unique_ptr<QTemporaryDir> dir;
+    bool moodle_folders = false;
+    std::vector<Submission> submissions;
+    std::vector<SkippedEntry> skipped;
+};
+
+// Every entry by its name and kind: folders, symbolic links, names that lead outside the zip and
+// hidden files are left out, with why; the rest may be submissions.
+Scan scan_entries(zip_t* zip, const QString& shown, const SubmissionsZip::Limits& limits)
+{
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count > limits.max_entries)
+        throw LmsError(QStringLiteral("Refused zip file %1: it holds %2 entries, more than %3")
+                           .arg(quoted(shown))
+                           .arg(count)
+                           .arg(limits.max_entries));
+
+    Scan scan;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = zip_uint64_t(i);
+        const char* raw = zip_get_name(zip, index, ZIP_FL_ENC_GUESS);
+        if (!raw)
+            throw LmsError(QStringLiteral("Damaged zip file %1: entry %2 has no readable name")
+                               .arg(quoted(shown), QString::number(i)));
+        const QString name = QString::fromUtf8(raw);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip, index, 0, &st) != 0)
+            throw LmsError(
+                QStringLiteral("Damaged zip file %1: cannot read the entry %2").arg(quoted(shown), quoted(name)));
+        if (name.endsWith(QLatin1Char('/')))
+            scan.skipped.push_back({name, QStringLiteral("a folder")});
+        else if (is_symlink(zip, index))
+            scan.skipped.push_back({name, QStringLiteral("Refused: a symbolic link")});
+        else if (leads_outside(name))
+            scan.skipped.push_back({name, QStringLiteral("Refused: its name points outside the zip")});
+        else if (is_hidden(name))
+            scan.skipped.push_back({name, QStringLiteral("a hidden file")});
+        else
+            scan.candidates.push_back(
+                {index, name, (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE});
+    }
+    return scan;
+}
+
+// One naming for the whole zip: a file that fits neither LMS in a download means it was
+// altered or is something else, and guessing per file would key students inconsistently.
+LmsKind detect_naming(const std::vector<Candidate>& candidates, const QString& shown)
+{
+    int moodle = 0;
+    int canvas = 0;
+    for (const Candidate& c : candidates) {
+        moodle += parse_moodle_entry(c.name).has_value();
+        canvas += parse_canvas_entry(c.name).has_value();
+    }
+    const int total = int(candidates.size());
+    if (total > 0 && moodle == total)
+        return LmsKind::Moodle;
+    else if (total > 0 && canvas == total)
+        return LmsKind::Canvas;
+    else if (moodle > 0 || canvas > 0) {
+        const LmsKind likely = moodle >= canvas ? LmsKind::Moodle : LmsKind::Canvas;
+        QStringList misfits;
+        for (const Candidate& c : candidates) {
+            const bool fits = likely == LmsKind::Moodle ? parse_moodle_entry(c.name).has_value()
+                                                        : parse_canvas_entry(c.name).has_value();
+            if (!fits && misfits.size() < 3)
+                misfits.append(quoted(c.name));
+        }
+        throw LmsError(QStringLiteral("%1 looks like a %2 submissions download (%3 of %4 files are named the %2 way), "
+                                      "but these are not: %5. Use the zip exactly as %2 gave it.")
+                           .arg(quoted(shown), kind_name(likely))
+                           .arg(likely == LmsKind::Moodle ? moodle : canvas)
+                           .arg(total)
+                           .arg(misfits.join(QStringLiteral(", "))));
+    }
+    return LmsKind::None;
+}
+
+// Each DOCX and PDF file into a private folder under `temp_parent` (the system's temporary folder
+// when empty), within the caps; every other candidate is left out, with why.
+Extracted extract(zip_t* zip, const QString& shown, const std::vector<Candidate>& candidates, LmsKind kind,
+                  const SubmissionsZip::Limits& limits, const QString& temp_parent)
+{
+    Extracted out;
+    const QString parent = temp_parent.isEmpty() ? QDir::tempPath() : temp_parent;
+    out.dir = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/brinmoor-submissions-XXXXXX"));
+    if (!out.dir->isValid())
+        throw LmsError(QStringLiteral("Cannot make a temporary folder in %1 for the submissions (%2)")
+                           .arg(parent, out.dir->errorString()));
+    // QTemporaryDir makes it 0700; said again so the folder stays private whatever that does.
+    QFile::setPermissions(out.dir->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    qint64 inflated = 0;
+    QByteArray buffer(CHUNK, Qt::Uninitialized);
+    for (const Candidate& c : candidates) {
+        std::optional<SubmissionOrigin> origin;
+        if (kind == LmsKind::Moodle)
+            origin = parse_moodle_entry(c.name);
+        else if (kind == LmsKind::Canvas)
+            origin = parse_canvas_entry(c.name);
+        if (!origin) {
+            origin = SubmissionOrigin();
+            origin->entry_name = c.name;
+            origin->original_name = c.name;
+        }
+        if (kind == LmsKind::Moodle && c.name.contains(QLatin1Char('/')))
+            out.moodle_folders = true;
+
+        const QString extension = file_extension(c.name).toLower();
+        if (extension != QLatin1String(".docx") && extension != QLatin1String(".pdf")) {
+            out.skipped.push_back({c.name, QStringLiteral("not a DOCX or PDF file")});
+            continue;
+        }
+        if (c.encrypted) {
+            out.skipped.push_back({c.name, QStringLiteral("Refused: encrypted")});
+            continue;
+        }
+
+        const ZipFile in(zip_fopen_index(zip, c.index, 0));
+        if (!in)
+            throw LmsError(QStringLiteral("Damaged zip file %1: cannot read %2 (%3)")
+                               .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_strerror(zip))));
+        // A generated name: the entry's own name never becomes a path.
+        const QString path = out.dir->filePath(QString::number(out.submissions.size() + 1) + extension);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, file.errorString()));
+        qint64 size = 0;
+        bool too_big = false;
+        for (;;) {
+            const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
+            if (n < 0)
+                throw LmsError(QStringLiteral("Damaged zip file %1: cannot inflate %2 (%3)")
+                                   .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_file_strerror(in.get()))));
+            if (n == 0)
+                break;
+            size += n;
+            inflated += n;
+            if (inflated > limits.total_cap)
+                throw LmsError(QStringLiteral("Refused zip file %1: its files inflate to more than %2 in all")
+                                   .arg(quoted(shown), mebibytes(limits.total_cap)));
+            if (size > limits.entry_cap) {
+                too_big = true;
+                break;
+            }
+            // Through the descriptor: a buffered write cut short by a full disk can pass unnoticed,
+            // and the copy cut short would be marked.
+            const QString reason = write_all(file.handle(), QByteArray::fromRawData(buffer.constData(), int(n)));
+            if (!reason.isEmpty())
+                throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, reason));
+        }
+        file.close();
+        if (too_big) {
+            file.remove();
+            out.skipped.push_back(
+                {c.name, QStringLiteral("Refused: inflates to more than %1").arg(mebibytes(limits.entry_cap))});
+            continue;
+        }
+        Submission submission;
+        submission.origin = *origin;
+        submission.identifier = student_key(submission.origin);
+        submission.path = path;
+        out.submissions.push_back(std::move(submission));
+    }
+    return out;
 }
 
 }  // namespace
@@ -137,146 +316,17 @@ SubmissionsZip SubmissionsZip::open(const QString& zip_path, const Limits& limit
                                .arg(quoted(shown), QString::fromUtf8(zip_error_strerror(&error.error))));
         }
     }
-    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
-    if (count > limits.max_entries)
-        throw LmsError(QStringLiteral("Refused zip file %1: it holds %2 entries, more than %3")
-                           .arg(quoted(shown))
-                           .arg(count)
-                           .arg(limits.max_entries));
+    Scan scan = scan_entries(zip.get(), shown, limits);
+    const LmsKind kind = detect_naming(scan.candidates, shown);
+    Extracted extracted = extract(zip.get(), shown, scan.candidates, kind, limits, temp_parent);
 
     SubmissionsZip out;
-    std::vector<Candidate> candidates;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = zip_uint64_t(i);
-        const char* raw = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
-        if (!raw)
-            throw LmsError(QStringLiteral("Damaged zip file %1: entry %2 has no readable name")
-                               .arg(quoted(shown), QString::number(i)));
-        const QString name = QString::fromUtf8(raw);
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip.get(), index, 0, &st) != 0)
-            throw LmsError(
-                QStringLiteral("Damaged zip file %1: cannot read the entry %2").arg(quoted(shown), quoted(name)));
-        if (name.endsWith(QLatin1Char('/')))
-            out.skipped_.push_back({name, QStringLiteral("a folder")});
-        else if (is_symlink(zip.get(), index))
-            out.skipped_.push_back({name, QStringLiteral("Refused: a symbolic link")});
-        else if (leads_outside(name))
-            out.skipped_.push_back({name, QStringLiteral("Refused: its name points outside the zip")});
-        else if (is_hidden(name))
-            out.skipped_.push_back({name, QStringLiteral("a hidden file")});
-        else
-            candidates.push_back(
-                {index, name, (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE});
-    }
-
-    // One naming for the whole zip: a file that fits neither LMS in a download means it was
-    // altered or is something else, and guessing per file would key students inconsistently.
-    int moodle = 0;
-    int canvas = 0;
-    for (const Candidate& c : candidates) {
-        moodle += parse_moodle_entry(c.name).has_value();
-        canvas += parse_canvas_entry(c.name).has_value();
-    }
-    const int total = int(candidates.size());
-    if (total > 0 && moodle == total)
-        out.kind_ = LmsKind::Moodle;
-    else if (total > 0 && canvas == total)
-        out.kind_ = LmsKind::Canvas;
-    else if (moodle > 0 || canvas > 0) {
-        const LmsKind likely = moodle >= canvas ? LmsKind::Moodle : LmsKind::Canvas;
-        QStringList misfits;
-        for (const Candidate& c : candidates) {
-            const bool fits = likely == LmsKind::Moodle ? parse_moodle_entry(c.name).has_value()
-                                                        : parse_canvas_entry(c.name).has_value();
-            if (!fits && misfits.size() < 3)
-                misfits.append(quoted(c.name));
-        }
-        throw LmsError(QStringLiteral("%1 looks like a %2 submissions download (%3 of %4 files are named the %2 way), "
-                                      "but these are not: %5. Use the zip exactly as %2 gave it.")
-                           .arg(quoted(shown), kind_name(likely))
-                           .arg(likely == LmsKind::Moodle ? moodle : canvas)
-                           .arg(total)
-                           .arg(misfits.join(QStringLiteral(", "))));
-    }
-
-    const QString parent = temp_parent.isEmpty() ? QDir::tempPath() : temp_parent;
-    out.dir_ = std::make_unique<QTemporaryDir>(parent + QStringLiteral("/brinmoor-submissions-XXXXXX"));
-    if (!out.dir_->isValid())
-        throw LmsError(QStringLiteral("Cannot make a temporary folder in %1 for the submissions (%2)")
-                           .arg(parent, out.dir_->errorString()));
-    // QTemporaryDir makes it 0700; said again so the folder stays private whatever that does.
-    QFile::setPermissions(out.dir_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    qint64 inflated = 0;
-    QByteArray buffer(CHUNK, Qt::Uninitialized);
-    for (const Candidate& c : candidates) {
-        std::optional<SubmissionOrigin> origin;
-        if (out.kind_ == LmsKind::Moodle)
-            origin = parse_moodle_entry(c.name);
-        else if (out.kind_ == LmsKind::Canvas)
-            origin = parse_canvas_entry(c.name);
-        if (!origin) {
-            origin = SubmissionOrigin();
-            origin->entry_name = c.name;
-            origin->original_name = c.name;
-        }
-        if (out.kind_ == LmsKind::Moodle && c.name.contains(QLatin1Char('/')))
-            out.moodle_folders_ = true;
-
-        const QString extension = file_extension(c.name).toLower();
-        if (extension != QLatin1String(".docx") && extension != QLatin1String(".pdf")) {
-            out.skipped_.push_back({c.name, QStringLiteral("not a DOCX or PDF file")});
-            continue;
-        }
-        if (c.encrypted) {
-            out.skipped_.push_back({c.name, QStringLiteral("Refused: encrypted")});
-            continue;
-        }
-
-        const ZipFile in(zip_fopen_index(zip.get(), c.index, 0));
-        if (!in)
-            throw LmsError(QStringLiteral("Damaged zip file %1: cannot read %2 (%3)")
-                               .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_strerror(zip.get()))));
-        // A generated name: the entry's own name never becomes a path.
-        const QString path = out.dir_->filePath(QString::number(out.submissions_.size() + 1) + extension);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, file.errorString()));
-        qint64 size = 0;
-        bool too_big = false;
-        for (;;) {
-            const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
-            if (n < 0)
-                throw LmsError(QStringLiteral("Damaged zip file %1: cannot inflate %2 (%3)")
-                                   .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_file_strerror(in.get()))));
-            if (n == 0)
-                break;
-            size += n;
-            inflated += n;
-            if (inflated > limits.total_cap)
-                throw LmsError(QStringLiteral("Refused zip file %1: its files inflate to more than %2 in all")
-                                   .arg(quoted(shown), mebibytes(limits.total_cap)));
-            if (size > limits.entry_cap) {
-                too_big = true;
-                break;
-            }
-            if (file.write(buffer.constData(), n) != n)
-                throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, file.errorString()));
-        }
-        file.close();
-        if (too_big) {
-            file.remove();
-            out.skipped_.push_back(
-                {c.name, QStringLiteral("Refused: inflates to more than %1").arg(mebibytes(limits.entry_cap))});
-            continue;
-        }
-        Submission submission;
-        submission.origin = *origin;
-        submission.identifier = student_key(submission.origin);
-        submission.path = path;
-        out.submissions_.push_back(std::move(submission));
-    }
+    out.kind_ = kind;
+    out.dir_ = std::move(extracted.dir);
+    out.moodle_folders_ = extracted.moodle_folders;
+    out.submissions_ = std::move(extracted.submissions);
+    out.skipped_ = std::move(scan.skipped);
+    out.skipped_.insert(out.skipped_.end(), std::make_move_iterator(extracted.skipped.begin()),
+                        std::make_move_iterator(extracted.skipped.end()));
     return out;
 }

@@ -1,21 +1,15 @@
 #include "reports/class_audit.h"
 
+#include "reports/class_audit_parts.h"
 #include "reports/class_standing.h"
-#include "reports/file_output.h"
-#include "reports/grade_sheet.h"
-#include "reports/pdf_document.h"
 #include "reports/result_summary.h"
-#include "reports/win_ansi.h"
 #include "submission/several_files.h"
-#include "text/words.h"
 
-#include <hpdf.h>
-
-#include <QDate>
-#include <QHash>
 #include <QMap>
 
 #include <algorithm>
+
+using namespace class_audit_parts;
 
 namespace {
 
@@ -23,25 +17,6 @@ using Source = DocxStyles::Source;
 
 using namespace category;
 const QString& TNR = REQUIRED_TYPEFACE;
-
-// The DOCX criteria in the order the marking rules append them; a result is marked by them when it
-// has a Font Name entry.
-const QStringList DOCX_CRITERIA = {FONT_NAME, FONT_SIZE, SPACING, LENGTH, CONTENT, FORMAT_PENALTY, CAP_RULE};
-
-bool marked_as_docx(const GradingResult& result)
-{
-    return std::any_of(result.breakdown.cbegin(), result.breakdown.cend(),
-                       [](const BreakdownEntry& e) { return e.category == FONT_NAME; });
-}
-
-const BreakdownEntry* entry_of(const GradingResult& result, const QString& category)
-{
-    for (const BreakdownEntry& entry : result.breakdown) {
-        if (entry.category == category)
-            return &entry;
-    }
-    return nullptr;
-}
 
 // The cause behind the largest group of misses of a formatting criterion.
 QString formatting_cause(const QString& category, const QVector<EvidenceGroup>& groups)
@@ -76,12 +51,28 @@ QString quoted(const QString& text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString number_text(double value)
+}  // namespace
+
+const QStringList& class_audit_parts::docx_criteria()
 {
-    return QString::number(value, 'f', 1);
+    static const QStringList criteria = {FONT_NAME, FONT_SIZE, SPACING, LENGTH, CONTENT, FORMAT_PENALTY, CAP_RULE};
+    return criteria;
 }
 
-}  // namespace
+bool class_audit_parts::marked_as_docx(const GradingResult& result)
+{
+    return std::any_of(result.breakdown.cbegin(), result.breakdown.cend(),
+                       [](const BreakdownEntry& e) { return e.category == category::FONT_NAME; });
+}
+
+const BreakdownEntry* class_audit_parts::entry_of(const GradingResult& result, const QString& category)
+{
+    for (const BreakdownEntry& entry : result.breakdown) {
+        if (entry.category == category)
+            return &entry;
+    }
+    return nullptr;
+}
 
 int grade_band(int grade)
 {
@@ -152,7 +143,7 @@ ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names)
     QVector<int> grades;
 
     QVector<ClassAudit::Criterion> criteria;
-    for (const QString& category : DOCX_CRITERIA)
+    for (const QString& category : docx_criteria())
         criteria.append({category, 0, 0, 0, 0, {}});
     QVector<QMap<QString, int>> cause_counts(criteria.size());
     QVector<QStringList> cause_order(criteria.size());  // first seen first, to break ties stably
@@ -214,370 +205,4 @@ ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names)
         audit.highest = grades.last();
     }
     return audit;
-}
-
-namespace {
-
-// A cause as said of one file: "1 of them shows ... but sets no typeface", not "show ... set".
-QString singular(QString cause)
-{
-    static const std::pair<const char*, const char*> VERBS[] = {
-        {"use ", "uses "}, {"set ", "sets "},    {"show ", "shows "}, {"begin ", "begins "},
-        {"have ", "has "}, {"miss ", "misses "}, {"were ", "was "},   {"write ", "writes "},
-    };
-    for (const auto& [plural, one] : VERBS) {
-        if (cause.startsWith(QLatin1String(plural))) {
-            cause.replace(0, int(qstrlen(plural)), QLatin1String(one));
-            break;
-        }
-    }
-    cause.replace(QLatin1String(" but set no "), QLatin1String(" but sets no "));
-    return cause;
-}
-
-QString criterion_sentence(const ClassAudit::Criterion& c)
-{
-    QString text = c.category + QStringLiteral(": ");
-    if (c.lost == 0)
-        return text + QStringLiteral("none of ") + QString::number(c.assessed) + QStringLiteral(" lost marks.");
-    text += QString::number(c.lost) + QStringLiteral(" of ") + QString::number(c.assessed) + QStringLiteral(" lost ") +
-            QString::number(c.least_points) +
-            (c.least_points == c.most_points ? QString() : QStringLiteral(" to ") + QString::number(c.most_points)) +
-            QStringLiteral(" pts.");
-    QStringList causes;
-    for (const auto& [cause, count] : c.causes)
-        causes.append(QString::number(count) + (causes.isEmpty() ? QStringLiteral(" of them ") : QStringLiteral(" ")) +
-                      (count == 1 ? singular(cause) : cause));
-    if (!causes.isEmpty())
-        text += QLatin1Char(' ') + causes.join(QStringLiteral("; ")) + QLatin1Char('.');
-    return text;
-}
-
-QString figures_line(const ClassAudit& audit)
-{
-    if (audit.marked == 0)
-        return QStringLiteral("No file could be marked.");
-    return QStringLiteral("Grades of ") + QString::number(audit.marked) +
-           (audit.marked == 1 ? QStringLiteral(" marked file: mean ") : QStringLiteral(" marked files: mean ")) +
-           number_text(audit.mean) + QStringLiteral(", median ") + number_text(audit.median) +
-           QStringLiteral(", highest ") + QString::number(audit.highest) + QStringLiteral(", lowest ") +
-           QString::number(audit.lowest) + QLatin1Char('.');
-}
-
-QStringList unmarked_lines(const ClassAudit& audit)
-{
-    QStringList lines;
-    for (const ClassAudit::Unmarked& u : audit.unmarked)
-        lines.append(u.student + QStringLiteral(" (") + u.file_name + QStringLiteral("): ") + u.reason);
-    return lines;
-}
-
-QStringList repeated_lines(const ClassAudit& audit)
-{
-    QStringList lines;
-    for (const ClassAudit::Repeated& r : audit.repeated)
-        lines.append(r.student + QStringLiteral(": ") + r.file_names.join(QStringLiteral(", ")));
-    return lines;
-}
-
-QStringList criteria_lines(const ClassAudit& audit)
-{
-    QStringList lines;
-    for (const ClassAudit::Criterion& c : audit.criteria) {
-        if (c.assessed > 0)
-            lines.append(criterion_sentence(c));
-    }
-    return lines;
-}
-
-}  // namespace
-
-QString class_audit_text(const ClassAudit& audit)
-{
-    QString text = QStringLiteral("Class Summary\n") + figures_line(audit) + QLatin1Char('\n');
-    if (audit.marked > 0) {
-        QStringList bands;
-        for (int band = 0; band < ClassAudit::BANDS; ++band)
-            bands.append(grade_band_label(band) + QStringLiteral(": ") + QString::number(audit.bands.at(band)));
-        text += bands.join(QStringLiteral(" | ")) + QLatin1Char('\n');
-    }
-    for (const QString& line : criteria_lines(audit))
-        text += line + QLatin1Char('\n');
-    if (!audit.unmarked.isEmpty()) {
-        text +=
-            QStringLiteral("Could not be marked (") + QString::number(audit.unmarked.size()) + QStringLiteral("):\n");
-        for (const QString& line : unmarked_lines(audit))
-            text += QStringLiteral("  ") + line + QLatin1Char('\n');
-    }
-    if (!audit.repeated.isEmpty()) {
-        text += QStringLiteral("Students with more than one file (") + QString::number(audit.repeated.size()) +
-                QStringLiteral("):\n");
-        for (const QString& line : repeated_lines(audit))
-            text += QStringLiteral("  ") + line + QLatin1Char('\n');
-    }
-    return text;
-}
-
-QByteArray class_audit_csv(const MarkedBatch& batch)
-{
-    // The DOCX criteria first, in their order, then any other category as it first appears.
-    QStringList categories;
-    bool any_docx = false;
-    for (const MarkedSubmission& entry : batch)
-        any_docx = any_docx || marked_as_docx(entry.result);
-    if (any_docx)
-        categories = DOCX_CRITERIA;
-    for (const MarkedSubmission& entry : batch) {
-        for (const BreakdownEntry& e : entry.result.breakdown) {
-            if (!categories.contains(e.category))
-                categories.append(e.category);
-        }
-    }
-
-    QStringList header{QStringLiteral("Student"), QStringLiteral("File"), QStringLiteral("Grade")};
-    for (const QString& category : categories)
-        header << category << category + QStringLiteral(" cause");
-    QString text;
-    const auto add_row = [&text](const QStringList& fields) {
-        QStringList quoted_fields;
-        for (const QString& field : fields)
-            quoted_fields.append(grade_sheet_field(field));
-        text += quoted_fields.join(QLatin1Char(',')) + QStringLiteral("\r\n");
-    };
-    add_row(header);
-    for (const MarkedSubmission& entry : batch) {
-        QStringList row{entry.input.student, entry.input.file_name, QString::number(entry.result.grade)};
-        for (const QString& category : categories) {
-            const BreakdownEntry* e = entry_of(entry.result, category);
-            if (!e) {
-                row << QString() << QString();
-                continue;
-            }
-            QString cause;
-            if (e->category == QLatin1String("Error"))
-                cause = e->comment;
-            else if (e->points_lost() > 0)
-                cause = loss_causes(*e, entry.result.evidence).join(QStringLiteral("; "));
-            row << e->marks() << cause;
-        }
-        add_row(row);
-    }
-    return text.toUtf8();
-}
-
-namespace {
-
-constexpr HPDF_REAL PAGE_WIDTH = 612;
-constexpr HPDF_REAL LEFT = 50;
-constexpr HPDF_REAL TEXT_WIDTH = PAGE_WIDTH - 2 * LEFT;
-constexpr HPDF_REAL FOOTER_TOP = 40;
-
-class Page
-{
-public:
-    explicit Page(HPDF_Doc pdf)
-    {
-        page_ = HPDF_AddPage(pdf);
-        if (page_)
-            HPDF_Page_SetSize(page_, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
-        regular_ = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
-        bold_ = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
-    }
-
-    bool ready() const { return page_ && regular_ && bold_; }
-    HPDF_Page page() const { return page_; }
-
-    void fill_rect(const Colour& c, HPDF_REAL x, HPDF_REAL y, HPDF_REAL w, HPDF_REAL h)
-    {
-        HPDF_Page_SetRGBFill(page_, c.r, c.g, c.b);
-        HPDF_Page_Rectangle(page_, x, y, w, h);
-        HPDF_Page_Fill(page_);
-    }
-
-    void line(const Colour& c, HPDF_REAL x1, HPDF_REAL y1, HPDF_REAL x2, HPDF_REAL y2)
-    {
-        HPDF_Page_SetLineWidth(page_, 1);
-        HPDF_Page_SetRGBStroke(page_, c.r, c.g, c.b);
-        HPDF_Page_MoveTo(page_, x1, y1);
-        HPDF_Page_LineTo(page_, x2, y2);
-        HPDF_Page_Stroke(page_);
-    }
-
-    HPDF_REAL width(bool bold, HPDF_REAL size, const QString& text) const
-    {
-        const QByteArray bytes = to_win_ansi(text);
-        const HPDF_TextWidth w =
-            HPDF_Font_TextWidth(bold ? bold_ : regular_, reinterpret_cast<const HPDF_BYTE*>(bytes.constData()),
-                                static_cast<HPDF_UINT>(bytes.size()));
-        return static_cast<HPDF_REAL>(w.width) * size / 1000;
-    }
-
-    // `x` is the text's start, or its centre when `centred`.
-    void text(bool bold, HPDF_REAL size, const Colour& c, HPDF_REAL x, HPDF_REAL y, const QString& text,
-              bool centred = false)
-    {
-        const QByteArray bytes = to_win_ansi(text);
-        HPDF_Page_BeginText(page_);
-        HPDF_Page_SetFontAndSize(page_, bold ? bold_ : regular_, size);
-        HPDF_Page_SetRGBFill(page_, c.r, c.g, c.b);
-        HPDF_Page_TextOut(page_, centred ? x - width(bold, size, text) / 2 : x, y, bytes.constData());
-        HPDF_Page_EndText(page_);
-    }
-
-    // Greedy filling into lines narrower than `room`; a single word wider than it is cut.
-    QStringList lines(const QString& text, HPDF_REAL size, HPDF_REAL room) const
-    {
-        QStringList lines;
-        QString line;
-        for (const QString& word : split_words(text)) {
-            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
-            if (line.isEmpty() || width(false, size, candidate) < room) {
-                line = candidate;
-                continue;
-            }
-            lines.append(line);
-            line = word;
-        }
-        if (!line.isEmpty())
-            lines.append(line);
-        for (QString& l : lines) {
-            while (l.size() > 1 && width(false, size, l) >= room)
-                l.chop(1);
-        }
-        return lines;
-    }
-
-private:
-    HPDF_Page page_ = nullptr;
-    HPDF_Font regular_ = nullptr;
-    HPDF_Font bold_ = nullptr;
-};
-
-void draw_chart(Page& page, const ClassAudit& audit, HPDF_REAL bottom, HPDF_REAL height)
-{
-    const HPDF_REAL left = LEFT + 20;
-    const HPDF_REAL right = PAGE_WIDTH - LEFT;
-    const HPDF_REAL slot = (right - left) / ClassAudit::BANDS;
-    const int most = std::max(1, *std::max_element(audit.bands.cbegin(), audit.bands.cend()));
-    const HPDF_REAL room = height - 14;  // the count above the tallest bar
-
-    page.line(SLATE, left, bottom, right, bottom);
-    for (int band = 0; band < ClassAudit::BANDS; ++band) {
-        const int count = audit.bands.at(band);
-        const HPDF_REAL x = left + band * slot + slot * 0.15f;
-        const HPDF_REAL bar = room * count / most;
-        if (count > 0)
-            page.fill_rect(rgb(grade_band_colour(band)), x, bottom, slot * 0.7f, bar);
-        page.text(false, 8, BLACK, x + slot * 0.35f, bottom + bar + 3, QString::number(count), true);
-        page.text(false, 8, SLATE, x + slot * 0.35f, bottom - 11, grade_band_label(band), true);
-    }
-
-    const struct {
-        Colour colour;
-        QString text;
-    } legend[] = {{rgb(LEVEL_1_COLOUR), achievement_level(100)},
-                  {rgb(LEVEL_2_COLOUR), achievement_level(60)},
-                  {rgb(LEVEL_3_COLOUR), achievement_level(0)}};
-    HPDF_REAL x = left;
-    for (const auto& entry : legend) {
-        page.fill_rect(entry.colour, x, bottom - 27, 8, 8);
-        page.text(false, 8, BLACK, x + 12, bottom - 26, entry.text);
-        x += 12 + page.width(false, 8, entry.text) + 20;
-    }
-}
-
-[[noreturn]] void cannot_write(const QString& path, const QString& reason)
-{
-    throw ClassAuditError(QStringLiteral("Could not write '") + path + QStringLiteral("': ") + reason);
-}
-
-}  // namespace
-
-QByteArray render_class_audit(const ClassAudit& audit, const QString& course_code)
-{
-    HaruErrors errors;
-    const PdfDocument document(HPDF_New(record_haru_error, &errors));
-    if (!document)
-        throw ClassAuditError(QStringLiteral("The PDF writer cannot create a document"));
-    HPDF_Doc pdf = document.get();
-    HPDF_SetCompressionMode(pdf, HPDF_COMP_TEXT | HPDF_COMP_METADATA);
-    Page page(pdf);
-    if (!page.ready())
-        throw ClassAuditError(haru_error_text(errors));
-
-    page.fill_rect(NAVY, 0, 712, PAGE_WIDTH, 80);
-    page.text(true, 22, WHITE, PAGE_WIDTH / 2, 756, QStringLiteral("BRINMOOR UNIVERSITY"), true);
-    page.text(false, 14, WHITE, PAGE_WIDTH / 2, 732, QStringLiteral("Class Summary"), true);
-    page.text(false, 10, WHITE, LEFT - 20, 720, QStringLiteral("Course Code: ") + course_code);
-    const QString date = QStringLiteral("Date: ") + QDate::currentDate().toString(Qt::ISODate);
-    page.text(false, 10, WHITE, PAGE_WIDTH - 30 - page.width(false, 10, date), 720, date);
-
-    page.text(true, 11, BLACK, LEFT, 688, figures_line(audit));
-    draw_chart(page, audit, 530, 140);
-
-    // The sections below the chart fill the page down to the footer; what does not fit is counted.
-    HPDF_REAL y = 478;
-    const HPDF_REAL size = 9;
-    const HPDF_REAL leading = 11.5f;
-    int left_out = 0;
-    const auto section = [&](const QString& title, const QStringList& items) {
-        if (items.isEmpty())
-            return;
-        if (y - 14 < FOOTER_TOP + 20) {
-            left_out += items.size();
-            return;
-        }
-        y -= 6;
-        page.text(true, 11, NAVY, LEFT, y, title);
-        y -= 14;
-        for (const QString& item : items) {
-            const QStringList lines = page.lines(item, size, TEXT_WIDTH - 10);
-            if (y - leading * lines.size() < FOOTER_TOP + 20) {
-                ++left_out;
-                continue;
-            }
-            bool first = true;
-            for (const QString& line : lines) {
-                page.text(false, size, BLACK, first ? LEFT : LEFT + 10, y, line);
-                first = false;
-                y -= leading;
-            }
-            y -= 2;
-        }
-    };
-    section(QStringLiteral("Where marks were lost"), criteria_lines(audit));
-    section(QStringLiteral("Could not be marked (") + QString::number(audit.unmarked.size()) + QLatin1Char(')'),
-            unmarked_lines(audit));
-    section(QStringLiteral("Students with more than one file (") + QString::number(audit.repeated.size()) +
-                QLatin1Char(')'),
-            repeated_lines(audit));
-    if (left_out > 0)
-        page.text(false, size, SLATE, LEFT, FOOTER_TOP + 8,
-                  QString::number(left_out) + QStringLiteral(" more lines are in the CSV and the text summary."));
-
-    page.fill_rect(NAVY, 0, 0, PAGE_WIDTH, FOOTER_TOP - 10);
-    page.text(true, 9, WHITE, PAGE_WIDTH / 2, 11, QStringLiteral("Brinmoor University Systems \u2022 Class Summary"),
-              true);
-
-    if (errors.code != HPDF_OK)
-        throw ClassAuditError(QStringLiteral("The class summary could not be drawn: ") + haru_error_text(errors));
-    QString failure;
-    QByteArray bytes = document_bytes(pdf, errors, failure);
-    if (!failure.isEmpty())
-        throw ClassAuditError(failure);
-    return bytes;
-}
-
-void save_class_audit_pdf(const QString& path, const ClassAudit& audit, const QString& course_code)
-{
-    const QString reason = replace_file(path, render_class_audit(audit, course_code));
-    if (!reason.isEmpty())
-        cannot_write(path, reason);
-}
-
-void save_class_audit_csv(const QString& path, const MarkedBatch& batch)
-{
-    const QString reason = replace_file(path, class_audit_csv(batch));
-    if (!reason.isEmpty())
-        cannot_write(path, reason);
 }

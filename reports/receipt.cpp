@@ -1,13 +1,11 @@
 #include "reports/receipt.h"
 
-#include "logging/log.h"
 #include "paths/path_manager.h"
 #include "reports/class_standing.h"
 #include "reports/file_output.h"
+#include "reports/pdf_canvas.h"
 #include "reports/pdf_document.h"
-#include "reports/unicode_font.h"
 #include "reports/win_ansi.h"
-#include "text/words.h"
 
 #include <hpdf.h>
 
@@ -20,18 +18,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 
 namespace {
 
-constexpr HPDF_REAL PAGE_WIDTH = 612;
+constexpr HPDF_REAL PAGE_WIDTH = PdfCanvas::PAGE_WIDTH;
 constexpr HPDF_REAL PARAGRAPH_WIDTH = PAGE_WIDTH - 100;
 constexpr int COMMENT_LIMIT = 60;
 constexpr int COMMENT_KEEP = 57;
 constexpr double PI = 3.14159265358979323846;
-// Text shrinks to fit its room down to this size; beyond it, it is cut.
-constexpr HPDF_REAL MIN_TEXT_SIZE = 7;
 
 constexpr Colour GOLD = rgb(0xFFD700);
 constexpr Colour GREEN = rgb(LEVEL_1_COLOUR);  // the score chart: marks scored
@@ -44,13 +39,6 @@ const char* const INFORMATION =
     "Automated Grading System. Level 1 (Distinction) denotes scores > 70%. Level 2 (Pass/Credit) denotes scores "
     "between 50-70%. Scores below 50% fall into Level 3 (Below Standard). The University upholds strict standards "
     "regarding formatting and content integrity.";
-
-// A failure inside an optional part of the page (logo, chart): logged, never thrown out.
-class PartError : public Failure
-{
-public:
-    using Failure::Failure;
-};
 
 // The logo is drawn in a 90-point box. Larger images are brought down to twice that (144 dpi,
 // sharp on screen and in print) before libharu sees them: it copies and deflates every pixel in
@@ -73,10 +61,10 @@ LogoPixels read_logo(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PartError{QStringLiteral("%1: %2").arg(path, file.errorString())};
+        throw PdfPartError{QStringLiteral("%1: %2").arg(path, file.errorString())};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw PartError{QStringLiteral("%1: %2").arg(path, file.errorString())};
+        throw PdfPartError{QStringLiteral("%1: %2").arg(path, file.errorString())};
 
     thread_local QByteArray cached_bytes;
     thread_local LogoPixels cached_pixels;
@@ -85,7 +73,7 @@ LogoPixels read_logo(const QString& path)
 
     QImage image;
     if (!image.loadFromData(bytes, "PNG") || image.isNull())
-        throw PartError{QStringLiteral("%1: not a readable PNG image").arg(path)};
+        throw PdfPartError{QStringLiteral("%1: not a readable PNG image").arg(path)};
     const bool transparent = image.hasAlphaChannel();
     if (image.width() > LOGO_PIXELS || image.height() > LOGO_PIXELS) {
         // Scaled premultiplied, so transparent pixels lend no colour to their neighbours.
@@ -120,14 +108,9 @@ LogoPixels read_logo(const QString& path)
     return pixels;
 }
 
-enum class Weight { Regular, Bold };
-enum class Align { Left, Centre, Right };
-
-// The stretch of the page, left to right, that a text keeps within.
-struct Box {
-    HPDF_REAL left;
-    HPDF_REAL right;
-};
+using Weight = PdfCanvas::Weight;
+using Align = PdfCanvas::Align;
+using Box = PdfCanvas::Box;
 
 // The rooms of the page's texts. The header texts end at 582, 30 from the edge as the logo starts,
 // and those beside the title keep 3 from it; the texts under the header band keep the 10 from the
@@ -145,260 +128,6 @@ constexpr Box CATEGORY_COLUMN{50, 250 - COLUMN_GAP};
 constexpr Box MARKS_COLUMN{250, 350 - COLUMN_GAP};
 constexpr Box COMMENT_COLUMN{350, BODY_RIGHT};
 constexpr Box FOOTER{30, HEADER_RIGHT};
-
-// A text in the one font that shows it. Helvetica takes the characters in Windows-1252 (and
-// prints "?" for any other); an embedded face takes them in UTF-8, with "?" already in place of
-// what it lacks.
-struct Shaped {
-    HPDF_Font font = nullptr;
-    bool embedded = false;
-    QVector<uint> characters;
-};
-
-// How a text is drawn in its room.
-struct Fitted {
-    QByteArray bytes;
-    HPDF_REAL size = 0;
-    HPDF_REAL width = 0;
-};
-
-// Characters that an embedded face is never asked for: control characters, and those beyond
-// U+FFFF, as libharu's UTF-8 fonts number glyphs in 16 bits. U+FFFD stands for a broken surrogate.
-bool embeddable(uint code_point)
-{
-    return code_point >= 0x20 && !(code_point >= 0x7F && code_point < 0xA0) && code_point <= 0xFFFF &&
-           !(code_point >= 0xD800 && code_point < 0xE000) && code_point != 0xFFFD;
-}
-
-// Drawing on the one page. Text goes in as Unicode; it is shown in Helvetica whenever
-// Windows-1252 can show it, so such receipts need no embedded font.
-class Canvas
-{
-public:
-    Canvas(HPDF_Doc pdf, HaruErrors& errors)
-        : pdf_(pdf)
-        , errors_(errors)
-    {
-        page_ = HPDF_AddPage(pdf);
-        if (page_)
-            HPDF_Page_SetSize(page_, HPDF_PAGE_SIZE_LETTER, HPDF_PAGE_PORTRAIT);
-        regular_ = HPDF_GetFont(pdf, "Helvetica", "WinAnsiEncoding");
-        bold_ = HPDF_GetFont(pdf, "Helvetica-Bold", "WinAnsiEncoding");
-        if (!page_ || !regular_ || !bold_)
-            fail();
-    }
-
-    HPDF_Doc pdf() const { return pdf_; }
-    HPDF_Page page() const { return page_; }
-    HPDF_Font regular() const { return regular_; }
-    HPDF_Font bold() const { return bold_; }
-
-    bool failed() const { return errors_.code != HPDF_OK; }
-    QString error_text() const { return haru_error_text(errors_); }
-    void reset_errors()
-    {
-        errors_ = HaruErrors();
-        HPDF_ResetError(pdf_);
-    }
-
-    // Throws when libharu has reported an error since the last reset.
-    void check() const
-    {
-        if (failed())
-            throw PartError{error_text()};
-    }
-
-    void fill_rect(const Colour& colour, HPDF_REAL x, HPDF_REAL y, HPDF_REAL width, HPDF_REAL height)
-    {
-        HPDF_Page_SetRGBFill(page_, colour.r, colour.g, colour.b);
-        HPDF_Page_Rectangle(page_, x, y, width, height);
-        HPDF_Page_Fill(page_);
-    }
-
-    // Stroked in the line width in force.
-    void line(const Colour& colour, HPDF_REAL x1, HPDF_REAL y1, HPDF_REAL x2, HPDF_REAL y2)
-    {
-        HPDF_Page_SetRGBStroke(page_, colour.r, colour.g, colour.b);
-        HPDF_Page_MoveTo(page_, x1, y1);
-        HPDF_Page_LineTo(page_, x2, y2);
-        HPDF_Page_Stroke(page_);
-    }
-
-    static HPDF_REAL width(HPDF_Font font, HPDF_REAL size, const QByteArray& text)
-    {
-        const HPDF_TextWidth measured = HPDF_Font_TextWidth(font, reinterpret_cast<const HPDF_BYTE*>(text.constData()),
-                                                            static_cast<HPDF_UINT>(text.size()));
-        return static_cast<HPDF_REAL>(measured.width) * size / 1000;
-    }
-
-    // `text` at `size` with its anchor at (x, y): its start, centre or end as `align` says. A text
-    // wider than its room in `box` is drawn smaller, just filling the room, or, when that would
-    // take it below MIN_TEXT_SIZE, at that size and cut with "..."; a text that fits is untouched.
-    void text(Weight weight, HPDF_REAL size, const Colour& colour, Align align, HPDF_REAL x, HPDF_REAL y,
-              const Box& box, const QString& text)
-    {
-        const Shaped shaped = shape(weight, text);
-        const HPDF_REAL room = align == Align::Left    ? box.right - x
-                               : align == Align::Right ? x - box.left
-                                                       : 2 * std::min(x - box.left, box.right - x);
-        const Fitted fitted = fit(shaped, size, room);
-        const HPDF_REAL start = align == Align::Left    ? x
-                                : align == Align::Right ? x - fitted.width
-                                                        : x - fitted.width / 2;
-        show(shaped.font, fitted.size, colour, start, y, fitted.bytes);
-    }
-
-    void show(HPDF_Font font, HPDF_REAL size, const Colour& colour, HPDF_REAL x, HPDF_REAL y, const QByteArray& bytes)
-    {
-        HPDF_Page_BeginText(page_);
-        HPDF_Page_SetFontAndSize(page_, font, size);
-        HPDF_Page_SetRGBFill(page_, colour.r, colour.g, colour.b);
-        HPDF_Page_TextOut(page_, x, y, bytes.constData());
-        HPDF_Page_EndText(page_);
-    }
-
-    // Draws an optional part of the page. When it fails, "{label}: {error}" is logged, the page is
-    // brought back to the state it had before, and false is returned.
-    template <typename Draw>
-    bool draw_part(const QString& label, Draw draw)
-    {
-        const HPDF_UINT depth = HPDF_Page_GetGStateDepth(page_);
-        QString error;
-        try {
-            draw();
-            check();
-            return true;
-        } catch (const PartError& failure) {
-            error = failure.text;
-        }
-        log_line(QStringLiteral("%1: %2").arg(label, error));
-        reset_errors();
-        const HPDF_UINT16 mode = HPDF_Page_GetGMode(page_);
-        if (mode == HPDF_GMODE_TEXT_OBJECT)
-            HPDF_Page_EndText(page_);
-        else if (mode == HPDF_GMODE_PATH_OBJECT || mode == HPDF_GMODE_CLIPPING_PATH)
-            HPDF_Page_EndPath(page_);
-        while (HPDF_Page_GetGStateDepth(page_) > depth)
-            HPDF_Page_GRestore(page_);
-        return false;
-    }
-
-private:
-    [[noreturn]] void fail() const { throw ReceiptError(error_text()); }
-
-    // The font for the whole of `text`. A text is never split between fonts: Helvetica when
-    // Windows-1252 shows all of it, else the installed face that shows the most of it, provided
-    // it shows something Helvetica cannot.
-    Shaped shape(Weight weight, const QString& text)
-    {
-        Shaped shaped;
-        shaped.font = weight == Weight::Bold ? bold_ : regular_;
-        shaped.characters = text.normalized(QString::NormalizationForm_C).toUcs4();
-        if (std::all_of(shaped.characters.cbegin(), shaped.characters.cend(), in_win_ansi))
-            return shaped;
-
-        QVector<uint> wanted = shaped.characters;
-        for (uint& code_point : wanted) {
-            if (!embeddable(code_point))
-                code_point = '?';
-        }
-        const UnicodeFace* face = find_unicode_face(wanted, weight == Weight::Bold);
-        if (!face ||
-            std::none_of(wanted.cbegin(), wanted.cend(), [face](uint c) { return !in_win_ansi(c) && face->covers(c); }))
-            return shaped;
-        const HPDF_Font font = embedded_font(*face);
-        if (!font)
-            return shaped;
-        for (uint& code_point : wanted) {
-            if (!face->covers(code_point))
-                code_point = '?';
-        }
-        shaped.font = font;
-        shaped.embedded = true;
-        shaped.characters = wanted;
-        return shaped;
-    }
-
-    // The face loaded into this document, once; nullptr when libharu cannot take it, and the
-    // texts meant for it stay in Helvetica.
-    HPDF_Font embedded_font(const UnicodeFace& face)
-    {
-        const auto known = embedded_.find(&face);
-        if (known != embedded_.end())
-            return known->second;
-        HPDF_Font font = nullptr;
-        if (!failed()) {
-            // Only documents that need it get the UTF-8 encoder, so the others stay as they were.
-            if (!utf8_ready_)
-                utf8_ready_ = HPDF_UseUTFEncodings(pdf_) == HPDF_OK;
-            const QByteArray& file = face.file();
-            const bool collection = file.toLower().endsWith(".ttc");
-            const char* name = !utf8_ready_ ? nullptr
-                               : collection ? HPDF_LoadTTFontFromFile2(pdf_, file.constData(),
-                                                                       static_cast<HPDF_UINT>(face.index()), HPDF_TRUE)
-                                            : HPDF_LoadTTFontFromFile(pdf_, file.constData(), HPDF_TRUE);
-            if (name)
-                font = HPDF_GetFont(pdf_, name, "UTF-8");
-            if (!font)
-                reset_errors();
-        }
-        embedded_.emplace(&face, font);
-        return font;
-    }
-
-    // The first `count` characters in the font's encoding.
-    static QByteArray encoded(const Shaped& shaped, int count)
-    {
-        const QString text = QString::fromUcs4(shaped.characters.constData(), count);
-        return shaped.embedded ? text.toUtf8() : to_win_ansi(text);
-    }
-
-    static Fitted fit(const Shaped& shaped, HPDF_REAL size, HPDF_REAL room)
-    {
-        const int length = shaped.characters.size();
-        Fitted fitted{encoded(shaped, length), size, 0};
-        fitted.width = width(shaped.font, size, fitted.bytes);
-        if (fitted.width <= room)
-            return fitted;
-
-        // Width grows in step with the size; sizes kept to a tenth of a point.
-        const HPDF_REAL smaller = std::floor(size * room / fitted.width * 10) / 10;
-        if (smaller >= MIN_TEXT_SIZE) {
-            fitted.size = smaller;
-            fitted.width = width(shaped.font, smaller, fitted.bytes);
-            return fitted;
-        }
-
-        // The longest start that fits with "..." after it; white space before the dots is dropped.
-        // Its width never falls as the start grows, so halving finds it.
-        const auto cut = [&](int count) {
-            while (count > 0 && QChar::isSpace(shaped.characters.at(count - 1)))
-                --count;
-            return encoded(shaped, count) + QByteArrayLiteral("...");
-        };
-        int low = 0;
-        int high = length - 1;
-        while (low < high) {
-            const int middle = (low + high + 1) / 2;
-            if (width(shaped.font, MIN_TEXT_SIZE, cut(middle)) <= room)
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        fitted.bytes = cut(low);
-        fitted.size = MIN_TEXT_SIZE;
-        fitted.width = width(shaped.font, MIN_TEXT_SIZE, fitted.bytes);
-        return fitted;
-    }
-
-    HPDF_Doc pdf_;
-    HaruErrors& errors_;
-    HPDF_Page page_ = nullptr;
-    HPDF_Font regular_ = nullptr;
-    HPDF_Font bold_ = nullptr;
-    bool utf8_ready_ = false;
-    std::map<const UnicodeFace*, HPDF_Font> embedded_;
-};
 
 // Which planes libharu deflates (HPDF_COMP_IMAGE is read as each image is loaded): the alpha
 // plane of a logo is mostly runs of 0 and 255 and shrinks to almost nothing for little time; the
@@ -418,7 +147,7 @@ HPDF_Image load_plane(HPDF_Doc pdf, const QByteArray& plane, HPDF_UINT width, HP
     return image;
 }
 
-void draw_logo(Canvas& canvas, const LogoPixels& logo)
+void draw_logo(PdfCanvas& canvas, const LogoPixels& logo)
 {
     HPDF_Doc pdf = canvas.pdf();
     HPDF_Page page = canvas.page();
@@ -430,7 +159,7 @@ void draw_logo(Canvas& canvas, const LogoPixels& logo)
     }
     canvas.check();
     if (!image)
-        throw PartError{QStringLiteral("the PDF writer cannot take the logo's pixels")};
+        throw PdfPartError{QStringLiteral("the PDF writer cannot take the logo's pixels")};
 
     // Fitted into the 90-point box with its aspect ratio kept, centred.
     const HPDF_REAL scale = std::min(HPDF_REAL(90) / logo.width, HPDF_REAL(90) / logo.height);
@@ -459,7 +188,7 @@ struct Slice {
 
 // The pie of marks scored against marks lost, with its legend, in the 400 by 200 drawing whose
 // origin is (origin_x, origin_y).
-void draw_chart(Canvas& canvas, HPDF_REAL origin_x, HPDF_REAL origin_y, int grade)
+void draw_chart(PdfCanvas& canvas, HPDF_REAL origin_x, HPDF_REAL origin_y, int grade)
 {
     HPDF_Page page = canvas.page();
     const HPDF_REAL radius = 50;
@@ -513,7 +242,7 @@ void draw_chart(Canvas& canvas, HPDF_REAL origin_x, HPDF_REAL origin_y, int grad
         const HPDF_REAL dy = static_cast<HPDF_REAL>(std::cos(middle));
         const HPDF_REAL reach = radius + slice.pull + 8;
         const QByteArray text = to_win_ansi(slice.label);
-        const HPDF_REAL width = Canvas::width(canvas.regular(), label_size, text);
+        const HPDF_REAL width = PdfCanvas::width(canvas.regular(), label_size, text);
         canvas.show(canvas.regular(), label_size, BLACK, centre_x + reach * dx - width * (1 - dx) / 2,
                     centre_y + reach * dy - cap_height * (1 - dy) / 2, text);
     }
@@ -531,29 +260,6 @@ void draw_chart(Canvas& canvas, HPDF_REAL origin_x, HPDF_REAL origin_y, int grad
         canvas.text(Weight::Regular, 10, BLACK, Align::Left, legend_x + 15, middle - 3.6f, BODY, entry.text);
         entry_top -= 10 + 5;
     }
-}
-
-// Greedy filling: a word joins the line, after one space, while the line stays narrower than `width`.
-QStringList fill_lines(const QString& text, HPDF_Font font, HPDF_REAL size, HPDF_REAL width)
-{
-    QStringList lines;
-    QString line;
-    for (const QString& word : split_words(text)) {
-        if (line.isEmpty()) {
-            line = word;
-            continue;
-        }
-        const QString candidate = line + QLatin1Char(' ') + word;
-        if (Canvas::width(font, size, to_win_ansi(candidate)) < width) {
-            line = candidate;
-        } else {
-            lines.append(line);
-            line = word;
-        }
-    }
-    if (!line.isEmpty())
-        lines.append(line);
-    return lines;
 }
 
 // A comment over the limit keeps its first characters and gains "...". Counted in characters,
@@ -580,9 +286,10 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
     // Images choose their own compression as they are loaded (load_plane).
     HPDF_SetCompressionMode(pdf, DOCUMENT_COMPRESSION);
 
-    Canvas canvas(pdf, errors);
+    PdfCanvas canvas(pdf, errors);
+    if (!canvas.ready())
+        throw ReceiptError(canvas.error_text());
     HPDF_Page page = canvas.page();
-    const HPDF_Font regular = canvas.regular();
     const HPDF_Font bold = canvas.bold();
 
     canvas.fill_rect(NAVY, 0, 662, PAGE_WIDTH, 130);
@@ -592,12 +299,12 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
         const bool drawn =
             canvas.draw_part(QStringLiteral("Logo error"), [&] { draw_logo(canvas, read_logo(logo_path)); });
         if (!drawn)
-            HPDF_Page_SetLineWidth(page, 1);
+            canvas.set_line_width(1);
     }
 
     // The title's line: the header texts at 747 and 732 reach down into it, so they keep to its right.
     const QString title = QStringLiteral("BRINMOOR UNIVERSITY");
-    const Box title_side{PAGE_WIDTH / 2 + Canvas::width(bold, 26, to_win_ansi(title)) / 2 + TITLE_GAP, HEADER_RIGHT};
+    const Box title_side{PAGE_WIDTH / 2 + PdfCanvas::width(bold, 26, to_win_ansi(title)) / 2 + TITLE_GAP, HEADER_RIGHT};
     canvas.text(Weight::Bold, 26, WHITE, Align::Centre, PAGE_WIDTH / 2, 732, PAGE, title);
     canvas.text(Weight::Regular, 14, WHITE, Align::Centre, PAGE_WIDTH / 2, 707, PAGE,
                 QStringLiteral("Official Assessment & Grading Receipt"));
@@ -648,7 +355,7 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
     });
 
     y -= 30;
-    HPDF_Page_SetLineWidth(page, 1);
+    canvas.set_line_width(1);
     canvas.line(NAVY, 50, y, PAGE_WIDTH - 50, y);
 
     y -= 20;
@@ -656,7 +363,8 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
                 QStringLiteral("BRINMOOR UNIVERSITY ASSESSMENT INFORMATION:"));
 
     y -= 12;
-    for (const QString& line : fill_lines(QString::fromLatin1(INFORMATION), regular, 8, PARAGRAPH_WIDTH)) {
+    for (const QString& line :
+         canvas.fill_lines(QString::fromLatin1(INFORMATION), Weight::Regular, 8, PARAGRAPH_WIDTH)) {
         canvas.text(Weight::Regular, 8, SLATE, Align::Left, 50, y, BODY, line);
         y -= 10;
     }

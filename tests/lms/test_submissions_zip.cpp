@@ -2,11 +2,14 @@
 #include "grading/docx_reader.h"
 #include "lms/lms_error.h"
 #include "lms/submissions_zip.h"
+#include "support/file_size_limit.h"
 #include "zip_fixture.h"
 
 #include <QtTest>
 
 #include <sys/stat.h>
+
+#include <optional>
 
 // Taking a class out of a submissions zip: what counts as a submission, who it belongs to, and
 // what a hostile or damaged zip cannot do.
@@ -218,6 +221,8 @@ void TestSubmissionsZip::failures_data()
                                                      "\u201CS1.docx\u201D");
     QTest::addRow("too much in all") << QStringLiteral("total")
                                      << QStringLiteral("its files inflate to more than 6000 bytes in all");
+    // The disk fills as an entry is written out: its copy would be cut short and marked so.
+    QTest::addRow("full disk") << QStringLiteral("full") << QStringLiteral("(File too large)");
     QTest::addRow("moodle with a stranger")
         << QStringLiteral("mixed")
         << QStringLiteral("\u201Cbad.zip\u201D looks like a Moodle submissions download (2 of 3 files are named the "
@@ -260,15 +265,23 @@ void TestSubmissionsZip::failures()
             .add(QStringLiteral("Ben_1234568_assignsubmission_file_b.docx"), "b")
             .add(QStringLiteral("S1001.docx"), "c");
         write(mixed, QStringLiteral("bad.zip"));
+    } else if (how == QLatin1String("full")) {
+        write(zip, QStringLiteral("bad.zip"));
     }
 
     QTemporaryDir parent;
-    try {
-        SubmissionsZip::open(path, limits, parent.path());
-        QFAIL("no failure");
-    } catch (const LmsError& e) {
-        QVERIFY2(e.text.contains(message), qPrintable(e.text));
+    QString failure;
+    {
+        std::optional<FileSizeLimit> full_disk;
+        if (how == QLatin1String("full"))
+            full_disk.emplace(1000);
+        try {
+            SubmissionsZip::open(path, limits, parent.path());
+        } catch (const LmsError& e) {
+            failure = e.text;
+        }
     }
+    QVERIFY2(failure.contains(message), qPrintable(failure.isEmpty() ? QStringLiteral("no failure") : failure));
     // Nothing extracted is left behind.
     QVERIFY(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }

@@ -166,6 +166,8 @@ private slots:
     void csv_bytes();
     void pdf_reads_back();
     void pdf_stays_one_page();
+    void pdf_course_code_clear_of_date();
+    void pdf_text_beyond_windows_1252();
     void write_failure_leaves_nothing();
 };
 
@@ -364,6 +366,53 @@ void TestClassAudit::pdf_stays_one_page()
         }
     }
     QVERIFY(noted);
+}
+
+// A course code too long for the header line is drawn smaller beside the date, never over it.
+void TestClassAudit::pdf_course_code_clear_of_date()
+{
+    const QString course = QStringLiteral("ENG101 Academic Writing and Research Methods for First-Year Students of the "
+                                          "Faculty of Arts, Spring Term");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audit.pdf"));
+    save_class_audit_pdf(path, class_audit(the_class()), course);
+
+    const PdfProbe probe(path);
+    QVERIFY(probe.loaded());
+    const QString texts = probe.texts().join(QLatin1Char('|'));
+    const PdfProbe::Run* code = probe.find(QStringLiteral("Course Code: "));
+    const PdfProbe::Run* date = probe.find(QStringLiteral("Date: "));
+    QVERIFY2(code && date, qPrintable(texts));
+    QCOMPARE(code->text, QStringLiteral("Course Code: ") + course);
+    QVERIFY2(std::abs(code->left - 30) < 0.05, qPrintable(QString::number(code->left)));
+    QVERIFY2(std::abs(date->right - 582) < 0.05, qPrintable(QString::number(date->right)));
+    QVERIFY2(code->right <= date->left - 10 + 0.05,
+             qPrintable(QString::number(code->right) + QLatin1String(" against ") + QString::number(date->left)));
+    QVERIFY2(code->size < 10 - 0.05 && code->size > 7 - 0.05, qPrintable(QString::number(code->size)));
+}
+
+// Names Windows-1252 cannot show are drawn in an installed face, as on the receipts, not as "?".
+void TestClassAudit::pdf_text_beyond_windows_1252()
+{
+    const QString student = QStringLiteral("\u0141ukasz \u017B\u00F3\u0142\u0107");
+    MarkedBatch entries = the_class();
+    entries.append(entry(student, QStringLiteral(".docx"), failure(QStringLiteral("Not a zip archive"))));
+    entries.append(entry(student, QStringLiteral(".pdf"), pdf(50)));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audit.pdf"));
+    save_class_audit_pdf(path, class_audit(entries), QStringLiteral("ENG101"));
+
+    const PdfProbe probe(path);
+    QVERIFY(probe.loaded());
+    const QString texts = probe.texts().join(QLatin1Char('|'));
+    for (const QString& line :
+         {student + QStringLiteral(" (") + student + QStringLiteral(".docx): Not a zip archive"),
+          student + QStringLiteral(": ") + student + QStringLiteral(".docx, ") + student + QStringLiteral(".pdf")})
+        QVERIFY2(texts.contains(line), qPrintable(line + QLatin1String(" in ") + texts));
+    QCOMPARE(probe.embedded.size(), 1);
+    // The Windows-1252 texts stay in Helvetica.
+    QVERIFY(probe.fonts.contains(QStringLiteral("Helvetica")));
+    QVERIFY(probe.find(QStringLiteral("S08 (S08.docx): Not a zip archive")));
 }
 
 void TestClassAudit::write_failure_leaves_nothing()

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "io/file_descriptor.h"
+#include "io/zip_handles.h"
+#include "grading/docx_xml.h"
+
+#include <zip.h>
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <string>
+
+// The package: the zip a DOCX is, its parts and the relationships between them. Inside grading/ only.
+namespace docx {
+
+// Opens a submission for libzip. Only a regular file: a FIFO would block the open (and every
+// read) for ever, a device never ends. Throws DocxError.
+ZipArchive open_file(const QString& path);
+ZipArchive open_bytes(const QByteArray& bytes);
+
+// Part names are case-insensitive (ASCII), so two names equal but for case would make the part
+// read depend on which one a lookup meets first: such a package is refused (DocxError).
+void refuse_case_collisions(zip_t* zip);
+
+// "word/" for "word/document.xml"; "" for a part at the top.
+std::string folder_of(const std::string& part);
+// Where a part's relationships are kept: word/_rels/document.xml.rels for word/document.xml.
+std::string relationships_of(const std::string& part);
+
+// Inflates `index` into a push parser for `sax`, chunk by chunk, within `limits`. Returns the
+// failure, or an empty text.
+QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHandler& sax,
+                    const DocxReader::Limits& limits, qint64 inflate_cap, char* buffer);
+
+// What read() shares across the parts of one file.
+struct Package {
+    zip_t* zip;
+    const DocxReader::Limits& limits;
+    qint64* work;
+    char* buffer;
+
+    // Streams the part into `sax` against the file's work budget; throws DocxError when it fails.
+    void stream(zip_int64_t index, const std::string& name, PartContext& ctx, xmlSAXHandler& sax,
+                qint64 inflate_cap) const;
+
+    // The part the first relationship of `type_suffix` in `relationships` names, resolved from
+    // `folder`; none when that relationships part is absent (`absent` set) or names none.
+    // `also`, when given, gets the part of the first relationship of `also_suffix` the same way.
+    std::optional<std::string> related(const std::string& relationships, const std::string& folder,
+                                       const char* type_suffix, bool& absent, const char* also_suffix = nullptr,
+                                       std::optional<std::string>* also = nullptr) const;
+};
+
+}  // namespace docx

@@ -1,0 +1,79 @@
+#include "grading/evidence_feed.h"
+
+void EvidenceFeed::run(const DocxRun& run, bool counted)
+{
+    if (!open_)
+        begin(run.paragraph_style);
+    if (!counted)
+        return;
+    DocxStyles::RunOwn own;
+    if (run.typeface) {
+        // Runs of a document mostly repeat a few typefaces: each is decoded once in a row.
+        if (!typeface_known_ || *run.typeface != typeface_bytes_) {
+            typeface_bytes_.assign(*run.typeface);
+            typeface_ = QString::fromUtf8(run.typeface->data(), int(run.typeface->size()));
+            typeface_known_ = true;
+            typeface_right_ = run.typeface->find("Times New Roman") != std::string_view::npos;
+        }
+        own.typeface = typeface_;
+    }
+    own.theme = run.theme;
+    if (!run.character_style.empty()) {
+        if (run.character_style != character_style_bytes_) {
+            character_style_bytes_.assign(run.character_style);
+            character_style_ = QString::fromUtf8(run.character_style.data(), int(run.character_style.size()));
+        }
+        own.character_style = character_style_;
+    }
+    if (run.size_pt)
+        own.size_half_points = DocxStyles::half_points(*run.size_pt);
+    // What a run shows is worked out only for what it misses; a run that sets nothing itself and
+    // has no character style shows what its paragraph does, worked out once for the paragraph.
+    const bool inherits = own.character_style.isEmpty();
+    DocxStyles::Resolved<QString> typeface;
+    const DocxStyles::Resolved<QString>* shown_typeface = &typeface;
+    if (!(run.typeface && typeface_right_)) {
+        if (inherits && !own.typeface && own.theme == DocxStyles::Theme::None)
+            shown_typeface = &view_.typeface;
+        else
+            typeface = styles_.typeface(own, view_);
+    }
+    DocxStyles::Resolved<int> size;
+    const DocxStyles::Resolved<int>* shown_size = &size;
+    if (!(run.size_pt && *run.size_pt == 12.0)) {
+        if (inherits && !own.size_half_points)
+            shown_size = &view_.size_half_points;
+        else
+            size = styles_.size_half_points(own, view_);
+    }
+    collector_.add_run(own.typeface, own.size_half_points, *shown_typeface, *shown_size);
+}
+
+void EvidenceFeed::paragraph(const DocxParagraph& paragraph)
+{
+    if (!open_)
+        begin(std::string_view());
+    if (view_id_ != paragraph.style_id)
+        view_ = styles_.paragraph(paragraph.style_id);  // a w:pStyle after its runs
+    collector_.end_paragraph(paragraph.text, paragraph.style_name, paragraph.line_spacing,
+                             styles_.line_spacing(paragraph.spacing, view_));
+    open_ = false;
+}
+
+Evidence EvidenceFeed::finish(const Breakdown& breakdown, const DocxFigures& figures) const
+{
+    return collector_.finish(breakdown, figures);
+}
+
+void EvidenceFeed::begin(std::string_view style_id)
+{
+    open_ = true;
+    collector_.begin_paragraph();
+    // Consecutive paragraphs mostly share a style: its view is worked out once for them.
+    const QString id = QString::fromUtf8(style_id.data(), int(style_id.size()));
+    if (!view_ready_ || id != view_id_) {
+        view_id_ = id;
+        view_ = styles_.paragraph(id);
+        view_ready_ = true;
+    }
+}
