@@ -1,6 +1,7 @@
 #include "app/class_summary_dialog.h"
 
 #include "app/evidence_dialog.h"
+#include "app/export_actions.h"
 #include "ui/dialog_driver.h"
 #include "ui/dialog_header.h"
 #include "ui/file_dialogs.h"
@@ -105,7 +106,7 @@ void ClassSummaryDialog::save_pdf()
     const QString path =
         FileDialogs::get_save_file_name(this, QStringLiteral("Save Class Summary"), QStringLiteral("class-summary.pdf"),
                                         QStringLiteral("PDF Files (*.pdf)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !may_write_to(this, batch_, path))
         return;
     try {
         save_class_audit_pdf(path, audit_, course_code_);
@@ -121,7 +122,7 @@ void ClassSummaryDialog::save_csv()
     const QString path =
         FileDialogs::get_save_file_name(this, QStringLiteral("Save Class Summary"), QStringLiteral("class-summary.csv"),
                                         QStringLiteral("CSV Files (*.csv)"));
-    if (path.isEmpty())
+    if (path.isEmpty() || !may_write_to(this, batch_, path))
         return;
     try {
         save_class_audit_csv(path, batch_);

@@ -3,13 +3,16 @@
 #include "app/lms_export_dialog.h"
 #include "reports/class_exports.h"
 #include "reports/class_standing.h"
+#include "reports/program_files.h"
 #include "reports/receipt.h"
+#include "submission/several_files.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_dialog.h"
 #include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <QVector>
@@ -18,13 +21,44 @@
 
 namespace {
 
-QVector<int> class_grades(const MarkedBatch& results)
+// A name of the course fit for a folder's name: no separators, no control characters.
+QString folder_safe(const QString& text)
 {
-    QVector<int> grades;
-    grades.reserve(results.size());
-    for (const MarkedSubmission& entry : results)
-        grades.append(entry.result.grade);
-    return grades;
+    QString out;
+    for (const QChar c : text.trimmed())
+        out += c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control
+                   ? QLatin1Char('_')
+                   : c;
+    return out;
+}
+
+// Where the batch's outputs go unless the lecturer says otherwise: a folder of their own beside
+// the submissions ("{submissions}/receipts-{course}"), made when it is proposed, so that no
+// receipt lands among the students' files. Empty when there is nowhere to put it.
+QString outputs_folder(const MarkedBatch& results)
+{
+    QString beside = FileDialogs::start_folder();
+    if (beside.isEmpty() && !results.isEmpty()) {
+        const SubmissionInput& first = results.constFirst().input;
+        beside = QFileInfo(first.from_zip() ? first.zip : first.path).absolutePath();
+    }
+    if (beside.isEmpty() || !QFileInfo(beside).isDir())
+        return QString();
+    const QString course = results.isEmpty() ? QString() : folder_safe(results.constFirst().result.course_code);
+    const QString name = course.isEmpty() ? QStringLiteral("receipts") : QStringLiteral("receipts-") + course;
+    const QDir dir(beside);
+    return dir.exists(name) || dir.mkdir(name) ? dir.filePath(name) : QString();
+}
+
+// Whether `path` is one of the batch's own submissions.
+bool is_submission(const MarkedBatch& results, const QString& path)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    for (const MarkedSubmission& entry : results) {
+        if (QFileInfo(entry.input.path).absoluteFilePath() == target)
+            return true;
+    }
+    return false;
 }
 
 // How many receipts that were not written the dialog names before it only counts.
@@ -48,22 +82,37 @@ QPair<QString, QString> calculate_stats(const MarkedBatch& results, int grade)
     return {class_position(grade, class_grades(results)), achievement_level(grade)};
 }
 
+bool may_write_to(QWidget* parent, const MarkedBatch& results, const QString& path)
+{
+    if (!is_submission(results, path) && !would_replace_a_document(path))
+        return true;
+    show_message(parent, QStringLiteral("Error"),
+                 path + QStringLiteral(" is a student's document and is left as it is; nothing was written. Choose "
+                                       "another name."),
+                 QStringLiteral("error"));
+    return false;
+}
+
 void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, const QString& lecturer)
 {
     if (row < 0 || row >= results.size())
         return;
-    // A copy: the dialog below runs an event loop, in which a running grading can add results.
+    // Copies: the dialog below runs an event loop, in which a running grading can add results.
     const MarkedSubmission entry = results.at(row);
-    const QPair<QString, QString> stats = calculate_stats(results, entry.result.grade);
+    const QVector<int> grades = class_grades(results);
     const QString student = entry.input.student;
 
-    const QString path = FileDialogs::get_save_file_name(
-        parent, QStringLiteral("Save Receipt"), student + QLatin1String(".pdf"), QStringLiteral("PDF Files (*.pdf)"));
+    const QString folder = outputs_folder(results);
+    const QString proposed =
+        (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + student + QLatin1String(".pdf");
+    const QString path = FileDialogs::get_save_file_name(parent, QStringLiteral("Save Receipt"), proposed,
+                                                         QStringLiteral("PDF Files (*.pdf)"));
     if (path.isEmpty())
         return;
+    if (!may_write_to(parent, results, path))
+        return;
     try {
-        generate_receipt(path, student, entry.result.grade, entry.result.breakdown, entry.result.course_code, lecturer,
-                         stats.first, stats.second);
+        write_receipt(path, entry, lecturer, grades);
     } catch (const ReceiptError& error) {
         show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
@@ -75,8 +124,8 @@ void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QS
 {
     if (results.isEmpty())
         return;
-    const QString folder =
-        FileDialogs::get_existing_directory(parent, QStringLiteral("Select Folder for All Receipts"));
+    const QString folder = FileDialogs::get_existing_directory(parent, QStringLiteral("Select Folder for All Receipts"),
+                                                               outputs_folder(results));
     if (folder.isEmpty())
         return;
 
@@ -95,7 +144,7 @@ void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QS
             folder_problem = error.text;
         }
     }
-    const int count = folder_problem.isEmpty() ? batch.size() - failures.size() : 0;
+    const int count = folder_problem.isEmpty() ? counting_files(batch).size() - failures.size() : 0;
 
     // Built by joining, not QString::arg: folder and student names are user text.
     QString text = QStringLiteral("Generated ") + QString::number(count) + QStringLiteral(" receipts in:\n") + folder;
@@ -116,12 +165,6 @@ void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QS
             text +=
                 QStringLiteral("\nand ") + QString::number(not_written.size() - MAX_LISTED) + QStringLiteral(" more");
     }
-    const QStringList twice = folder_problem.isEmpty() ? receipts_written_twice(batch, failures) : QStringList();
-    if (!twice.isEmpty()) {
-        text += QStringLiteral("\n\nWritten more than once (one student, several files; the last file's result "
-                               "is kept):\n") +
-                twice.join(QLatin1Char('\n'));
-    }
     if (!folder_problem.isEmpty()) {
         show_message(parent, QStringLiteral("Batch Complete"), text);
         return;
@@ -140,9 +183,12 @@ void export_csv(QWidget* parent, const MarkedBatch& results)
 {
     if (results.isEmpty())
         return;
+    const QString folder = outputs_folder(results);
     const QString path = FileDialogs::get_save_file_name(
-        parent, QStringLiteral("Export CSV"), QStringLiteral("grades.csv"), QStringLiteral("CSV Files (*.csv)"));
-    if (path.isEmpty())
+        parent, QStringLiteral("Export CSV"),
+        folder.isEmpty() ? QStringLiteral("grades.csv") : QDir(folder).filePath(QStringLiteral("grades.csv")),
+        QStringLiteral("CSV Files (*.csv)"));
+    if (path.isEmpty() || !may_write_to(parent, results, path))
         return;
 
     try {

@@ -18,12 +18,16 @@ class QWidget;
 // Class position ("2 of 4") and achievement level of `grade` among the results' grades.
 QPair<QString, QString> calculate_stats(const MarkedBatch& results, int grade);
 
+// Whether something the program writes may go to `path`: never over one of the results' own
+// submissions, nor over any DOCX or PDF file that is not one of its receipts. Says so when not.
+bool may_write_to(QWidget* parent, const MarkedBatch& results, const QString& path);
+
 // The receipt of results[row]; nothing when there is no such row.
 void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, const QString& lecturer);
 
-// One receipt per result, named after its student, into a chosen folder; never over one of the
-// results' own submission files. The closing dialog names what was not written and why, and the
-// receipt files written more than once, and offers "Open Folder".
+// One receipt per student, named after the student, into a chosen folder (proposed: one of its own
+// beside the submissions); never over a submission or any other document it did not write. The closing dialog names
+// what was not written and why, and the receipt files written more than once, and offers "Open Folder".
 void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QString& lecturer);
 
 // What "Open Folder" does with the folder (QDesktopServices::openUrl); tests set their own. An

@@ -286,12 +286,14 @@ QString usage_text()
             left += QLatin1Char(' ') + QLatin1String(info.value);
         text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nExit status: 0 when every file was marked (a file that cannot be read gets an\n"
-                           "error result), 1 when a zip or folder holds nothing to mark or cannot be read, or\n"
-                           "a result, the grade sheet, a receipt or the return pack cannot be written or\n"
-                           "stored, 2 for a usage error (a FILE that is no file, folder or zip among them),\n"
-                           "4 when a file could not be read because the program is not installed completely\n"
-                           "(a part of it, such as its PDF reader, is missing or broken); nothing is stored\n"
-                           "for such a file.\n");
+    text += QStringLiteral("\nExit status: 0 when every file was marked; 1 when a zip or folder holds nothing\n"
+                           "to mark or cannot be read, or a result, the grade sheet, a receipt or the return\n"
+                           "pack cannot be written or stored; 2 for a usage error (a FILE that is no file,\n"
+                           "folder or zip among them); 3 when a file could not be marked (damaged,\n"
+                           "unsupported, unreadable: it is listed as \"Could not be marked\" and has no mark\n"
+                           "in the grade sheet, its receipt or the return pack); 4 when a file could not be\n"
+                           "read because the program is not installed completely (a part of it, such as its\n"
+                           "PDF reader, is missing or broken), and nothing is stored for such a file. The\n"
+                           "first of 1, 4 and 3 that applies is the status.\n");
     return text;
 }

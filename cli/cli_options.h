@@ -8,6 +8,7 @@ enum ExitStatus {
     EXIT_MARKED = 0,
     EXIT_FAILED = 1,  // an input could not be read, or an output not written or stored
     EXIT_USAGE = 2,
+    EXIT_NOT_MARKED = 3,     // a file could not be marked (damaged, unsupported, unreadable)
     EXIT_NOT_INSTALLED = 4,  // a file could not be read for a reason of the installation, not of the file
 };
 

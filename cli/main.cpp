@@ -10,6 +10,7 @@
 #include "logging/log.h"
 #include "reports/class_audit.h"
 #include "reports/class_exports.h"
+#include "reports/program_files.h"
 #include "storage/database_manager.h"
 #include "submission/several_files.h"
 
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
     Output out;
     bool failed = false;
     bool not_installed = false;
+    bool not_marked = false;
     if (options.help) {
         out.line(usage_text().chopped(1));
     } else if (options.version) {
@@ -227,6 +229,7 @@ int main(int argc, char** argv)
             MarkedSubmission& marked = batch.last();
             marked.result.course_code = options.course;
             not_installed = not_installed || !is_stored(marked.result);
+            not_marked = not_marked || !marked.result.marked();
             // Stored in input order, as the window's run stores them, so a repeated identifier keeps the later result.
             if (options.save) {
                 const QString error = store_result(marked);
@@ -258,7 +261,11 @@ int main(int argc, char** argv)
                 out.line(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
             }
         }
-        if (!options.csv.isEmpty()) {
+        if (!options.csv.isEmpty() && would_replace_a_document(options.csv)) {
+            report(QStringLiteral("the grade sheet was not written: ") + options.csv +
+                   QStringLiteral(" is a document this program did not write"));
+            failed = true;
+        } else if (!options.csv.isEmpty()) {
             try {
                 save_class_grade_sheet(options.csv, batch);
             } catch (const GradeSheetError& error) {
@@ -294,10 +301,14 @@ int main(int argc, char** argv)
         report(QStringLiteral("cannot write the results: ") + out.error());
         return EXIT_FAILED;
     }
+    if (failed)
+        return EXIT_FAILED;
     if (not_installed) {
         report(QStringLiteral("some files could not be read because the program is not installed completely; "
                               "nothing was stored for them"));
         return EXIT_NOT_INSTALLED;
     }
-    return failed ? EXIT_FAILED : EXIT_MARKED;
+    if (failed)
+        return EXIT_FAILED;
+    return not_marked ? EXIT_NOT_MARKED : EXIT_MARKED;
 }

@@ -83,6 +83,7 @@ QByteArray render_class_audit(const ClassAudit& audit, const QString& course_cod
         throw ClassAuditError(QStringLiteral("The PDF writer cannot create a document"));
     HPDF_Doc pdf = document.get();
     HPDF_SetCompressionMode(pdf, HPDF_COMP_TEXT | HPDF_COMP_METADATA);
+    mark_as_program_pdf(pdf);
     PdfCanvas canvas(pdf, errors);
     if (!canvas.ready())
         throw ClassAuditError(haru_error_text(errors));

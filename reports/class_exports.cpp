@@ -1,7 +1,10 @@
 #include "reports/class_exports.h"
 
 #include "reports/class_standing.h"
+#include "reports/program_files.h"
 #include "reports/receipt.h"
+#include "reports/result_summary.h"
+#include "submission/several_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +64,30 @@ private:
 
 }  // namespace
 
+QVector<int> class_grades(const MarkedBatch& batch)
+{
+    QVector<int> grades;
+    for (const int i : counting_files(batch)) {
+        const GradingResult& result = batch.at(i).result;
+        if (result.marked())
+            grades.append(result.grade);
+    }
+    return grades;
+}
+
+void write_receipt(const QString& path, const MarkedSubmission& entry, const QString& lecturer,
+                   const QVector<int>& grades)
+{
+    const GradingResult& result = entry.result;
+    if (!result.marked()) {
+        generate_not_marked_receipt(path, entry.input.student, unmarked_reason(result), result.breakdown,
+                                    result.course_code, lecturer);
+        return;
+    }
+    generate_receipt(path, entry.input.student, result.grade, result.breakdown, result.course_code, lecturer,
+                     class_position(result.grade, grades), achievement_level(result.grade));
+}
+
 QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer, const MarkedBatch& batch)
 {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
@@ -69,25 +96,22 @@ QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QStrin
     for (const MarkedSubmission& entry : batch)
         submissions.append(entry.input.path);
     const KeptFiles kept(submissions);
-    QVector<int> grades;
-    grades.reserve(batch.size());
-    for (const MarkedSubmission& entry : batch)
-        grades.append(entry.result.grade);
+    const QVector<int> grades = class_grades(batch);
 
     QVector<ReceiptFailure> failures;
     const QDir dir(folder);
-    for (const MarkedSubmission& entry : batch) {
+    for (const int i : counting_files(batch)) {
+        const MarkedSubmission& entry = batch.at(i);
         const QString& student = entry.input.student;
-        const int grade = entry.result.grade;
         const QString path = dir.filePath(student + QLatin1String(".pdf"));
-        if (kept.contains(path)) {
+        // A submission of this batch, or any other document that is not one of our receipts.
+        if (kept.contains(path) || would_replace_a_document(path)) {
             failures.append(
                 {student, QStringLiteral("it would replace the submission '%1'").arg(QDir::cleanPath(path)), path});
             continue;
         }
         try {
-            generate_receipt(path, student, grade, entry.result.breakdown, entry.result.course_code, lecturer,
-                             class_position(grade, grades), achievement_level(grade));
+            write_receipt(path, entry, lecturer, grades);
         } catch (const ReceiptError& error) {
             failures.append({student, error.text, path});
         }
@@ -95,28 +119,16 @@ QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QStrin
     return failures;
 }
 
-QStringList receipts_written_twice(const MarkedBatch& batch, const QVector<ReceiptFailure>& failures)
-{
-    QHash<QString, int> count;
-    for (const MarkedSubmission& entry : batch)
-        ++count[entry.input.student];
-    for (const ReceiptFailure& failure : failures)
-        --count[failure.student];
-    QStringList files;
-    for (const MarkedSubmission& entry : batch) {
-        const QString file = entry.input.student + QLatin1String(".pdf");
-        if (count.value(entry.input.student) > 1 && !files.contains(file))
-            files.append(file);
-    }
-    return files;
-}
-
 QVector<GradeSheetRow> class_grade_sheet_rows(const MarkedBatch& batch)
 {
     QVector<GradeSheetRow> rows;
-    rows.reserve(batch.size());
-    for (const MarkedSubmission& entry : batch)
-        rows.append({entry.input.student, entry.result.grade});
+    for (const int i : counting_files(batch)) {
+        const MarkedSubmission& entry = batch.at(i);
+        if (entry.result.marked())
+            rows.append({entry.input.student, entry.result.grade});
+        else
+            rows.append({entry.input.student, std::nullopt});
+    }
     return rows;
 }
 

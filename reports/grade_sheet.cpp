@@ -33,7 +33,8 @@ QByteArray grade_sheet(const QVector<GradeSheetRow>& rows)
 {
     QString text = QStringLiteral("Student,Marks\r\n");
     for (const GradeSheetRow& row : rows)
-        text += grade_sheet_field(row.student) + QLatin1Char(',') + QString::number(row.grade) + QLatin1String("\r\n");
+        text += grade_sheet_field(row.student) + QLatin1Char(',') +
+                (row.grade ? QString::number(*row.grade) : QString()) + QLatin1String("\r\n");
     return text.toUtf8();
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 class QIODevice;
 
 // The grade sheet could not be written.
@@ -17,7 +19,7 @@ public:
 
 struct GradeSheetRow {
     QString student;
-    int grade = 0;
+    std::optional<int> grade;  // none: the student's file was not marked, and the mark stays empty
 };
 
 // One CSV field: quoted only when it holds a comma, a double quote, CR or LF; quotes inside doubled.

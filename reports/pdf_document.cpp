@@ -1,5 +1,7 @@
 #include "reports/pdf_document.h"
 
+#include "reports/program_files.h"
+
 void HPDF_STDCALL record_haru_error(HPDF_STATUS code, HPDF_STATUS detail, void* user_data)
 {
     auto* errors = static_cast<HaruErrors*>(user_data);
@@ -41,4 +43,9 @@ QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors, QString& failu
         return QByteArray();
     }
     return bytes;
+}
+
+void mark_as_program_pdf(HPDF_Doc pdf)
+{
+    HPDF_SetInfoAttr(pdf, HPDF_INFO_PRODUCER, PROGRAM_PRODUCER);
 }

@@ -26,6 +26,9 @@ void HPDF_STDCALL record_haru_error(HPDF_STATUS code, HPDF_STATUS detail, void* 
 // "PDF writer error 0x1025 (detail 0)".
 QString haru_error_text(const HaruErrors& errors);
 
+// Marks the document as this program's (reports/program_files.h).
+void mark_as_program_pdf(HPDF_Doc pdf);
+
 // The finished document's bytes. Empty, with `failure` set, when libharu cannot write them all.
 QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors, QString& failure);
 

@@ -26,3 +26,10 @@ void generate_receipt(const QString& filepath, const QString& student_name, int 
 QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
                           const QString& course_code, const QString& lecturer_name, const QString& rank_info,
                           const QString& level_info);
+
+// The receipt of a file that could not be marked: "Not marked: {reason}" where a marked receipt
+// has its grade, and no class position, level or chart; the breakdown table as given.
+void generate_not_marked_receipt(const QString& filepath, const QString& student_name, const QString& reason,
+                                 const Breakdown& breakdown, const QString& course_code, const QString& lecturer_name);
+QByteArray render_not_marked_receipt(const QString& student_name, const QString& reason, const Breakdown& breakdown,
+                                     const QString& course_code, const QString& lecturer_name);

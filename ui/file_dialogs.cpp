@@ -85,10 +85,10 @@ QString get_save_file_name(QWidget* parent, const QString& caption, const QStrin
     return with_default_extension(dialog.selectedFiles().constFirst(), filter);
 }
 
-QString get_existing_directory(QWidget* parent, const QString& caption)
+QString get_existing_directory(QWidget* parent, const QString& caption, const QString& dir)
 {
-    const QString opened_at = placed(QString());
-    last() = {caption, QString(), QString(), opened_at};
+    const QString opened_at = placed(dir);
+    last() = {caption, dir, QString(), opened_at};
     if (!answers().isEmpty())
         return answers().dequeue();
     return QFileDialog::getExistingDirectory(parent, caption, opened_at);

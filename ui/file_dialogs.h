@@ -13,7 +13,7 @@ namespace FileDialogs {
 // in the start folder. A saved name typed without an extension gets the filter's, queued or not.
 QStringList get_open_file_names(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
 QString get_save_file_name(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
-QString get_existing_directory(QWidget* parent, const QString& caption);
+QString get_existing_directory(QWidget* parent, const QString& caption, const QString& dir = QString());
 
 // Where the dialogs open: the folder of the submissions last added. Kept in memory only; empty
 // leaves the toolkit's default (the working directory for a relative proposal).

@@ -5,6 +5,7 @@
 #include "pages/results_page.h"
 #include "paths/path_manager.h"
 #include "reports/pdf_probe.h"
+#include "reports/receipt.h"
 #include "support/breakdown_entries.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
@@ -432,26 +433,33 @@ private slots:
         QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s1.pdf")), QStringLiteral("Overall Grade:")),
                  QStringLiteral("Overall Grade: 40 / 100"));
         QCOMPARE(capture.messages.size(), 1);
-        QCOMPARE(capture.messages.first().text,
-                 QStringLiteral("Generated 2 receipts in:\n") + out.path() +
-                     QStringLiteral("\n\nWritten more than once (one student, several files; the last file's "
-                                    "result is kept):\ns1.pdf"));
+        // One receipt per student: the counting file's, written once.
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 1 receipts in:\n") + out.path());
     }
 
+    // An earlier receipt is replaced; a PDF the program did not write never is.
     void batch_replaces_earlier_receipts()
     {
         add_class();
         QTemporaryDir out;
         const QString old_path = QDir(out.path()).filePath(QStringLiteral("s1.pdf"));
+        const QString document = QDir(out.path()).filePath(QStringLiteral("s2.pdf"));
         {
             QFile old(old_path);
             QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("not a receipt");
+            old.write(render_receipt(QStringLiteral("s1"), 10, {}, QString(), QString(), QString(), QString()));
+            QFile work(document);
+            QVERIFY(work.open(QIODevice::WriteOnly));
+            work.write("%PDF-1.4 someone's work");
         }
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
         click_batch();
-        QCOMPARE(receipt_line(old_path, QStringLiteral("Student Number:")), QStringLiteral("Student Number: s1"));
+        QCOMPARE(receipt_line(old_path, QStringLiteral("Overall Grade:")), QStringLiteral("Overall Grade: 90 / 100"));
+        QCOMPARE(read_file(document), QByteArray("%PDF-1.4 someone's work"));
+        QVERIFY2(capture.messages.first().text.contains(QStringLiteral("s2.pdf: it would replace the submission '") +
+                                                        document + QLatin1Char('\'')),
+                 qPrintable(capture.messages.first().text));
     }
 
     void batch_counts_only_what_was_written()
@@ -650,12 +658,12 @@ private slots:
         QCOMPARE(request.caption, QStringLiteral("Export CSV"));
         QCOMPARE(request.dir, QStringLiteral("grades.csv"));
         QCOMPARE(request.filter, QStringLiteral("CSV Files (*.csv)"));
+        // One row per student: s1's second file is the one that counts.
         QCOMPARE(read_file(path), QByteArray("Student,Marks\r\n"
-                                             "s1,90\r\n"
+                                             "s1,100\r\n"
                                              "\"Smith, J\",85\r\n"
                                              "\"O\"\"Neil\",70\r\n"
-                                             "Zo\xC3\xAB \xC5\x81.v2,0\r\n"
-                                             "s1,100\r\n"));
+                                             "Zo\xC3\xAB \xC5\x81.v2,0\r\n"));
         QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("grades.csv")});
         QCOMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().title, QStringLiteral("Success"));

@@ -161,7 +161,7 @@ void TestBrinmoorGrade::json_in_input_order()
 {
     const Run run = run_tool({QStringLiteral("--json"), QStringLiteral("--rubric"), QStringLiteral("Economy trade"),
                               text_, good_, broken_, short_});
-    QCOMPARE(run.exit_code, 0);    // error results are results
+    QCOMPARE(run.exit_code, 3);    // error results are results, but a file was not marked
     QCOMPARE(run.err, QString());  // no progress when standard error is not a terminal
     const QStringList lines = run.out.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 5);
@@ -196,8 +196,8 @@ void TestBrinmoorGrade::jobs_do_not_change_output()
     const Run one =
         run_tool(QStringList{QStringLiteral("--json"), QStringLiteral("--jobs"), QStringLiteral("1")} + files);
     const Run many = run_tool(QStringList{QStringLiteral("--json"), QStringLiteral("--jobs=7")} + files);
-    QCOMPARE(one.exit_code, 0);
-    QCOMPARE(many.exit_code, 0);
+    QCOMPARE(one.exit_code, 3);  // a file could not be marked
+    QCOMPARE(many.exit_code, 3);
     QCOMPARE(one.out.count(QLatin1Char('\n')), files.size());
     QCOMPARE(many.out, one.out);
 }
@@ -295,7 +295,7 @@ void TestBrinmoorGrade::incomplete_installation_has_its_own_status()
 void TestBrinmoorGrade::table()
 {
     const Run run = run_tool({good_, short_, text_});
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // a file could not be marked
     // The window's summary of each result, on one line.
     QCOMPARE(run.out, QStringLiteral("STUDENT     GRADE  LOST MARKS\n"
                                      "S100           92  Perfect formatting.\n"
@@ -347,7 +347,7 @@ void TestBrinmoorGrade::save_stores_like_the_window()
     const Run run = run_tool({QStringLiteral("--json"), QStringLiteral("--save"), QStringLiteral("--course"),
                               QStringLiteral(" CS101 "), good_, text_, again},
                              QString(), home.path());
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // a file could not be marked
     QCOMPARE(run.err, QString());
     QCOMPARE(run.out.count(QLatin1Char('\n')), 3);
     QVERIFY(!run.out.contains(QLatin1String("Database initialized")));
@@ -384,29 +384,35 @@ void TestBrinmoorGrade::grade_sheet()
     file.close();
     const QString sheet = out.filePath(QStringLiteral("grades.csv"));
     const Run run = run_tool({QStringLiteral("--csv"), sheet, text_, good_, odd});
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // a file could not be marked
     QFile written(sheet);
     QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), QByteArray("Student,Marks\r\nS400,0\r\nS100,92\r\n\"Zo\xc3\xab, \"\"Jr\"\"\",0\r\n"));
+    // The two files that could not be marked keep their rows, with no mark.
+    QCOMPARE(written.readAll(), QByteArray("Student,Marks\r\nS400,\r\nS100,92\r\n\"Zo\xc3\xab, \"\"Jr\"\"\",\r\n"));
 }
 
-// One receipt per file, class position and level over this batch.
+// One receipt per file, class position and level over the files of this batch that were marked.
 void TestBrinmoorGrade::receipts()
 {
     const QTemporaryDir out;
     const QString folder = out.filePath(QStringLiteral("new/receipts"));
     const Run run = run_tool({QStringLiteral("--receipts"), folder, QStringLiteral("--course"), QStringLiteral("EC2"),
                               QStringLiteral("--lecturer"), QStringLiteral("Dr. M. Teskaro"), good_, short_, text_});
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // a file could not be marked
     QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("S100.pdf"), QStringLiteral("S200.final.pdf"), QStringLiteral("S400.pdf")}));
     const QString best = first_page_text(QDir(folder).filePath(QStringLiteral("S100.pdf")));
-    for (const char* expected : {"Student Number: S100", "Class Position: 1 of 3", "Overall Grade: 92 / 100",
+    // The class is the two files that were marked; the text file has no place in it.
+    for (const char* expected : {"Student Number: S100", "Class Position: 1 of 2", "Overall Grade: 92 / 100",
                                  "Achievement: Level 1 (Distinction)", "Course Code: EC2", "Lecturer: Dr. M. Teskaro"})
         QVERIFY2(best.contains(QLatin1String(expected)), expected);
-    const QString last = first_page_text(QDir(folder).filePath(QStringLiteral("S400.pdf")));
-    QVERIFY2(last.contains(QLatin1String("Class Position: 3 of 3")), qPrintable(last));
-    QVERIFY(last.contains(QLatin1String("Achievement: Level 3 (Below Standard)")));
+    const QString second = first_page_text(QDir(folder).filePath(QStringLiteral("S200.final.pdf")));
+    QVERIFY2(second.contains(QLatin1String("Class Position: 2 of 2")), qPrintable(second));
+    QVERIFY(second.contains(QLatin1String("Achievement: Level 3 (Below Standard)")));
+    const QString unmarked = first_page_text(QDir(folder).filePath(QStringLiteral("S400.pdf")));
+    QVERIFY2(unmarked.contains(QLatin1String("Not marked: File format not supported")), qPrintable(unmarked));
+    for (const char* absent : {"Class Position", "Overall Grade", "Achievement"})
+        QVERIFY2(!unmarked.contains(QLatin1String(absent)), absent);
 }
 
 void TestBrinmoorGrade::output_failures_data()
@@ -526,7 +532,7 @@ void TestBrinmoorGrade::identifiers_with_placeholders()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     const Run run = run_tool(files);
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // a file could not be marked
     QCOMPARE(run.out, QStringLiteral("STUDENT  GRADE  LOST MARKS\n"
                                      "S%3          0  Could not be marked: File format not supported\n"
                                      "%1%2         0  Could not be marked: File format not supported\n"

@@ -111,7 +111,7 @@ MarkedBatch TestBrinmoorGradeEvidence::expected_entries() const
 void TestBrinmoorGradeEvidence::json_carries_evidence_last()
 {
     const Run run = run_tool(QStringList{QStringLiteral("--json"), QStringLiteral("--rubric"), RUBRIC} + files_);
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // S3 could not be marked
     const QStringList lines = lines_of(run.out);
     QCOMPARE(lines.size(), files_.size());
     const char* const kinds[] = {"docx", "docx", "failure", "docx", "pdf"};
@@ -145,7 +145,7 @@ void TestBrinmoorGradeEvidence::json_carries_evidence_last()
 void TestBrinmoorGradeEvidence::explain_under_each_row()
 {
     const Run run = run_tool(QStringList{QStringLiteral("--explain"), QStringLiteral("--rubric"), RUBRIC} + files_);
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // S3 could not be marked
     const Run table = run_tool(QStringList{QStringLiteral("--rubric"), RUBRIC} + files_);
     const QStringList rows = lines_of(table.out);
     // The table as without --explain, each row followed by its explanation and a blank line.
@@ -167,7 +167,7 @@ void TestBrinmoorGradeEvidence::explain_under_each_row()
 void TestBrinmoorGradeEvidence::summary_after_the_table()
 {
     const Run run = run_tool(QStringList{QStringLiteral("--summary"), QStringLiteral("--rubric"), RUBRIC} + files_);
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // S3 could not be marked
     const Run table = run_tool(QStringList{QStringLiteral("--rubric"), RUBRIC} + files_);
     QCOMPARE(run.out, table.out + QLatin1Char('\n') +
                           class_audit_text(class_audit(expected_entries(), AuditFileNames::AsGiven)));
@@ -179,7 +179,7 @@ void TestBrinmoorGradeEvidence::summary_as_json()
     const Run run = run_tool(
         QStringList{QStringLiteral("--json"), QStringLiteral("--summary"), QStringLiteral("--rubric"), RUBRIC} +
         files_);
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // S3 could not be marked
     const QStringList lines = lines_of(run.out);
     QCOMPARE(lines.size(), files_.size() + 1);
     const QString last = lines.last();

@@ -379,7 +379,7 @@ void TestBrinmoorGradeLms::student_with_several_files()
                 .write(zip));
     const QString folder = out.filePath(QStringLiteral("pack"));
     const Run run = run_tool(pack_options(folder) << zip);
-    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.exit_code, 3);  // c.pdf could not be marked
     QCOMPARE(lines(run.out).size(), 5);
     QCOMPARE(run.err.count(QLatin1String("has more than one file")), 1);
     QVERIFY2(run.err.startsWith(

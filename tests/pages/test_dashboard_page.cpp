@@ -654,11 +654,13 @@ void TestDashboardPage::dialogs_open_beside_the_submissions()
     MessageCapture capture;
     FileDialogs::queue_answer(QString());
     QTest::mouseClick(widget<QPushButton>(&w, "btn_csv"), Qt::LeftButton);
-    QCOMPARE(FileDialogs::last_request().dir, QStringLiteral("grades.csv"));
-    QCOMPARE(FileDialogs::last_request().opened_at, class_folder + QStringLiteral("/grades.csv"));
+    // What the run writes goes into a folder of its own beside the class, made when proposed.
+    const QString outputs = class_folder + QStringLiteral("/receipts-CS11");
+    QCOMPARE(FileDialogs::last_request().opened_at, outputs + QStringLiteral("/grades.csv"));
+    QVERIFY(QFileInfo(outputs).isDir());
     FileDialogs::queue_answer(QString());
     QTest::mouseClick(widget<QPushButton>(&w, "btn_batch"), Qt::LeftButton);
-    QCOMPARE(FileDialogs::last_request().opened_at, class_folder);
+    QCOMPARE(FileDialogs::last_request().opened_at, outputs);
     QVERIFY(capture.messages.isEmpty());
     FileDialogs::set_start_folder(QString());
 }

@@ -1,4 +1,6 @@
 #include "reports/class_exports.h"
+#include "reports/program_files.h"
+#include "reports/receipt.h"
 
 #include "paths/path_manager.h"
 #include "pdf_probe.h"
@@ -201,31 +203,87 @@ private slots:
         QVERIFY(QFileInfo(QDir(out.path()).filePath(QStringLiteral("S1.pdf"))).size() > 0);
     }
 
-    void receipts_written_twice_are_named()
+    // One receipt per student, the counting file's (the last), placed among the marked students
+    // only; a file that could not be marked gets a receipt saying so, with no grade or position.
+    void one_receipt_per_student()
     {
-        const MarkedBatch batch = {member(QStringLiteral("S7"), 80),  member(QStringLiteral("S1"), 70),
-                                   member(QStringLiteral("S7"), 60),  member(QStringLiteral("S%1"), 50),
-                                   member(QStringLiteral("S%1"), 40), member(QStringLiteral("S7"), 30)};
-        QCOMPARE(receipts_written_twice(batch), (QStringList{QStringLiteral("S7.pdf"), QStringLiteral("S%1.pdf")}));
-        QCOMPARE(receipts_written_twice({member(QStringLiteral("S1"), 1)}), QStringList());
-        // Not written is not written twice: one failure of S7 leaves two writes, two leave one.
-        const QVector<ReceiptFailure> one{{QStringLiteral("S7"), QStringLiteral("x"), QString()}};
-        QCOMPARE(receipts_written_twice(batch, one),
-                 (QStringList{QStringLiteral("S7.pdf"), QStringLiteral("S%1.pdf")}));
-        const QVector<ReceiptFailure> two = one + one;
-        QCOMPARE(receipts_written_twice(batch, two), QStringList{QStringLiteral("S%1.pdf")});
+        MarkedSubmission broken = member(QStringLiteral("S9"), 0);
+        broken.result.outcome = GradingResult::Outcome::NotMarked;
+        broken.result.breakdown = {BreakdownEntry::failure(QStringLiteral("Not a zip archive"))};
+        const MarkedBatch batch = {member(QStringLiteral("S7"), 80), member(QStringLiteral("S1"), 70),
+                                   member(QStringLiteral("S7"), 60), broken, member(QStringLiteral("S7"), 30)};
+        QCOMPARE(class_grades(batch), (QVector<int>{30, 70}));
+        QTemporaryDir out;
+        QVERIFY(write_class_receipts(out.path(), QString(), batch).isEmpty());
+        QCOMPARE(pdf_files(out.path()),
+                 (QStringList{QStringLiteral("S1.pdf"), QStringLiteral("S7.pdf"), QStringLiteral("S9.pdf")}));
+        const PdfProbe s7(QDir(out.path()).filePath(QStringLiteral("S7.pdf")));
+        QCOMPARE(run_text(s7, QStringLiteral("Overall Grade: ")), QStringLiteral("Overall Grade: 30 / 100"));
+        QCOMPARE(run_text(s7, QStringLiteral("Class Position: ")), QStringLiteral("Class Position: 2 of 2"));
+        const PdfProbe s1(QDir(out.path()).filePath(QStringLiteral("S1.pdf")));
+        QCOMPARE(run_text(s1, QStringLiteral("Class Position: ")), QStringLiteral("Class Position: 1 of 2"));
+        const PdfProbe s9(QDir(out.path()).filePath(QStringLiteral("S9.pdf")));
+        QCOMPARE(run_text(s9, QStringLiteral("Not marked: ")), QStringLiteral("Not marked: Not a zip archive"));
+        QCOMPARE(run_text(s9, QStringLiteral("Overall Grade: ")), QString());
+        QCOMPARE(run_text(s9, QStringLiteral("Class Position: ")), QString());
+        QCOMPARE(run_text(s9, QStringLiteral("Achievement: ")), QString());
+        QVERIFY(is_receipt_file(QDir(out.path()).filePath(QStringLiteral("S9.pdf"))));
     }
 
-    void grade_sheet_rows_keep_batch_order()
+    // A document at a receipt's name that this program did not write is never replaced, whether
+    // or not it is one of the batch's submissions; an earlier receipt is.
+    void receipts_never_replace_documents_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("replaced");
+        QTest::addRow("a PDF of someone else's") << QStringLiteral("S1.pdf") << QByteArray("%PDF-1.4 work") << false;
+        QTest::addRow("an earlier receipt") << QStringLiteral("S1.pdf") << QByteArray() << true;
+        QTest::addRow("no file there") << QString() << QByteArray() << true;
+    }
+    void receipts_never_replace_documents()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, replaced);
+        QTemporaryDir out;
+        const QString path = QDir(out.path()).filePath(QStringLiteral("S1.pdf"));
+        if (!name.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content.isEmpty()
+                           ? render_receipt(QStringLiteral("S1"), 10, {}, QString(), QString(), QString(), QString())
+                           : content);
+        }
+        const QVector<ReceiptFailure> failures =
+            write_class_receipts(out.path(), QString(), {member(QStringLiteral("S1"), 80)});
+        QCOMPARE(failures.isEmpty(), replaced);
+        const PdfProbe pdf(path);
+        QCOMPARE(run_text(pdf, QStringLiteral("Overall Grade: ")),
+                 replaced ? QStringLiteral("Overall Grade: 80 / 100") : QString());
+        if (!replaced) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
+    }
+
+    // One row per student, the counting file's, in order of first files; no mark for a file that
+    // could not be marked.
+    void grade_sheet_rows_one_per_student()
+    {
+        MarkedSubmission broken = member(QStringLiteral("S3"), 0);
+        broken.result.outcome = GradingResult::Outcome::Unsupported;
         const MarkedBatch batch = {member(QStringLiteral("S2"), 85), member(QStringLiteral("S1"), 90),
-                                   member(QStringLiteral("S2"), 40)};
+                                   member(QStringLiteral("S2"), 40), broken};
         const QVector<GradeSheetRow> rows = class_grade_sheet_rows(batch);
         QCOMPARE(rows.size(), 3);
         const QStringList students = {rows[0].student, rows[1].student, rows[2].student};
-        QCOMPARE(students, QStringList({QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S2")}));
-        const QVector<int> grades = {rows[0].grade, rows[1].grade, rows[2].grade};
-        QCOMPARE(grades, QVector<int>({85, 90, 40}));
+        QCOMPARE(students, QStringList({QStringLiteral("S2"), QStringLiteral("S1"), QStringLiteral("S3")}));
+        QCOMPARE(rows[0].grade, std::optional<int>(40));
+        QCOMPARE(rows[1].grade, std::optional<int>(90));
+        QCOMPARE(rows[2].grade, std::optional<int>());
+        QCOMPARE(grade_sheet(rows), QByteArray("Student,Marks\r\nS2,40\r\nS1,90\r\nS3,\r\n"));
         QCOMPARE(class_grade_sheet_rows({}).size(), 0);
     }
 
