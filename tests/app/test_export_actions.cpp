@@ -160,6 +160,42 @@ private slots:
         QCOMPARE(::calculate_stats(results, grade), qMakePair(position, level));
     }
 
+    // The receipt's dialog proposes a folder of its own beside the submissions, never a
+    // submission; a submission or any other document chosen in it is refused and left as it is.
+    void single_receipt_never_over_a_document_data()
+    {
+        QTest::addColumn<QString>("chosen");  // in the class folder
+        QTest::addRow("the student's own PDF") << QStringLiteral("S1004.pdf");
+        QTest::addRow("another student's DOCX") << QStringLiteral("S1001.docx");
+        QTest::addRow("a PDF that was not queued") << QStringLiteral("notes.pdf");
+    }
+    void single_receipt_never_over_a_document()
+    {
+        QFETCH(QString, chosen);
+        QTemporaryDir folder;
+        const QDir dir(folder.path());
+        for (const char* name : {"S1004.pdf", "S1001.docx", "notes.pdf"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("the student's work");
+        }
+        FileDialogs::set_start_folder(folder.path());
+        GradingResult result;
+        result.grade = 21;
+        result.course_code = QStringLiteral("CS101");
+        run()->add_result({SubmissionInput::of_file(dir.filePath(QStringLiteral("S1004.pdf"))), result});
+        widget<ResultsPage>(window_.get(), "page_results")->show_export_buttons();
+
+        FileDialogs::queue_answer(dir.filePath(chosen));
+        MessageCapture capture;
+        click_receipt(0);
+        FileDialogs::set_start_folder(QString());
+        QCOMPARE(FileDialogs::last_request().dir, dir.filePath(QStringLiteral("receipts-CS101/S1004.pdf")));
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().type, QStringLiteral("error"));
+        QCOMPARE(read_file(dir.filePath(chosen)), QByteArray("the student's work"));
+    }
+
     void single_receipt()
     {
         add_class();
