@@ -227,6 +227,9 @@ private slots:
         QCOMPARE(run_text(s9, QStringLiteral("Overall Grade: ")), QString());
         QCOMPARE(run_text(s9, QStringLiteral("Class Position: ")), QString());
         QCOMPARE(run_text(s9, QStringLiteral("Achievement: ")), QString());
+        // Its row has no mark either: no 0 anywhere on the page.
+        QVERIFY(s9.texts().contains(QStringLiteral("Not marked")));
+        QVERIFY(!s9.texts().contains(QStringLiteral("0")));
         QVERIFY(is_receipt_file(QDir(out.path()).filePath(QStringLiteral("S9.pdf"))));
     }
 
