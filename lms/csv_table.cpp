@@ -33,8 +33,7 @@ CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString&
                         throw LmsError(
                             QStringLiteral("%1 is not a valid CSV file: the quoted cell opened on line %2 is "
                                            "never closed")
-                                .arg(what)
-                                .arg(opened_on));
+                                .arg(what, QString::number(opened_on)));
                     if (bytes[i] == '"') {
                         if (i + 1 < n && bytes[i + 1] == '"') {
                             value.append('"');

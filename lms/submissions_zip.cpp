@@ -140,9 +140,7 @@ SubmissionsZip SubmissionsZip::open(const QString& zip_path, const Limits& limit
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     if (count > limits.max_entries)
         throw LmsError(QStringLiteral("Refused zip file %1: it holds %2 entries, more than %3")
-                           .arg(quoted(shown))
-                           .arg(count)
-                           .arg(limits.max_entries));
+                           .arg(quoted(shown), QString::number(count), QString::number(limits.max_entries)));
 
     SubmissionsZip out;
     std::vector<Candidate> candidates;
@@ -195,10 +193,9 @@ SubmissionsZip SubmissionsZip::open(const QString& zip_path, const Limits& limit
         }
         throw LmsError(QStringLiteral("%1 looks like a %2 submissions download (%3 of %4 files are named the %2 way), "
                                       "but these are not: %5. Use the zip exactly as %2 gave it.")
-                           .arg(quoted(shown), kind_name(likely))
-                           .arg(likely == LmsKind::Moodle ? moodle : canvas)
-                           .arg(total)
-                           .arg(misfits.join(QStringLiteral(", "))));
+                           .arg(quoted(shown), kind_name(likely),
+                                QString::number(likely == LmsKind::Moodle ? moodle : canvas), QString::number(total),
+                                misfits.join(QStringLiteral(", "))));
     }
 
     const QString parent = temp_parent.isEmpty() ? QDir::tempPath() : temp_parent;
