@@ -94,9 +94,14 @@ QStringList CsvTable::row(int row) const
 
 void CsvTable::set_cell(int row, int column, const QString& value, Quoting quoting)
 {
-    Field& f = rows_[size_t(row)].fields[size_t(column)];
+    Row& r = rows_[size_t(row)];
+    Field& f = r.fields[size_t(column)];
     f.value = value;
     f.raw = encode(value, delimiter_, quoting);
+    // A row of one empty cell would be a bare line end: after a row ending in a lone CR it would
+    // join that CR into one line end, and the row would be gone. Quoted, it stays a row.
+    if (f.raw.isEmpty() && r.fields.size() == 1)
+        f.raw = "\"\"";
 }
 
 QByteArray CsvTable::bytes() const
