@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     // The replacement is text a grade or feedback could be: the input's last line, UTF-8 decoded.
-    const QString replacement = QString::fromUtf8(bytes.mid(bytes.lastIndexOf('\n') + 1).left(200));
+    const QByteArray tail = bytes.mid(bytes.lastIndexOf('\n') + 1).left(200);
+    const QString replacement = QString::fromUtf8(tail.constData(), tail.size());
     for (const char delimiter : {',', ';', '\t'})
         exercise(bytes, delimiter, replacement);
     return 0;

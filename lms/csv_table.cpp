@@ -6,6 +6,14 @@ namespace {
 
 const QByteArray BOM("\xEF\xBB\xBF");
 
+// A cell's text. QString::fromUtf8 drops a leading byte-order mark, which inside a cell is text;
+// the sized form also keeps what follows a NUL.
+QString decoded(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+    return bytes.startsWith(BOM) ? QChar(0xFEFF) + text : text;
+}
+
 }  // namespace
 
 CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString& what)
@@ -52,7 +60,7 @@ CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString&
             while (i < n && bytes[i] != delimiter && bytes[i] != '\n' && bytes[i] != '\r')
                 value.append(bytes[i++]);
             field.raw = bytes.mid(start, i - start);
-            field.value = QString::fromUtf8(value);
+            field.value = decoded(value);
             row.fields.push_back(std::move(field));
             if (i < n && bytes[i] == delimiter) {
                 ++i;

@@ -24,6 +24,13 @@ void TestCsvTable::replaced_cell_reads_back_data()
                                     << QByteArray("ID;Grade\n1;75,5\n");
     QTest::addRow("feedback with a line break")
         << QByteArray("ID;Grade\r\n1;x\r\n") << 1 << QStringLiteral("a\nb") << QByteArray("ID;Grade\r\n1;\"a\nb\"\r\n");
+    // What QString::fromUtf8 would drop or cut short reads back too.
+    QTest::addRow("value opening with a byte-order mark")
+        << QByteArray("ID;Grade\n1;x\n") << 1 << QString(QChar(0xFEFF)) + QStringLiteral("ok")
+        << QByteArray("ID;Grade\n1;\xEF\xBB\xBFok\n");
+    QTest::addRow("value with a NUL") << QByteArray("ID;Grade\n1;x\n") << 1
+                                      << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"))
+                                      << QByteArray("ID;Grade\n1;a\0b\n", 15);
     // Emptied, the row's one cell would leave a bare "\n" after the lone CR: one line end.
     QTest::addRow("only cell emptied after a lone CR")
         << QByteArray("ID;Grade\rv\nlast;y\n") << 1 << QString() << QByteArray("ID;Grade\r\"\"\nlast;y\n");
