@@ -62,9 +62,9 @@ FUZZ_BUDGET=110  # seconds of fuzzing in all, whatever the number of CPUs
 FUZZ_MAX=60      # seconds for one fuzzer
 
 build_fuzzers() {
-    local spec targets=()
-    for spec in "${FUZZERS[@]}"; do
-        targets+=("${spec%% *}")
+    local entry targets=()
+    for entry in "${FUZZERS[@]}"; do
+        targets+=("${entry%% *}")
     done
     cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DBRINMOOR_FUZZ=ON -DBRINMOOR_BENCH=OFF \
         -DBRINMOOR_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
