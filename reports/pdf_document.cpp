@@ -1,5 +1,7 @@
 #include "reports/pdf_document.h"
 
+#include "base/calendars_ready.h"
+
 void HPDF_STDCALL record_haru_error(HPDF_STATUS code, HPDF_STATUS detail, void* user_data)
 {
     auto* errors = static_cast<HaruErrors*>(user_data);
