@@ -4,6 +4,7 @@
 #include "app/grading_run.h"
 #include "app/main_window.h"
 #include "pages/results_page.h"
+#include "smoke.h"
 #include "support/breakdown_entries.h"
 #include "support/temp_database.h"
 
@@ -13,6 +14,8 @@
 #include <QTableWidget>
 
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 namespace {
 
@@ -81,8 +84,15 @@ void BM_result_row_only_dashboard_showing(benchmark::State& state)
     add_rows(state, DASHBOARD, false);
 }
 
-#define AT_CLASS_SIZES(bench)                                                                                          \
-    BENCHMARK(bench)->Arg(0)->Arg(250)->Arg(500)->Arg(999)->Iterations(20)->Unit(benchmark::kMillisecond)
+void class_sizes(benchmark::internal::Benchmark* b)
+{
+    const std::vector<int> sizes = bench_smoke() ? std::vector<int>{0, 5} : std::vector<int>{0, 250, 500, 999};
+    for (const int rows : sizes)
+        b->Arg(rows);
+    b->Iterations(full_or_smoke(20, 1))->Unit(benchmark::kMillisecond);
+}
+
+#define AT_CLASS_SIZES(bench) BENCHMARK(bench)->Apply(class_sizes)
 
 AT_CLASS_SIZES(BM_add_result_dashboard_showing);
 AT_CLASS_SIZES(BM_add_result_results_showing);

@@ -6,9 +6,14 @@
 #     in parallel, both on every CPU this script may use.
 # Each side runs ROUNDS times, alternating, and the medians are compared.
 #   bench/batch_bench.sh [BUILD_DIR] [ROUNDS]
+# With BRINMOOR_BENCH_SMOKE set: a handful of essays, one round, to show the script still works.
 set -euo pipefail
 build=${1:-build}
 rounds=${2:-5}
+one=200 all=250
+if [ -n "${BRINMOOR_BENCH_SMOKE:-}" ]; then
+    one=3 all=4 rounds=1
+fi
 grade=$build/cli/brinmoor-grade
 floor=$build/bench/grading_floor
 for program in "$grade" "$floor" "$build/bench/essay_files"; do
@@ -17,10 +22,10 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$build/bench/essay_files" "$work/200" 200
-"$build/bench/essay_files" "$work/250" 250
-mapfile -t essays200 < <(ls "$work"/200/*.docx)
-mapfile -t essays250 < <(ls "$work"/250/*.docx)
+"$build/bench/essay_files" "$work/one" $one
+"$build/bench/essay_files" "$work/all" $all
+mapfile -t essays_one < <(ls "$work"/one/*.docx)
+mapfile -t essays_all < <(ls "$work"/all/*.docx)
 
 cpus=$(nproc)
 cpu=$(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')  # the first CPU allowed
@@ -38,7 +43,7 @@ floor_parallel() {
     for ((i = 0; i < cpus; i++)); do
         local share=()
         local j
-        for ((j = i; j < ${#essays250[@]}; j += cpus)); do share+=("${essays250[j]}"); done
+        for ((j = i; j < ${#essays_all[@]}; j += cpus)); do share+=("${essays_all[j]}"); done
         "$floor" "${share[@]}" >/dev/null &
         pids+=($!)
     done
@@ -49,9 +54,9 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 one_grade=() one_floor=() all_grade=() all_floor=()
 for ((r = 0; r < rounds; r++)); do
-    one_grade+=("$(seconds taskset -c "$cpu" "$grade" --jobs 1 "${essays200[@]}")")
-    one_floor+=("$(seconds taskset -c "$cpu" "$floor" "${essays200[@]}")")
-    all_grade+=("$(seconds "$grade" "${essays250[@]}")")
+    one_grade+=("$(seconds taskset -c "$cpu" "$grade" --jobs 1 "${essays_one[@]}")")
+    one_floor+=("$(seconds taskset -c "$cpu" "$floor" "${essays_one[@]}")")
+    all_grade+=("$(seconds "$grade" "${essays_all[@]}")")
     all_floor+=("$(seconds floor_parallel)")
 done
 
@@ -62,5 +67,5 @@ report() {  # report LABEL TARGET GRADE_TIMES FLOOR_TIMES
     awk -v l="$1" -v t="$2" -v g="$g" -v f="$f" 'BEGIN { printf "  %s: %.3f s / %.3f s = %.2f (target <= %s)\n", l, g, f, g / f, t }'
 }
 echo "Whole-process batches, medians of $rounds rounds ($cpus CPUs allowed)"
-report "200 essays, brinmoor-grade --jobs 1 / floor, CPU $cpu" 5 "${one_grade[*]}" "${one_floor[*]}"
-report "250 essays, brinmoor-grade on all CPUs / $cpus floor processes" 3 "${all_grade[*]}" "${all_floor[*]}"
+report "$one essays, brinmoor-grade --jobs 1 / floor, CPU $cpu" 5 "${one_grade[*]}" "${one_floor[*]}"
+report "$all essays, brinmoor-grade on all CPUs / $cpus floor processes" 3 "${all_grade[*]}" "${all_floor[*]}"

@@ -4,6 +4,7 @@
 // the core gave other processes does not count); and the heap that 1,000 results hold with
 // evidence and without. Goals: a ratio of at most 1.10, less than 50 MB more for 1,000 results.
 #include "essay_generator.h"
+#include "smoke.h"
 
 #include "grading/assignment_grader.h"
 #include "grading/docx_reader.h"
@@ -20,8 +21,9 @@
 
 namespace {
 
-constexpr int ESSAYS = 200;
-constexpr int ROUNDS = 15;
+const int ESSAYS = full_or_smoke(200, 3);
+const int ROUNDS = full_or_smoke(15, 1);
+const int RESULTS = full_or_smoke(1000, 10);
 const QStringList KEYWORDS{QStringLiteral("analysis"), QStringLiteral("evidence"), QStringLiteral("method")};
 
 // Pins the process to the last CPU it may run on (the first takes most interrupts), so both modes
@@ -85,8 +87,8 @@ double megabytes_for_1000(const std::vector<QByteArray>& essays, bool evidence)
 {
     const size_t before = heap_in_use();
     QVector<GradingResult> results;
-    results.reserve(1000);
-    for (int i = 0; i < 1000; ++i)
+    results.reserve(RESULTS);
+    for (int i = 0; i < RESULTS; ++i)
         results.append(mark(essays[size_t(i) % essays.size()], evidence));
     const size_t after = heap_in_use();
     return double(after - before) / 1e6;
@@ -130,7 +132,7 @@ int main(int argc, char** argv)
         ratios.push_back(with.back() / without.back());
     }
     const double ratio = median(ratios);
-    std::printf("marking 200 essays: %.3f s without evidence, %.3f s with (CPU time, medians of %d rounds)\n",
+    std::printf("marking %d essays: %.3f s without evidence, %.3f s with (CPU time, medians of %d rounds)\n", ESSAYS,
                 median(without), median(with), ROUNDS);
     const double fastest_without = *std::min_element(without.begin(), without.end());
     const double fastest_with = *std::min_element(with.begin(), with.end());
@@ -140,7 +142,7 @@ int main(int argc, char** argv)
 
     const double plain = megabytes_for_1000(essays, false);
     const double full = megabytes_for_1000(essays, true);
-    std::printf("heap of 1,000 results: %.2f MB without evidence, %.2f MB with: %.2f MB more (goal < 50) %s\n", plain,
-                full, full - plain, full - plain < 50 ? "met" : "NOT MET");
+    std::printf("heap of %d results: %.2f MB without evidence, %.2f MB with: %.2f MB more (goal < 50) %s\n", RESULTS,
+                plain, full, full - plain, full - plain < 50 ? "met" : "NOT MET");
     return 0;
 }

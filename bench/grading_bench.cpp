@@ -3,6 +3,7 @@
 #include "docx_builder.h"
 #include "essay_generator.h"
 #include "floor.h"
+#include "smoke.h"
 
 #include "grading/assignment_grader.h"
 
@@ -30,10 +31,10 @@ namespace {
 
 const QString RUBRIC = QStringLiteral("economic development policy sustainable framework evidence assessment "
                                       "globalisation");
-constexpr int ESSAYS = 9;
-constexpr int FOLDER_DOCX = 150;
-constexpr int FOLDER_PDF = 40;
-constexpr int FOLDER_OTHER = 10;
+const int ESSAYS = full_or_smoke(9, 2);
+const int FOLDER_DOCX = full_or_smoke(150, 3);
+const int FOLDER_PDF = full_or_smoke(40, 2);
+const int FOLDER_OTHER = full_or_smoke(10, 2);
 
 struct Fixtures {
     QTemporaryDir dir;
@@ -79,7 +80,7 @@ Fixtures& fixtures()
             const EssayOptions options{2600 + 100 * i, unsigned(i + 1)};
             f->essays.append(f->write(QStringLiteral("essay%1.docx").arg(i), make_essay_docx(options)));
         }
-        f->long_docx = f->write(QStringLiteral("long.docx"), make_essay_docx({100000, 99}));
+        f->long_docx = f->write(QStringLiteral("long.docx"), make_essay_docx({full_or_smoke(100000, 3000), 99}));
         f->pdf = QStringLiteral(BRINMOOR_FIXTURES_DIR "/pdf/essay_20_pages.pdf");
         for (int i = 0; i < FOLDER_DOCX; ++i) {
             const EssayOptions options{2000 + (i * 37) % 2000, unsigned(100 + i)};
@@ -170,7 +171,10 @@ void run_processes(benchmark::State& state, const QVector<QStringList>& argument
             processes.push_back(std::move(process));
         }
         for (auto& process : processes) {
-            if (!process->waitForFinished(-1) || process->exitCode() != 0)
+            // The folder holds files that are not what their names say: brinmoor-grade then exits 3.
+            const int EXIT_NOT_MARKED = 3;
+            if (!process->waitForFinished(-1) ||
+                (process->exitCode() != 0 && process->exitCode() != EXIT_NOT_MARKED))
                 state.SkipWithError("a process failed");
         }
     }

@@ -2,6 +2,7 @@
 // the time and the peak resident memory above its baseline, against the goal of a result within
 // 5 s and 300 MB for any file.
 #include "docx_builder.h"
+#include "smoke.h"
 
 #include "grading/assignment_grader.h"
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -53,28 +55,34 @@ struct Hostile {
     std::function<DocxBuilder()> build;
 };
 
+// The sizes of the set; a thousandth in a smoke run.
+qint64 big(qint64 full)
+{
+    return bench_smoke() ? std::max<qint64>(1, full / 1000) : full;
+}
+
 const std::vector<Hostile>& hostile_set()
 {
     static const std::vector<Hostile> set = {
         {"10 million empty runs, default namespace",
          [] {
              DocxBuilder b;
-             b.set_document("<document xmlns=\"" + W + "\"><body><p>" + repeat("<r/>", 10'000'000) +
+             b.set_document("<document xmlns=\"" + W + "\"><body><p>" + repeat("<r/>", big(10'000'000)) +
                             "</p></body></document>");
              return b;
          }},
         {"1.6 million empty runs, within the work budget",
          [] {
              DocxBuilder b;
-             b.set_document(document("<w:p>" + repeat("<w:r/>", 1'600'000) + "</w:p>"));
+             b.set_document(document("<w:p>" + repeat("<w:r/>", big(1'600'000)) + "</w:p>"));
              return b;
          }},
         {"30 runs with distinct 8 MiB typeface names",
          [] {
              QByteArray runs;
              for (int i = 0; i < 30; ++i)
-                 runs += "<w:r><w:rPr><w:rFonts w:ascii=\"" + QByteArray(8 * 1024 * 1024, char('A' + i % 26)) +
-                         "\"/></w:rPr><w:t>x</w:t></w:r>";
+                 runs += "<w:r><w:rPr><w:rFonts w:ascii=\"" +
+                         QByteArray(int(big(8 * 1024 * 1024)), char('A' + i % 26)) + "\"/></w:rPr><w:t>x</w:t></w:r>";
              DocxBuilder b;
              b.set_document(document("<w:p>" + runs + "</w:p>"));
              return b;
@@ -82,37 +90,37 @@ const std::vector<Hostile>& hostile_set()
         {"2 million paragraph styles, paragraphs of empty runs",
          [] {
              QByteArray defs;
-             defs.reserve(2'000'000 * 40);
-             for (int i = 0; i < 2'000'000; ++i)
+             defs.reserve(int(big(2'000'000) * 40));
+             for (int i = 0; i < big(2'000'000); ++i)
                  defs += "<w:style w:styleId=\"s" + QByteArray::number(i) + "\"><w:name w:val=\"n\"/></w:style>";
              DocxBuilder b;
              b.set_styles(styles(defs));
-             b.set_document(document(repeat("<w:p>" + repeat("<w:r/>", 10'000) + "</w:p>", 300)));
+             b.set_document(document(repeat("<w:p>" + repeat("<w:r/>", big(10'000)) + "</w:p>", 300)));
              return b;
          }},
         {"2 million character styles, paragraphs of empty runs",
          [] {
              QByteArray defs;
-             defs.reserve(2'000'000 * 50);
-             for (int i = 0; i < 2'000'000; ++i)
+             defs.reserve(int(big(2'000'000) * 50));
+             for (int i = 0; i < big(2'000'000); ++i)
                  defs += "<w:style w:type=\"character\" w:styleId=\"s" + QByteArray::number(i) + "\"/>";
              DocxBuilder b;
              b.set_styles(styles(defs));
-             b.set_document(document(repeat("<w:p>" + repeat("<w:r/>", 10'000) + "</w:p>", 300)));
+             b.set_document(document(repeat("<w:p>" + repeat("<w:r/>", big(10'000)) + "</w:p>", 300)));
              return b;
          }},
         {"250 MiB of elements nested 997 deep",
          [] {
              const QByteArray tree = repeat("<w:sdt>", 997) + repeat("</w:sdt>", 997);
              DocxBuilder b;
-             b.set_document(document(repeat(tree, 250 * 1024 * 1024 / tree.size())));
+             b.set_document(document(repeat(tree, std::max<qint64>(1, big(250 * 1024 * 1024) / tree.size()))));
              return b;
          }},
         {"250 MiB of white space in the styles and in the body",
          [] {
              DocxBuilder b;
-             b.set_styles(styles(QByteArray(250 * 1024 * 1024, ' ')));
-             b.set_document(document(QByteArray(250 * 1024 * 1024, ' ')));
+             b.set_styles(styles(QByteArray(int(big(250 * 1024 * 1024)), ' ')));
+             b.set_document(document(QByteArray(int(big(250 * 1024 * 1024)), ' ')));
              return b;
          }},
         {"250 MiB of white space in each of the four parts read",
@@ -123,32 +131,33 @@ const std::vector<Hostile>& hostile_set()
              const QByteArray office = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
              DocxBuilder b;
              b.add(QStringLiteral("_rels/.rels"),
-                   rels_start + QByteArray(250 * 1024 * 1024, ' ') + "<Relationship Id=\"r1\" Type=\"" + office +
-                       "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
+                   rels_start + QByteArray(int(big(250 * 1024 * 1024)), ' ') + "<Relationship Id=\"r1\" Type=\"" +
+                       office + "officeDocument\" Target=\"word/document.xml\"/></Relationships>");
              b.add(QStringLiteral("word/_rels/document.xml.rels"),
-                   rels_start + QByteArray(250 * 1024 * 1024, ' ') + "<Relationship Id=\"r1\" Type=\"" + office +
-                       "styles\" Target=\"styles.xml\"/></Relationships>");
-             b.set_styles(styles(QByteArray(250 * 1024 * 1024, ' ')));
-             b.set_document(document(QByteArray(250 * 1024 * 1024, ' ')));
+                   rels_start + QByteArray(int(big(250 * 1024 * 1024)), ' ') + "<Relationship Id=\"r1\" Type=\"" +
+                       office + "styles\" Target=\"styles.xml\"/></Relationships>");
+             b.set_styles(styles(QByteArray(int(big(250 * 1024 * 1024)), ' ')));
+             b.set_document(document(QByteArray(int(big(250 * 1024 * 1024)), ' ')));
              return b;
          }},
         {"250 MiB of text outside any run",
          [] {
              DocxBuilder b;
-             b.set_document(document("<w:p><w:x>" + QByteArray(250 * 1024 * 1024, 'a') + "</w:x></w:p>"));
+             b.set_document(document("<w:p><w:x>" + QByteArray(int(big(250 * 1024 * 1024)), 'a') + "</w:x></w:p>"));
              return b;
          }},
         {"27 tags of 9 MiB",
          [] {
              DocxBuilder b;
-             b.set_document(document(repeat("<w:p w:rsidR=\"" + QByteArray(9 * 1024 * 1024, '0') + "\"/>", 27)));
+             b.set_document(
+                 document(repeat("<w:p w:rsidR=\"" + QByteArray(int(big(9 * 1024 * 1024)), '0') + "\"/>", 27)));
              return b;
          }},
         {"16 MiB of text in one run",
          [] {
              DocxBuilder b;
              b.set_document(
-                 document("<w:p><w:r><w:t>" + repeat("word ", 16 * 1024 * 1024 / 5 - 10) + "</w:t></w:r></w:p>"));
+                 document("<w:p><w:r><w:t>" + repeat("word ", big(16 * 1024 * 1024 / 5 - 10)) + "</w:t></w:r></w:p>"));
              return b;
          }},
     };
@@ -210,6 +219,8 @@ Measure measure(const QString& path)
 int main()
 {
     QTemporaryDir dir;
+    if (bench_smoke())
+        std::printf("Smoke run: each file at a thousandth of the size its name says\n");
     std::printf("%-55s %9s %8s %10s  %s\n", "file", "size", "time", "peak", "result");
     bool all_within = true;
     int index = 0;
@@ -227,5 +238,5 @@ int main()
     }
     std::printf("\nGoal: a result within %.0f s and %.0f MB above the baseline for every file: %s\n", GOAL_SECONDS,
                 GOAL_MB, all_within ? "met" : "NOT MET");
-    return all_within ? 0 : 1;
+    return all_within || bench_smoke() ? 0 : 1;
 }

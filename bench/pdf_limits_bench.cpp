@@ -8,6 +8,7 @@
 #include "docx_builder.h"
 #include "floor.h"
 #include "pdf_builder.h"
+#include "smoke.h"
 
 #include "grading/assignment_grader.h"
 #include "grading/pdf_text_extractor.h"
@@ -121,15 +122,21 @@ Files& files()
         auto add = [f](const char* name, const QByteArray& bytes) {
             f->hostile.append({name, f->write(QLatin1String(name) + QStringLiteral(".pdf"), bytes), bytes.size()});
         };
-        add("xobject_fan_out_depth_7", xobject_fan_out(7, 10));
-        add("xobject_fan_out_depth_9", xobject_fan_out(9, 10));
-        add("pages_50000", many_pages(50000));
         const QByteArray ops = "BT /F1 10 Tf 100 100 Td (x) Tj ET\n";
-        add("content_bomb_256MiB", content_bomb(ops, 256 * (1 << 20) / ops.size()));
+        if (bench_smoke()) {
+            add("xobject_fan_out_depth_2", xobject_fan_out(2, 2));
+            add("pages_5", many_pages(5));
+            add("content_bomb_64KiB", content_bomb(ops, 64 * 1024 / ops.size()));
+        } else {
+            add("xobject_fan_out_depth_7", xobject_fan_out(7, 10));
+            add("xobject_fan_out_depth_9", xobject_fan_out(9, 10));
+            add("pages_50000", many_pages(50000));
+            add("content_bomb_256MiB", content_bomb(ops, 256 * (1 << 20) / ops.size()));
+        }
         // Four pages of 40 lines of 12 words: an ordinary 2,000-word essay.
         const QString page = QStringList(QVector<QString>(40, DocxBuilder::words(12, QStringLiteral("essay"))).toList())
                                  .join(QLatin1Char('\n'));
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < full_or_smoke(40, 2); ++i)
             f->batch.append(
                 f->write(QStringLiteral("S%1.pdf").arg(100 + i), build_pdf(QVector<QString>(4, page).toList())));
         return f;

@@ -3,6 +3,7 @@
 #include "paths/path_manager.h"
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
+#include "smoke.h"
 #include "support/breakdown_entries.h"
 
 #include <benchmark/benchmark.h>
@@ -87,7 +88,7 @@ void BM_Batch1000(benchmark::State& state)
 {
     const QTemporaryDir empty;
     use_logo(state.range(0) != 0, empty);
-    const int students = 1000;
+    const int students = full_or_smoke(1000, 10);
     QVector<int> grades;
     for (int i = 0; i < students; ++i)
         grades.append((i * 37) % 101);
@@ -109,7 +110,12 @@ void BM_Batch1000(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * students);
 }
-BENCHMARK(BM_Batch1000)->ArgName("logo")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Batch1000)
+    ->ArgName("logo")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(full_or_smoke(3, 1));
 
 }  // namespace
 

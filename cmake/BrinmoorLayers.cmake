@@ -1,7 +1,8 @@
 # brinmoor_core_library(FOLDER SOURCES ... [USES folder ...] [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # One folder of the core as the static library brinmoor_<FOLDER>. It links the libraries of the
 # folders it USES, and nothing else of the project; as every target sees the whole tree from the
-# project root, a build step also refuses any `#include "folder/..."` outside FOLDER and USES.
+# project root, a build step also refuses any `#include "folder/..."` or `<folder/...>` outside
+# FOLDER and USES, and any Qt Widgets header.
 function(brinmoor_core_library folder)
     cmake_parse_arguments(L "" "" "SOURCES;USES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     set(target brinmoor_${folder})
@@ -15,8 +16,45 @@ function(brinmoor_core_library folder)
     brinmoor_check_includes(${target} ${folder} ${L_USES})
 endfunction()
 
-# brinmoor_check_includes(TARGET FOLDER [USES ...]): fails the build of TARGET when one of its
-# sources includes a project header from a folder other than FOLDER and USES.
+# The Qt Widgets headers that Qt Gui and Qt Core do not also have (<QWidget>, <QApplication>,
+# <QDialog>, qwidget.h ...), read from this Qt installation's QtWidgets folder, one a line. The
+# file is rewritten only when the set changes, so the checks rerun only then.
+function(brinmoor_qt_module_folder target module out)
+    get_target_property(folders ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    foreach(folder IN LISTS folders)
+        if(folder MATCHES "/${module}$" AND IS_DIRECTORY "${folder}")
+            set(${out} "${folder}" PARENT_SCOPE)
+            return()
+        endif()
+    endforeach()
+    message(FATAL_ERROR "${target} names no ${module} include folder (it names: ${folders})")
+endfunction()
+brinmoor_qt_module_folder(Qt5::Widgets QtWidgets widgets_folder)
+brinmoor_qt_module_folder(Qt5::Gui QtGui gui_folder)
+brinmoor_qt_module_folder(Qt5::Core QtCore core_folder)
+file(GLOB widgets_headers LIST_DIRECTORIES false RELATIVE "${widgets_folder}" "${widgets_folder}/*")
+file(GLOB gui_headers LIST_DIRECTORIES false RELATIVE "${gui_folder}" "${gui_folder}/*")
+file(GLOB core_headers LIST_DIRECTORIES false RELATIVE "${core_folder}" "${core_folder}/*")
+if(gui_headers OR core_headers)
+    list(REMOVE_ITEM widgets_headers ${gui_headers} ${core_headers})
+endif()
+if(NOT "QWidget" IN_LIST widgets_headers OR NOT "QApplication" IN_LIST widgets_headers)
+    message(FATAL_ERROR "no Qt Widgets headers in ${widgets_folder}")
+endif()
+list(SORT widgets_headers)
+string(REPLACE ";" "\n" widgets_text "${widgets_headers}")
+set(BRINMOOR_WIDGETS_HEADERS ${PROJECT_BINARY_DIR}/qt_widgets_headers.txt)
+set(old_text)
+if(EXISTS ${BRINMOOR_WIDGETS_HEADERS})
+    file(READ ${BRINMOOR_WIDGETS_HEADERS} old_text)
+endif()
+if(NOT old_text STREQUAL "${widgets_text}\n")
+    file(WRITE ${BRINMOOR_WIDGETS_HEADERS} "${widgets_text}\n")
+endif()
+
+# brinmoor_check_includes(TARGET FOLDER [USES ...] [WIDGETS]): fails the build of TARGET when one
+# of its sources includes a project header from a folder other than FOLDER and USES ("folder/..."
+# or <folder/...>), or, without WIDGETS, a Qt Widgets header.
 function(brinmoor_check_includes target folder)
     get_target_property(sources ${target} SOURCES)
     get_target_property(source_dir ${target} SOURCE_DIR)
@@ -25,16 +63,22 @@ function(brinmoor_check_includes target folder)
         get_filename_component(file ${source} ABSOLUTE BASE_DIR ${source_dir})
         list(APPEND files ${file})
     endforeach()
-    set(allowed ${folder} ${ARGN})
+    set(uses ${ARGN})
+    set(widgets_arg -DWIDGETS_HEADERS=${BRINMOOR_WIDGETS_HEADERS})
+    if("WIDGETS" IN_LIST uses)
+        list(REMOVE_ITEM uses WIDGETS)
+        set(widgets_arg)
+    endif()
+    set(allowed ${folder} ${uses})
     # Lists travel as ","-joined words: a ";" would split the command's arguments.
     string(REPLACE ";" "," allowed_arg "${allowed}")
     string(REPLACE ";" "," files_arg "${files}")
     set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_includes.stamp)
     add_custom_command(OUTPUT ${stamp}
         COMMAND ${CMAKE_COMMAND} -DLIBRARY=${target} -DALLOWED=${allowed_arg} -DFILES=${files_arg}
-                -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+                -DROOT=${PROJECT_SOURCE_DIR} ${widgets_arg} -P ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
         COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
-        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake
+        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_includes.cmake ${BRINMOOR_WIDGETS_HEADERS}
         COMMENT "Checking which folders ${target} includes"
         VERBATIM)
     add_custom_target(${target}_includes DEPENDS ${stamp})
@@ -55,5 +99,5 @@ function(brinmoor_window_library folder)
         list(APPEND uses brinmoor_${used})
     endforeach()
     target_link_libraries(${target} PUBLIC ${uses} Qt5::Widgets)
-    brinmoor_check_includes(${target} ${folder} ${L_USES})
+    brinmoor_check_includes(${target} ${folder} ${L_USES} WIDGETS)
 endfunction()

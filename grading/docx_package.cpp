@@ -217,9 +217,8 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
             if (!error && status == XML_ERR_INVALID_ENCODING)
                 return QStringLiteral("Damaged DOCX file: %1 is not in the character encoding it declares").arg(name);
             return QStringLiteral("Damaged DOCX file: malformed XML in %1 at line %2 (%3)")
-                .arg(name)
-                .arg(error ? error->line : 0)
-                .arg(describe_xml_error(error, n == 0, ctx.root_seen && ctx.depth == 0));
+                .arg(name, QString::number(error ? error->line : 0),
+                     describe_xml_error(error, n == 0, ctx.root_seen && ctx.depth == 0));
         }
         if (n == 0)
             return QString();

@@ -137,8 +137,7 @@ struct PartContext {
         if (++depth <= DocxReader::MAX_DEPTH)
             return true;
         fail(QStringLiteral("Refused DOCX file: %1 nests elements more than %2 deep")
-                 .arg(part)
-                 .arg(DocxReader::MAX_DEPTH));
+                 .arg(part, QString::number(DocxReader::MAX_DEPTH)));
         return false;
     }
     // Counts `bytes` more kept; false (and the parse stopped) beyond the limit.

@@ -67,8 +67,19 @@ std::atomic<unsigned> choice_generation{0};
 
 // Helpers alive now, for abort_all. A pid leaves the set before it is reaped, so a kill can only
 // reach our own child (at worst a zombie), never a process that has reused the number.
-std::mutex live_mutex;
-std::set<pid_t> live_helpers;
+//
+// Never destroyed: a thread's helper is stopped by its thread_local owner as the thread ends,
+// which is after QThread::wait() has returned, so possibly while main() returns and static
+// objects are destroyed.
+struct LiveHelpers {
+    std::mutex mutex;
+    std::set<pid_t> pids;
+};
+LiveHelpers& live_helpers()
+{
+    static LiveHelpers* const live = new LiveHelpers;
+    return *live;
+}
 std::atomic<unsigned> abort_generation{0};
 
 // Readers that did not get ready in time, with why: each later file would wait as long again, so
@@ -207,7 +218,8 @@ public:
         char* argv[] = {const_cast<char*>(program.constData()), const_cast<char*>("--parent"),
                         const_cast<char*>(parent.constData()),  const_cast<char*>("--memory-mb"),
                         const_cast<char*>(memory.constData()),  nullptr};
-        const std::lock_guard<std::mutex> lock(live_mutex);
+        LiveHelpers& live = live_helpers();
+        const std::lock_guard<std::mutex> lock(live.mutex);
         const int error = ::posix_spawn(&pid_, program.constData(), &spawn.actions, nullptr, argv, environ);
         if (error == ENOENT)
             throw PdfReaderNotInstalled(missing_helper());
@@ -216,7 +228,7 @@ public:
                                         QStringLiteral(" cannot be run (") + qt_error_string(error) + QLatin1Char(')'));
         if (error != 0)
             throw PdfError(QStringLiteral("The PDF text reader could not be started: ") + qt_error_string(error));
-        live_helpers.insert(pid_);
+        live.pids.insert(pid_);
     }
 
     // Waits for the helper to say it is ready. Anything else is the installation's fault, not a
@@ -305,8 +317,9 @@ public:
         if (pid_ <= 0 || owner_ != ::getpid())
             return -1;
         {
-            const std::lock_guard<std::mutex> lock(live_mutex);
-            live_helpers.erase(pid_);
+            LiveHelpers& live = live_helpers();
+            const std::lock_guard<std::mutex> lock(live.mutex);
+            live.pids.erase(pid_);
         }
         if (exit_by > Clock::now())
             await_exit(pid_, exit_by);
@@ -418,8 +431,9 @@ void PdfTextExtractor::set_helper_path(const QString& path)
 void PdfTextExtractor::abort_all()
 {
     abort_generation.fetch_add(1);
-    const std::lock_guard<std::mutex> lock(live_mutex);
-    for (const pid_t pid : live_helpers)
+    LiveHelpers& live = live_helpers();
+    const std::lock_guard<std::mutex> lock(live.mutex);
+    for (const pid_t pid : live.pids)
         ::kill(pid, SIGKILL);
 }
 

@@ -6,6 +6,14 @@ namespace {
 
 const QByteArray BOM("\xEF\xBB\xBF");
 
+// A cell's text. QString::fromUtf8 drops a leading byte-order mark, which inside a cell is text;
+// the sized form also keeps what follows a NUL.
+QString decoded(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+    return bytes.startsWith(BOM) ? QChar(0xFEFF) + text : text;
+}
+
 }  // namespace
 
 CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString& what)
@@ -33,8 +41,7 @@ CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString&
                         throw LmsError(
                             QStringLiteral("%1 is not a valid CSV file: the quoted cell opened on line %2 is "
                                            "never closed")
-                                .arg(what)
-                                .arg(opened_on));
+                                .arg(what, QString::number(opened_on)));
                     if (bytes[i] == '"') {
                         if (i + 1 < n && bytes[i + 1] == '"') {
                             value.append('"');
@@ -53,7 +60,7 @@ CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString&
             while (i < n && bytes[i] != delimiter && bytes[i] != '\n' && bytes[i] != '\r')
                 value.append(bytes[i++]);
             field.raw = bytes.mid(start, i - start);
-            field.value = QString::fromUtf8(value);
+            field.value = decoded(value);
             row.fields.push_back(std::move(field));
             if (i < n && bytes[i] == delimiter) {
                 ++i;
@@ -95,9 +102,14 @@ QStringList CsvTable::row(int row) const
 
 void CsvTable::set_cell(int row, int column, const QString& value, Quoting quoting)
 {
-    Field& f = rows_[size_t(row)].fields[size_t(column)];
+    Row& r = rows_[size_t(row)];
+    Field& f = r.fields[size_t(column)];
     f.value = value;
     f.raw = encode(value, delimiter_, quoting);
+    // A row of one empty cell would be a bare line end: after a row ending in a lone CR it would
+    // join that CR into one line end, and the row would be gone. Quoted, it stays a row.
+    if (f.raw.isEmpty() && r.fields.size() == 1)
+        f.raw = "\"\"";
 }
 
 QByteArray CsvTable::bytes() const

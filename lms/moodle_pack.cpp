@@ -230,17 +230,15 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked
         if (table.is_blank(r))
             continue;
         if (table.field_count(r) != fields)
-            throw LmsError(QStringLiteral("Row %1 of the worksheet has %2 fields where the header has %3; Moodle would "
-                                          "refuse the whole file")
-                               .arg(r + 1)
-                               .arg(table.field_count(r))
-                               .arg(fields));
+            throw LmsError(
+                QStringLiteral("Row %1 of the worksheet has %2 fields where the header has %3; Moodle would "
+                               "refuse the whole file")
+                    .arg(QString::number(r + 1), QString::number(table.field_count(r)), QString::number(fields)));
         const QString id = table.cell(r, id_col);
         if (!id.startsWith(PARTICIPANT))
             throw LmsError(QStringLiteral("Row %1 of the worksheet has the identifier %2, which does not start with %3 "
                                           "as Moodle in English writes it")
-                               .arg(r + 1)
-                               .arg(quoted(id), quoted(PARTICIPANT.trimmed())));
+                               .arg(QString::number(r + 1), quoted(id), quoted(PARTICIPANT.trimmed())));
         if (!number_known && max_col >= 0 && !table.cell(r, max_col).trimmed().isEmpty()) {
             number = NumberFormat::of(table.cell(r, max_col));
             number_known = true;
@@ -281,14 +279,12 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked
         for (const int r : rows) {
             if (grade < 0)
                 throw LmsError(QStringLiteral("The grade %1 of %2 is negative; Moodle would ignore it")
-                                   .arg(grade)
-                                   .arg(describe(m.input.origin)));
+                                   .arg(QString::number(grade), describe(m.input.origin)));
             if (max_col >= 0 && !table.cell(r, max_col).trimmed().isEmpty() &&
                 grade > number.parse(table.cell(r, max_col)))
                 throw LmsError(QStringLiteral("The grade %1 of %2 is above the assignment's maximum grade %3; Moodle "
                                               "would ignore it. Set the maximum grade to 100 in Moodle first.")
-                                   .arg(grade)
-                                   .arg(describe(m.input.origin), table.cell(r, max_col)));
+                                   .arg(QString::number(grade), describe(m.input.origin), table.cell(r, max_col)));
             table.set_cell(r, grade_col, number.format(grade), CsvTable::Quoting::Php);
             if (include_feedback)
                 table.set_cell(r, feedback_col, feedback_html(m.result.feedback), CsvTable::Quoting::Php);

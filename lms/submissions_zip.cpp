@@ -98,9 +98,7 @@ Scan scan_entries(zip_t* zip, const QString& shown, const SubmissionsZip::Limits
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count > limits.max_entries)
         throw LmsError(QStringLiteral("Refused zip file %1: it holds %2 entries, more than %3")
-                           .arg(quoted(shown))
-                           .arg(count)
-                           .arg(limits.max_entries));
+                           .arg(quoted(shown), QString::number(count), QString::number(limits.max_entries)));
 
     Scan scan;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -156,10 +154,9 @@ LmsKind detect_naming(const std::vector<Candidate>& candidates, const QString& s
         }
         throw LmsError(QStringLiteral("%1 looks like a %2 submissions download (%3 of %4 files are named the %2 way), "
                                       "but these are not: %5. Use the zip exactly as %2 gave it.")
-                           .arg(quoted(shown), kind_name(likely))
-                           .arg(likely == LmsKind::Moodle ? moodle : canvas)
-                           .arg(total)
-                           .arg(misfits.join(QStringLiteral(", "))));
+                           .arg(quoted(shown), kind_name(likely),
+                                QString::number(likely == LmsKind::Moodle ? moodle : canvas), QString::number(total),
+                                misfits.join(QStringLiteral(", "))));
     }
     return LmsKind::None;
 }

@@ -441,7 +441,7 @@ void DashboardPage::set_running(bool running, int total)
 void DashboardPage::set_progress(int percent, int done, int total)
 {
     // The text first: whoever watches the value sees the count that goes with it.
-    progress_bar->setFormat(QStringLiteral("%1 of %2").arg(done).arg(total));
+    progress_bar->setFormat(QString::number(done) + QStringLiteral(" of ") + QString::number(total));
     progress_bar->setValue(percent);
 }
 

@@ -5,7 +5,7 @@
 QString class_position(int grade, const QVector<int>& class_grades)
 {
     const auto above = std::count_if(class_grades.cbegin(), class_grades.cend(), [grade](int g) { return g > grade; });
-    return QStringLiteral("%1 of %2").arg(above + 1).arg(class_grades.size());
+    return QString::number(above + 1) + QLatin1String(" of ") + QString::number(class_grades.size());
 }
 
 QString achievement_level(int grade)

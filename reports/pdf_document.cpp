@@ -1,5 +1,6 @@
 #include "reports/pdf_document.h"
 
+#include "base/calendars_ready.h"
 #include "reports/program_files.h"
 
 void HPDF_STDCALL record_haru_error(HPDF_STATUS code, HPDF_STATUS detail, void* user_data)
@@ -14,8 +15,8 @@ void HPDF_STDCALL record_haru_error(HPDF_STATUS code, HPDF_STATUS detail, void* 
 QString haru_error_text(const HaruErrors& errors)
 {
     return QStringLiteral("PDF writer error 0x%1 (detail %2)")
-        .arg(static_cast<qulonglong>(errors.code), 4, 16, QLatin1Char('0'))
-        .arg(static_cast<qulonglong>(errors.detail));
+        .arg(QString::number(static_cast<qulonglong>(errors.code), 16).rightJustified(4, QLatin1Char('0')),
+             QString::number(static_cast<qulonglong>(errors.detail)));
 }
 
 QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors, QString& failure)
@@ -39,7 +40,8 @@ QByteArray document_bytes(HPDF_Doc pdf, const HaruErrors& errors, QString& failu
         }
     }
     if (done != size) {
-        failure = QStringLiteral("PDF writer returned %1 of %2 bytes").arg(done).arg(size);
+        failure =
+            QStringLiteral("PDF writer returned %1 of %2 bytes").arg(QString::number(done), QString::number(size));
         return QByteArray();
     }
     return bytes;

@@ -1,5 +1,7 @@
 #include "storage/database_manager.h"
 
+#include "base/calendars_ready.h"
+
 #include "logging/log.h"
 #include "paths/path_manager.h"
 #include "storage/breakdown_json.h"

@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     const QString name = QString::fromLocal8Bit(argv[3]);
     for (int i = 4; i < argc; ++i) {
         const int size = QString::fromLocal8Bit(argv[i]).toInt();
-        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(out).arg(size);
+        const QString folder = out + QStringLiteral("/%1x%1/apps").arg(size);
         const QImage icon = logo.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         if (size <= 0 || !QDir().mkpath(folder) ||
             !icon.save(folder + QLatin1Char('/') + name + QLatin1String(".png"))) {

@@ -844,6 +844,19 @@ void TestDocxReader::package_parts_data()
                .set_document(body)
                .bytes()
         << "Not a DOCX file: word/main.xml is missing";
+    // A part's name is the package's own text: a %N in it stays as it is in every message.
+    QTest::addRow("a part named with placeholders, nested too deep")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("word/%2doc%1.xml")))
+               .add(QStringLiteral("word/%2doc%1.xml"), nested(1000))
+               .bytes()
+        << "Refused DOCX file: word/%2doc%1.xml nests elements more than 1000 deep";
+    QTest::addRow("a part named with placeholders, malformed")
+        << DocxBuilder()
+               .add(QStringLiteral("_rels/.rels"), package_rels(main_document, QStringLiteral("word/%3%1.xml")))
+               .add(QStringLiteral("word/%3%1.xml"), B::document(QStringLiteral("<w:p></w:r>")))
+               .bytes()
+        << "Damaged DOCX file: malformed XML in word/%3%1.xml at line 2 (mismatched tag)";
     QTest::addRow("package relationships that are not relationships")
         << DocxBuilder().add(QStringLiteral("_rels/.rels"), "<Relationships/>").set_document(body).bytes()
         << "Not a DOCX file: _rels/.rels is not a relationships part";

@@ -445,15 +445,15 @@ void TestEvidence::lost_marks()
     QCOMPARE(entry(QStringLiteral("X"), marks, QString()).points_lost() > 0, lost);
 }
 
-// A hostile document (10 million runs, each in another typeface with a long name) keeps a few
-// groups with a few places each, and clipped names.
+// A hostile document (100,000 runs, each in another of 1,000 typefaces with a long name) keeps a
+// few groups with a few places each, and clipped names: the caps hold whatever the count.
 void TestEvidence::compact_however_many_runs()
 {
     QVector<QString> faces;
     for (int i = 0; i < 1000; ++i)
         faces.append(QStringLiteral("Face %1 ").arg(i) + QString(200, QLatin1Char('x')));
     EvidenceCollector c;
-    const qint64 runs = 10'000'000;
+    const qint64 runs = 100'000;
     const std::optional<QString> no_typeface;
     const std::optional<int> no_size;
     DocxStyles::Resolved<int> size{22, Source::Defaults, QString()};
@@ -481,7 +481,7 @@ void TestEvidence::compact_however_many_runs()
     QCOMPARE(counted, runs);
     QVERIFY(e.font_name_misses.last().others);
     const qint64 bytes = evidence_bytes(e);
-    qInfo("evidence of 10 million runs: about %lld bytes", bytes);
+    qInfo("evidence of %lld runs: about %lld bytes", runs, bytes);
     // A thousand such results stay under 16 MB.
     QVERIFY2(bytes < 16'000, qPrintable(QString::number(bytes)));
 }

@@ -71,6 +71,8 @@ private slots:
     void fill_worksheet();
     void rejected_worksheets_data();
     void rejected_worksheets();
+    void placeholders_in_user_text_data();
+    void placeholders_in_user_text();
     void team_worksheet();
     void default_group_pack();
     void minimal_worksheet_data();
@@ -287,6 +289,61 @@ void TestMoodlePack::rejected_worksheets()
     QTemporaryDir out;
     QVERIFY_EXCEPTION_THROWN(moodle_pack(students, {sheet_path, feedback}, out.path()), LmsError);
     QVERIFY(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestMoodlePack::placeholders_in_user_text_data()
+{
+    QTest::addColumn<QString>("identifier");  // of the worksheet's first row
+    QTest::addColumn<QString>("maximum");
+    QTest::addColumn<QString>("name");  // the student's, in the download
+    QTest::addColumn<int>("grade");
+    QTest::addColumn<QString>("message");  // the failure, or else a note
+
+    const QString id = QStringLiteral("Participant 1234567");
+    QTest::addRow("two files of one student")
+        << id << QStringLiteral("100.00") << QStringLiteral("Anna %2 %1") << 75
+        << QStringLiteral("Participant 1234567 (Anna %2 %1) has 2 marked files; the worksheet holds the grade of the "
+                          "last, \u201Cessay%3.docx\u201D.");
+    QTest::addRow("identifier without its word")
+        << QStringLiteral("%3%2") << QStringLiteral("100.00") << ANNA << 75
+        << QStringLiteral("Row 2 of the worksheet has the identifier \u201C%3%2\u201D, which does not start with "
+                          "\u201CParticipant\u201D as Moodle in English writes it");
+    QTest::addRow("negative grade") << id << QStringLiteral("100.00") << QStringLiteral("Anna %1%2") << -1
+                                    << QStringLiteral("The grade -1 of Participant 1234567 (Anna %1%2) is negative; "
+                                                      "Moodle would ignore it");
+    QTest::addRow("above the maximum")
+        << id << QStringLiteral("20.00") << QStringLiteral("%3 %2 %1") << 75
+        << QStringLiteral("The grade 75 of Participant 1234567 (%3 %2 %1) is above the assignment's maximum grade "
+                          "20.00; Moodle would ignore it. Set the maximum grade to 100 in Moodle first.");
+}
+
+// Names and cells are the students' and Moodle's text: a %N in them stays as it is in a message.
+void TestMoodlePack::placeholders_in_user_text()
+{
+    QFETCH(QString, identifier);
+    QFETCH(QString, maximum);
+    QFETCH(QString, name);
+    QFETCH(int, grade);
+    QFETCH(QString, message);
+
+    const QByteArray worksheet =
+        build({QStringLiteral("Identifier,Grade,\"Maximum Grade\",\"Last modified (grade)\""),
+               QLatin1Char('"') + identifier + QStringLiteral("\",,") + maximum + QStringLiteral(",-")},
+              {}, true, QStringLiteral("\n"));
+    std::vector<Packed> students;
+    for (const QString& file : {QStringLiteral("draft.docx"), QStringLiteral("essay%3.docx")}) {
+        Packed m;
+        m.origin = *parse_moodle_entry(name + QStringLiteral("_1234567_assignsubmission_file/") + file);
+        m.result.grade = grade;
+        students.push_back(m);
+    }
+    QStringList notes;
+    try {
+        moodle::fill_worksheet(worksheet, batch_of(students), false, notes);
+        QVERIFY2(notes.contains(message), qPrintable(notes.join(QLatin1Char('\n'))));
+    } catch (const LmsError& e) {
+        QCOMPARE(e.text, message);
+    }
 }
 
 // A team's grade goes to every member's row, found by the Group column.

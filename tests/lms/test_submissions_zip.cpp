@@ -24,6 +24,8 @@ private slots:
     void refused_entries();
     void failures_data();
     void failures();
+    void placeholders_in_names_data();
+    void placeholders_in_names();
     void folder_removed_with_owner();
 
 private:
@@ -284,6 +286,64 @@ void TestSubmissionsZip::failures()
     QVERIFY2(failure.contains(message), qPrintable(failure.isEmpty() ? QStringLiteral("no failure") : failure));
     // Nothing extracted is left behind.
     QVERIFY(QDir(parent.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+void TestSubmissionsZip::placeholders_in_names_data()
+{
+    QTest::addColumn<QString>("zip_name");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("message");
+
+    QTest::addRow("too many entries") << QStringLiteral("class%3.zip") << QStringLiteral("entries")
+                                      << QStringLiteral(
+                                             "Refused zip file \u201Cclass%3.zip\u201D: it holds 2 entries, more "
+                                             "than 1");
+    QTest::addRow("a stranger in a moodle download")
+        << QStringLiteral("%2%5.zip") << QStringLiteral("mixed")
+        << QStringLiteral("\u201C%2%5.zip\u201D looks like a Moodle submissions download (2 of 3 files are named the "
+                          "Moodle way), but these are not: \u201CS%1%4.docx\u201D. Use the zip exactly as Moodle gave "
+                          "it.");
+    QTest::addRow("damaged entry") << QStringLiteral("%1 of %2.zip") << QStringLiteral("damaged")
+                                   << QStringLiteral("Damaged zip file \u201C%1 of %2.zip\u201D: cannot inflate "
+                                                     "\u201C%3.docx\u201D");
+}
+
+// A zip's name and its entries' names are the lecturer's and the students' text: a %N in them is
+// shown as it is, never replaced by a number of the message.
+void TestSubmissionsZip::placeholders_in_names()
+{
+    QFETCH(QString, zip_name);
+    QFETCH(QString, how);
+    QFETCH(QString, message);
+
+    ZipFixture zip;
+    SubmissionsZip::Limits limits;
+    if (how == QLatin1String("entries")) {
+        zip.add(QStringLiteral("S1.docx"), "one").add(QStringLiteral("S2.docx"), "two");
+        limits.max_entries = 1;
+    } else if (how == QLatin1String("mixed")) {
+        zip.add(QStringLiteral("Anna_1234567_assignsubmission_file/a.docx"), "a")
+            .add(QStringLiteral("Ben_1234568_assignsubmission_file_b.docx"), "b")
+            .add(QStringLiteral("S%1%4.docx"), "c");
+    } else {
+        zip.add_stored(QStringLiteral("%3.docx"), QByteArray(4000, 'a') + "MARKER");
+    }
+    const QString path = write(zip, zip_name);
+    if (how == QLatin1String("damaged")) {
+        QByteArray bytes = read_file(path);
+        bytes[bytes.indexOf("MARKER")] = 'N';
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+
+    QTemporaryDir parent;
+    try {
+        SubmissionsZip::open(path, limits, parent.path());
+        QFAIL("no failure");
+    } catch (const LmsError& e) {
+        QVERIFY2(e.text.startsWith(message), qPrintable(e.text));
+    }
 }
 
 void TestSubmissionsZip::folder_removed_with_owner()

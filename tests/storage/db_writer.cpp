@@ -1,7 +1,10 @@
 // A second writer for the concurrency tests: another process saving results into the same database
 // file, as a second window or the command-line tool would.
-//   db_writer DB_PATH COURSE PREFIX COUNT GRADE
-// saves PREFIX0000 .. PREFIX{COUNT-1} in COURSE with GRADE; exits 1 on the first failure.
+//   db_writer DB_PATH COURSE PREFIX COUNT GRADE [BUSY_TIMEOUT_MS]
+// saves PREFIX0000 .. PREFIX{COUNT-1} in COURSE with GRADE, waiting for the lock as the program
+// does or BUSY_TIMEOUT_MS. Each save that fails is named on
+// standard error with the database's reason, "busy: " before it when the lock was not free within
+// the busy timeout; the others are still tried, and the exit status is then 1.
 //   db_writer hold DB_PATH SECONDS
 // takes the database's write lock, says "locked", and keeps it for SECONDS (or until killed).
 #include "storage/database_manager.h"
@@ -34,8 +37,8 @@ int main(int argc, char* argv[])
         lock.exec(QStringLiteral("ROLLBACK"));
         return 0;
     }
-    if (args.size() != 6) {
-        std::fputs("usage: db_writer DB_PATH COURSE PREFIX COUNT GRADE\n", stderr);
+    if (args.size() != 6 && args.size() != 7) {
+        std::fputs("usage: db_writer DB_PATH COURSE PREFIX COUNT GRADE [BUSY_TIMEOUT_MS]\n", stderr);
         return 2;
     }
     DatabaseManager::DB_PATH = args.at(1);
@@ -43,19 +46,24 @@ int main(int argc, char* argv[])
     const QString prefix = args.at(3);
     const int count = args.at(4).toInt();
     const int grade = args.at(5).toInt();
+    const int busy_timeout_ms = args.size() == 7 ? args.at(6).toInt() : DatabaseManager::BUSY_TIMEOUT_MS;
     const Breakdown breakdown{
         entry(QStringLiteral("Content"), QString::number(grade), QStringLiteral("Based on length"))};
     // Tell the test we are about to write, so both writers overlap.
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
+    bool all_saved = true;
     for (int i = 0; i < count; ++i) {
+        const QString student = prefix + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
         try {
-            DatabaseManager::save_result(course, prefix + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), grade,
-                                         QStringLiteral("written by db_writer"), breakdown);
+            DatabaseManager::save_result(course, student, grade, QStringLiteral("written by db_writer"), breakdown,
+                                         busy_timeout_ms);
         } catch (const DatabaseError& error) {
-            std::fprintf(stderr, "save %d failed: %s\n", i, error.what());
-            return 1;
+            const bool busy = error.reason == QLatin1String("database is locked");
+            std::fprintf(stderr, "%ssave %d of %d (%s): %s\n", busy ? "busy: " : "", i + 1, count, qPrintable(student),
+                         qPrintable(error.text));
+            all_saved = false;
         }
     }
-    return 0;
+    return all_saved ? 0 : 1;
 }

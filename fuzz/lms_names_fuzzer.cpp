@@ -1,0 +1,77 @@
+// libFuzzer target: any entry name, decoded as a zip's UTF-8 name (invalid sequences become
+// U+FFFD) and as UTF-16 (unpaired surrogates and all), is read as a Moodle and a Canvas name. What
+// parses keeps the whole name, has a key, and is shown under that key.
+#include "lms/submission_name.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const QString& name)
+{
+    std::fprintf(stderr, "lms_names_fuzzer: %s: %s\n", what, name.toUtf8().toHex().constData());
+    std::abort();
+}
+
+bool all_digits(const QString& s)
+{
+    for (const QChar c : s) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return !s.isEmpty();
+}
+
+void check_shown(const SubmissionOrigin& origin, const QString& name)
+{
+    const QString key = student_key(origin);
+    const QString shown = display_text(origin);
+    if (!shown.startsWith(key))
+        fail("shown without its key first", name);
+    if (origin.kind != LmsKind::None && key.isEmpty())
+        fail("an LMS name without a key", name);
+}
+
+void exercise(const QString& name)
+{
+    if (const std::optional<SubmissionOrigin> moodle = parse_moodle_entry(name)) {
+        if (moodle->kind != LmsKind::Moodle || moodle->entry_name != name)
+            fail("a Moodle origin that lost its name", name);
+        if (!moodle->default_group && !all_digits(moodle->participant_id))
+            fail("a Moodle participant id that is not a number", name);
+        if (moodle->name.contains(QLatin1Char('_')) || moodle->name.contains(QLatin1Char('/')))
+            fail("a Moodle name holding a separator", name);
+        check_shown(*moodle, name);
+    }
+    if (const std::optional<SubmissionOrigin> canvas = parse_canvas_entry(name)) {
+        if (canvas->kind != LmsKind::Canvas || canvas->entry_name != name || name.contains(QLatin1Char('/')))
+            fail("a Canvas origin that lost its name", name);
+        if (canvas->anonymous_id.isEmpty() && !all_digits(canvas->user_id))
+            fail("a Canvas user id that is not a number", name);
+        if (!canvas->attachment_id.isEmpty() && !all_digits(canvas->attachment_id))
+            fail("a Canvas attachment id that is not a number", name);
+        if (!canvas->download_prefix.isEmpty() && canvas->download_prefix + canvas->original_name != name)
+            fail("a Canvas prefix and file name that do not make the entry", name);
+        check_shown(*canvas, name);
+    }
+    SubmissionOrigin plain;
+    plain.entry_name = name;
+    plain.original_name = name;
+    check_shown(plain, name);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const char* bytes = reinterpret_cast<const char*>(data);
+    exercise(QString::fromUtf8(bytes, int(size)));
+    exercise(
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(QByteArray(bytes, int(size)).constData()), int(size / 2)));
+    return 0;
+}
