@@ -173,8 +173,7 @@ void run_processes(benchmark::State& state, const QVector<QStringList>& argument
         for (auto& process : processes) {
             // The folder holds files that are not what their names say: brinmoor-grade then exits 3.
             const int EXIT_NOT_MARKED = 3;
-            if (!process->waitForFinished(-1) ||
-                (process->exitCode() != 0 && process->exitCode() != EXIT_NOT_MARKED))
+            if (!process->waitForFinished(-1) || (process->exitCode() != 0 && process->exitCode() != EXIT_NOT_MARKED))
                 state.SkipWithError("a process failed");
         }
     }
