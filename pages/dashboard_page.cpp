@@ -321,7 +321,9 @@ void DashboardPage::add_paths(const QStringList& paths)
         }
         opening_.append(path);
         opener_->post([path] { return open_input(path); },
-                      [this, path](OpenedInput&& opened) {
+                      [this, path, clears = clears_](OpenedInput&& opened) {
+                          if (clears != clears_)
+                              return;
                           opening_.removeFirst();
                           take_arrived(path, std::move(opened));
                       });
@@ -455,9 +457,14 @@ void DashboardPage::remove_selected_files()
 
 void DashboardPage::clear_files()
 {
+    // What is still being opened was asked for before the clear: it is not queued afterwards.
+    opener_->drop_waiting();
+    opening_.clear();
+    ++clears_;
     files_to_process.clear();
     file_table->setRowCount(0);
     update_queue_count();
+    update_start();
 }
 
 void DashboardPage::update_queue_count()

@@ -82,6 +82,7 @@ private:
     QStringList opening_;  // given to opener_, not yet arrived, in order
     std::deque<std::pair<QString, OpenedInput>> arrived_;
     bool taking_ = false;
+    int clears_ = 0;  // a path given before the latest "Clear List" is not queued
     bool running_ = false;
 
     QLineEdit* txt_course_code = nullptr;

@@ -58,6 +58,7 @@ private slots:
     void submissions_zip_queues_its_files();
     void damaged_submissions_zip_is_refused();
     void opening_a_zip_keeps_the_window_answering();
+    void clear_during_opening_queues_nothing_of_it();
     void drop_hint_only_while_empty();
     void queue_count_data();
     void queue_count();
@@ -567,6 +568,26 @@ void TestDashboardPage::opening_a_zip_keeps_the_window_answering()
     QVERIFY(widget<QPushButton>(window_.get(), "btn_run")->isEnabled());
     QCOMPARE(widget<QWidget>(window_.get(), "page_dashboard")->cursor().shape(), Qt::ArrowCursor);
     QVERIFY(capture.messages.isEmpty());  // a plain zip of documents needs no word
+}
+
+// "Clear List" while a zip is being opened: the zip's files do not turn up in the queue afterwards.
+void TestDashboardPage::clear_during_opening_queues_nothing_of_it()
+{
+    QTemporaryDir root;
+    write_files(root.path(), {QStringLiteral("later/c.docx")});
+    const QString zip_path = QDir(root.path()).filePath(QStringLiteral("class.zip"));
+    QVERIFY(ZipFixture()
+                .add(QStringLiteral("s1.docx"), QByteArray(1024 * 1024, 'x'))
+                .add(QStringLiteral("s2.docx"), "s2")
+                .write(zip_path));
+    add_by_dialog({zip_path});
+    QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_clear"), Qt::LeftButton);
+    QCOMPARE(widget<QLabel>(window_.get(), "lbl_queue_count")->text(), QStringLiteral("No files queued"));
+    QVERIFY(widget<QPushButton>(window_.get(), "btn_run")->isEnabled());
+    // Opened after the zip, so the zip's outcome has arrived by the time this one is queued.
+    add_by_dialog({QDir(root.path()).filePath(QStringLiteral("later"))});
+    QVERIFY(added());
+    QCOMPARE(column(widget<QTableWidget>(window_.get(), "file_table"), 0), QStringList{QStringLiteral("c")});
 }
 
 void TestDashboardPage::drop_hint_only_while_empty()
