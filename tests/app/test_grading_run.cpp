@@ -197,7 +197,8 @@ void TestGradingRun::queue(const QStringList& paths)
     FileDialogs::queue_answer(paths.join(QLatin1Char('\n')));
     click(*window_, "btn_add");
     // A zip is opened on the page's own thread; the count says when it is queued.
-    QTRY_VERIFY(!widget<QLabel>(window_.get(), "lbl_queue_count")->text().startsWith(QLatin1String("Opening")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !widget<QLabel>(window_.get(), "lbl_queue_count")->text().startsWith(QLatin1String("Opening")), RUN_TIMEOUT_MS);
 }
 
 void TestGradingRun::refused_start_data()

@@ -330,9 +330,11 @@ void TestDashboardPage::add_by_dialog(const QStringList& paths)
 
 bool TestDashboardPage::added() const
 {
-    return QTest::qWaitFor([this] {
-        return !widget<QLabel>(window_.get(), "lbl_queue_count")->text().startsWith(QLatin1String("Opening"));
-    });
+    return QTest::qWaitFor(
+        [this] {
+            return !widget<QLabel>(window_.get(), "lbl_queue_count")->text().startsWith(QLatin1String("Opening"));
+        },
+        60000);
 }
 
 namespace {

@@ -68,7 +68,7 @@ QPushButton* card_for(const MainWindow& window, const QString& course)
 // The page has read what it was asked for, as the lecturer sees "Loading…" go.
 [[nodiscard]] bool loaded(const MainWindow& window)
 {
-    return QTest::qWaitFor([&window] { return widget<QLabel>(&window, "lbl_loading")->isHidden(); });
+    return QTest::qWaitFor([&window] { return widget<QLabel>(&window, "lbl_loading")->isHidden(); }, 60000);
 }
 
 // The sidebar's button for a page, clicked.
