@@ -139,12 +139,14 @@ int main(int argc, char** argv)
     clock.start();
     std::mutex mutex;
     std::vector<qint64> queued_at;  // per click, when it was queued
+    std::vector<int> queued_for;    // and the button it was queued for
     std::vector<double> waits;
-    for (QPushButton* button : buttons) {
-        // After the window's own handler: the page has switched (and been filled) by now.
-        QObject::connect(button, &QPushButton::clicked, &window, [&] {
+    for (int b = 0; b < 3; ++b) {
+        // After the window's own handler: the page has switched (and been filled) by now. The
+        // window's own click at the end of the run is no queued click.
+        QObject::connect(buttons[b], &QPushButton::clicked, &window, [&, b] {
             const std::lock_guard<std::mutex> guard(mutex);
-            if (waits.size() < queued_at.size())
+            if (waits.size() < queued_at.size() && queued_for.at(waits.size()) == b)
                 waits.push_back(double(clock.nsecsElapsed() - queued_at.at(waits.size())) / 1e6);
         });
     }
@@ -178,6 +180,7 @@ int main(int argc, char** argv)
             {
                 const std::lock_guard<std::mutex> guard(mutex);
                 queued_at.push_back(clock.nsecsElapsed());
+                queued_for.push_back(next);
             }
             QMetaObject::invokeMethod(buttons[next], "click", Qt::QueuedConnection);
             next = (next + 1) % 3;
