@@ -277,10 +277,11 @@ void report_run_end(QWidget* parent, GradingRun& run)
                                       {QStringLiteral("Retry"), QStringLiteral("OK")}, QStringLiteral("error"));
     if (answer != QLatin1String("Retry"))
         return;
-    // Asked again once the retry is done, unless the window has gone meanwhile.
+    // Asked again once the retry is done, unless the window has gone meanwhile, or a new run has
+    // started, whose end reports what is still not stored.
     const QPointer<QWidget> guard(parent);
     run.retry_unsaved([guard, had_parent = parent != nullptr, &run] {
-        if (guard || !had_parent)
+        if ((guard || !had_parent) && !run.is_running())
             report_run_end(guard, run);
     });
 }
