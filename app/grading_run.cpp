@@ -5,10 +5,14 @@
 #include "grading/pdf_text_extractor.h"
 #include "reports/result_summary.h"
 #include "submission/several_files.h"
+#include "ui/background_queue.h"
 #include "ui/message_dialog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -16,18 +20,30 @@ namespace {
 constexpr int MAX_NAMED = 3;
 // How many unmarked files the "Complete" dialog lists before it only counts.
 constexpr int MAX_UNMARKED_LISTED = 5;
+// After a refusal, results arriving within this time are not tried: a locked database costs the
+// saves one wait per interval, not one per result.
+constexpr int RETRY_INTERVAL_MS = 1000;
 
 }  // namespace
 
 GradingRun::GradingRun(int pause_ms, QObject* parent)
     : QObject(parent)
     , pause_ms_(pause_ms)
+    , saver_(new BackgroundQueue(this))
 {
 }
 
 GradingRun::~GradingRun()
 {
     stop();
+    // The save under way ends first; its outcome is not delivered, so it is made again below.
+    delete saver_;
+    // Nobody is left to ask: what was not stored is tried once more, in order, with one short wait
+    // at most. Saving a result twice changes nothing.
+    for (const UnsavedResult& entry : std::as_const(to_store_)) {
+        if (!store_result(entry.marked, DatabaseManager::GUI_BUSY_TIMEOUT_MS).isEmpty())
+            break;
+    }
 }
 
 bool GradingRun::start(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code)
@@ -35,9 +51,12 @@ bool GradingRun::start(const QVector<SubmissionInput>& inputs, const QString& ru
     if (running_)
         return false;
     results_.clear();
-    unsaved_results_.clear();
+    // An earlier run's results the database refused stay, first in line.
+    for (UnsavedResult& entry : to_store_)
+        entry.index = -1;
     stopped_ = false;
     running_ = true;
+    worker_finished_ = false;
 
     if (worker_) {
         // The previous run's thread has emitted its last signal; let it end before it goes.
@@ -87,33 +106,92 @@ void GradingRun::on_result(int index, const GradingResult& result)
 void GradingRun::add_result(const MarkedSubmission& marked)
 {
     results_.append(marked);
-    UnsavedResult entry{marked, QString()};
-    // Earlier refusals first, so a later result of the same student still replaces an earlier one.
-    if (!retry_unsaved()) {
-        entry.reason = unsaved_results_.last().reason;
-        unsaved_results_.append(entry);
-    } else if (!save(entry)) {
-        // The entry stays in results_, so receipts and the grade sheet still have the result.
-        unsaved_results_.append(entry);
+    if (is_stored(marked.result)) {
+        // Within the retry interval it is not tried: it shares the refusal of the ones before it.
+        to_store_.append({marked, results_.size() - 1, refused_recently() ? refusal_ : QString()});
+        save_next();
     }
     emit result_added(results_.size() - 1, marked.input.student, marked.result);
 }
 
-bool GradingRun::save(UnsavedResult& entry)
+bool GradingRun::refused_recently() const
 {
-    // On the GUI thread: a lock held by another program must not freeze the window.
-    entry.reason = store_result(entry.marked, DatabaseManager::GUI_BUSY_TIMEOUT_MS);
-    return entry.reason.isEmpty();
+    return refused_.isValid() && !refused_.hasExpired(RETRY_INTERVAL_MS);
 }
 
-bool GradingRun::retry_unsaved()
+void GradingRun::save_next()
 {
-    while (!unsaved_results_.isEmpty()) {
-        if (!save(unsaved_results_.first()))
-            return false;
-        unsaved_results_.removeFirst();
+    if (saving_)
+        return;
+    if (to_store_.isEmpty() || (refused_recently() && !retry_asked_)) {
+        settle();
+        return;
     }
-    return true;
+    retry_asked_ = false;
+    saving_ = true;
+    // The earliest first, so a later result of the same student still replaces an earlier one.
+    const MarkedSubmission marked = to_store_.constFirst().marked;
+    saver_->post([marked] { return store_result(marked, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS); },
+                 [this](const QString& reason) { on_saved(reason); });
+}
+
+void GradingRun::on_saved(const QString& reason)
+{
+    saving_ = false;
+    if (reason.isEmpty()) {
+        refused_.invalidate();
+        const int index = to_store_.takeFirst().index;
+        if (index >= 0)
+            emit result_stored(index);
+    } else {
+        refused_.start();
+        refusal_ = reason;
+        // The entry stays in results_, so receipts and the grade sheet still have the result; those
+        // after it wait with it.
+        to_store_.first().reason = reason;
+        for (UnsavedResult& entry : to_store_) {
+            if (entry.reason.isEmpty())
+                entry.reason = reason;
+        }
+    }
+    save_next();
+}
+
+void GradingRun::settle()
+{
+    // Taken first: what these calls ask for waits for the next time.
+    const std::vector<std::function<void()>> waiting = std::exchange(after_saves_, {});
+    if (running_ && worker_finished_) {
+        running_ = false;
+        emit finished();
+    }
+    for (const std::function<void()>& then : waiting)
+        then();
+}
+
+void GradingRun::retry_unsaved(std::function<void()> then)
+{
+    retry_asked_ = true;
+    if (then)
+        after_saves_.push_back(std::move(then));
+    save_next();
+}
+
+void GradingRun::when_saved(std::function<void()> then)
+{
+    if (!saving_) {
+        then();
+        return;
+    }
+    after_saves_.push_back(std::move(then));
+}
+
+MarkedBatch GradingRun::unsaved_results() const
+{
+    MarkedBatch batch;
+    for (const UnsavedResult& entry : to_store_)
+        batch.append(entry.marked);
+    return batch;
 }
 
 int GradingRun::total_files() const
@@ -123,29 +201,38 @@ int GradingRun::total_files() const
 
 void GradingRun::on_worker_finished()
 {
-    retry_unsaved();
-    running_ = false;
-    emit finished();
+    // The end of the run tries the refused results once more before it is reported.
+    worker_finished_ = true;
+    retry_asked_ = true;
+    save_next();
+}
+
+QString GradingRun::unsaved_names() const
+{
+    QStringList names;
+    for (int i = 0; i < to_store_.size() && i < MAX_NAMED; ++i)
+        names.append(to_store_.at(i).marked.input.student);
+    QString listed = names.join(QStringLiteral(", "));
+    if (to_store_.size() > MAX_NAMED)
+        listed += QStringLiteral(" and ") + QString::number(to_store_.size() - MAX_NAMED) + QStringLiteral(" more");
+    return listed;
+}
+
+QString GradingRun::unsaved_reason() const
+{
+    return to_store_.isEmpty() ? QString() : to_store_.constFirst().reason;
 }
 
 QString GradingRun::unsaved_results_message() const
 {
-    if (unsaved_results_.isEmpty())
+    if (to_store_.isEmpty())
         return QString();
-    const QString reason = unsaved_results_.first().reason;
-    if (unsaved_results_.size() == 1) {
+    if (to_store_.size() == 1) {
         return QStringLiteral("Grading finished, but the result of %1 was not saved: %2.")
-            .arg(unsaved_results_.first().marked.input.student, reason);
+            .arg(to_store_.constFirst().marked.input.student, unsaved_reason());
     }
-    QStringList names;
-    for (int i = 0; i < unsaved_results_.size() && i < MAX_NAMED; ++i)
-        names.append(unsaved_results_.at(i).marked.input.student);
-    QString listed = names.join(QStringLiteral(", "));
-    if (unsaved_results_.size() > MAX_NAMED)
-        listed +=
-            QStringLiteral(" and ") + QString::number(unsaved_results_.size() - MAX_NAMED) + QStringLiteral(" more");
     return QStringLiteral("Grading finished, but %1 results were not saved (%2): %3.")
-        .arg(QString::number(unsaved_results_.size()), listed, reason);
+        .arg(QString::number(to_store_.size()), unsaved_names(), unsaved_reason());
 }
 
 QString GradingRun::completion_message() const
@@ -182,12 +269,19 @@ QString GradingRun::completion_message() const
 
 void report_run_end(QWidget* parent, GradingRun& run)
 {
-    while (run.has_unsaved()) {
-        const QString answer = ask_choice(parent, QStringLiteral("Database Error"), run.unsaved_results_message(),
-                                          {QStringLiteral("Retry"), QStringLiteral("OK")}, QStringLiteral("error"));
-        if (answer != QLatin1String("Retry"))
-            return;
-        run.retry_unsaved();
+    if (!run.has_unsaved()) {
+        show_message(parent, QStringLiteral("Complete"), run.completion_message(), QStringLiteral("info"));
+        return;
     }
-    show_message(parent, QStringLiteral("Complete"), run.completion_message(), QStringLiteral("info"));
+    const QString answer = ask_choice(parent, QStringLiteral("Database Error"), run.unsaved_results_message(),
+                                      {QStringLiteral("Retry"), QStringLiteral("OK")}, QStringLiteral("error"));
+    if (answer != QLatin1String("Retry"))
+        return;
+    // Asked again once the retry is done, unless the window has gone meanwhile, or a new run has
+    // started, whose end reports what is still not stored.
+    const QPointer<QWidget> guard(parent);
+    run.retry_unsaved([guard, had_parent = parent != nullptr, &run] {
+        if ((guard || !had_parent) && !run.is_running())
+            report_run_end(guard, run);
+    });
 }

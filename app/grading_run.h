@@ -3,14 +3,21 @@
 #include "batch/grading_worker.h"
 #include "submission/marked_submission.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVector>
 
+#include <functional>
+#include <vector>
+
+class BackgroundQueue;
 class QWidget;
 
 // The latest grading run: its worker thread, the results the worker sent (entry i is row i of the
-// results page), their saving to the database and the saves the database refused.
+// results page), their saving to the database and the saves the database refused. Saves run on a
+// thread of their own, one at a time in the order the results came (so a later result of a student
+// still replaces an earlier one); the GUI thread never waits for the database.
 class GradingRun : public QObject
 {
     Q_OBJECT
@@ -18,11 +25,13 @@ class GradingRun : public QObject
 public:
     // `pause_ms`: the worker's pause after each file (GradingWorker).
     explicit GradingRun(int pause_ms = GradingWorker::DEFAULT_PAUSE_MS, QObject* parent = nullptr);
+    // Stops the run, and stores what has not been stored yet while it waits at most once.
     ~GradingRun() override;
 
-    // Marks a copy of `inputs` in the background, replacing the previous run's results. Refused
-    // (false) while a run goes on.
+    // Marks a copy of `inputs` in the background, replacing the previous run's results (results an
+    // earlier run could not store are kept, to be stored first). Refused (false) while a run goes on.
     bool start(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code);
+    // From start() until the worker has finished and the saves of its results have been tried.
     bool is_running() const { return running_; }
 
     // Cuts the run short at once, stopping the file being read (which gets no result); what the
@@ -39,21 +48,36 @@ public:
 
     // What the database has not yet stored, short enough for a message box; empty if nothing.
     QString unsaved_results_message() const;
-    // Tries the results the database refused once more, in the order they came; true when none is
-    // left. Stops at the first refusal, so a locked database costs one wait, not one per result.
-    bool retry_unsaved();
-    bool has_unsaved() const { return !unsaved_results_.isEmpty(); }
+    // The results not stored yet, in the order they came; a save under way counts until it is done.
+    bool has_unsaved() const { return !to_store_.isEmpty(); }
+    MarkedBatch unsaved_results() const;
+    // Who they are ("k1, k2, k3 and 2 more") and the database's latest refusal.
+    QString unsaved_names() const;
+    QString unsaved_reason() const;
+    // A save is under way: has_unsaved() may still change.
+    bool saving() const { return saving_; }
+    // Tries the results not stored once more, in the order they came, and calls `then` once that is
+    // done (at once when there is nothing to store). Stops at the first refusal, so a locked
+    // database costs one wait, not one per result.
+    void retry_unsaved(std::function<void()> then = {});
+    // Calls `then` once no save is under way (at once when none is).
+    void when_saved(std::function<void()> then);
+    // Lets the results not stored go (the lecturer chose so, or has them in a file).
+    void discard_unsaved() { to_store_.clear(); }
 
     // The "Complete" text: the closing sentence, then the files that could not be marked (at most
     // five, then how many more) and the students with more than one file (whose result was kept).
     QString completion_message() const;
 
-    // A result, kept, stored, then announced. Public so that results can be fed in without a thread.
+    // A result, kept, handed to the saves, then announced. Public so that results can be fed in
+    // without a thread.
     void add_result(const MarkedSubmission& marked);
 
 signals:
     void progress(int percent);
     void result_added(int index, const QString& student, const GradingResult& result);
+    // results().at(index) is in the database.
+    void result_stored(int index);
     void finished();
 
 private:
@@ -61,23 +85,38 @@ private:
     void on_progress(int current, int total);
     void on_worker_finished();
 
+    // Starts the next save when there is one to start, or else settles.
+    void save_next();
+    void on_saved(const QString& reason);
+    // No save under way: the run may end, and whoever waited for the saves is told.
+    void settle();
+    bool refused_recently() const;
+
     const int pause_ms_;
     GradingWorker* worker_ = nullptr;
+    BackgroundQueue* saver_ = nullptr;
     MarkedBatch results_;
-    // A result the database refused, kept to be tried again when the next result arrives and when
-    // the run ends. Reported once, at the end, so a failing database cannot stack dialogs over the run.
+    // A result not stored yet. One the database refused is tried again when the next result arrives
+    // (once the retry interval is over) and when the run ends; reported once, at the end, so a
+    // failing database cannot stack dialogs over the run.
     struct UnsavedResult {
         MarkedSubmission marked;
-        QString reason;  // the database's latest refusal
+        int index = -1;  // in results_; -1 for an earlier run's
+        QString reason;  // the database's latest refusal; empty while not yet tried
     };
-    bool save(UnsavedResult& entry);
-
-    QVector<UnsavedResult> unsaved_results_;
+    QVector<UnsavedResult> to_store_;  // the first is the one being saved
+    bool saving_ = false;
+    bool retry_asked_ = false;  // the next save starts even within the retry interval
+    QElapsedTimer refused_;     // since the latest refusal; invalid when the latest save worked
+    QString refusal_;
+    std::vector<std::function<void()>> after_saves_;
     bool running_ = false;
+    bool worker_finished_ = false;
     bool stopped_ = false;
 };
 
 // The window's end of a run: "Complete" with completion_message(), or, while results are still not
 // stored, a "Database Error" naming them and offering "Retry" until they are stored or the user
-// lets them go ("OK"; they stay in the run's results for receipts and the grade sheet).
+// lets them be ("OK"; they stay in the run's results for receipts and the grade sheet, and closing
+// the window asks about them).
 void report_run_end(QWidget* parent, GradingRun& run);

@@ -4,12 +4,15 @@
 #include "app/evidence_dialog.h"
 #include "app/export_actions.h"
 #include "app/grading_run.h"
+#include "app/unsaved_results_file.h"
 #include "batch/return_pack.h"
 #include "pages/dashboard_page.h"
 #include "pages/graded_assessments_page.h"
 #include "pages/results_page.h"
 #include "paths/path_manager.h"
+#include "reports/grade_sheet.h"
 #include "storage/database_manager.h"
+#include "ui/file_dialogs.h"
 #include "ui/message_dialog.h"
 #include "ui/style_sheet.h"
 
@@ -307,7 +310,7 @@ void MainWindow::show_run_summary()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (run_->is_running()) {
+    if (run_->is_running() && !run_->stopped()) {
         const QString question = QStringLiteral("A grading run is in progress (") +
                                  QString::number(run_->results().size()) + QStringLiteral(" of ") +
                                  QString::number(run_->total_files()) + QStringLiteral(" marked). Stop it and close?");
@@ -319,5 +322,66 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // What is already stored stays; the file being read is stopped, so closing never waits on it.
     run_->stop();
+    // A save under way may yet be refused: the window closes once it is done, and asks if so.
+    if (run_->saving()) {
+        event->ignore();
+        if (!close_waits_) {
+            close_waits_ = true;
+            run_->when_saved([this] {
+                close_waits_ = false;
+                close();
+            });
+        }
+        return;
+    }
+    if (!ask_about_unsaved_results()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::ask_about_unsaved_results()
+{
+    if (!run_->has_unsaved())
+        return true;
+    const MarkedBatch unsaved = run_->unsaved_results();
+    QString text = unsaved.size() == 1
+                       ? QStringLiteral("The result of ") + unsaved.constFirst().input.student +
+                             QStringLiteral(" is not stored in the database")
+                       : QString::number(unsaved.size()) + QStringLiteral(" results are not stored in the database (") +
+                             run_->unsaved_names() + QLatin1Char(')');
+    const QString reason = run_->unsaved_reason();
+    text += (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) +
+            QStringLiteral(".\n\nTry to store them again, save them to a file, or close without them?");
+    const QString retry = QStringLiteral("Retry");
+    const QString to_file = QStringLiteral("Save results to a file");
+    const QString discard = QStringLiteral("Discard");
+    const QString answer = ask_choice(this, QStringLiteral("Unsaved Results"), text,
+                                      {retry, to_file, discard, QStringLiteral("Cancel")}, QStringLiteral("warning"));
+    if (answer == retry) {
+        // Closed once stored; asked again if they are refused again.
+        run_->retry_unsaved([this] { close(); });
+        return false;
+    }
+    if (answer == to_file) {
+        const QString path =
+            FileDialogs::get_save_file_name(this, QStringLiteral("Save Unsaved Results"),
+                                            QStringLiteral("unsaved-results.csv"), QStringLiteral("CSV Files (*.csv)"));
+        if (path.isEmpty())
+            return false;
+        try {
+            save_unsaved_results(path, unsaved);
+        } catch (const GradeSheetError& error) {
+            show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
+            return false;
+        }
+        run_->discard_unsaved();
+        return true;
+    }
+    if (answer == discard) {
+        run_->discard_unsaved();
+        return true;
+    }
+    return false;
 }

@@ -42,6 +42,9 @@ private:
 
     void show_row_evidence(int row);
     void show_run_summary();
+    // Results not stored while the window closes: "Retry", "Save results to a file", "Discard" or
+    // "Cancel". True when the window may close now.
+    bool ask_about_unsaved_results();
 
     SubmissionIntake intake_;  // before the pages and the run, which refer to its files
     GradingRun* run_ = nullptr;
@@ -52,4 +55,5 @@ private:
     QPushButton* btn_nav_dash = nullptr;
     QPushButton* btn_nav_results = nullptr;
     QPushButton* btn_nav_graded = nullptr;
+    bool close_waits_ = false;  // a close waits for the saves under way
 };

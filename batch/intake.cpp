@@ -96,9 +96,10 @@ int natural_compare(const QString& a, const QString& b)
     return QString::compare(a, b);  // equal but for case or zeros: still one order
 }
 
-IntakeResult SubmissionIntake::expand_inputs(const QString& path)
+OpenedInput open_input(const QString& path)
 {
-    IntakeResult result;
+    OpenedInput opened;
+    IntakeResult& result = opened.result;
     const QFileInfo info(path);
     if (info.isDir()) {
         QSet<QString> walked;
@@ -110,27 +111,27 @@ IntakeResult SubmissionIntake::expand_inputs(const QString& path)
             result.problem = IntakeResult::Problem::Empty;
             result.error = path + QStringLiteral(" holds no DOCX or PDF file to mark");
         }
-        return result;
+        return opened;
     }
     if (!info.exists()) {
         result.problem = IntakeResult::Problem::NotFound;
         result.error = QStringLiteral("there is no file or folder ") + path;
-        return result;
+        return opened;
     }
     if (!is_zip_path(path)) {
         result.inputs.append(SubmissionInput::of_file(path));
-        return result;
+        return opened;
     }
 
     result.zip = true;
     try {
-        zips_.push_back(SubmissionsZip::open(path));
+        opened.zip.emplace(SubmissionsZip::open(path));
     } catch (const LmsError& error) {
         result.problem = IntakeResult::Problem::Unreadable;
         result.error = error.text;
-        return result;
+        return opened;
     }
-    const SubmissionsZip& zip = zips_.back();
+    const SubmissionsZip& zip = *opened.zip;
     result.zip_description = zip.kind_description();
     result.skipped = zip.skipped();
     for (const Submission& submission : zip.submissions())
@@ -139,5 +140,18 @@ IntakeResult SubmissionIntake::expand_inputs(const QString& path)
         result.problem = IntakeResult::Problem::Empty;
         result.error = path + QStringLiteral(" holds no DOCX or PDF file to mark");
     }
-    return result;
+    return opened;
+}
+
+IntakeResult SubmissionIntake::expand_inputs(const QString& path)
+{
+    return adopt(open_input(path));
+}
+
+IntakeResult SubmissionIntake::adopt(OpenedInput&& opened)
+{
+    if (opened.zip)
+        zips_.push_back(std::move(*opened.zip));
+    opened.zip.reset();
+    return std::move(opened.result);
 }

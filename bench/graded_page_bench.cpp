@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
@@ -89,8 +90,12 @@ bool fill_database()
     return ok;
 }
 
+// The page reads on a thread of its own: wait for what it asked for, then for what that causes.
 void settle()
 {
+    const QLabel* loading = window->findChild<QLabel*>(QStringLiteral("lbl_loading"));
+    while (loading && !loading->isHidden())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

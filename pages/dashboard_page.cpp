@@ -2,6 +2,7 @@
 
 #include "batch/intake.h"
 #include "submission/several_files.h"
+#include "ui/background_queue.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_dialog.h"
 #include "ui/page_parts.h"
@@ -134,6 +135,7 @@ QLabel* bold_label(const QString& text, QWidget* parent)
 DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     : QWidget(parent)
     , intake_(intake)
+    , opener_(new BackgroundQueue(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
@@ -299,35 +301,86 @@ QStringList DashboardPage::queued_files() const
     return paths;
 }
 
+DashboardPage::~DashboardPage()
+{
+    // A zip being opened is finished first (its files then go with it); the paths waiting are not.
+    opener_->drop_waiting();
+    delete opener_;
+}
+
 void DashboardPage::add_paths(const QStringList& paths)
 {
-    QString last_folder;
     for (const QString& path : paths) {
         if (path.isEmpty())
             continue;
-        const IntakeResult taken = intake_.expand_inputs(path);
-        if (taken.zip) {
-            report_zip(path, taken);
-            for (const SubmissionInput& input : taken.inputs)
-                queue_file(input);
+        const QFileInfo info(path);
+        // A file is queued at once, unless an earlier path is still being opened.
+        if (!adding() && !info.isDir() && !is_zip_path(path)) {
+            take(path, open_input(path));
             continue;
         }
-        const QFileInfo info(path);
-        bool added = false;
-        if (taken.problem == IntakeResult::Problem::NotFound) {
-            // Gone since it was chosen: queued as it is, its result then says it cannot be read.
-            added = queue_file(SubmissionInput::of_file(path));
-        } else {
-            for (const SubmissionInput& input : taken.inputs)
-                added = queue_file(input) || added;
-        }
-        // Saved files go beside the class's folder, not into the last student's sub-folder.
-        if (added)
-            last_folder = info.isDir() ? path : info.absolutePath();
+        opening_.append(path);
+        opener_->post([path] { return open_input(path); },
+                      [this, path, clears = clears_](OpenedInput&& opened) {
+                          if (clears != clears_)
+                              return;
+                          opening_.removeFirst();
+                          take_arrived(path, std::move(opened));
+                      });
     }
-    if (!last_folder.isEmpty())
-        FileDialogs::set_start_folder(last_folder);
     update_queue_count();
+    update_start();
+}
+
+void DashboardPage::take_arrived(const QString& path, OpenedInput&& opened)
+{
+    arrived_.emplace_back(path, std::move(opened));
+    if (taking_)
+        return;
+    taking_ = true;
+    while (!arrived_.empty()) {
+        std::pair<QString, OpenedInput> next = std::move(arrived_.front());
+        arrived_.pop_front();
+        update_queue_count();
+        take(next.first, std::move(next.second));
+    }
+    taking_ = false;
+    update_queue_count();
+    update_start();
+}
+
+void DashboardPage::take(const QString& path, OpenedInput&& opened)
+{
+    const IntakeResult taken = intake_.adopt(std::move(opened));
+    if (taken.zip) {
+        report_zip(path, taken);
+        for (const SubmissionInput& input : taken.inputs)
+            queue_file(input);
+        update_queue_count();
+        return;
+    }
+    const QFileInfo info(path);
+    bool added = false;
+    if (taken.problem == IntakeResult::Problem::NotFound) {
+        // Gone since it was chosen: queued as it is, its result then says it cannot be read.
+        added = queue_file(SubmissionInput::of_file(path));
+    } else {
+        for (const SubmissionInput& input : taken.inputs)
+            added = queue_file(input) || added;
+    }
+    // Saved files go beside the class's folder, not into the last student's sub-folder.
+    if (added)
+        FileDialogs::set_start_folder(info.isDir() ? path : info.absolutePath());
+    update_queue_count();
+}
+
+void DashboardPage::update_start()
+{
+    btn_run->setEnabled(!running_ && !adding());
+    if (adding())
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 bool DashboardPage::queue_file(const SubmissionInput& input)
@@ -404,20 +457,33 @@ void DashboardPage::remove_selected_files()
 
 void DashboardPage::clear_files()
 {
+    // What is still being opened was asked for before the clear: it is not queued afterwards.
+    opener_->drop_waiting();
+    opening_.clear();
+    ++clears_;
     files_to_process.clear();
     file_table->setRowCount(0);
     update_queue_count();
+    update_start();
 }
 
 void DashboardPage::update_queue_count()
 {
     const int count = files_to_process.size();
-    if (count == 0)
+    if (!opening_.isEmpty()) {
+        const QString name = QFileInfo(QDir::cleanPath(opening_.first())).fileName();
+        QString text =
+            QStringLiteral("Opening ") + (name.isEmpty() ? opening_.first() : name) + QStringLiteral("\u2026");
+        if (opening_.size() > 1)
+            text += QStringLiteral(" (") + QString::number(opening_.size() - 1) + QStringLiteral(" more waiting)");
+        lbl_queue_count->setText(text);
+    } else if (count == 0) {
         lbl_queue_count->setText(QStringLiteral("No files queued"));
-    else if (count == 1)
+    } else if (count == 1) {
         lbl_queue_count->setText(QStringLiteral("1 file queued"));
-    else
+    } else {
         lbl_queue_count->setText(QStringLiteral("%1 files queued").arg(count));
+    }
     file_table->viewport()->update();  // the drop hint comes and goes with the rows
 }
 
@@ -428,7 +494,8 @@ QString DashboardPage::lecturer() const
 
 void DashboardPage::set_running(bool running, int total)
 {
-    btn_run->setEnabled(!running);
+    running_ = running;
+    update_start();
     if (running) {
         progress_bar->setFormat(QStringLiteral("0 of %1").arg(total));
         progress_bar->setValue(0);

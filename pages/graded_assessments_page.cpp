@@ -1,6 +1,7 @@
 #include "pages/graded_assessments_page.h"
 
 #include "storage/database_manager.h"
+#include "ui/background_queue.h"
 #include "ui/message_dialog.h"
 #include "ui/page_parts.h"
 #include "ui/style_sheet.h"
@@ -10,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -77,6 +80,7 @@ private:
 
 GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     : QWidget(parent)
+    , reader_(new BackgroundQueue(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
@@ -85,6 +89,15 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
         page_title(QStringLiteral("Graded Assessments Database"), QStringLiteral("lbl_graded_title"), this));
     layout->addWidget(page_subtitle(QStringLiteral("Browse historical records by course code"),
                                     QStringLiteral("lbl_graded_subtitle"), this));
+    lbl_loading = new QLabel(QStringLiteral("Loading\u2026"), this);
+    lbl_loading->setObjectName(QStringLiteral("lbl_loading"));
+    lbl_loading->setStyleSheet(QStringLiteral("color: #78909c; font-style: italic;"));
+    // Its room is kept while hidden, so the page does not jump each time a read starts and ends.
+    QSizePolicy keep_room = lbl_loading->sizePolicy();
+    keep_room.setRetainSizeWhenHidden(true);
+    lbl_loading->setSizePolicy(keep_room);
+    lbl_loading->hide();
+    layout->addWidget(lbl_loading);
     layout->addSpacing(20);
 
     inner_stack = new QStackedWidget(this);
@@ -126,7 +139,12 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     auto* btn_back = themed_button(QStringLiteral("← Back to Courses"), QStringLiteral("btn_back_courses"),
                                    ButtonLook::Secondary, view_students);
     btn_back->setAccessibleName(QStringLiteral("Back to Courses"));
-    connect(btn_back, &QPushButton::clicked, this, [this] { inner_stack->setCurrentIndex(0); });
+    connect(btn_back, &QPushButton::clicked, this, [this] {
+        // Records still on their way are for the view being left.
+        records_awaited_ = false;
+        update_loading();
+        inner_stack->setCurrentIndex(0);
+    });
     controls->addWidget(btn_back);
     controls->addStretch();
     auto* lbl_search_icon = new QLabel(QStringLiteral("🔍"), view_students);
@@ -172,27 +190,60 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     inner_stack->setCurrentIndex(0);
 }
 
+GradedAssessmentsPage::~GradedAssessmentsPage()
+{
+    // Before the widgets go: a read in progress ends first, and nothing it brings is shown.
+    reader_->drop_waiting();
+    delete reader_;
+}
+
 void GradedAssessmentsPage::refresh_course_list()
 {
-    const HiddenWhileRebuilt hidden(courses_container);
+    const int asked = ++courses_asked_;
+    courses_awaited_ = true;
+    update_loading();
+    reader_->post(
+        [] {
+            CoursesRead read;
+            try {
+                read.courses = DatabaseManager::get_all_courses(DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+            } catch (const DatabaseError& error) {
+                read.error = error.text;
+            }
+            return read;
+        },
+        [this, asked](const CoursesRead& read) {
+            if (asked != courses_asked_ || !courses_awaited_)
+                return;
+            courses_awaited_ = false;
+            update_loading();
+            show_courses(read);
+        });
+}
 
+void GradedAssessmentsPage::clear_cards()
+{
     cards_.clear();
     for (int i = courses_grid->count() - 1; i >= 0; --i) {
         QLayoutItem* item = courses_grid->takeAt(i);
         delete item->widget();
         delete item;
     }
+}
 
-    QStringList courses;
-    try {
-        courses = DatabaseManager::get_all_courses();
-    } catch (const DatabaseError& error) {
-        show_message(window(), QStringLiteral("Database Error"),
-                     QStringLiteral("The graded assessments cannot be read: %1").arg(error.text),
-                     QStringLiteral("error"));
+void GradedAssessmentsPage::show_courses(const CoursesRead& read)
+{
+    if (!read.error.isEmpty()) {
+        // No stale cards to click, and no claim that the database is empty.
+        clear_cards();
+        retry_courses_ = true;
+        report_failure(QStringLiteral("The graded assessments cannot be read: ") + read.error);
         return;
     }
 
+    const HiddenWhileRebuilt hidden(courses_container);
+    clear_cards();
+    const QStringList& courses = read.courses;
     if (courses.isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("No graded assessments found in database."), courses_container);
         empty->setObjectName(QStringLiteral("lbl_no_courses"));
@@ -212,6 +263,50 @@ void GradedAssessmentsPage::refresh_course_list()
     }
     cards_per_row_ = 0;  // lay them all out
     reflow_cards();
+}
+
+void GradedAssessmentsPage::forget_reads()
+{
+    reader_->drop_waiting();
+    courses_awaited_ = false;
+    records_awaited_ = false;
+    update_loading();
+}
+
+void GradedAssessmentsPage::update_loading()
+{
+    const bool loading = courses_awaited_ || records_awaited_;
+    lbl_loading->setVisible(loading);
+    if (loading)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+}
+
+void GradedAssessmentsPage::report_failure(const QString& text)
+{
+    if (message_open_)
+        return;
+    message_open_ = true;
+    const QString answer = ask_choice(window(), QStringLiteral("Database Error"), text,
+                                      {QStringLiteral("Retry"), QStringLiteral("OK")}, QStringLiteral("error"));
+    message_open_ = false;
+    const bool courses = std::exchange(retry_courses_, false);
+    const QString course = std::exchange(retry_course_, QString());
+    if (answer != QLatin1String("Retry"))
+        return;
+    if (courses)
+        refresh_course_list();
+    if (!course.isEmpty())
+        show_course_details(course);
+}
+
+void GradedAssessmentsPage::hideEvent(QHideEvent* event)
+{
+    // Another page was chosen (a minimised window keeps its reads).
+    if (!event->spontaneous())
+        forget_reads();
+    QWidget::hideEvent(event);
 }
 
 int GradedAssessmentsPage::cards_per_row() const
@@ -245,17 +340,41 @@ bool GradedAssessmentsPage::eventFilter(QObject* watched, QEvent* event)
 
 void GradedAssessmentsPage::show_course_details(const QString& course_code)
 {
-    QVector<StudentRecord> records;
-    try {
-        records = DatabaseManager::get_students_by_course(course_code);
-    } catch (const DatabaseError& error) {
-        show_message(window(), QStringLiteral("Database Error"),
-                     QStringLiteral("The records of %1 cannot be read: %2").arg(course_code, error.text),
-                     QStringLiteral("error"));
+    const int asked = ++records_asked_;
+    records_awaited_ = true;
+    update_loading();
+    reader_->post(
+        [course_code] {
+            RecordsRead read;
+            try {
+                read.records =
+                    DatabaseManager::get_students_by_course(course_code, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+            } catch (const DatabaseError& error) {
+                read.error = error.text;
+            }
+            return read;
+        },
+        [this, asked, course_code](const RecordsRead& read) {
+            if (asked != records_asked_ || !records_awaited_)
+                return;
+            records_awaited_ = false;
+            update_loading();
+            show_records(course_code, read);
+        });
+}
+
+void GradedAssessmentsPage::show_records(const QString& course_code, const RecordsRead& read)
+{
+    if (!read.error.isEmpty()) {
+        // The page stays as it was: the view, the course and its records.
+        retry_course_ = course_code;
+        report_failure(QStringLiteral("The records of ") + course_code + QStringLiteral(" cannot be read: ") +
+                       read.error);
         return;
     }
+    const QVector<StudentRecord>& records = read.records;
 
-    lbl_current_course->setText(QStringLiteral("Course: %1").arg(course_code));
+    lbl_current_course->setText(QStringLiteral("Course: ") + course_code);
 
     const UpdatesPaused paused(table_history);
     // Emptied before the search, so the search's own refilter has no old rows to walk; new rows

@@ -181,9 +181,9 @@ void DatabaseManager::check_writable()
     connection.exec(QStringLiteral("ROLLBACK"));
 }
 
-QStringList DatabaseManager::get_all_courses()
+QStringList DatabaseManager::get_all_courses(int busy_timeout_ms)
 {
-    Connection connection(QStringLiteral("reading the courses"));
+    Connection connection(QStringLiteral("reading the courses"), busy_timeout_ms);
     QSqlQuery query =
         connection.prepare(QStringLiteral("SELECT DISTINCT course_code FROM results ORDER BY course_code"));
     query.setForwardOnly(true);
@@ -194,9 +194,9 @@ QStringList DatabaseManager::get_all_courses()
     return courses;
 }
 
-QVector<StudentRecord> DatabaseManager::get_students_by_course(const QString& course_code)
+QVector<StudentRecord> DatabaseManager::get_students_by_course(const QString& course_code, int busy_timeout_ms)
 {
-    Connection connection(QStringLiteral("reading the course's records"));
+    Connection connection(QStringLiteral("reading the course's records"), busy_timeout_ms);
     QSqlQuery query = connection.prepare(QStringLiteral("SELECT student_identifier, grade, date_graded FROM results "
                                                         "WHERE course_code = ? ORDER BY student_identifier"));
     query.setForwardOnly(true);

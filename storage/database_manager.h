@@ -39,6 +39,10 @@ public:
     static constexpr int BUSY_TIMEOUT_MS = 10000;
     // What the window's GUI thread waits at most: longer and the window stops answering.
     static constexpr int GUI_BUSY_TIMEOUT_MS = 250;
+    // What the window's own threads wait when they read or save: enough for another program's
+    // save to finish, short enough that a locked database is soon reported, and that closing the
+    // window, which lets a read or save in progress end, is never held up for long.
+    static constexpr int WINDOW_BUSY_TIMEOUT_MS = 1000;
 
     // DB_PATH = the data folder joined with "brinmoor_grading.db"; returns it.
     static QString resolve_db_path();
@@ -56,6 +60,8 @@ public:
     // The table exists and the file takes a write (a write lock is taken and given back): throws
     // when it is read-only, locked past the busy timeout or unreadable.
     static void check_writable();
-    static QStringList get_all_courses();
-    static QVector<StudentRecord> get_students_by_course(const QString& course_code);
+    // Both wait up to `busy_timeout_ms` for another process's exclusive lock, then throw.
+    static QStringList get_all_courses(int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    static QVector<StudentRecord> get_students_by_course(const QString& course_code,
+                                                         int busy_timeout_ms = BUSY_TIMEOUT_MS);
 };

@@ -20,6 +20,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -106,6 +107,9 @@ private slots:
     void closing_stops_a_pdf_that_never_finishes();
     void moodle_download_is_stored_under_its_keys();
     void locked_database_during_run();
+    void closing_with_unsaved_results_data();
+    void closing_with_unsaved_results();
+    void next_run_stores_what_the_last_could_not();
     void unmarked_files_listed_data();
     void unmarked_files_listed();
     void receipt_buttons_wait_for_the_run_end();
@@ -192,6 +196,9 @@ void TestGradingRun::queue(const QStringList& paths)
 {
     FileDialogs::queue_answer(paths.join(QLatin1Char('\n')));
     click(*window_, "btn_add");
+    // A zip is opened on the page's own thread; the count says when it is queued.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !widget<QLabel>(window_.get(), "lbl_queue_count")->text().startsWith(QLatin1String("Opening")), RUN_TIMEOUT_MS);
 }
 
 void TestGradingRun::refused_start_data()
@@ -259,6 +266,7 @@ void TestGradingRun::refused_start()
     QCOMPARE(run_of(w)->results().value(0).result.grade, 64);
     QVERIFY(!widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(!widget<QPushButton>(&w, "btn_batch")->isHidden());
+    QTRY_VERIFY(!run_of(w)->saving());
     QCOMPARE(stored_records(db_->path()).size(), 1);  // only the earlier result
 }
 
@@ -538,9 +546,9 @@ void TestGradingRun::database_failure_during_run()
     if (saved_before_failure == 0) {
         make_read_only(db_->path());
     } else {
-        const int at = static_cast<int>(static_cast<double>(saved_before_failure) / files * 100);
-        connect(widget<QProgressBar>(&w, "progress_bar"), &QProgressBar::valueChanged, this, [this, at](int value) {
-            if (value == at)
+        // Once the last result to be saved is stored, before the next save starts.
+        connect(run_of(w), &GradingRun::result_stored, this, [this, saved_before_failure](int index) {
+            if (index == saved_before_failure - 1)
                 make_read_only(db_->path());
         });
     }
@@ -613,7 +621,9 @@ void TestGradingRun::closing_during_run()
         window_.reset();
         QVERIFY(worker.isNull());  // joined and deleted with the window
     } else {
-        QVERIFY(window_->close());
+        // The window closes once the saves of what was delivered are done.
+        window_->close();
+        QTRY_VERIFY(!window_->isVisible());
         QVERIFY(worker->isFinished());
         delivered = run_of(*window_)->results().size();
         QCOMPARE(widget<QTableWidget>(window_.get(), "results_table")->rowCount(), delivered);
@@ -877,6 +887,168 @@ void TestGradingRun::locked_database_during_run()
     QCOMPARE(stored, (QStringList{QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")}));
 }
 
+namespace {
+
+// Another process holding the database's write lock until it is let go.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString& db_path)
+    {
+        process_.start(QStringLiteral(BRINMOOR_DB_WRITER), {QStringLiteral("hold"), db_path, QStringLiteral("600")});
+        locked_ = process_.waitForReadyRead(RUN_TIMEOUT_MS) && process_.readLine().trimmed() == "locked";
+    }
+    bool locked() const { return locked_; }
+    void release()
+    {
+        process_.kill();
+        process_.waitForFinished(RUN_TIMEOUT_MS);
+    }
+
+private:
+    QProcess process_;
+    bool locked_ = false;
+};
+
+}  // namespace
+
+void TestGradingRun::closing_with_unsaved_results_data()
+{
+    // Each answer is given to one "Unsaved Results" question, in order.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("file_written");
+    const QStringList both{QStringLiteral("u1"), QStringLiteral("u2")};
+    QTest::addRow("Retry once the lock is gone")
+        << QStringList{QStringLiteral("unlock, retry")} << true << both << false;
+    QTest::addRow("Retry while locked asks again")
+        << QStringList{QStringLiteral("retry"), QStringLiteral("discard")} << true << QStringList() << false;
+    QTest::addRow("Save results to a file") << QStringList{QStringLiteral("save")} << true << QStringList() << true;
+    // Kept open, the window still holds them: once it goes, with the lock gone, they are stored.
+    QTest::addRow("Save, the file dialog cancelled")
+        << QStringList{QStringLiteral("save, cancel the file")} << false << both << false;
+    QTest::addRow("Save into a folder that is gone")
+        << QStringList{QStringLiteral("save, folder gone")} << false << both << false;
+    QTest::addRow("Discard") << QStringList{QStringLiteral("discard")} << true << QStringList() << false;
+    QTest::addRow("Cancel") << QStringList{QStringLiteral("cancel")} << false << both << false;
+    QTest::addRow("Escape") << QStringList{QStringLiteral("escape")} << false << both << false;
+}
+
+// The run ends while another program holds the lock and the lecturer answers "OK" to "Database
+// Error": closing the window then asks what to do with the results not stored, and does it.
+void TestGradingRun::closing_with_unsaved_results()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(bool, closed);
+    QFETCH(QStringList, stored);
+    QFETCH(bool, file_written);
+    queue(make_files({QStringLiteral("u1.txt"), QStringLiteral("u2.txt")}));
+    fill_fields();
+    LockHolder holder(db_->path());
+    QVERIFY(holder.locked());
+    const QString file = files_->filePath(QStringLiteral("kept.csv"));
+
+    QStringList questions;
+    QStringList errors;
+    MessageCapture capture([&](ModernDialog* dialog) {
+        if (dialog->windowTitle() == QLatin1String("Error"))
+            errors.append(dialog->lbl_message->text());
+        if (dialog->windowTitle() != QLatin1String("Unsaved Results"))
+            return;  // "Database Error" at the end of the run: its own answer, "OK"
+        questions.append(dialog->lbl_message->text());
+        QStringList buttons;
+        for (const char* name : {"btn_choice_0", "btn_choice_1", "btn_choice_2", "btn_ok"})
+            buttons.append(widget<QPushButton>(dialog, name)->text());
+        QCOMPARE(buttons, (QStringList{QStringLiteral("Retry"), QStringLiteral("Save results to a file"),
+                                       QStringLiteral("Discard"), QStringLiteral("Cancel")}));
+        const QString answer = answers.value(questions.size() - 1);
+        if (answer.startsWith(QLatin1String("unlock")))
+            holder.release();
+        if (answer.contains(QLatin1String("retry")))
+            QTest::mouseClick(widget<QPushButton>(dialog, "btn_choice_0"), Qt::LeftButton);
+        if (answer == QLatin1String("save"))
+            FileDialogs::queue_answer(file);
+        else if (answer == QLatin1String("save, cancel the file"))
+            FileDialogs::queue_answer(QString());
+        else if (answer == QLatin1String("save, folder gone"))
+            FileDialogs::queue_answer(files_->filePath(QStringLiteral("gone/kept.csv")));
+        if (answer.startsWith(QLatin1String("save")))
+            QTest::mouseClick(widget<QPushButton>(dialog, "btn_choice_1"), Qt::LeftButton);
+        if (answer == QLatin1String("discard"))
+            QTest::mouseClick(widget<QPushButton>(dialog, "btn_choice_2"), Qt::LeftButton);
+        if (answer == QLatin1String("cancel"))
+            QTest::mouseClick(widget<QPushButton>(dialog, "btn_ok"), Qt::LeftButton);
+        if (answer == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    click(*window_, "btn_run");
+    QTRY_VERIFY_WITH_TIMEOUT(!run_of(*window_)->is_running(), RUN_TIMEOUT_MS);
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
+
+    window_->close();
+    QTRY_VERIFY_WITH_TIMEOUT(questions.size() == answers.size() && !run_of(*window_)->saving(), RUN_TIMEOUT_MS);
+    QCOMPARE(questions.size(), answers.size());
+    QCOMPARE(questions.first(), QStringLiteral("2 results are not stored in the database (u1, u2): database is "
+                                               "locked.\n\nTry to store them again, save them to a file, or close "
+                                               "without them?"));
+    QCOMPARE(!window_->isVisible(), closed);
+    QCOMPARE(run_of(*window_)->has_unsaved(), !closed);
+
+    QCOMPARE(QFile::exists(file), file_written);
+    if (file_written) {
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("Student,Marks,Course,Feedback\r\n"
+                                               "u1,0,CS11,Unsupported file format.\r\n"
+                                               "u2,0,CS11,Unsupported file format.\r\n"));
+    }
+    if (answers.first() == QLatin1String("save, folder gone")) {
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith(QStringLiteral("Could not write '") +
+                                           files_->filePath(QStringLiteral("gone/kept.csv"))),
+                 qPrintable(errors.first()));
+    } else {
+        QVERIFY(errors.isEmpty());
+    }
+
+    // Once the window has gone, what it was told to let go stays out of the database.
+    holder.release();
+    window_.reset();
+    QStringList students;
+    for (const Record& record : stored_records(db_->path()))
+        students.append(record.student);
+    QCOMPARE(students, stored);
+}
+
+// "OK" at the end of a run keeps what was not stored: the next run stores it first.
+void TestGradingRun::next_run_stores_what_the_last_could_not()
+{
+    queue(make_files({QStringLiteral("s1.txt"), QStringLiteral("s2.txt")}));
+    fill_fields();
+    MessageCapture capture;
+    {
+        LockHolder holder(db_->path());
+        QVERIFY(holder.locked());
+        click(*window_, "btn_run");
+        QTRY_VERIFY_WITH_TIMEOUT(!run_of(*window_)->is_running(), RUN_TIMEOUT_MS);
+        QCOMPARE(capture.messages.last().title, QStringLiteral("Database Error"));
+        holder.release();
+    }
+    click(*window_, "btn_clear");
+    queue(make_files({QStringLiteral("s3.txt")}));
+    widget<QPushButton>(window_.get(), "btn_nav_dash")->click();
+    click(*window_, "btn_run");
+    QTRY_VERIFY_WITH_TIMEOUT(!run_of(*window_)->is_running(), RUN_TIMEOUT_MS);
+    QCOMPARE(capture.messages.last().title, QStringLiteral("Complete"));
+    QStringList students;
+    for (const Record& record : stored_records(db_->path()))
+        students.append(record.student);
+    QCOMPARE(students, (QStringList{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")}));
+    QCOMPARE(run_of(*window_)->results().size(), 1);
+}
+
 void TestGradingRun::unmarked_files_listed_data()
 {
     QTest::addColumn<QStringList>("names");
@@ -968,6 +1140,7 @@ void TestGradingRun::incomplete_installation_is_not_stored()
 
     QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 2)->text(),
              QStringLiteral("Could not be marked: ") + reason);
+    QTRY_VERIFY(!run_of(w)->saving());
     const QVector<Record> records = stored_records(db_->path());
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().grade, 64);

@@ -130,10 +130,16 @@ void TestShortcuts::pages_by_number()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(nav(i)->isChecked(), i == page);
     if (page == 2 && from != 2) {
-        bool listed = false;
-        for (const QPushButton* card : widget<QWidget>(window_.get(), "page_graded")->findChildren<QPushButton*>())
-            listed = listed || card->property("course_code").toString() == QLatin1String("PH202");
-        QVERIFY(listed);
+        // Read on a thread of the page's own: listed once read.
+        const auto listed = [this] {
+            for (const QPushButton* card :
+                 widget<QWidget>(window_.get(), "page_graded")->findChildren<QPushButton*>()) {
+                if (card->property("course_code").toString() == QLatin1String("PH202"))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(listed());
     }
 }
 

@@ -30,6 +30,7 @@
 #include <QTableWidget>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -56,6 +57,8 @@ private slots:
     void submissions_zip_queues_its_files_data();
     void submissions_zip_queues_its_files();
     void damaged_submissions_zip_is_refused();
+    void opening_a_zip_keeps_the_window_answering();
+    void clear_during_opening_queues_nothing_of_it();
     void drop_hint_only_while_empty();
     void queue_count_data();
     void queue_count();
@@ -71,6 +74,8 @@ private:
     // The window shown and active, as keys and shortcuts need it.
     void show_active();
     void add_by_dialog(const QStringList& paths);
+    // What was handed to the queue has been opened and queued, as the count says.
+    [[nodiscard]] bool added() const;
 
     QTemporaryDir xdg_;
     std::unique_ptr<TempDatabase> db_;
@@ -323,6 +328,15 @@ void TestDashboardPage::add_by_dialog(const QStringList& paths)
     QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_add"), Qt::LeftButton);
 }
 
+bool TestDashboardPage::added() const
+{
+    return QTest::qWaitFor(
+        [this] {
+            return !widget<QLabel>(window_.get(), "lbl_queue_count")->text().startsWith(QLatin1String("Opening"));
+        },
+        60000);
+}
+
 namespace {
 
 // A class folder as an unpacked download leaves it: a sub-folder per group, and what a desktop
@@ -435,6 +449,7 @@ void TestDashboardPage::drops()
     QCOMPARE(first.entered, accepted);
     QCOMPARE(first.moved, accepted);
     QCOMPARE(first.dropped, accepted);
+    QVERIFY(added());
 
     QStringList expected;
     QStringList students;
@@ -447,6 +462,7 @@ void TestDashboardPage::drops()
 
     // A second drop of the same adds nothing: the button's rule.
     QCOMPARE(drag_and_drop(target, data).dropped, accepted);
+    QVERIFY(added());
     QCOMPARE(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files(), expected);
 }
 
@@ -477,6 +493,7 @@ void TestDashboardPage::submissions_zip_queues_its_files()
     } else {
         add_by_dialog({zip_path});
     }
+    QVERIFY(added());
     QTableWidget* table = widget<QTableWidget>(window_.get(), "file_table");
     QCOMPARE(column(table, 0),
              (QStringList{QStringLiteral("1234567 · Anna Müller"), QStringLiteral("1234568 · Ben Okafor")}));
@@ -497,9 +514,82 @@ void TestDashboardPage::damaged_submissions_zip_is_refused()
     write_files(root.path(), {QStringLiteral("submissions.zip")});
     MessageCapture capture;
     add_by_dialog({QDir(root.path()).filePath(QStringLiteral("submissions.zip"))});
+    QVERIFY(added());
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.first().title, QStringLiteral("Error"));
     QVERIFY(widget<DashboardPage>(window_.get(), "page_dashboard")->queued_files().isEmpty());
+}
+
+// A big zip is opened while the window goes on answering (a timer keeps ticking); Start waits for
+// it, and its files, then those of the paths given after it, are queued in the order given.
+void TestDashboardPage::opening_a_zip_keeps_the_window_answering()
+{
+    constexpr int ESSAYS = 120;
+    QTemporaryDir root;
+    write_files(root.path(), {QStringLiteral("class/a.docx"), QStringLiteral("class/b.pdf")});
+    const QString zip_path = QDir(root.path()).filePath(QStringLiteral("class.zip"));
+    ZipFixture zip;
+    QStringList from_zip;
+    for (int i = 1; i <= ESSAYS; ++i) {
+        const QString name = QStringLiteral("s%1").arg(i, 3, 10, QLatin1Char('0'));
+        // Small in the zip, big once extracted: the opening takes a while.
+        zip.add(name + QStringLiteral(".docx"), QByteArray(256 * 1024, 'x'));
+        from_zip.append(name);
+    }
+    QVERIFY(zip.write(zip_path));
+    window_->show();
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start(0);
+    int ticks_at_zip_files = -1;
+    QTableWidget* table = widget<QTableWidget>(window_.get(), "file_table");
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (ticks_at_zip_files < 0 && table->rowCount() > 2)
+            ticks_at_zip_files = ticks;
+    });
+    MessageCapture capture;
+
+    add_by_dialog({QDir(root.path()).filePath(QStringLiteral("class")), zip_path, QStringLiteral("/c/late.docx")});
+    // The click has returned with the folder and the zip still being opened.
+    QCOMPARE(table->rowCount(), 0);
+    QCOMPARE(widget<QLabel>(window_.get(), "lbl_queue_count")->text(),
+             QStringLiteral("Opening class\u2026 (2 more waiting)"));
+    QVERIFY(!widget<QPushButton>(window_.get(), "btn_run")->isEnabled());
+    QCOMPARE(widget<QWidget>(window_.get(), "page_dashboard")->cursor().shape(), Qt::BusyCursor);
+    QCOMPARE(ticks, 0);
+
+    QVERIFY(added());
+    QVERIFY2(ticks_at_zip_files > 0, qPrintable(QString::number(ticks_at_zip_files)));
+    const QStringList in_order =
+        QStringList{QStringLiteral("a"), QStringLiteral("b")} + from_zip + QStringList{QStringLiteral("late")};
+    QCOMPARE(column(table, 0), in_order);
+    QCOMPARE(widget<QLabel>(window_.get(), "lbl_queue_count")->text(),
+             QString::number(ESSAYS + 3) + QStringLiteral(" files queued"));
+    QVERIFY(widget<QPushButton>(window_.get(), "btn_run")->isEnabled());
+    QCOMPARE(widget<QWidget>(window_.get(), "page_dashboard")->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(capture.messages.isEmpty());  // a plain zip of documents needs no word
+}
+
+// "Clear List" while a zip is being opened: the zip's files do not turn up in the queue afterwards.
+void TestDashboardPage::clear_during_opening_queues_nothing_of_it()
+{
+    QTemporaryDir root;
+    write_files(root.path(), {QStringLiteral("later/c.docx")});
+    const QString zip_path = QDir(root.path()).filePath(QStringLiteral("class.zip"));
+    QVERIFY(ZipFixture()
+                .add(QStringLiteral("s1.docx"), QByteArray(1024 * 1024, 'x'))
+                .add(QStringLiteral("s2.docx"), "s2")
+                .write(zip_path));
+    add_by_dialog({zip_path});
+    QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_clear"), Qt::LeftButton);
+    QCOMPARE(widget<QLabel>(window_.get(), "lbl_queue_count")->text(), QStringLiteral("No files queued"));
+    QVERIFY(widget<QPushButton>(window_.get(), "btn_run")->isEnabled());
+    // Opened after the zip, so the zip's outcome has arrived by the time this one is queued.
+    add_by_dialog({QDir(root.path()).filePath(QStringLiteral("later"))});
+    QVERIFY(added());
+    QCOMPARE(column(widget<QTableWidget>(window_.get(), "file_table"), 0), QStringList{QStringLiteral("c")});
 }
 
 void TestDashboardPage::drop_hint_only_while_empty()
@@ -641,6 +731,7 @@ void TestDashboardPage::dialogs_open_beside_the_submissions()
     data.setUrls(urls_of(root.path(), {QStringLiteral("class")}));
     QWidget* target = widget<QTableWidget>(&w, "file_table")->viewport();
     QVERIFY(drag_and_drop(target, data).dropped);
+    QVERIFY(added());
     const QString class_folder = QDir(root.path()).filePath(QStringLiteral("class"));
     QCOMPARE(FileDialogs::start_folder(), class_folder);
 

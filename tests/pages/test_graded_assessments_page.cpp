@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSqlDatabase>
@@ -19,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -61,6 +63,12 @@ QPushButton* card_for(const MainWindow& window, const QString& course)
             return card.button;
     }
     return nullptr;
+}
+
+// The page has read what it was asked for, as the lecturer sees "Loading…" go.
+[[nodiscard]] bool loaded(const MainWindow& window)
+{
+    return QTest::qWaitFor([&window] { return widget<QLabel>(&window, "lbl_loading")->isHidden(); }, 60000);
 }
 
 // The sidebar's button for a page, clicked.
@@ -143,6 +151,10 @@ private slots:
     void back_button_returns_to_the_courses();
     void unreadable_database_data();
     void unreadable_database();
+    void locked_database_offers_one_retry_data();
+    void locked_database_offers_one_retry();
+    void late_records_are_not_shown_data();
+    void late_records_are_not_shown();
 
 private:
     QTemporaryDir data_home_;
@@ -211,6 +223,7 @@ void TestGradedAssessmentsPage::empty_database_shows_only_the_label()
     TempDatabase db;
     MainWindow window;
     go_to(window, 2);
+    QVERIFY(loaded(window));
 
     QCOMPARE(widget<QStackedWidget>(&window, "stacked_widget")->currentIndex(), 2);
     QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->count(), 1);
@@ -260,6 +273,7 @@ void TestGradedAssessmentsPage::cards_four_to_a_row()
         save(saved.at(i), QStringLiteral("S%1").arg(i));
     MainWindow window;
     go_to(window, 2);
+    QVERIFY(loaded(window));
 
     const QVector<Card> cards = cards_of(window);
     QCOMPARE(widget<QGridLayout>(&window, "courses_grid")->count(), expected.size());
@@ -298,6 +312,7 @@ void TestGradedAssessmentsPage::cards_reflow_to_the_width()
     MainWindow window;
     window.show();
     go_to(window, 2);
+    QVERIFY(loaded(window));
     // Shown first at another width, then resized: the grid follows.
     window.resize(width == 1200 ? 1900 : 1200, 800);
     QCoreApplication::processEvents();
@@ -352,6 +367,7 @@ void TestGradedAssessmentsPage::accessible_names_and_tab_order()
         save(QString::fromLatin1(course), QStringLiteral("S1"));
     MainWindow window;
     go_to(window, 2);
+    QVERIFY(loaded(window));
     auto* page = widget<QWidget>(&window, "page_graded");
     for (QWidget* control : page->findChildren<QWidget*>()) {
         if (qobject_cast<QPushButton*>(control) || qobject_cast<QLineEdit*>(control) ||
@@ -375,11 +391,13 @@ void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
     window.show();
 
     widget<QPushButton>(&window, "btn_nav_graded")->click();
+    QVERIFY(loaded(window));
     QVERIFY(widget<QWidget>(&window, "courses_container")->findChild<QLabel*>());
 
     for (int i = 1; i <= 5; ++i)
         save(QStringLiteral("C%1").arg(i), QStringLiteral("S1"));
     widget<QPushButton>(&window, "btn_nav_graded")->click();  // already showing: rebuilt all the same
+    QVERIFY(loaded(window));
     QCOMPARE(card_courses(window).size(), 5);
     QVERIFY(!widget<QWidget>(&window, "courses_container")->findChild<QLabel*>());
 
@@ -388,6 +406,7 @@ void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
 
     widget<QPushButton>(&window, "btn_nav_dash")->click();
     widget<QPushButton>(&window, "btn_nav_graded")->click();
+    QVERIFY(loaded(window));
     const QVector<Card> cards = cards_of(window);
     QCOMPARE(cards.size(), 6);
     QCOMPARE(cards.last().button->text(), QStringLiteral("C6"));
@@ -410,12 +429,15 @@ void TestGradedAssessmentsPage::refresh_keeps_the_student_view()
     save(QStringLiteral("CS101"), QStringLiteral("S1"));
     MainWindow window;
     go_to(window, 2);
+    QVERIFY(loaded(window));
     cards_of(window).first().button->click();
+    QVERIFY(loaded(window));
     QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
 
     save(QStringLiteral("CS202"), QStringLiteral("S1"));
     go_to(window, 0);
     go_to(window, 2);
+    QVERIFY(loaded(window));
 
     QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
     QCOMPARE(card_courses(window), (QStringList{QStringLiteral("CS101"), QStringLiteral("CS202")}));
@@ -441,6 +463,7 @@ void TestGradedAssessmentsPage::course_codes_are_plain_text()
     save(course, QStringLiteral("<i>s1</i>"), 64);
     MainWindow window;
     go_to(window, 2);
+    QVERIFY(loaded(window));
 
     // A button shows "&&" as one "&" and takes a lone "&" as a shortcut marker.
     QPushButton* card = card_for(window, course);
@@ -448,6 +471,7 @@ void TestGradedAssessmentsPage::course_codes_are_plain_text()
     QCOMPARE(card->text(), button_text);
 
     card->click();
+    QVERIFY(loaded(window));
     QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: %1").arg(course));
     QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->textFormat(), Qt::PlainText);
     QCOMPARE(widget<QTableWidget>(&window, "table_history")->rowCount(), 1);
@@ -465,6 +489,7 @@ void TestGradedAssessmentsPage::records_in_identifier_order_with_dates_as_stored
     MainWindow window;
 
     widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS101"));
+    QVERIFY(loaded(window));
 
     QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
     QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: CS101"));
@@ -500,6 +525,7 @@ void TestGradedAssessmentsPage::grade_colours()
     save(QStringLiteral("CS101"), QStringLiteral("S1"), grade);
     MainWindow window;
     widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS101"));
+    QVERIFY(loaded(window));
 
     const QTableWidgetItem* item = widget<QTableWidget>(&window, "table_history")->item(0, 1);
     QVERIFY(item);
@@ -540,7 +566,9 @@ void TestGradedAssessmentsPage::filter_by_identifier()
     MainWindow window;
     window.show();
     go_to(window, 2);
+    QVERIFY(loaded(window));
     widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS101"));
+    QVERIFY(loaded(window));
 
     widget<QLineEdit>(&window, "txt_search_student")->setFocus();
     type_text(widget<QLineEdit>(&window, "txt_search_student"), typed);
@@ -580,11 +608,14 @@ void TestGradedAssessmentsPage::choosing_a_course_shows_every_record()
     save(QStringLiteral("SMALL"), QStringLiteral("q2"));
     MainWindow window;
     go_to(window, 2);
+    QVERIFY(loaded(window));
     card_for(window, QStringLiteral("BIG"))->click();
+    QVERIFY(loaded(window));
     widget<QLineEdit>(&window, "txt_search_student")->setText(QStringLiteral("gh"));
     QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")), QStringList{QStringLiteral("gh4")});
 
     widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(next);
+    QVERIFY(loaded(window));
 
     QCOMPARE(widget<QLineEdit>(&window, "txt_search_student")->text(), QString());
     QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: %1").arg(next));
@@ -599,7 +630,9 @@ void TestGradedAssessmentsPage::back_button_returns_to_the_courses()
     save(QStringLiteral("CS101"), QStringLiteral("S1"));
     MainWindow window;
     go_to(window, 2);
+    QVERIFY(loaded(window));
     cards_of(window).first().button->click();
+    QVERIFY(loaded(window));
     QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
 
     widget<QWidget>(&window, "view_students")->findChild<QPushButton*>(QStringLiteral("btn_back_courses"))->click();
@@ -625,7 +658,9 @@ void TestGradedAssessmentsPage::unreadable_database()
     save(QStringLiteral("CS202"), QStringLiteral("S2"));
     MainWindow window;
     go_to(window, 2);
+    QVERIFY(loaded(window));
     card_for(window, QStringLiteral("CS101"))->click();
+    QVERIFY(loaded(window));
     widget<QStackedWidget>(&window, "inner_stack")->setCurrentIndex(0);
     QCOMPARE(cards_of(window).size(), 2);
 
@@ -644,6 +679,7 @@ void TestGradedAssessmentsPage::unreadable_database()
 
     MessageCapture capture;
     go_to(window, 2);
+    QVERIFY(loaded(window));
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.at(0).type, QStringLiteral("error"));
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
@@ -653,12 +689,142 @@ void TestGradedAssessmentsPage::unreadable_database()
 
     // Opening a course leaves the page as it was.
     widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS202"));
+    QVERIFY(loaded(window));
     QCOMPARE(capture.messages.size(), 2);
     QCOMPARE(capture.messages.at(1).type, QStringLiteral("error"));
     QVERIFY(capture.messages.at(1).text.contains(QStringLiteral("CS202")));
     QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 0);
     QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: CS101"));
     QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")), QStringList{QStringLiteral("S1")});
+}
+
+void TestGradedAssessmentsPage::locked_database_offers_one_retry_data()
+{
+    QTest::addColumn<bool>("courses");
+    QTest::addColumn<bool>("records");
+    QTest::addRow("course list") << true << false;
+    QTest::addRow("a course's records") << false << true;
+    QTest::addRow("both at once: one message") << true << true;
+}
+
+// Another program keeps even readers out: the window answers while the page waits, one message
+// offers "Retry", and after it, with the lock gone, the page shows what was asked for.
+void TestGradedAssessmentsPage::locked_database_offers_one_retry()
+{
+    QFETCH(bool, courses);
+    QFETCH(bool, records);
+    TempDatabase db;
+    save(QStringLiteral("CS101"), QStringLiteral("S1"));
+    save(QStringLiteral("CS202"), QStringLiteral("S2"));
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    QVERIFY(loaded(window));
+
+    QProcess holder;
+    holder.start(QStringLiteral(BRINMOOR_DB_WRITER),
+                 {QStringLiteral("hold"), db.path(), QStringLiteral("600"), QStringLiteral("exclusive")});
+    QVERIFY(holder.waitForReadyRead(60000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    timer.start(1);
+    int ticks_at_message = -1;
+    QString retry_text;
+    MessageCapture capture([&](ModernDialog* dialog) {
+        if (ticks_at_message >= 0)
+            return;  // a second message: counted, not answered
+        ticks_at_message = ticks;
+        // As a modal dialog would, the event loop runs while the message is open: the other read
+        // fails meanwhile too.
+        QVERIFY(QTest::qWaitFor([&] { return widget<QLabel>(&window, "lbl_loading")->isHidden(); }, 60000));
+        auto* retry = dialog->findChild<QPushButton*>(QStringLiteral("btn_choice_0"));
+        retry_text = retry ? retry->text() : QString();
+        holder.kill();
+        holder.waitForFinished(60000);
+        if (retry)
+            QTest::mouseClick(retry, Qt::LeftButton);
+    });
+    if (courses)
+        go_to(window, 2);
+    if (records)
+        card_for(window, QStringLiteral("CS202"))->click();
+    // Asked, not yet read: the page says so, and the clicks have returned.
+    QVERIFY(!widget<QLabel>(&window, "lbl_loading")->isHidden());
+    QCOMPARE(widget<QLabel>(&window, "lbl_loading")->text(), QStringLiteral("Loading\u2026"));
+    QCOMPARE(widget<QWidget>(&window, "page_graded")->cursor().shape(), Qt::BusyCursor);
+    QCOMPARE(ticks, 0);
+
+    QVERIFY(QTest::qWaitFor([&] { return !capture.messages.isEmpty(); }, 60000));
+    QVERIFY(loaded(window));
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
+    QCOMPARE(capture.messages.at(0).type, QStringLiteral("error"));
+    const QString expected = courses ? QStringLiteral("The graded assessments cannot be read: database is locked")
+                                     : QStringLiteral("The records of CS202 cannot be read: database is locked");
+    QVERIFY2(capture.messages.at(0).text.startsWith(expected), qPrintable(capture.messages.at(0).text));
+    QCOMPARE(retry_text, QStringLiteral("Retry"));
+    // The event loop turned while the page waited for the database.
+    QVERIFY2(ticks_at_message > 0, qPrintable(QString::number(ticks_at_message)));
+
+    QCOMPARE(card_courses(window), (QStringList{QStringLiteral("CS101"), QStringLiteral("CS202")}));
+    QCOMPARE(widget<QWidget>(&window, "page_graded")->cursor().shape(), Qt::ArrowCursor);
+    if (records) {
+        QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
+        QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: CS202"));
+        QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")),
+                 QStringList{QStringLiteral("S2")});
+    } else {
+        QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 0);
+    }
+}
+
+void TestGradedAssessmentsPage::late_records_are_not_shown_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addRow("another course chosen") << QStringLiteral("course");
+    QTest::addRow("another page chosen") << QStringLiteral("page");
+}
+
+// A course's records that arrive once the lecturer has moved on are never shown.
+void TestGradedAssessmentsPage::late_records_are_not_shown()
+{
+    QFETCH(QString, then);
+    TempDatabase db;
+    save(QStringLiteral("CS101"), QStringLiteral("a1"));
+    save(QStringLiteral("CS101"), QStringLiteral("a2"));
+    save(QStringLiteral("CS202"), QStringLiteral("b1"));
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    QVERIFY(loaded(window));
+    // What the student view shows each time it is filled.
+    QStringList shown;
+    QTableWidget* table = widget<QTableWidget>(&window, "table_history");
+    connect(table->model(), &QAbstractItemModel::rowsInserted, this,
+            [&] { shown.append(widget<QLabel>(&window, "lbl_current_course")->text()); });
+
+    // The second click comes before the first course's records can arrive: they are delivered
+    // only when the event loop turns.
+    card_for(window, QStringLiteral("CS101"))->click();
+    if (then == QLatin1String("course")) {
+        card_for(window, QStringLiteral("CS202"))->click();
+        QVERIFY(loaded(window));
+        QCOMPARE(shown, QStringList{QStringLiteral("Course: CS202")});
+        QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 1);
+        QCOMPARE(visible_identifiers(*table), QStringList{QStringLiteral("b1")});
+    } else {
+        go_to(window, 0);
+        QVERIFY(widget<QLabel>(&window, "lbl_loading")->isHidden());
+        // Back on the page: its course list is read after the records, so they have arrived by then.
+        go_to(window, 2);
+        QVERIFY(loaded(window));
+        QVERIFY(shown.isEmpty());
+        QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 0);
+        QCOMPARE(table->rowCount(), 0);
+    }
 }
 
 QTEST_MAIN(TestGradedAssessmentsPage)

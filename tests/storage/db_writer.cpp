@@ -2,11 +2,12 @@
 // file, as a second window or the command-line tool would.
 //   db_writer DB_PATH COURSE PREFIX COUNT GRADE [BUSY_TIMEOUT_MS]
 // saves PREFIX0000 .. PREFIX{COUNT-1} in COURSE with GRADE, waiting for the lock as the program
-// does or BUSY_TIMEOUT_MS. Each save that fails is named on
-// standard error with the database's reason, "busy: " before it when the lock was not free within
-// the busy timeout; the others are still tried, and the exit status is then 1.
-//   db_writer hold DB_PATH SECONDS
-// takes the database's write lock, says "locked", and keeps it for SECONDS (or until killed).
+// does or BUSY_TIMEOUT_MS. Each save that fails is named on standard error with the database's
+// reason, "busy: " before it when the lock was not free within the busy timeout; the others are
+// still tried, and the exit status is then 1.
+//   db_writer hold DB_PATH SECONDS [exclusive]
+// takes the database's write lock, says "locked", and keeps it for SECONDS (or until killed); with
+// "exclusive", the lock a writer holds while it commits, which keeps readers out too.
 #include "storage/database_manager.h"
 #include "support/breakdown_entries.h"
 
@@ -23,11 +24,13 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args.at(1) == QLatin1String("hold")) {
+    const bool exclusive = args.size() == 5 && args.at(4) == QLatin1String("exclusive");
+    if ((args.size() == 4 || exclusive) && args.at(1) == QLatin1String("hold")) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
         db.setDatabaseName(args.at(2));
         QSqlQuery lock(db);
-        if (!db.open() || !lock.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        if (!db.open() ||
+            !lock.exec(exclusive ? QStringLiteral("BEGIN EXCLUSIVE") : QStringLiteral("BEGIN IMMEDIATE"))) {
             std::fprintf(stderr, "cannot lock: %s\n", qPrintable(lock.lastError().text()));
             return 1;
         }
