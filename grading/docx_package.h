@@ -1,8 +1,8 @@
 #pragma once
 
+#include "grading/docx_xml.h"
 #include "io/file_descriptor.h"
 #include "io/zip_handles.h"
-#include "grading/docx_xml.h"
 
 #include <zip.h>
 
