@@ -235,7 +235,7 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
             }
             if (ctx->read_styles) {
                 if (const auto theme = attribute(attribute_count, atts, ctx->w, "asciiTheme"))
-                    run.theme = theme_of(*theme);
+                    run.theme = DocxStyles::theme_font(*theme);
             }
         } else if (ctx->read_styles && is(local, "rStyle")) {
             if (const auto val = attribute(attribute_count, atts, ctx->w, "val"))
