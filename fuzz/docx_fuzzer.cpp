@@ -2,6 +2,8 @@
 // result; never a crash, a leak, a hang or unbounded memory.
 #include "grading/assignment_grader.h"
 #include "grading/docx_reader.h"
+#include "grading/evidence.h"
+#include "grading/student_feedback.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -20,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (result.breakdown.first().category == QLatin1String("Error") &&
         result.feedback != QLatin1String("Error: ") + result.breakdown.first().comment)
+        std::abort();
+    // What the result is explained and told with, whatever the document held.
+    if (evidence_text(result).isEmpty() || student_feedback(result).isEmpty())
         std::abort();
     return 0;
 }

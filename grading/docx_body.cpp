@@ -166,6 +166,12 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
             ctx->skip_depth = depth;
         return;
     }
+    // Word writes the text a tracked move took away (w:moveFrom) as w:t, not w:delText: it is read
+    // once, where it went (w:moveTo), as deleted text is left out.
+    if (is(local, "moveFrom")) {
+        ctx->skip_depth = depth;
+        return;
+    }
     switch (parent) {
     case Kind::Document:
         if (is(local, "body"))
@@ -229,7 +235,7 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
             }
             if (ctx->read_styles) {
                 if (const auto theme = attribute(attribute_count, atts, ctx->w, "asciiTheme"))
-                    run.theme = theme_of(*theme);
+                    run.theme = DocxStyles::theme_font(*theme);
             }
         } else if (ctx->read_styles && is(local, "rStyle")) {
             if (const auto val = attribute(attribute_count, atts, ctx->w, "val"))

@@ -1,5 +1,6 @@
 #include "grading/docx_package.h"
 
+#include "grading/compound_file.h"
 #include "grading/xml_handles.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -97,11 +99,48 @@ std::optional<std::string> resolve_target(const std::string& folder, std::string
     return part;
 }
 
-QString open_failure(ZipError& error)
+// Why a file libzip could not open is no DOCX document. What is no zip archive may be one of the
+// compound files Word writes: a password-protected document, or a Word 97-2003 one renamed.
+QString open_failure(ZipError& error, const ReadAt& read, quint64 size)
 {
-    if (zip_error_code_zip(&error.error) == ZIP_ER_NOZIP)
-        return QStringLiteral("Not a DOCX file: not a zip archive, or a truncated one");
-    return QStringLiteral("Cannot open the file: %1").arg(QString::fromUtf8(zip_error_strerror(&error.error)));
+    if (zip_error_code_zip(&error.error) != ZIP_ER_NOZIP)
+        return QStringLiteral("Cannot open the file: %1").arg(QString::fromUtf8(zip_error_strerror(&error.error)));
+    switch (compound_file_kind(read, size)) {
+    case CompoundFile::Encrypted:
+        return QStringLiteral("The DOCX file is password-protected");
+    case CompoundFile::WordDocument:
+        return QStringLiteral("This is a Word 97\u20132003 .doc file, not a DOCX file");
+    case CompoundFile::None:
+    case CompoundFile::Other:
+        break;
+    }
+    return QStringLiteral("Not a DOCX file: not a zip archive, or a truncated one");
+}
+
+ReadAt read_descriptor(int fd)
+{
+    return [fd](quint64 offset, char* buffer, size_t size) {
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(fd, buffer + done, size - done, off_t(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += size_t(got);
+        }
+        return true;
+    };
+}
+
+ReadAt read_bytes(const QByteArray& bytes)
+{
+    return [&bytes](quint64 offset, char* buffer, size_t size) {
+        if (offset > quint64(bytes.size()) || size > quint64(bytes.size()) - offset)
+            return false;
+        std::memcpy(buffer, bytes.constData() + offset, size);
+        return true;
+    };
 }
 
 }  // namespace
@@ -127,7 +166,7 @@ ZipArchive open_file(const QString& path)
     if (!zip) {
         ZipError error;
         zip_error_set(&error.error, code, errno);
-        throw DocxError(open_failure(error));
+        throw DocxError(open_failure(error, read_descriptor(fd.get()), quint64(info.st_size)));
     }
     fd.release();  // libzip closed it: the archive reads its own duplicate
     return zip;
@@ -139,11 +178,12 @@ ZipArchive open_bytes(const QByteArray& bytes)
         throw DocxError(QStringLiteral("Not a DOCX file: the file is empty"));
     ZipError error;
     ZipSource source(zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error.error));
+    const ReadAt read = read_bytes(bytes);
     if (!source)
-        throw DocxError(open_failure(error));
+        throw DocxError(open_failure(error, read, quint64(bytes.size())));
     ZipArchive zip(zip_open_from_source(source.get(), ZIP_RDONLY, &error.error));
     if (!zip)
-        throw DocxError(open_failure(error));
+        throw DocxError(open_failure(error, read, quint64(bytes.size())));
     source.release();  // the archive owns it now
     return zip;
 }

@@ -31,8 +31,9 @@ struct DocxRun {
 
 // One direct w:p child of w:body.
 struct DocxParagraph {
-    // The text of all its runs, those inside hyperlinks, fields, content controls and insertions
-    // included; text boxes anchored in it are other stories and left out.
+    // The text of all its runs, those inside hyperlinks, fields, content controls, insertions and
+    // text moved here included; text boxes anchored in it are other stories and left out, as are
+    // deletions and text moved away from here.
     QString text;
     QString style_name;                  // w:name of its paragraph style, or of the default one
     std::optional<double> line_spacing;  // own w:spacing/@w:line / 240, for the "auto" rule only
@@ -89,7 +90,7 @@ public:
     // What the styles part and the theme say, for the evidence beside the marks: when set, read()
     // also fills styles() and the runs' and paragraphs' style fields. The marks never depend on it.
     // The theme (found through the main part's relationships) is read on a budget of its own, as
-    // far as its two Latin fonts, and once per distinct part (by checksum and size, over all reads);
+    // far as its body and headings fonts, and once per distinct part (by checksum and size, over all reads);
     // a theme that cannot be read only leaves its fonts unnamed. Styles past max_text are left out
     // of styles() rather than refused. So a file reads, fails or is refused exactly as without it.
     bool read_styles = true;

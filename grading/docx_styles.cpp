@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QByteArray>
+
 DocxStyles::Type DocxStyles::style_type(QStringView type_attribute)
 {
     if (type_attribute == QLatin1String("paragraph"))
@@ -14,11 +16,29 @@ DocxStyles::Type DocxStyles::style_type(QStringView type_attribute)
 
 DocxStyles::Theme DocxStyles::theme_font(QStringView ascii_theme_attribute)
 {
-    // minorHAnsi, minorAscii, minorBidi, minorEastAsia: all the body font; major*: the headings font.
-    if (ascii_theme_attribute.startsWith(QLatin1String("minor")))
-        return Theme::Minor;
-    if (ascii_theme_attribute.startsWith(QLatin1String("major")))
-        return Theme::Major;
+    const QByteArray value = ascii_theme_attribute.toLatin1();
+    return theme_font(std::string_view(value.constData(), size_t(value.size())));
+}
+
+DocxStyles::Theme DocxStyles::theme_font(std::string_view ascii_theme_attribute)
+{
+    static const struct {
+        std::string_view value;
+        Theme theme;
+    } VALUES[] = {
+        {"minorHAnsi", Theme::Minor},
+        {"minorAscii", Theme::Minor},
+        {"majorHAnsi", Theme::Major},
+        {"majorAscii", Theme::Major},
+        {"minorEastAsia", Theme::MinorEastAsia},
+        {"majorEastAsia", Theme::MajorEastAsia},
+        {"minorBidi", Theme::MinorComplexScript},
+        {"majorBidi", Theme::MajorComplexScript},
+    };
+    for (const auto& v : VALUES) {
+        if (ascii_theme_attribute == v.value)
+            return v.theme;
+    }
     return Theme::None;
 }
 
@@ -59,10 +79,16 @@ int DocxStyles::half_points(double points)
     return rounded;
 }
 
+void DocxStyles::set_theme_fonts(const ThemeFonts& fonts)
+{
+    theme_fonts_ = fonts;
+}
+
 void DocxStyles::set_theme_fonts(const QString& minor_latin, const QString& major_latin)
 {
-    minor_latin_ = minor_latin;
-    major_latin_ = major_latin;
+    theme_fonts_ = ThemeFonts();
+    theme_fonts_.minor_latin = minor_latin;
+    theme_fonts_.major_latin = major_latin;
 }
 
 void DocxStyles::begin_defaults()
@@ -171,11 +197,35 @@ DocxStyles::Resolved<QString> DocxStyles::typeface_at(const Formatting& level, S
     Resolved<QString> seen;
     // At one level a theme font overrides w:ascii, as word processors apply them.
     if (level.theme != Theme::None) {
-        const QString& name = level.theme == Theme::Minor ? minor_latin_ : major_latin_;
-        if (!name.isEmpty())
-            seen.value = name;
+        const ThemeFonts& f = theme_fonts_;
+        const QString* name = nullptr;
+        switch (level.theme) {
+        case Theme::Minor:
+            name = &f.minor_latin;
+            break;
+        case Theme::Major:
+            name = &f.major_latin;
+            break;
+        case Theme::MinorEastAsia:
+            name = &f.minor_east_asian;
+            break;
+        case Theme::MajorEastAsia:
+            name = &f.major_east_asian;
+            break;
+        case Theme::MinorComplexScript:
+            name = &f.minor_complex_script;
+            break;
+        case Theme::MajorComplexScript:
+            name = &f.major_complex_script;
+            break;
+        case Theme::None:
+            break;
+        }
+        if (name && !name->isEmpty())
+            seen.value = *name;
         seen.source = Source::Theme;
         seen.style_name = style_name;
+        seen.theme = level.theme;
     } else if (level.typeface) {
         seen.value = level.typeface;
         seen.source = source;

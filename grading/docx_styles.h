@@ -5,6 +5,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // What a document's styles.xml, theme1.xml and w:docDefaults say about typeface, size and line
@@ -14,7 +15,7 @@
 // Filled while the parts are parsed. Calls between begin_defaults()/begin_style() and the next
 // begin_* go to that target; for a style or the defaults only its own w:rPr (not the paragraph
 // mark's w:pPr/w:rPr) and its own w:pPr/w:spacing are meant:
-//   theme1.xml:  set_theme_fonts(a:minorFont/a:latin/@typeface, a:majorFont/a:latin/@typeface)
+//   theme1.xml:  set_theme_fonts() with the a:latin, a:ea and a:cs typefaces of a:minorFont and a:majorFont
 //   w:docDefaults: begin_defaults(); then, from w:rPrDefault/w:rPr and w:pPrDefault/w:pPr,
 //                set_run_typeface / set_run_theme_font / set_run_size_half_points / set_paragraph_spacing
 //   w:style:     begin_style(@w:styleId, style_type(@w:type), @w:default == "1"); set_name(w:name/@w:val);
@@ -28,10 +29,13 @@ class DocxStyles
 {
 public:
     enum class Type { Paragraph, Character, Other };
-    enum class Theme { None, Minor, Major };
+    // A w:asciiTheme value: the theme font that ASCII text is shown in. Minor and Major are the
+    // theme's Latin body and headings fonts (minorAscii, minorHAnsi; majorAscii, majorHAnsi); the
+    // others its East Asian (minorEastAsia ...) and complex-script (minorBidi ...) ones.
+    enum class Theme { None, Minor, Major, MinorEastAsia, MajorEastAsia, MinorComplexScript, MajorComplexScript };
     enum class Rule { Auto, Exact, AtLeast };
 
-    // Where a value a reader sees comes from. Theme: an w:asciiTheme, at the level `style_name` names.
+    // Where a value a reader sees comes from. Theme: a w:asciiTheme, at the level `style_name` names.
     enum class Source { Own, CharacterStyle, ParagraphStyle, Defaults, Theme, None };
 
     struct LineSpacing {
@@ -45,12 +49,24 @@ public:
 
     // A value as seen, with its source; `style_name` is the w:name of the style that set it (empty for
     // the text's own setting, the defaults and nothing). `value` is empty for Source::None, and for a
-    // theme font when the document has no theme part.
+    // theme font that the document's theme does not name (or that has no theme part); `theme` is
+    // which theme font, for Source::Theme.
     template <typename T>
     struct Resolved {
         std::optional<T> value;
         Source source = Source::None;
         QString style_name;
+        Theme theme = Theme::None;
+    };
+
+    // The typefaces a theme's font scheme names; empty where it names none.
+    struct ThemeFonts {
+        QString minor_latin;
+        QString major_latin;
+        QString minor_east_asian;
+        QString major_east_asian;
+        QString minor_complex_script;
+        QString major_complex_script;
     };
 
     // A run's own w:rPr as the reader sees it.
@@ -66,8 +82,9 @@ public:
     static constexpr int MAX_CHAIN = 32;
 
     static Type style_type(QStringView type_attribute);
-    static Theme theme_font(QStringView ascii_theme_attribute);  // minor* / major*, else None
-    static Rule line_rule(QStringView line_rule_attribute);      // absent or unknown: Auto
+    static Theme theme_font(QStringView ascii_theme_attribute);       // one of the eight values, else None
+    static Theme theme_font(std::string_view ascii_theme_attribute);  // the same in UTF-8
+    static Rule line_rule(QStringView line_rule_attribute);           // absent or unknown: Auto
     // "1.5 lines", "1.15 lines", "exact 18 pt", "at least 12 pt".
     static QString describe(const LineSpacing& spacing);
     static QString describe_size(int half_points);  // "12 pt", "10.5 pt"
@@ -77,7 +94,8 @@ public:
     // 23, 12.1 gives 25.
     static int half_points(double points);
 
-    void set_theme_fonts(const QString& minor_latin, const QString& major_latin);
+    void set_theme_fonts(const ThemeFonts& fonts);
+    void set_theme_fonts(const QString& minor_latin, const QString& major_latin);  // and no others
 
     void begin_defaults();
     void begin_style(const QString& id, Type type, bool is_default);
@@ -141,8 +159,7 @@ private:
     std::vector<Style> styles_;
     QHash<QString, int> index_;
     Formatting defaults_;
-    QString minor_latin_;
-    QString major_latin_;
+    ThemeFonts theme_fonts_;
     int default_paragraph_ = -1;
     int current_ = -1;  // the style being filled; -1 with in_defaults_ false: none (a duplicate id)
     bool in_defaults_ = false;

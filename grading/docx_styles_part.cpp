@@ -40,8 +40,9 @@ void model_formatting(StylesContext* ctx, StyleKind parent, const xmlChar* local
     if (parent == StyleKind::RunProps) {
         if (is(local, "rFonts")) {
             if (const auto theme = attribute(count, atts, ctx->w, "asciiTheme")) {
-                if (theme_of(*theme) != DocxStyles::Theme::None)
-                    model->set_run_theme_font(theme_of(*theme));
+                const DocxStyles::Theme font = DocxStyles::theme_font(*theme);
+                if (font != DocxStyles::Theme::None)
+                    model->set_run_theme_font(font);
             }
             if (const auto ascii = attribute(count, atts, ctx->w, "ascii")) {
                 if (ctx->model_keeps(qint64(ascii->size())))

@@ -19,11 +19,30 @@ struct ThemeContext : PartContext {
     Namespace a;
     bool in_font_scheme = false;
     int font = 0;  // inside a:minorFont (1) or a:majorFont (2)
-    QString minor;
-    QString major;
-    bool minor_seen = false;
-    bool major_seen = false;
+    DocxStyles::ThemeFonts fonts;
+    bool done[2] = {false, false};  // past the a:latin, a:ea and a:cs of that font
+
+    // One of the fonts read; with both, the rest of the theme is not needed.
+    void finish_font()
+    {
+        done[font - 1] = true;
+        if (done[0] && done[1])
+            fail(QLatin1String(THEME_READ));
+    }
 };
+
+// The typeface of an a:latin, a:ea or a:cs of a:minorFont (1) or a:majorFont (2), else null.
+QString* script_font(DocxStyles::ThemeFonts& fonts, int font, const xmlChar* local)
+{
+    const bool minor = font == 1;
+    if (is(local, "latin"))
+        return minor ? &fonts.minor_latin : &fonts.major_latin;
+    if (is(local, "ea"))
+        return minor ? &fonts.minor_east_asian : &fonts.major_east_asian;
+    if (is(local, "cs"))
+        return minor ? &fonts.minor_complex_script : &fonts.major_complex_script;
+    return nullptr;
+}
 
 void theme_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar* uri, int, const xmlChar**,
                  int attribute_count, int, const xmlChar** atts)
@@ -52,14 +71,15 @@ void theme_start(void* data, const xmlChar* local, const xmlChar*, const xmlChar
         ctx->in_font_scheme = is(local, "fontScheme");
     else if (depth == 4 && ctx->in_font_scheme)
         ctx->font = is(local, "minorFont") ? 1 : is(local, "majorFont") ? 2 : 0;
-    else if (depth == 5 && ctx->font != 0 && is(local, "latin")) {
-        const auto typeface = unqualified_attribute(attribute_count, atts, "typeface");
-        if (typeface && ctx->keep(qint64(typeface->size()), "typeface names"))
-            (ctx->font == 1 ? ctx->minor : ctx->major) = from_utf8(*typeface);
-        (ctx->font == 1 ? ctx->minor_seen : ctx->major_seen) = true;
-        // Both are all the evidence needs: the scripts' fonts and the format scheme stay unread.
-        if (ctx->minor_seen && ctx->major_seen)
-            ctx->fail(QLatin1String(THEME_READ));
+    else if (depth == 5 && ctx->font != 0 && !ctx->done[ctx->font - 1]) {
+        // a:latin, a:ea and a:cs come first; the fonts of single scripts after them stay unread.
+        if (QString* name = script_font(ctx->fonts, ctx->font, local)) {
+            const auto typeface = unqualified_attribute(attribute_count, atts, "typeface");
+            if (typeface && ctx->keep(qint64(typeface->size()), "typeface names"))
+                *name = from_utf8(*typeface);
+        } else {
+            ctx->finish_font();
+        }
     }
 }
 
@@ -72,8 +92,13 @@ void theme_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
     if (ctx->depth == 3 && ctx->in_font_scheme) {
         ctx->fail(QLatin1String(THEME_READ));
         return;
-    } else if (ctx->depth == 4)
+    } else if (ctx->depth == 4 && ctx->font != 0) {
+        if (!ctx->done[ctx->font - 1])
+            ctx->finish_font();
         ctx->font = 0;
+        if (ctx->stopped())
+            return;
+    }
     --ctx->depth;
 }
 
@@ -92,7 +117,7 @@ struct ThemeKeyHash {
 constexpr zip_uint64_t THEME_CACHE_MAX_STORED = 256 * 1024;
 constexpr size_t THEME_CACHE_SIZE = 64;
 std::mutex theme_cache_mutex;
-std::unordered_map<ThemeKey, std::pair<QString, QString>, ThemeKeyHash> theme_cache;
+std::unordered_map<ThemeKey, DocxStyles::ThemeFonts, ThemeKeyHash> theme_cache;
 
 // The cache key of a stored part: none when it is too large to be worth hashing or unreadable.
 std::optional<ThemeKey> theme_key(const Package& package, zip_int64_t index)
@@ -135,7 +160,7 @@ void read_theme(const Package& package, const std::string& name, DocxStyles& mod
         const std::lock_guard<std::mutex> lock(theme_cache_mutex);
         const auto found = theme_cache.find(*key);
         if (found != theme_cache.end()) {
-            model.set_theme_fonts(found->second.first, found->second.second);
+            model.set_theme_fonts(found->second);
             return;
         }
     }
@@ -154,13 +179,13 @@ void read_theme(const Package& package, const std::string& name, DocxStyles& mod
                                         std::min(package.limits.inflate_cap, THEME_BYTES), package.buffer);
     const bool read = failure.isEmpty() || failure == QLatin1String(THEME_READ);
     if (read)
-        model.set_theme_fonts(ctx.minor, ctx.major);
+        model.set_theme_fonts(ctx.fonts);
     if (!key || aborted())
         return;
     const std::lock_guard<std::mutex> lock(theme_cache_mutex);
     if (theme_cache.size() >= THEME_CACHE_SIZE)
         theme_cache.clear();
-    theme_cache[*key] = read ? std::make_pair(ctx.minor, ctx.major) : std::make_pair(QString(), QString());
+    theme_cache[*key] = read ? ctx.fonts : DocxStyles::ThemeFonts();
 }
 
 }  // namespace docx

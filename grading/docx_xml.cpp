@@ -13,11 +13,6 @@ namespace {
 constexpr char W_TRANSITIONAL[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr char W_STRICT[] = "http://purl.oclc.org/ooxml/wordprocessingml/main";
 
-bool starts_with(std::string_view text, std::string_view prefix)
-{
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A WordprocessingML part has no business declaring a DTD; refusing any keeps entity bombs out.
 void on_doctype(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 {
@@ -108,15 +103,6 @@ std::optional<double> parse_size_pt(std::string_view v)
             return number * u.points;
     }
     return std::nullopt;
-}
-
-DocxStyles::Theme theme_of(std::string_view ascii_theme)
-{
-    if (starts_with(ascii_theme, "minor"))
-        return DocxStyles::Theme::Minor;
-    if (starts_with(ascii_theme, "major"))
-        return DocxStyles::Theme::Major;
-    return DocxStyles::Theme::None;
 }
 
 std::optional<DocxStyles::LineSpacing> line_spacing_of(int count, const xmlChar** atts, const Namespace& w)

@@ -92,9 +92,6 @@ inline QString from_utf8(std::string_view v)
     return QString::fromUtf8(v.data(), int(v.size()));
 }
 
-// minor* / major* as DocxStyles::theme_font reads it, without making a QString per run.
-DocxStyles::Theme theme_of(std::string_view ascii_theme);
-
 // The w:line and w:lineRule of a w:spacing, when it carries a line.
 std::optional<DocxStyles::LineSpacing> line_spacing_of(int count, const xmlChar** atts, const Namespace& w);
 

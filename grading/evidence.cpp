@@ -35,22 +35,68 @@ QString quoted(const QString& text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-// Where a value comes from, as the end of a sentence about runs (`on` "the text") or paragraphs.
-QString via(const EvidenceGroup& group, const QString& on)
+QString paragraphs_text(qint64 n)
+{
+    return QString::number(n) + (n == 1 ? QStringLiteral(" paragraph") : QStringLiteral(" paragraphs"));
+}
+
+// " (38 of 40 paragraphs)": the paragraphs a group is in, of the document's; empty when those
+// are not known.
+QString of_paragraphs(qint64 in, qint64 paragraphs)
+{
+    if (paragraphs <= 0)
+        return QString();
+    return QStringLiteral(" (") + QString::number(in) + QStringLiteral(" of ") + paragraphs_text(paragraphs) +
+           QLatin1Char(')');
+}
+
+QString theme_font_name(DocxStyles::Theme theme)
+{
+    using Theme = DocxStyles::Theme;
+    switch (theme) {
+    case Theme::Minor:
+        return QStringLiteral("the theme's body font");
+    case Theme::Major:
+        return QStringLiteral("the theme's headings font");
+    case Theme::MinorEastAsia:
+        return QStringLiteral("the theme's East Asian body font");
+    case Theme::MajorEastAsia:
+        return QStringLiteral("the theme's East Asian headings font");
+    case Theme::MinorComplexScript:
+        return QStringLiteral("the theme's complex-script body font");
+    case Theme::MajorComplexScript:
+        return QStringLiteral("the theme's complex-script headings font");
+    case Theme::None:
+        break;
+    }
+    return QStringLiteral("a font of the theme");
+}
+
+bool is_latin(DocxStyles::Theme theme)
+{
+    return theme == DocxStyles::Theme::Minor || theme == DocxStyles::Theme::Major || theme == DocxStyles::Theme::None;
+}
+
+QString by_style(const QString& style_name)
+{
+    return style_name.isEmpty() ? QString() : QStringLiteral(" from the style ") + quoted(style_name);
+}
+
+// Where what a group shows comes from, to follow it ("Calibri" + " from the style 'Normal'");
+// empty for the text's or the paragraph's own setting.
+QString origin(const EvidenceGroup& group)
 {
     switch (group.source) {
-    case Source::Own:
-        return QStringLiteral(" (set on ") + on + QLatin1Char(')');
     case Source::CharacterStyle:
-        return QStringLiteral(" through the character style ") + quoted(group.style_name);
+        return QStringLiteral(" from the character style ") + quoted(group.style_name);
     case Source::ParagraphStyle:
-        return QStringLiteral(" through the style ") + quoted(group.style_name);
+        return by_style(group.style_name);
     case Source::Defaults:
-        return QStringLiteral(" through the document defaults");
+        return QStringLiteral(" from the document's defaults");
     case Source::Theme:
-        return group.style_name.isEmpty()
-                   ? QStringLiteral(" through the theme")
-                   : QStringLiteral(" through the theme, by the style ") + quoted(group.style_name);
+        return QStringLiteral(", ") + theme_font_name(group.theme) +
+               (group.style_name.isEmpty() ? QString() : QLatin1Char(',') + by_style(group.style_name));
+    case Source::Own:
     case Source::None:
         break;
     }
@@ -64,12 +110,13 @@ QString places_line(const QVector<EvidencePlace>& places)
         parts.append(QStringLiteral("paragraph ") + QString::number(place.paragraph) +
                      (place.opening.isEmpty() ? QString() : QStringLiteral(" \"") + place.opening + QLatin1Char('"')));
     }
-    return QStringLiteral("First at ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
+    return QStringLiteral("First in ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
-QString two_places(double ratio)
+// A share as the marks compare it, truncated to a whole percentage: never shown above what it is.
+QString percent(double ratio)
 {
-    return QString::number(ratio, 'f', 2);
+    return QString::number(int(ratio * 100)) + QLatin1Char('%');
 }
 
 // At most `count` of `items`, and how many were left out.
@@ -84,11 +131,11 @@ QString listed(const QStringList& items, int total)
     return text;
 }
 
-QStringList group_lines(const QString& category, const QVector<EvidenceGroup>& groups)
+QStringList group_lines(const QString& category, const QVector<EvidenceGroup>& groups, qint64 paragraphs)
 {
     QStringList lines;
     for (const EvidenceGroup& group : groups) {
-        lines.append(evidence_sentence(category, group));
+        lines.append(evidence_sentence(category, group, paragraphs));
         if (!group.places.isEmpty())
             lines.append(QStringLiteral("  ") + places_line(group.places));
     }
@@ -137,8 +184,8 @@ void EvidenceCollector::begin_paragraph()
     ++paragraph_;
 }
 
-void EvidenceCollector::add(QVector<EvidenceGroup>& groups, const QString& shown, Source source,
-                            const QString& style_name)
+void EvidenceCollector::add(Tally& tally, const QString& shown, Source source, const QString& style_name,
+                            DocxStyles::Theme theme)
 {
     // A name over the limit is clipped once, not on each of the runs that show it.
     if (shown.size() > MAX_TEXT && shown != long_shown_) {
@@ -147,28 +194,38 @@ void EvidenceCollector::add(QVector<EvidenceGroup>& groups, const QString& shown
     }
     const QString& kept_shown = shown.size() > MAX_TEXT ? clipped_shown_ : shown;
     const QString kept_style = evidence_clip(style_name);
-    EvidenceGroup* group = nullptr;
-    for (EvidenceGroup& g : groups) {
-        if (g.others || (g.source == source && g.shown == kept_shown && g.style_name == kept_style)) {
-            group = &g;
+    QVector<EvidenceGroup>& groups = tally.groups;
+    int at = -1;
+    for (int i = 0; i < groups.size(); ++i) {
+        const EvidenceGroup& g = groups.at(i);
+        if (g.others ||
+            (g.source == source && g.theme == theme && g.shown == kept_shown && g.style_name == kept_style)) {
+            at = i;
             break;
         }
     }
-    if (!group) {
+    if (at < 0) {
         EvidenceGroup fresh;
         if (groups.size() + 1 < MAX_GROUPS) {
             fresh.shown = kept_shown;
             fresh.source = source;
             fresh.style_name = kept_style;
+            fresh.theme = theme;
         } else {
             fresh.others = true;
         }
         groups.append(fresh);
-        group = &groups.last();
+        tally.last_paragraph.append(0);
+        at = groups.size() - 1;
     }
-    ++group->count;
-    if (group->places.size() < MAX_PLACES && (group->places.isEmpty() || group->places.last().paragraph != paragraph_))
-        group->places.append({int(std::min<qint64>(paragraph_, INT_MAX)), QString()});
+    EvidenceGroup& group = groups[at];
+    ++group.count;
+    if (tally.last_paragraph.at(at) != paragraph_) {
+        tally.last_paragraph[at] = paragraph_;
+        ++group.paragraphs;
+        if (group.places.size() < MAX_PLACES)
+            group.places.append({int(std::min<qint64>(paragraph_, INT_MAX)), QString()});
+    }
 }
 
 void EvidenceCollector::add_run(const std::optional<QString>& own_typeface,
@@ -177,7 +234,7 @@ void EvidenceCollector::add_run(const std::optional<QString>& own_typeface,
 {
     ++runs_;
     if (!own_typeface || !own_typeface->contains(TNR))
-        add(font_name_, typeface.value.value_or(QString()), typeface.source, typeface.style_name);
+        add(font_name_, typeface.value.value_or(QString()), typeface.source, typeface.style_name, typeface.theme);
     if (!own_size_half_points || *own_size_half_points != 24) {
         // Runs of a document mostly show one size: its text is made once.
         if (size.value && *size.value != described_size_) {
@@ -208,8 +265,8 @@ void EvidenceCollector::end_paragraph(const QString& text, const QString& style_
     // Places gained in this paragraph learn its opening now that its text is whole; a place of
     // this paragraph can only be the last of its group.
     QString opening;
-    for (QVector<EvidenceGroup>* groups : {&font_name_, &font_size_, &spacing_, &list_items_}) {
-        for (EvidenceGroup& group : *groups) {
+    for (Tally* tally : {&font_name_, &font_size_, &spacing_, &list_items_}) {
+        for (EvidenceGroup& group : tally->groups) {
             if (group.places.isEmpty() || group.places.last().paragraph != paragraph_ ||
                 !group.places.last().opening.isNull())
                 continue;
@@ -243,13 +300,13 @@ Evidence EvidenceCollector::finish(const Breakdown& breakdown, const DocxFigures
     // Under a cap every imperfection matters, even in a criterion that earned its points.
     const bool capped = lost(CAP_RULE);
     if (capped || lost(FONT_NAME))
-        evidence.font_name_misses = by_count(font_name_);
+        evidence.font_name_misses = by_count(font_name_.groups);
     if (capped || lost(FONT_SIZE))
-        evidence.font_size_misses = by_count(font_size_);
+        evidence.font_size_misses = by_count(font_size_.groups);
     if (capped || lost(SPACING))
-        evidence.spacing_misses = by_count(spacing_);
+        evidence.spacing_misses = by_count(spacing_.groups);
     if (lost(FORMAT_PENALTY))
-        evidence.list_items = by_count(list_items_);
+        evidence.list_items = by_count(list_items_.groups);
     return evidence;
 }
 
@@ -280,63 +337,51 @@ Evidence EvidenceCollector::unsupported()
     return evidence;
 }
 
-QString evidence_sentence(const QString& category, const EvidenceGroup& group)
+QString evidence_sentence(const QString& category, const EvidenceGroup& group, qint64 paragraphs)
 {
-    const bool one = group.count == 1;
-    const QString n = QString::number(group.count);
+    const QString where = of_paragraphs(group.paragraphs, paragraphs) + QLatin1Char('.');
 
     if (category == FORMAT_PENALTY) {
-        const QString subject = n + (one ? QStringLiteral(" paragraph") : QStringLiteral(" paragraphs"));
         if (group.others)
-            return subject + (one ? QStringLiteral(" is a list item for another reason.")
-                                  : QStringLiteral(" are list items for other reasons."));
+            return QStringLiteral("More of your paragraphs count as lists for other reasons") + where;
         if (group.source == Source::ParagraphStyle)
-            return subject + (one ? QStringLiteral(" uses") : QStringLiteral(" use")) + QStringLiteral(" the style ") +
-                   quoted(group.shown) + QStringLiteral(" (its name says \"List\" or \"Bullet\").");
-        return subject + (one ? QStringLiteral(" begins") : QStringLiteral(" begin")) + QStringLiteral(" with ") +
-               quoted(group.shown) + QLatin1Char('.');
+            return QStringLiteral("Your paragraphs use the style ") + quoted(group.shown) +
+                   QStringLiteral(", which counts as a list because its name has \"List\" or \"Bullet\" in it") + where;
+        return QStringLiteral("Your paragraphs begin with ") + quoted(group.shown) +
+               QStringLiteral(", which counts as a list") + where;
     }
 
-    QString required;
-    QString what;
-    QString on;
-    QString subject;
-    if (category == FONT_NAME) {
-        required = TNR;
-        what = QStringLiteral("typeface");
-        on = QStringLiteral("the text");
-        subject = n + (one ? QStringLiteral(" run") : QStringLiteral(" runs"));
-    } else if (category == FONT_SIZE) {
-        required = QStringLiteral("12 pt");
-        what = QStringLiteral("size");
-        on = QStringLiteral("the text");
-        subject = n + (one ? QStringLiteral(" run") : QStringLiteral(" runs"));
-    } else {
-        required = QStringLiteral("1.5 lines");
-        what = QStringLiteral("line spacing");
-        on = QStringLiteral("the paragraph");
-        subject = n + (one ? QStringLiteral(" paragraph") : QStringLiteral(" paragraphs"));
-    }
-    const QString own = one ? QStringLiteral(" of its own.") : QStringLiteral(" of their own.");
+    const bool font = category == FONT_NAME;
+    const bool size = category == FONT_SIZE;
+    const bool spacing = !font && !size;
+    const QString required = font ? TNR : size ? QStringLiteral("12 pt") : QStringLiteral("1.5 lines");
+    const QString asks = QStringLiteral("; the assignment asks for ") + required + where;
 
     if (group.others)
-        return subject + (one ? QStringLiteral(" shows another ") : QStringLiteral(" show other ")) + what +
-               (one ? QStringLiteral(".") : QStringLiteral("s."));
+        return spacing ? QStringLiteral("More of your paragraphs have other line spacings") + where
+                       : QStringLiteral("More of your text is in other ") +
+                             (font ? QStringLiteral("typefaces") : QStringLiteral("sizes")) + where;
     if (group.source == Source::None)
-        return subject + (one ? QStringLiteral(" sets no ") : QStringLiteral(" set no ")) + what +
-               QStringLiteral(" anywhere, so the word processor's default applies.");
-    if (group.shown.isEmpty())
-        return subject + (one ? QStringLiteral(" uses") : QStringLiteral(" use")) +
-               QStringLiteral(" a theme font that the document's theme does not name.");
-    const bool right = category == FONT_NAME ? group.shown.contains(TNR) : group.shown == required;
-    if (right && group.source != Source::Own)
-        return subject + (one ? QStringLiteral(" shows ") : QStringLiteral(" show ")) + group.shown + via(group, on) +
-               (one ? QStringLiteral(" but sets no ") : QStringLiteral(" but set no ")) + what + own;
-    if (category == SPACING)
-        return subject + (one ? QStringLiteral(" has ") : QStringLiteral(" have ")) + group.shown +
-               QStringLiteral(" spacing") + via(group, on) + QLatin1Char('.');
-    return subject + (one ? QStringLiteral(" is in ") : QStringLiteral(" are in ")) + group.shown + via(group, on) +
-           QLatin1Char('.');
+        return QStringLiteral("No ") +
+               (font   ? QStringLiteral("typeface is set for your text")
+                : size ? QStringLiteral("size is set for your text")
+                       : QStringLiteral("line spacing is set for your paragraphs")) +
+               QStringLiteral(" anywhere, so the word processor's default shows") + asks;
+    if (group.shown.isEmpty())  // a theme font that the theme does not name
+        return QStringLiteral("Your text is in ") + theme_font_name(group.theme) + by_style(group.style_name) +
+               (is_latin(group.theme) ? QStringLiteral(", which the document's theme does not name") : QString()) +
+               asks;
+    const bool own = group.source == Source::Own;
+    const bool right = font ? group.shown.contains(TNR) : group.shown == required;
+    if (right && !own)
+        return (spacing ? QStringLiteral("Your paragraphs show ") : QStringLiteral("Your text shows ")) + group.shown +
+               origin(group) + QStringLiteral(", but the assignment counts only ") +
+               (spacing ? QStringLiteral("paragraphs set to ") : QStringLiteral("text set in ")) + required +
+               QStringLiteral(" directly") + where;
+    // Set on the text or paragraph itself when no origin follows.
+    if (spacing)
+        return QStringLiteral("Your paragraphs have a line spacing of ") + group.shown + origin(group) + asks;
+    return QStringLiteral("Your text is in ") + group.shown + origin(group) + asks;
 }
 
 QStringList evidence_lines(const QString& category, const Evidence& evidence)
@@ -348,63 +393,71 @@ QStringList evidence_lines(const QString& category, const Evidence& evidence)
         const QVector<EvidenceGroup>& groups =
             category == FONT_NAME ? evidence.font_name_misses : evidence.font_size_misses;
         if (evidence.runs == 0) {
-            lines.append(QStringLiteral("No run with visible text was found."));
+            lines.append(QStringLiteral("Your document has no visible text."));
             return lines;
         }
         if (groups.isEmpty())
             return lines;
-        lines.append(QString::number(total(groups)) + QStringLiteral(" of ") + QString::number(evidence.runs) +
-                     QStringLiteral(" counted runs set no ") + (category == FONT_NAME ? TNR : QStringLiteral("12 pt")) +
-                     QStringLiteral(" on the text itself, which is all the marks count."));
-        lines += group_lines(category, groups);
+        lines.append((category == FONT_NAME ? TNR : QStringLiteral("12 pt")) + QStringLiteral(" is set directly on ") +
+                     QString::number(evidence.runs - total(groups)) + QStringLiteral(" of ") +
+                     QString::number(evidence.runs) +
+                     (evidence.runs == 1 ? QStringLiteral(" part") : QStringLiteral(" parts")) +
+                     QStringLiteral(" of your text; the assignment asks for more than 85%."));
+        lines += group_lines(category, groups, evidence.paragraphs);
     } else if (category == SPACING) {
         if (evidence.paragraphs == 0) {
-            lines.append(QStringLiteral("The document has no paragraphs."));
+            lines.append(QStringLiteral("Your document has no paragraphs."));
             return lines;
         }
         if (evidence.spacing_misses.isEmpty())
             return lines;
-        lines.append(QString::number(total(evidence.spacing_misses)) + QStringLiteral(" of ") +
-                     QString::number(evidence.paragraphs) +
-                     QStringLiteral(" paragraphs set no 1.5 line spacing of their own, which is all the marks count."));
-        lines += group_lines(category, evidence.spacing_misses);
+        lines.append(QStringLiteral("1.5 line spacing is set directly on ") +
+                     QString::number(evidence.paragraphs - total(evidence.spacing_misses)) + QStringLiteral(" of ") +
+                     paragraphs_text(evidence.paragraphs) + QStringLiteral("; the assignment asks for more than 85%."));
+        lines += group_lines(category, evidence.spacing_misses, evidence.paragraphs);
     } else if (category == LENGTH) {
         if (evidence.words < REQUIRED_WORDS)
-            lines.append(QString::number(evidence.words) + QStringLiteral(" words counted; ") +
-                         QString::number(REQUIRED_WORDS - evidence.words) +
-                         QStringLiteral(" more were needed for 500."));
+            lines.append(QStringLiteral("Your essay has ") + QString::number(evidence.words) +
+                         (evidence.words == 1 ? QStringLiteral(" word") : QStringLiteral(" words")) +
+                         QStringLiteral("; the assignment asks for at least ") + QString::number(REQUIRED_WORDS) +
+                         QLatin1Char('.'));
     } else if (category == CONTENT) {
         const int keywords = evidence.keywords_found_count + evidence.keywords_missing_count;
         if (keywords == 0) {
-            lines.append(QStringLiteral("No rubric keywords were given, so the match is 80% by rule."));
+            lines.append(QStringLiteral(
+                "No keywords were set for this assignment, so the content mark is 80% for every essay."));
             return lines;
         }
         if (evidence.keywords_found_count > 0)
-            lines.append(QStringLiteral("Keywords found (") + QString::number(evidence.keywords_found_count) +
-                         QStringLiteral(" of ") + QString::number(keywords) + QStringLiteral("): ") +
+            lines.append(QStringLiteral("Keywords found in your essay (") +
+                         QString::number(evidence.keywords_found_count) + QStringLiteral(" of ") +
+                         QString::number(keywords) + QStringLiteral("): ") +
                          listed(evidence.keywords_found, evidence.keywords_found_count) + QLatin1Char('.'));
         if (evidence.keywords_missing_count > 0)
-            lines.append(QStringLiteral("Keywords missing (") + QString::number(evidence.keywords_missing_count) +
-                         QStringLiteral(" of ") + QString::number(keywords) + QStringLiteral("): ") +
+            lines.append(QStringLiteral("Keywords not found in your essay (") +
+                         QString::number(evidence.keywords_missing_count) + QStringLiteral(" of ") +
+                         QString::number(keywords) + QStringLiteral("): ") +
                          listed(evidence.keywords_missing, evidence.keywords_missing_count) + QLatin1Char('.'));
     } else if (category == FORMAT_PENALTY) {
         if (evidence.list_items.isEmpty())
             return lines;
-        const int pct = evidence.paragraphs > 0 ? int(double(evidence.list_item_count) / evidence.paragraphs * 100) : 0;
-        lines.append(QString::number(evidence.list_item_count) + QStringLiteral(" of ") +
-                     QString::number(evidence.paragraphs) + QStringLiteral(" paragraphs (") + QString::number(pct) +
-                     QStringLiteral("%) were read as list items; more than 20% brings the deduction."));
-        lines += group_lines(category, evidence.list_items);
+        const double share = evidence.paragraphs > 0 ? double(evidence.list_item_count) / evidence.paragraphs : 0.0;
+        lines.append(QStringLiteral("Your text uses lists for ") + QString::number(evidence.list_item_count) +
+                     QStringLiteral(" of ") + paragraphs_text(evidence.paragraphs) + QStringLiteral(" (") +
+                     percent(share) + QStringLiteral("); more than 20% costs 40 marks."));
+        lines += group_lines(category, evidence.list_items, evidence.paragraphs);
     } else if (category == CAP_RULE) {
-        QStringList low;
+        QStringList yours;
         if (evidence.p_font <= 0.9)
-            low.append(QStringLiteral("runs in Times New Roman ") + two_places(evidence.p_font));
+            yours.append(percent(evidence.p_font) + QStringLiteral(" in Times New Roman"));
         if (evidence.p_size <= 0.9)
-            low.append(QStringLiteral("runs in 12 pt ") + two_places(evidence.p_size));
+            yours.append(percent(evidence.p_size) + QStringLiteral(" in 12 pt"));
         if (evidence.p_spacing <= 0.9)
-            low.append(QStringLiteral("paragraphs at 1.5 lines ") + two_places(evidence.p_spacing));
-        lines.append(QStringLiteral("Formatting counts as perfect only when each share is above 0.90; at or below: ") +
-                     low.join(QStringLiteral(", ")) + QLatin1Char('.'));
+            yours.append(percent(evidence.p_spacing) + QStringLiteral(" at 1.5 lines"));
+        lines.append(QStringLiteral("A grade above 80 needs more than 90% of the parts of your text set directly in "
+                                    "Times New Roman and in 12 pt, and more than 90% of your paragraphs set to 1.5 "
+                                    "lines; yours: ") +
+                     yours.join(QStringLiteral(", ")) + QLatin1Char('.'));
     }
     return lines;
 }

@@ -26,12 +26,16 @@ struct EvidencePlace {
 
 // Runs or paragraphs that show the same thing for the same reason.
 struct EvidenceGroup {
-    QString shown;  // "Calibri", "11 pt", "exact 18 pt", "List Paragraph", "-"; empty: nothing set anywhere
+    // "Calibri", "11 pt", "exact 18 pt", "List Paragraph", "-"; empty: nothing set anywhere, or a
+    // theme font the theme does not name
+    QString shown;
     DocxStyles::Source source = DocxStyles::Source::None;
-    QString style_name;  // the style that set it, when a style did
-    qint64 count = 0;
-    QVector<EvidencePlace> places;  // the first few
-    bool others = false;            // the rest, past the distinct causes kept
+    QString style_name;                                 // the style that set it, when a style did
+    DocxStyles::Theme theme = DocxStyles::Theme::None;  // which theme font, for Source::Theme
+    qint64 count = 0;                                   // runs (typeface, size) or paragraphs
+    qint64 paragraphs = 0;                              // the paragraphs they are in
+    QVector<EvidencePlace> places;                      // the first few
+    bool others = false;                                // the rest, past the distinct causes kept
 };
 
 struct Evidence {
@@ -111,16 +115,21 @@ public:
     static Evidence unsupported();
 
 private:
-    void add(QVector<EvidenceGroup>& groups, const QString& shown, DocxStyles::Source source,
-             const QString& style_name);
+    // The groups of one criterion, and the paragraph each last grew in.
+    struct Tally {
+        QVector<EvidenceGroup> groups;
+        QVector<qint64> last_paragraph;
+    };
+    void add(Tally& tally, const QString& shown, DocxStyles::Source source, const QString& style_name,
+             DocxStyles::Theme theme = DocxStyles::Theme::None);
 
     qint64 paragraph_ = 0;
     qint64 runs_ = 0;
     qint64 list_item_count_ = 0;
-    QVector<EvidenceGroup> font_name_;
-    QVector<EvidenceGroup> font_size_;
-    QVector<EvidenceGroup> spacing_;
-    QVector<EvidenceGroup> list_items_;
+    Tally font_name_;
+    Tally font_size_;
+    Tally spacing_;
+    Tally list_items_;
     QString long_shown_;
     QString clipped_shown_;
     int described_size_ = -1;
@@ -132,11 +141,13 @@ private:
 // A name or text as evidence keeps it: at most `limit` characters, "…" after a cut.
 QString evidence_clip(const QString& text, int limit = EvidenceCollector::MAX_TEXT);
 
-// The plain sentences for one group: "38 runs show Times New Roman through the style 'Normal' but
-// set no typeface of their own." `category` is the breakdown category the group explains.
-QString evidence_sentence(const QString& category, const EvidenceGroup& group);
+// The plain sentence for one group, addressed to the student: "Your text is set in Arial; the
+// assignment asks for Times New Roman (38 of 40 paragraphs)." `category` is the breakdown category
+// the group explains, `paragraphs` those of the document (0: not said).
+QString evidence_sentence(const QString& category, const EvidenceGroup& group, qint64 paragraphs);
 
-// The evidence of one breakdown category as plain sentences, empty when there is none.
+// The evidence of one breakdown category as plain sentences, empty when there is none. A group's
+// places follow its sentence, indented by two spaces.
 QStringList evidence_lines(const QString& category, const Evidence& evidence);
 
 // The whole explanation of a result: grade and feedback, then the breakdown with, under each entry

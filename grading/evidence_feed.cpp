@@ -53,8 +53,12 @@ void EvidenceFeed::paragraph(const DocxParagraph& paragraph)
 {
     if (!open_)
         begin(std::string_view());
-    if (view_id_ != paragraph.style_id)
-        view_ = styles_.paragraph(paragraph.style_id);  // a w:pStyle after its runs
+    // A paragraph without runs, or with its w:pStyle after them: the view follows its own style, and
+    // is kept under that style's id so the next paragraph does not take it for its own.
+    if (view_id_ != paragraph.style_id) {
+        view_id_ = paragraph.style_id;
+        view_ = styles_.paragraph(view_id_);
+    }
     collector_.end_paragraph(paragraph.text, paragraph.style_name, paragraph.line_spacing,
                              styles_.line_spacing(paragraph.spacing, view_));
     open_ = false;

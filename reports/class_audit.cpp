@@ -32,8 +32,22 @@ QString formatting_cause(const QString& category, const QVector<EvidenceGroup>& 
         return QStringLiteral("use various ") + what + QStringLiteral("s");
     if (main.source == Source::None)
         return QStringLiteral("set no ") + what + QStringLiteral(" anywhere");
-    if (main.shown.isEmpty())
+    if (main.shown.isEmpty()) {
+        // The East Asian and complex-script theme fonts are often left to the theme's list of scripts.
+        switch (main.theme) {
+        case DocxStyles::Theme::MinorEastAsia:
+        case DocxStyles::Theme::MajorEastAsia:
+            return QStringLiteral("use the theme's East Asian font");
+        case DocxStyles::Theme::MinorComplexScript:
+        case DocxStyles::Theme::MajorComplexScript:
+            return QStringLiteral("use the theme's complex-script font");
+        case DocxStyles::Theme::Minor:
+        case DocxStyles::Theme::Major:
+        case DocxStyles::Theme::None:
+            break;
+        }
         return QStringLiteral("use a theme font the theme does not name");
+    }
     const bool right =
         font ? main.shown.contains(TNR) : main.shown == (size ? QStringLiteral("12 pt") : QStringLiteral("1.5 lines"));
     if (right && main.source != Source::Own) {

@@ -157,8 +157,9 @@ void TestBrinmoorGradeEvidence::explain_under_each_row()
             expected += (line.isEmpty() ? QString() : QStringLiteral("    ") + line) + QLatin1Char('\n');
     }
     QCOMPARE(run.out, expected);
-    QVERIFY(run.out.contains(QStringLiteral("\n      - 10 runs show Times New Roman through the style 'Normal' but "
-                                            "set no typeface of their own.\n")));
+    QVERIFY(run.out.contains(QStringLiteral("\n      - Your text shows Times New Roman from the style 'Normal', but "
+                                            "the assignment counts only text set in Times New Roman directly (10 of "
+                                            "10 paragraphs).\n")));
     QVERIFY(run.out.contains(QStringLiteral("\n    2 pages, 5 words; words per page: 3, 2.\n")));
     QVERIFY(run.out.contains(QStringLiteral("\n    The file could not be marked: Not a DOCX file: not a zip archive, "
                                             "or a truncated one\n")));

@@ -8,6 +8,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -179,4 +180,75 @@ QByteArray build_pdf(const QStringList& pages)
         objects.append(stream("", content));
     }
     return pdf_of(objects);
+}
+
+namespace {
+
+void put16(QByteArray& bytes, int at, quint16 value)
+{
+    bytes[at] = char(value & 0xFF);
+    bytes[at + 1] = char(value >> 8);
+}
+
+void put32(QByteArray& bytes, int at, quint32 value)
+{
+    put16(bytes, at, quint16(value & 0xFFFF));
+    put16(bytes, at + 2, quint16(value >> 16));
+}
+
+constexpr int SECTOR = 512;
+constexpr quint32 FREE_SECTOR = 0xFFFFFFFF;
+constexpr quint32 END_OF_CHAIN = 0xFFFFFFFE;
+constexpr quint32 FAT_SECTOR = 0xFFFFFFFD;
+
+}  // namespace
+
+int compound_file_fat_entry(int sector)
+{
+    return SECTOR + 4 * sector;  // the FAT is sector 0, right after the header
+}
+
+QByteArray build_compound_file(const QStringList& streams)
+{
+    const int entries = 1 + int(streams.size());
+    const int directory_sectors = (entries + 3) / 4;
+    QByteArray bytes(SECTOR * (2 + directory_sectors), '\0');
+    const char signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+    bytes.replace(0, 8, signature, 8);
+    put16(bytes, 24, 0x003E);  // minor version
+    put16(bytes, 26, 3);       // major version: 512-byte sectors
+    put16(bytes, 28, 0xFFFE);  // byte order
+    put16(bytes, 30, 9);       // sector shift
+    put16(bytes, 32, 6);       // mini sector shift
+    put32(bytes, 44, 1);       // FAT sectors
+    put32(bytes, 48, 1);       // first directory sector
+    put32(bytes, 56, 4096);    // mini stream cutoff
+    put32(bytes, 60, END_OF_CHAIN);
+    put32(bytes, 68, END_OF_CHAIN);
+    put32(bytes, 76, 0);  // the header's list of FAT sectors: sector 0, then none
+    for (int i = 1; i < 109; ++i)
+        put32(bytes, 76 + 4 * i, FREE_SECTOR);
+
+    for (int i = 0; i < SECTOR / 4; ++i)
+        put32(bytes, compound_file_fat_entry(i), FREE_SECTOR);
+    put32(bytes, compound_file_fat_entry(0), FAT_SECTOR);
+    for (int i = 1; i <= directory_sectors; ++i)
+        put32(bytes, compound_file_fat_entry(i), i == directory_sectors ? END_OF_CHAIN : quint32(i + 1));
+
+    QStringList names{QStringLiteral("Root Entry")};
+    names += streams;
+    for (int i = 0; i < names.size(); ++i) {
+        const int at = 2 * SECTOR + 128 * i;
+        const QString& name = names.at(i);
+        for (int k = 0; k < name.size() && k < 31; ++k)
+            put16(bytes, at + 2 * k, name.at(k).unicode());
+        put16(bytes, at + 64, quint16((std::min(int(name.size()), 31) + 1) * 2));
+        bytes[at + 66] = char(i == 0 ? 5 : 2);  // root storage, or stream
+        bytes[at + 67] = 1;                     // black
+        put32(bytes, at + 68, FREE_SECTOR);     // no siblings
+        put32(bytes, at + 72, FREE_SECTOR);
+        put32(bytes, at + 76, i == 0 && names.size() > 1 ? 1 : FREE_SECTOR);
+        put32(bytes, at + 116, END_OF_CHAIN);  // empty: no sectors
+    }
+    return bytes;
 }

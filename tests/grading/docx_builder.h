@@ -48,3 +48,10 @@ private:
 
 // A small PDF with one text line per entry of `pages` (lines split at '\n'), in Helvetica.
 QByteArray build_pdf(const QStringList& pages);
+
+// An OLE compound file of 512-byte sectors (what Word 97-2003 and password protection write):
+// the header, one FAT sector (sector 0), then the directory from sector 1 on, chained through the
+// FAT, four entries a sector: the root, then an empty stream per name of `streams`.
+QByteArray build_compound_file(const QStringList& streams);
+// Where the FAT entry of `sector` lies in such a file, for a test to break the chain.
+int compound_file_fat_entry(int sector);

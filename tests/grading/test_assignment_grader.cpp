@@ -310,6 +310,15 @@ void TestAssignmentGrader::docx_rules_data()
                                              .arg(B::run(QStringLiteral(" link"), QStringLiteral("Arial"), 20)),
                                      QString(), 360))
         << "" << 92 << QStringList{FONT_OK, SIZE_OK, SPACING_OK, length_ok(520), content(32, 80)};
+    // Moved text stays where it was as w:t: it counts once, where it went.
+    const QString moved = B::run(w25, TNR, 24);
+    QTest::addRow("a tracked move counts once")
+        << B::paragraph(QStringLiteral("<w:moveFrom w:id=\"1\" w:author=\"a\">%1</w:moveFrom>").arg(moved), QString(),
+                        360) +
+               repeated(19, good(w25)) +
+               B::paragraph(QStringLiteral("<w:moveTo w:id=\"2\" w:author=\"a\">%1</w:moveTo>").arg(moved), QString(),
+                            360)
+        << "" << 92 << QStringList{FONT_OK, SIZE_OK, SPACING_OK, length_ok(500), content(32, 80)};
     QTest::addRow("empty paragraphs count for spacing")
         << repeated(10, good(B::words(50))) + repeated(2, QStringLiteral("<w:p/>")) << "" << 80
         << QStringList{FONT_OK, SIZE_OK, SPACING_LOST, length_ok(500), content(32, 80), cap(2)};
@@ -444,6 +453,12 @@ void TestAssignmentGrader::docx_failures_data()
     QTest::addRow("malformed XML")
         << DocxBuilder().set_document(B::document(QStringLiteral("<w:p>"))).bytes()
         << "Damaged DOCX file: malformed XML in word/document.xml at line 2 (mismatched tag)";
+    QTest::addRow("password-protected") << build_compound_file(
+                                               {QStringLiteral("EncryptionInfo"), QStringLiteral("EncryptedPackage")})
+                                        << "The DOCX file is password-protected";
+    QTest::addRow("Word 97-2003 document renamed")
+        << build_compound_file({QStringLiteral("WordDocument")})
+        << QStringLiteral("This is a Word 97\u20132003 .doc file, not a DOCX file");
 }
 
 void TestAssignmentGrader::docx_failures()

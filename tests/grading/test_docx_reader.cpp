@@ -201,6 +201,15 @@ void TestDocxReader::paragraphs_data()
                "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>7</w:t></w:r>"
                "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>")
         << std_styles << "[Normal|-] \"7\" {|-|-} {|-|-} {|-|-} {7|-|-} {|-|-}";
+    // Word writes the text a tracked move took away as w:t: it counts once, where it went.
+    QTest::addRow("a tracked move counts where the text went")
+        << QStringLiteral("<w:moveFromRangeStart w:id=\"0\" w:author=\"a\" w:name=\"move1\"/>"
+                          "<w:p><w:pPr><w:rPr><w:moveFrom w:id=\"1\" w:author=\"a\"/></w:rPr></w:pPr>"
+                          "<w:moveFrom w:id=\"2\" w:author=\"a\"><w:r><w:t>moved</w:t></w:r></w:moveFrom></w:p>"
+                          "<w:moveFromRangeEnd w:id=\"0\"/>"
+                          "<w:p><w:r><w:t>stays </w:t></w:r><w:moveTo w:id=\"3\" w:author=\"a\"><w:r>"
+                          "<w:t>moved</w:t></w:r></w:moveTo></w:p>")
+        << std_styles << "[Normal|-] \"\"\n[Normal|-] \"stays moved\" {stays |-|-}";
     QTest::addRow("insertions count, deletions do not")
         << QStringLiteral("<w:p><w:ins w:id=\"1\" w:author=\"a\"><w:r><w:t>new</w:t></w:r></w:ins>"
                           "<w:del w:id=\"2\" w:author=\"a\"><w:r><w:delText>old</w:delText></w:r></w:del></w:p>")
@@ -461,6 +470,39 @@ void TestDocxReader::failures_data()
                                       << QStringLiteral("Refused DOCX file: word/document.xml nests elements more than "
                                                         "1000 deep");
     QTest::addRow("nesting exactly at the limit") << package(nested(998)) << QString();
+
+    // What Word writes when it is no zip archive: a compound file, read only as far as its directory.
+    const QString protected_docx = QStringLiteral("The DOCX file is password-protected");
+    const QString doc = QStringLiteral("This is a Word 97\u20132003 .doc file, not a DOCX file");
+    const QByteArray encrypted =
+        build_compound_file({QStringLiteral("EncryptionInfo"), QStringLiteral("EncryptedPackage")});
+    QTest::addRow("password-protected") << encrypted << protected_docx;
+    QTest::addRow("Word 97-2003 document")
+        << build_compound_file({QStringLiteral("1Table"), QStringLiteral("WordDocument")}) << doc;
+    QTest::addRow("stream names compared without case") << build_compound_file({QStringLiteral("worddocument")}) << doc;
+    const QStringList four{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    QTest::addRow("stream in the second directory sector")
+        << build_compound_file(four + QStringList{QStringLiteral("EncryptedPackage")}) << protected_docx;
+    QTest::addRow("another compound file") << build_compound_file({QStringLiteral("Workbook")}) << not_zip;
+    QTest::addRow("a name that only begins alike") << build_compound_file({QStringLiteral("WordDocuments")}) << not_zip;
+    QByteArray storage = build_compound_file({QStringLiteral("WordDocument")});
+    storage[1024 + 128 + 66] = 1;
+    QTest::addRow("a storage of that name is no stream") << storage << not_zip;
+    QTest::addRow("only the signature") << encrypted.left(8) << not_zip;
+    QTest::addRow("cut off before its directory") << encrypted.left(1500) << not_zip;
+    QByteArray far = encrypted;
+    far.replace(48, 4, "\xff\xff\xff\x00", 4);
+    QTest::addRow("directory past the end of the file") << far << not_zip;
+    QByteArray shift = encrypted;
+    shift[30] = 10;
+    QTest::addRow("sector size of neither version") << shift << not_zip;
+    // A directory chain that runs in a circle, never reaching a stream looked for, still ends.
+    QByteArray circle = build_compound_file(four + four);
+    circle.replace(compound_file_fat_entry(2), 4, "\x01\x00\x00\x00", 4);
+    QTest::addRow("directory chain in a circle") << circle << not_zip;
+    QByteArray self = build_compound_file({QStringLiteral("Workbook")});
+    self.replace(compound_file_fat_entry(1), 4, "\x01\x00\x00\x00", 4);
+    QTest::addRow("directory sector its own successor") << self << not_zip;
 }
 
 void TestDocxReader::failures()

@@ -16,7 +16,13 @@ namespace {
 Styles model()
 {
     Styles s;
-    s.set_theme_fonts(QStringLiteral("Calibri"), QStringLiteral("Calibri Light"));
+    Styles::ThemeFonts theme;
+    theme.minor_latin = QStringLiteral("Calibri");
+    theme.major_latin = QStringLiteral("Calibri Light");
+    theme.minor_east_asian = QStringLiteral("MS Mincho");
+    theme.minor_complex_script = QStringLiteral("Arial");
+    theme.major_complex_script = QStringLiteral("Times New Roman");  // the major East Asian one is left unnamed
+    s.set_theme_fonts(theme);
     s.begin_defaults();
     s.set_run_theme_font(Styles::Theme::Minor);
     s.set_run_size_half_points(22);
@@ -161,6 +167,19 @@ void TestDocxStyles::typeface_data()
     QTest::addRow("cycle ends at the defaults") << "" << none << ""
                                                 << "X"
                                                 << "Calibri" << Source::Theme << "";
+    // The theme's East Asian and complex-script fonts are their own, never the Latin ones.
+    QTest::addRow("theme's East Asian body font") << "" << Styles::Theme::MinorEastAsia << ""
+                                                  << ""
+                                                  << "MS Mincho" << Source::Theme << "";
+    QTest::addRow("theme's East Asian headings font, unnamed") << "" << Styles::Theme::MajorEastAsia << ""
+                                                               << ""
+                                                               << "<none>" << Source::Theme << "";
+    QTest::addRow("theme's complex-script body font") << "" << Styles::Theme::MinorComplexScript << ""
+                                                      << ""
+                                                      << "Arial" << Source::Theme << "";
+    QTest::addRow("theme's complex-script headings font") << "" << Styles::Theme::MajorComplexScript << ""
+                                                          << ""
+                                                          << "Times New Roman" << Source::Theme << "";
 }
 
 void TestDocxStyles::typeface()
@@ -178,11 +197,15 @@ void TestDocxStyles::typeface()
     QCOMPARE(seen.value.value_or(QStringLiteral("<none>")), shown);
     QCOMPARE(seen.source, source);
     QCOMPARE(seen.style_name, style_name);
+    QCOMPARE(seen.theme != Styles::Theme::None, source == Source::Theme);
+    if (theme != Styles::Theme::None)
+        QCOMPARE(seen.theme, theme);
     // The paragraph worked out once gives each of its runs the same.
     const auto per_paragraph = styles.typeface(run(own, theme, 0, character_style), styles.paragraph(paragraph_style));
     QCOMPARE(per_paragraph.value, seen.value);
     QCOMPARE(per_paragraph.source, source);
     QCOMPARE(per_paragraph.style_name, style_name);
+    QCOMPARE(per_paragraph.theme, seen.theme);
 }
 
 void TestDocxStyles::size_data()
@@ -358,12 +381,18 @@ void TestDocxStyles::attributes_data()
     QTest::addColumn<QString>("theme_attribute");
     QTest::addColumn<Styles::Theme>("theme");
     QTest::addRow("minorHAnsi") << "minorHAnsi" << Styles::Theme::Minor;
-    QTest::addRow("minorBidi") << "minorBidi" << Styles::Theme::Minor;
+    QTest::addRow("minorBidi") << "minorBidi" << Styles::Theme::MinorComplexScript;
     QTest::addRow("minorAscii") << "minorAscii" << Styles::Theme::Minor;
+    QTest::addRow("minorEastAsia") << "minorEastAsia" << Styles::Theme::MinorEastAsia;
     QTest::addRow("majorHAnsi") << "majorHAnsi" << Styles::Theme::Major;
-    QTest::addRow("majorEastAsia") << "majorEastAsia" << Styles::Theme::Major;
+    QTest::addRow("majorAscii") << "majorAscii" << Styles::Theme::Major;
+    QTest::addRow("majorEastAsia") << "majorEastAsia" << Styles::Theme::MajorEastAsia;
+    QTest::addRow("majorBidi") << "majorBidi" << Styles::Theme::MajorComplexScript;
     QTest::addRow("empty") << "" << Styles::Theme::None;
     QTest::addRow("other") << "Minor" << Styles::Theme::None;
+    QTest::addRow("a prefix of a value") << "minor" << Styles::Theme::None;
+    QTest::addRow("another value after minor") << "minorFont" << Styles::Theme::None;
+    QTest::addRow("letter case") << "MinorHAnsi" << Styles::Theme::None;
 }
 
 void TestDocxStyles::attributes()
@@ -371,6 +400,9 @@ void TestDocxStyles::attributes()
     QFETCH(QString, theme_attribute);
     QFETCH(Styles::Theme, theme);
     QCOMPARE(Styles::theme_font(theme_attribute), theme);
+    // The reader's form, on UTF-8 bytes, reads it alike.
+    const QByteArray utf8 = theme_attribute.toUtf8();
+    QCOMPARE(Styles::theme_font(std::string_view(utf8.constData(), size_t(utf8.size()))), theme);
 }
 
 void TestDocxStyles::rules_and_descriptions()

@@ -113,6 +113,7 @@ EvidenceGroup group(const QString& shown, Source source, const QString& style, q
     g.source = source;
     g.style_name = style;
     g.count = count;
+    g.paragraphs = count;
     return g;
 }
 
@@ -194,6 +195,7 @@ void TestEvidence::groups_and_places()
     QCOMPARE(normal.source, Source::ParagraphStyle);
     QCOMPARE(normal.style_name, QStringLiteral("Normal"));
     QCOMPARE(normal.count, 10);
+    QCOMPARE(normal.paragraphs, 5);
     // Two runs in one paragraph make one place; only the first three paragraphs are kept.
     QCOMPARE(normal.places.size(), EvidenceCollector::MAX_PLACES);
     QCOMPARE(normal.places.at(0).paragraph, 1);
@@ -203,6 +205,7 @@ void TestEvidence::groups_and_places()
     QCOMPARE(calibri.shown, QStringLiteral("Calibri"));
     QCOMPARE(calibri.source, Source::Own);
     QCOMPARE(calibri.count, 1);
+    QCOMPARE(calibri.paragraphs, 1);
     QCOMPARE(calibri.places.at(0).paragraph, 6);
     QCOMPARE(calibri.places.at(0).opening, QStringLiteral("Sixth"));
 
@@ -264,54 +267,101 @@ void TestEvidence::sentences_data()
 {
     QTest::addColumn<QString>("category");
     QTest::addColumn<EvidenceGroup>("group");
+    QTest::addColumn<qint64>("paragraphs");
     QTest::addColumn<QString>("sentence");
 
-    QTest::addRow("through the style") << "Font Name" << group(TNR, Source::ParagraphStyle, "Normal", 38)
-                                       << "38 runs show Times New Roman through the style 'Normal' but set no "
-                                          "typeface of their own.";
-    QTest::addRow("set on the text") << "Font Name" << group("Calibri", Source::Own, "", 4)
-                                     << "4 runs are in Calibri (set on the text).";
+    // The paragraphs a group is in are said, not its runs.
+    EvidenceGroup by_style = group(TNR, Source::ParagraphStyle, "Normal", 38);
+    by_style.paragraphs = 20;
+    QTest::addRow("through the style") << "Font Name" << by_style << qint64(40)
+                                       << "Your text shows Times New Roman from the style 'Normal', but the assignment "
+                                          "counts only text set in Times New Roman directly (20 of 40 paragraphs).";
+    QTest::addRow("set on the text") << "Font Name" << group("Calibri", Source::Own, "", 4) << qint64(40)
+                                     << "Your text is in Calibri; the assignment asks for Times New Roman (4 of 40 "
+                                        "paragraphs).";
     QTest::addRow("one run, character style")
-        << "Font Name" << group(TNR, Source::CharacterStyle, "Quote", 1)
-        << "1 run shows Times New Roman through the character style 'Quote' but sets no typeface of its own.";
-    QTest::addRow("longer name containing it") << "Font Name" << group("Times New Roman PS", Source::Defaults, "", 2)
-                                               << "2 runs show Times New Roman PS through the document defaults but "
-                                                  "set no typeface of their own.";
-    QTest::addRow("theme by a style") << "Font Name" << group("Calibri", Source::Theme, "Normal", 7)
-                                      << "7 runs are in Calibri through the theme, by the style 'Normal'.";
-    QTest::addRow("theme without a name") << "Font Name" << group("", Source::Theme, "", 3)
-                                          << "3 runs use a theme font that the document's theme does not name.";
-    QTest::addRow("nothing anywhere") << "Font Name" << group("", Source::None, "", 5)
-                                      << "5 runs set no typeface anywhere, so the word processor's default applies.";
+        << "Font Name" << group(TNR, Source::CharacterStyle, "Quote", 1) << qint64(40)
+        << "Your text shows Times New Roman from the character style 'Quote', but the assignment counts only text "
+           "set in Times New Roman directly (1 of 40 paragraphs).";
+    QTest::addRow("longer name containing it")
+        << "Font Name" << group("Times New Roman PS", Source::Defaults, "", 2) << qint64(40)
+        << "Your text shows Times New Roman PS from the document's defaults, but the assignment counts only text set "
+           "in Times New Roman directly (2 of 40 paragraphs).";
+    EvidenceGroup theme_by_style = group("Calibri", Source::Theme, "Normal", 7);
+    theme_by_style.theme = Styles::Theme::Minor;
+    QTest::addRow("theme by a style") << "Font Name" << theme_by_style << qint64(40)
+                                      << "Your text is in Calibri, the theme's body font, from the style 'Normal'; the "
+                                         "assignment asks for Times New Roman (7 of 40 paragraphs).";
+    EvidenceGroup unnamed = group("", Source::Theme, "", 3);
+    unnamed.theme = Styles::Theme::Minor;
+    QTest::addRow("theme without a name")
+        << "Font Name" << unnamed << qint64(40)
+        << "Your text is in the theme's body font, which the document's theme does not name; the assignment asks for "
+           "Times New Roman (3 of 40 paragraphs).";
+    // The theme's East Asian and complex-script fonts are theirs, never its Latin ones.
+    EvidenceGroup east_asian = group("", Source::Theme, "Normal", 3);
+    east_asian.theme = Styles::Theme::MinorEastAsia;
+    QTest::addRow("East Asian theme font without a name")
+        << "Font Name" << east_asian << qint64(40)
+        << "Your text is in the theme's East Asian body font from the style 'Normal'; the assignment asks for Times "
+           "New Roman (3 of 40 paragraphs).";
+    EvidenceGroup complex_script = group("Arial", Source::Theme, "", 2);
+    complex_script.theme = Styles::Theme::MajorComplexScript;
+    QTest::addRow("complex-script theme font")
+        << "Font Name" << complex_script << qint64(40)
+        << "Your text is in Arial, the theme's complex-script headings font; the assignment asks for Times New Roman "
+           "(2 of 40 paragraphs).";
+    QTest::addRow("nothing anywhere") << "Font Name" << group("", Source::None, "", 5) << qint64(40)
+                                      << "No typeface is set for your text anywhere, so the word processor's default "
+                                         "shows; the assignment asks for Times New Roman (5 of 40 paragraphs).";
     EvidenceGroup others = group("", Source::None, "", 9);
     others.others = true;
-    QTest::addRow("others") << "Font Name" << others << "9 runs show other typefaces.";
-    QTest::addRow("size through defaults") << "Font Size" << group("12 pt", Source::Defaults, "", 6)
-                                           << "6 runs show 12 pt through the document defaults but set no size of "
-                                              "their own.";
+    QTest::addRow("others") << "Font Name" << others << qint64(40)
+                            << "More of your text is in other typefaces (9 of 40 paragraphs).";
+    QTest::addRow("size through defaults") << "Font Size" << group("12 pt", Source::Defaults, "", 6) << qint64(40)
+                                           << "Your text shows 12 pt from the document's defaults, but the assignment "
+                                              "counts only text set in 12 pt directly (6 of 40 paragraphs).";
     QTest::addRow("size set on the text")
-        << "Font Size" << group("11 pt", Source::Own, "", 2) << "2 runs are in 11 pt (set on the text).";
+        << "Font Size" << group("11 pt", Source::Own, "", 2) << qint64(40)
+        << "Your text is in 11 pt; the assignment asks for 12 pt (2 of 40 paragraphs).";
+    QTest::addRow("other sizes") << "Font Size" << others << qint64(40)
+                                 << "More of your text is in other sizes (9 of 40 paragraphs).";
     QTest::addRow("spacing through the style")
-        << "Spacing" << group("1.5 lines", Source::ParagraphStyle, "Normal", 12)
-        << "12 paragraphs show 1.5 lines through the style 'Normal' but set no line spacing of their own.";
-    QTest::addRow("exact line rule") << "Spacing" << group("exact 18 pt", Source::Own, "", 3)
-                                     << "3 paragraphs have exact 18 pt spacing (set on the paragraph).";
-    QTest::addRow("no spacing") << "Spacing" << group("", Source::None, "", 1)
-                                << "1 paragraph sets no line spacing anywhere, so the word processor's default "
-                                   "applies.";
+        << "Spacing" << group("1.5 lines", Source::ParagraphStyle, "Normal", 12) << qint64(40)
+        << "Your paragraphs show 1.5 lines from the style 'Normal', but the assignment counts only paragraphs set to "
+           "1.5 lines directly (12 of 40 paragraphs).";
+    QTest::addRow("exact line rule") << "Spacing" << group("exact 18 pt", Source::Own, "", 3) << qint64(40)
+                                     << "Your paragraphs have a line spacing of exact 18 pt; the assignment asks "
+                                        "for 1.5 lines (3 of 40 paragraphs).";
+    QTest::addRow("spacing through the defaults")
+        << "Spacing" << group("1.15 lines", Source::Defaults, "", 3) << qint64(40)
+        << "Your paragraphs have a line spacing of 1.15 lines from the document's defaults; the assignment asks for "
+           "1.5 lines (3 of 40 paragraphs).";
+    QTest::addRow("no spacing") << "Spacing" << group("", Source::None, "", 1) << qint64(1)
+                                << "No line spacing is set for your paragraphs anywhere, so the word processor's "
+                                   "default shows; the assignment asks for 1.5 lines (1 of 1 paragraph).";
+    QTest::addRow("other spacings") << "Spacing" << others << qint64(40)
+                                    << "More of your paragraphs have other line spacings (9 of 40 paragraphs).";
     QTest::addRow("list by style") << "Format Penalty" << group("List Paragraph", Source::ParagraphStyle, "", 6)
-                                   << "6 paragraphs use the style 'List Paragraph' (its name says \"List\" or "
-                                      "\"Bullet\").";
-    QTest::addRow("list by prefix") << "Format Penalty" << group("-", Source::Own, "", 1)
-                                    << "1 paragraph begins with '-'.";
+                                   << qint64(40)
+                                   << "Your paragraphs use the style 'List Paragraph', which counts as a list because "
+                                      "its name has \"List\" or \"Bullet\" in it (6 of 40 paragraphs).";
+    QTest::addRow("list by prefix") << "Format Penalty" << group("-", Source::Own, "", 1) << qint64(40)
+                                    << "Your paragraphs begin with '-', which counts as a list (1 of 40 paragraphs).";
+    QTest::addRow("lists for other reasons") << "Format Penalty" << others << qint64(40)
+                                             << "More of your paragraphs count as lists for other reasons (9 of 40 "
+                                                "paragraphs).";
+    QTest::addRow("paragraphs not known") << "Font Size" << group("11 pt", Source::Own, "", 2) << qint64(0)
+                                          << "Your text is in 11 pt; the assignment asks for 12 pt.";
 }
 
 void TestEvidence::sentences()
 {
     QFETCH(QString, category);
     QFETCH(EvidenceGroup, group);
+    QFETCH(qint64, paragraphs);
     QFETCH(QString, sentence);
-    QCOMPARE(evidence_sentence(category, group), sentence);
+    QCOMPARE(evidence_sentence(category, group, paragraphs), sentence);
 }
 
 void TestEvidence::criterion_lines_data()
@@ -323,58 +373,72 @@ void TestEvidence::criterion_lines_data()
     const Evidence e = fixture_evidence(lost_all());
     QTest::addRow("font name")
         << "Font Name" << e
-        << lines({"11 of 13 counted runs set no Times New Roman on the text itself, which is all the marks "
-                  "count.",
-                  "10 runs show Times New Roman through the style 'Normal' but set no typeface of their own.",
-                  "  First at paragraph 1 \"Paragraph 1 opens with these words\", paragraph 2 \"Paragraph 2 "
+        << lines({"Times New Roman is set directly on 2 of 13 parts of your text; the assignment asks for more than "
+                  "85%.",
+                  "Your text shows Times New Roman from the style 'Normal', but the assignment counts only text set "
+                  "in Times New Roman directly (5 of 8 paragraphs).",
+                  "  First in paragraph 1 \"Paragraph 1 opens with these words\", paragraph 2 \"Paragraph 2 "
                   "opens with these words\", paragraph 3 \"Paragraph 3 opens with these words\".",
-                  "1 run is in Calibri (set on the text).", "  First at paragraph 6 \"Sixth\"."});
+                  "Your text is in Calibri; the assignment asks for Times New Roman (1 of 8 paragraphs).",
+                  "  First in paragraph 6 \"Sixth\"."});
     QTest::addRow("spacing") << "Spacing" << e
-                             << lines({"7 of 8 paragraphs set no 1.5 line spacing of their own, which is all the marks "
-                                       "count.",
-                                       "5 paragraphs show 1.5 lines through the style 'Normal' but set no line spacing "
-                                       "of their own.",
-                                       "  First at paragraph 1 \"Paragraph 1 opens with these words\", paragraph 2 "
+                             << lines({"1.5 line spacing is set directly on 1 of 8 paragraphs; the assignment asks "
+                                       "for more than 85%.",
+                                       "Your paragraphs show 1.5 lines from the style 'Normal', but the assignment "
+                                       "counts only paragraphs set to 1.5 lines directly (5 of 8 paragraphs).",
+                                       "  First in paragraph 1 \"Paragraph 1 opens with these words\", paragraph 2 "
                                        "\"Paragraph 2 opens with these words\", paragraph 3 \"Paragraph 3 opens with "
                                        "these words\".",
-                                       "1 paragraph has exact 18 pt spacing (set on the paragraph).",
-                                       "  First at paragraph 6 \"Sixth\".",
-                                       "1 paragraph has exact 18 pt spacing through the style 'Tight'.",
-                                       "  First at paragraph 8 \"- point\"."});
-    QTest::addRow("length") << "Length" << e << lines({"40 words counted; 460 more were needed for 500."});
+                                       "Your paragraphs have a line spacing of exact 18 pt; the assignment asks "
+                                       "for 1.5 lines (1 of 8 paragraphs).",
+                                       "  First in paragraph 6 \"Sixth\".",
+                                       "Your paragraphs have a line spacing of exact 18 pt from the style 'Tight'; the "
+                                       "assignment asks for 1.5 lines (1 of 8 paragraphs).",
+                                       "  First in paragraph 8 \"- point\"."});
+    QTest::addRow("length") << "Length" << e
+                            << lines({"Your essay has 40 words; the assignment asks for at least 500."});
     QTest::addRow("content") << "Content" << e
-                             << lines({"Keywords found (1 of 2): 'essay'.", "Keywords missing (1 of 2): 'method'."});
+                             << lines({"Keywords found in your essay (1 of 2): 'essay'.",
+                                       "Keywords not found in your essay (1 of 2): 'method'."});
     QTest::addRow("format penalty") << "Format Penalty" << e
-                                    << lines({"1 of 8 paragraphs (12%) were read as list items; more than 20% "
-                                              "brings the deduction.",
-                                              "1 paragraph begins with '-'.", "  First at paragraph 8 \"- point\"."});
+                                    << lines(
+                                           {"Your text uses lists for 1 of 8 paragraphs (12%); more than 20% costs 40 "
+                                            "marks.",
+                                            "Your paragraphs begin with '-', which counts as a list (1 of 8 "
+                                            "paragraphs).",
+                                            "  First in paragraph 8 \"- point\"."});
     QTest::addRow("cap rule") << "Cap Rule" << e
-                              << lines({"Formatting counts as perfect only when each share is above 0.90; at or "
-                                        "below: runs in Times New Roman 0.15, runs in 12 pt 0.15, paragraphs at "
-                                        "1.5 lines 0.14."});
+                              << lines({"A grade above 80 needs more than 90% of the parts of your text set directly "
+                                        "in Times New Roman and in 12 pt, and more than 90% of your paragraphs set to "
+                                        "1.5 lines; yours: 15% in Times New Roman, 15% in 12 pt, 14% at 1.5 lines."});
     Evidence capped = e;
     capped.p_font = 0.9;
     capped.p_size = 0.95;
     capped.p_spacing = 1;
     QTest::addRow("cap rule at exactly 0.9")
         << "Cap Rule" << capped
-        << lines({"Formatting counts as perfect only when each share is above 0.90; at or below: runs in Times "
-                  "New Roman 0.90."});
+        << lines({"A grade above 80 needs more than 90% of the parts of your text set directly in Times New Roman and "
+                  "in 12 pt, and more than 90% of your paragraphs set to 1.5 lines; yours: 90% in Times New Roman."});
     Evidence many = e;
     many.keywords_found.clear();
     many.keywords_found_count = 0;
     many.keywords_missing = lines({"a", "b"});
     many.keywords_missing_count = 25;  // only the first few are kept
     QTest::addRow("many keywords missing")
-        << "Content" << many << lines({"Keywords missing (25 of 25): 'a', 'b' and 23 more."});
+        << "Content" << many << lines({"Keywords not found in your essay (25 of 25): 'a', 'b' and 23 more."});
     Evidence no_rubric = e;
     no_rubric.keywords_found_count = no_rubric.keywords_missing_count = 0;
     QTest::addRow("no rubric") << "Content" << no_rubric
-                               << lines({"No rubric keywords were given, so the match is 80% by rule."});
+                               << lines({"No keywords were set for this assignment, so the content mark is 80% for "
+                                         "every essay."});
+    Evidence one_word = e;
+    one_word.words = 1;
+    QTest::addRow("one word") << "Length" << one_word
+                              << lines({"Your essay has 1 word; the assignment asks for at least 500."});
     Evidence empty;
     empty.kind = Evidence::Kind::Docx;
-    QTest::addRow("no runs") << "Font Size" << empty << lines({"No run with visible text was found."});
-    QTest::addRow("no paragraphs") << "Spacing" << empty << lines({"The document has no paragraphs."});
+    QTest::addRow("no runs") << "Font Size" << empty << lines({"Your document has no visible text."});
+    QTest::addRow("no paragraphs") << "Spacing" << empty << lines({"Your document has no paragraphs."});
     QTest::addRow("not a docx") << "Font Name" << Evidence() << QStringList();
 }
 
@@ -506,9 +570,10 @@ void TestEvidence::explanation_text()
                                                    "\n"
                                                    "Font Name: 15/15. Correct\n"
                                                    "Length: 19/20. Lost 1 pts: Too short.\n"
-                                                   "  - 499 words counted; 1 more were needed for 500.\n"
+                                                   "  - Your essay has 499 words; the assignment asks for at least "
+                                                   "500.\n"
                                                    "Content: 40/40. Rubric match: 100%\n"
-                                                   "  - Keywords found (1 of 1): 'art'.\n"));
+                                                   "  - Keywords found in your essay (1 of 1): 'art'.\n"));
 }
 
 // Under a lost entry each group's sentence comes with a dash, its places under it.
@@ -520,6 +585,7 @@ void TestEvidence::explanation_text_with_places()
     result.breakdown = {entry(QStringLiteral("Font Size"), QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: x"))};
     result.evidence.kind = Evidence::Kind::Docx;
     result.evidence.runs = 5;
+    result.evidence.paragraphs = 10;
     EvidenceGroup eleven = group("11 pt", Source::Own, "", 2);
     eleven.places = {{4, QStringLiteral("Results were")}, {9, QString()}};
     result.evidence.font_size_misses = {eleven};
@@ -527,10 +593,11 @@ void TestEvidence::explanation_text_with_places()
                                                    "Grading Complete. See breakdown for details.\n"
                                                    "\n"
                                                    "Font Size: 0/15. Lost 15 pts: x\n"
-                                                   "  - 2 of 5 counted runs set no 12 pt on the text itself, which is "
-                                                   "all the marks count.\n"
-                                                   "  - 2 runs are in 11 pt (set on the text).\n"
-                                                   "    First at paragraph 4 \"Results were\", paragraph 9.\n"));
+                                                   "  - 12 pt is set directly on 3 of 5 parts of your text; the "
+                                                   "assignment asks for more than 85%.\n"
+                                                   "  - Your text is in 11 pt; the assignment asks for 12 pt (2 of "
+                                                   "10 paragraphs).\n"
+                                                   "    First in paragraph 4 \"Results were\", paragraph 9.\n"));
 }
 
 void TestEvidence::pdf_and_failure_text()

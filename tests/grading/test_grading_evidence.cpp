@@ -6,11 +6,14 @@
 #include "grading/assignment_grader.h"
 #include "grading/docx_reader.h"
 #include "grading/evidence.h"
+#include "grading/student_feedback.h"
 #include "support/breakdown_entries.h"
+#include "text/words.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,17 +37,23 @@ QStringList texts(std::initializer_list<const char*> lines)
     return list;
 }
 
-// A theme part whose font scheme names `minor` and `major`, under a prefix no word processor
-// writes: the reader must go by the namespace.
-QByteArray theme(const QString& minor, const QString& major)
+// A theme part whose font scheme names `minor` and `major` (Latin), and for the body the East Asian
+// and complex-script fonts `minor_ea` and `minor_cs`, under a prefix no word processor writes: the
+// reader must go by the namespace.
+QByteArray theme(const QString& minor, const QString& major, const QString& minor_ea = QString(),
+                 const QString& minor_cs = QString())
 {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                          "<t:theme xmlns:t=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Office\">"
-                          "<t:themeElements><t:clrScheme name=\"Office\"/><t:fontScheme name=\"Office\">"
-                          "<t:majorFont><t:latin typeface=\"%2\"/><t:ea typeface=\"\"/></t:majorFont>"
-                          "<t:minorFont><t:latin typeface=\"%1\"/><t:ea typeface=\"\"/></t:minorFont>"
-                          "</t:fontScheme></t:themeElements></t:theme>")
-        .arg(minor, major)
+    return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                           "<t:theme xmlns:t=\"http://schemas.openxmlformats.org/drawingml/2006/main\" name=\"Office\">"
+                           "<t:themeElements><t:clrScheme name=\"Office\"/><t:fontScheme name=\"Office\">"
+                           "<t:majorFont><t:latin typeface=\"") +
+            major +
+            QStringLiteral("\"/><t:ea typeface=\"\"/><t:cs typeface=\"\"/><t:font script=\"Jpan\" typeface=\"MS "
+                           "Gothic\"/></t:majorFont><t:minorFont><t:latin typeface=\"") +
+            minor + QStringLiteral("\"/><t:ea typeface=\"") + minor_ea + QStringLiteral("\"/><t:cs typeface=\"") +
+            minor_cs +
+            QStringLiteral("\"/><t:font script=\"Jpan\" typeface=\"MS Mincho\"/></t:minorFont>"
+                           "</t:fontScheme></t:themeElements></t:theme>"))
         .toUtf8();
 }
 
@@ -100,6 +109,13 @@ QByteArray package(const QString& body, const QString& styles, const QByteArray&
     return builder.bytes();
 }
 
+// The sentence for the one paragraph of a document whose text is in the theme's body font `font`.
+QString in_theme_font(const QString& font)
+{
+    return QStringLiteral("Your text is in ") + font +
+           QStringLiteral(", the theme's body font; the assignment asks for Times New Roman (1 of 1 paragraph).");
+}
+
 GradingResult mark(const QByteArray& bytes, const QStringList& keywords = {}, bool evidence = true)
 {
     DocxReader reader = DocxReader::from_bytes(bytes);
@@ -131,27 +147,32 @@ QVector<Cause> causes()
                     para(QStringLiteral("Set in Arial by hand"), fonts(QStringLiteral("Arial"))),
                 plain_normal),
         "Font Name",
-        texts({"1 of 2 counted runs set no Times New Roman on the text itself, which is all the marks count.",
-               "1 run is in Arial (set on the text).", "  First at paragraph 2 \"Set in Arial by hand\"."}));
+        texts({"Times New Roman is set directly on 1 of 2 parts of your text; the assignment asks for more than 85%.",
+               "Your text is in Arial; the assignment asks for Times New Roman (1 of 2 paragraphs).",
+               "  First in paragraph 2 \"Set in Arial by hand\"."}));
     add("paragraph style", package(para(QStringLiteral("Only the style sets it")), normal_tnr), "Font Name",
-        texts({"1 of 1 counted runs set no Times New Roman on the text itself, which is all the marks count.",
-               "1 run shows Times New Roman through the style 'Normal' but sets no typeface of its own.",
-               "  First at paragraph 1 \"Only the style sets it\"."}));
+        texts({"Times New Roman is set directly on 0 of 1 part of your text; the assignment asks for more than 85%.",
+               "Your text shows Times New Roman from the style 'Normal', but the assignment counts only text set in "
+               "Times New Roman directly (1 of 1 paragraph).",
+               "  First in paragraph 1 \"Only the style sets it\"."}));
     add("defaults",
         package(para(QStringLiteral("Nothing but defaults")),
                 defaults(fonts(QStringLiteral("Cambria"))) + plain_normal),
         "Font Name",
-        texts({"1 of 1 counted runs set no Times New Roman on the text itself, which is all the marks count.",
-               "1 run is in Cambria through the document defaults.",
-               "  First at paragraph 1 \"Nothing but defaults\"."}));
+        texts({"Times New Roman is set directly on 0 of 1 part of your text; the assignment asks for more than 85%.",
+               "Your text is in Cambria from the document's defaults; the assignment asks for Times New Roman (1 of 1 "
+               "paragraph).",
+               "  First in paragraph 1 \"Nothing but defaults\"."}));
     add("theme through the defaults",
         package(para(QStringLiteral("Minor font of the theme")),
                 defaults(QStringLiteral("<w:rFonts w:asciiTheme=\"minorHAnsi\" w:hAnsiTheme=\"minorHAnsi\"/>")) +
                     plain_normal,
                 theme(QStringLiteral("Calibri"), QStringLiteral("Calibri Light"))),
         "Font Name",
-        texts({"1 of 1 counted runs set no Times New Roman on the text itself, which is all the marks count.",
-               "1 run is in Calibri through the theme.", "  First at paragraph 1 \"Minor font of the theme\"."}));
+        texts({"Times New Roman is set directly on 0 of 1 part of your text; the assignment asks for more than 85%.",
+               "Your text is in Calibri, the theme's body font; the assignment asks for Times New Roman (1 of 1 "
+               "paragraph).",
+               "  First in paragraph 1 \"Minor font of the theme\"."}));
     add("theme by a style",
         package(para(QStringLiteral("A heading")) +
                     para(QStringLiteral("Heading text"), QString(), QStringLiteral("H1")),
@@ -161,18 +182,21 @@ QVector<Cause> causes()
                                          "</w:rPr>")),
                 theme(QStringLiteral("Calibri"), QStringLiteral("Calibri Light"))),
         "Font Name",
-        texts({"2 of 2 counted runs set no Times New Roman on the text itself, which is all the marks count.",
-               "1 run shows Times New Roman through the style 'Normal' but sets no typeface of its own.",
-               "  First at paragraph 1 \"A heading\".",
-               "1 run is in Calibri Light through the theme, by the style 'heading 1'.",
-               "  First at paragraph 2 \"Heading text\"."}));
+        texts({"Times New Roman is set directly on 0 of 2 parts of your text; the assignment asks for more than 85%.",
+               "Your text shows Times New Roman from the style 'Normal', but the assignment counts only text set in "
+               "Times New Roman directly (1 of 2 paragraphs).",
+               "  First in paragraph 1 \"A heading\".",
+               "Your text is in Calibri Light, the theme's headings font, from the style 'heading 1'; the assignment "
+               "asks for Times New Roman (1 of 2 paragraphs).",
+               "  First in paragraph 2 \"Heading text\"."}));
     add("theme font without a theme part",
         package(para(QStringLiteral("No theme at all")),
                 defaults(QStringLiteral("<w:rFonts w:asciiTheme=\"minorHAnsi\"/>")) + plain_normal),
         "Font Name",
-        texts({"1 of 1 counted runs set no Times New Roman on the text itself, which is all the marks count.",
-               "1 run uses a theme font that the document's theme does not name.",
-               "  First at paragraph 1 \"No theme at all\"."}));
+        texts({"Times New Roman is set directly on 0 of 1 part of your text; the assignment asks for more than 85%.",
+               "Your text is in the theme's body font, which the document's theme does not name; the assignment asks "
+               "for Times New Roman (1 of 1 paragraph).",
+               "  First in paragraph 1 \"No theme at all\"."}));
     add("basedOn chain of three",
         package(para(QStringLiteral("Three levels down"), QString(), QStringLiteral("C")),
                 plain_normal +
@@ -184,8 +208,10 @@ QVector<Cause> causes()
                     style(QStringLiteral("paragraph"), QStringLiteral("C"), QStringLiteral("Top"),
                           QStringLiteral("<w:basedOn w:val=\"B\"/>"))),
         "Font Name",
-        texts({"1 of 1 counted runs set no Times New Roman on the text itself, which is all the marks count.",
-               "1 run is in Georgia through the style 'Base'.", "  First at paragraph 1 \"Three levels down\"."}));
+        texts({"Times New Roman is set directly on 0 of 1 part of your text; the assignment asks for more than 85%.",
+               "Your text is in Georgia from the style 'Base'; the assignment asks for Times New Roman (1 of 1 "
+               "paragraph).",
+               "  First in paragraph 1 \"Three levels down\"."}));
     add("size through the nearest of the chain",
         package(para(QStringLiteral("Three levels down"), QString(), QStringLiteral("C")),
                 plain_normal +
@@ -196,8 +222,9 @@ QVector<Cause> causes()
                     style(QStringLiteral("paragraph"), QStringLiteral("C"), QStringLiteral("Top"),
                           QStringLiteral("<w:basedOn w:val=\"B\"/>"))),
         "Font Size",
-        texts({"1 of 1 counted runs set no 12 pt on the text itself, which is all the marks count.",
-               "1 run is in 13 pt through the style 'Middle'.", "  First at paragraph 1 \"Three levels down\"."}));
+        texts({"12 pt is set directly on 0 of 1 part of your text; the assignment asks for more than 85%.",
+               "Your text is in 13 pt from the style 'Middle'; the assignment asks for 12 pt (1 of 1 paragraph).",
+               "  First in paragraph 1 \"Three levels down\"."}));
     add("character style",
         package(para(QStringLiteral("Emphasised words"), QStringLiteral("<w:rStyle w:val=\"Emph\"/>")) +
                     para(QStringLiteral("Plain words")),
@@ -205,27 +232,31 @@ QVector<Cause> causes()
                     style(QStringLiteral("character"), QStringLiteral("Emph"), QStringLiteral("Emphasis"),
                           QStringLiteral("<w:rPr>") + fonts(QStringLiteral("Verdana")) + QStringLiteral("</w:rPr>"))),
         "Font Name",
-        texts({"2 of 2 counted runs set no Times New Roman on the text itself, which is all the marks count.",
-               "1 run is in Verdana through the character style 'Emphasis'.",
-               "  First at paragraph 1 \"Emphasised words\".",
-               "1 run shows Times New Roman through the style 'Normal' but sets no typeface of its own.",
-               "  First at paragraph 2 \"Plain words\"."}));
+        texts({"Times New Roman is set directly on 0 of 2 parts of your text; the assignment asks for more than 85%.",
+               "Your text is in Verdana from the character style 'Emphasis'; the assignment asks for Times New Roman "
+               "(1 of 2 paragraphs).",
+               "  First in paragraph 1 \"Emphasised words\".",
+               "Your text shows Times New Roman from the style 'Normal', but the assignment counts only text set in "
+               "Times New Roman directly (1 of 2 paragraphs).",
+               "  First in paragraph 2 \"Plain words\"."}));
     add("own size",
         package(right(QStringLiteral("Right size")) +
                     para(QStringLiteral("Eleven points"), fonts(TNR) + QStringLiteral("<w:sz w:val=\"22\"/>")),
                 plain_normal),
         "Font Size",
-        texts({"1 of 2 counted runs set no 12 pt on the text itself, which is all the marks count.",
-               "1 run is in 11 pt (set on the text).", "  First at paragraph 2 \"Eleven points\"."}));
+        texts({"12 pt is set directly on 1 of 2 parts of your text; the assignment asks for more than 85%.",
+               "Your text is in 11 pt; the assignment asks for 12 pt (1 of 2 paragraphs).",
+               "  First in paragraph 2 \"Eleven points\"."}));
     add("exact line spacing",
         package(QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"360\" w:lineRule=\"exact\"/></w:pPr><w:r><w:rPr>") +
                     fonts(TNR) +
                     QStringLiteral("<w:sz w:val=\"24\"/></w:rPr><w:t>Exactly eighteen points</w:t></w:r></w:p>"),
                 plain_normal),
         "Spacing",
-        texts({"1 of 1 paragraphs set no 1.5 line spacing of their own, which is all the marks count.",
-               "1 paragraph has exact 18 pt spacing (set on the paragraph).",
-               "  First at paragraph 1 \"Exactly eighteen points\"."}));
+        texts({"1.5 line spacing is set directly on 0 of 1 paragraph; the assignment asks for more than 85%.",
+               "Your paragraphs have a line spacing of exact 18 pt; the assignment asks for 1.5 lines (1 of 1 "
+               "paragraph).",
+               "  First in paragraph 1 \"Exactly eighteen points\"."}));
     add("spacing through the style",
         package(QStringLiteral("<w:p><w:r><w:rPr>") + fonts(TNR) +
                     QStringLiteral("<w:sz w:val=\"24\"/></w:rPr><w:t>Spacing from Normal</w:t></w:r></w:p>"),
@@ -233,9 +264,10 @@ QVector<Cause> causes()
                     style(QStringLiteral("paragraph"), QStringLiteral("Normal"), QStringLiteral("Normal"),
                           QStringLiteral("<w:pPr><w:spacing w:line=\"360\" w:lineRule=\"auto\"/></w:pPr>"), true)),
         "Spacing",
-        texts({"1 of 1 paragraphs set no 1.5 line spacing of their own, which is all the marks count.",
-               "1 paragraph shows 1.5 lines through the style 'Normal' but sets no line spacing of its own.",
-               "  First at paragraph 1 \"Spacing from Normal\"."}));
+        texts({"1.5 line spacing is set directly on 0 of 1 paragraph; the assignment asks for more than 85%.",
+               "Your paragraphs show 1.5 lines from the style 'Normal', but the assignment counts only paragraphs set "
+               "to 1.5 lines directly (1 of 1 paragraph).",
+               "  First in paragraph 1 \"Spacing from Normal\"."}));
     add("list items by style",
         package(right(QStringLiteral("First point"), QStringLiteral("LP")) +
                     right(QStringLiteral("Second point"), QStringLiteral("LP")) + right(QStringLiteral("Body text")),
@@ -243,19 +275,183 @@ QVector<Cause> causes()
                                      QStringLiteral("List Paragraph"),
                                      QStringLiteral("<w:basedOn w:val=\"Normal\"/>"))),
         "Format Penalty",
-        texts({"2 of 3 paragraphs (66%) were read as list items; more than 20% brings the deduction.",
-               "2 paragraphs use the style 'List Paragraph' (its name says \"List\" or \"Bullet\").",
-               "  First at paragraph 1 \"First point\", paragraph 2 \"Second point\"."}));
+        texts({"Your text uses lists for 2 of 3 paragraphs (66%); more than 20% costs 40 marks.",
+               "Your paragraphs use the style 'List Paragraph', which counts as a list because its name has \"List\" "
+               "or \"Bullet\" in it (2 of 3 paragraphs).",
+               "  First in paragraph 1 \"First point\", paragraph 2 \"Second point\"."}));
     add("list items by a leading hyphen",
         package(right(QStringLiteral("- dashed point")) + right(QStringLiteral("Body text")), plain_normal),
         "Format Penalty",
-        texts({"1 of 2 paragraphs (50%) were read as list items; more than 20% brings the deduction.",
-               "1 paragraph begins with '-'.", "  First at paragraph 1 \"- dashed point\"."}));
+        texts({"Your text uses lists for 1 of 2 paragraphs (50%); more than 20% costs 40 marks.",
+               "Your paragraphs begin with '-', which counts as a list (1 of 2 paragraphs).",
+               "  First in paragraph 1 \"- dashed point\"."}));
     add("too short", package(right(QStringLiteral("Four words only here")), plain_normal), "Length",
-        texts({"4 words counted; 496 more were needed for 500."}));
+        texts({"Your essay has 4 words; the assignment asks for at least 500."}));
+
+    // A paragraph without runs is described by its own style, and the paragraph after it by its own.
+    const QString normal_spacing =
+        style(QStringLiteral("paragraph"), QStringLiteral("Normal"), QStringLiteral("Normal"),
+              QStringLiteral("<w:pPr><w:spacing w:line=\"360\" w:lineRule=\"auto\"/></w:pPr>"), true);
+    add("after a paragraph without runs",
+        package(QStringLiteral("<w:p><w:pPr><w:pStyle w:val=\"NoSpacing\"/></w:pPr></w:p><w:p><w:r><w:rPr>") +
+                    fonts(TNR) +
+                    QStringLiteral("<w:sz w:val=\"24\"/></w:rPr><w:t>Normal after No Spacing</w:t></w:r></w:p>"),
+                normal_spacing + style(QStringLiteral("paragraph"), QStringLiteral("NoSpacing"),
+                                       QStringLiteral("No Spacing"),
+                                       QStringLiteral("<w:basedOn w:val=\"Normal\"/><w:pPr><w:spacing w:after=\"0\" "
+                                                      "w:line=\"240\" w:lineRule=\"auto\"/></w:pPr>"))),
+        "Spacing",
+        texts({"1.5 line spacing is set directly on 0 of 2 paragraphs; the assignment asks for more than 85%.",
+               "Your paragraphs have a line spacing of 1 line from the style 'No Spacing'; the assignment asks for 1.5 "
+               "lines (1 of 2 paragraphs).",
+               "  First in paragraph 1.",
+               "Your paragraphs show 1.5 lines from the style 'Normal', but the assignment counts only paragraphs set "
+               "to 1.5 lines directly (1 of 2 paragraphs).",
+               "  First in paragraph 2 \"Normal after No Spacing\"."}));
+
+    // minorBidi and minorEastAsia name the theme's complex-script and East Asian fonts, not its Latin one.
+    const QByteArray scripts_theme =
+        theme(QStringLiteral("Calibri"), QStringLiteral("Calibri Light"), QString(), QStringLiteral("Arial"));
+    add("theme's complex-script font",
+        package(para(QStringLiteral("Body text in a complex-script font")),
+                style(QStringLiteral("paragraph"), QStringLiteral("Normal"), QStringLiteral("Normal"),
+                      QStringLiteral("<w:rPr><w:rFonts w:asciiTheme=\"minorBidi\"/></w:rPr>"), true),
+                scripts_theme),
+        "Font Name",
+        texts({"Times New Roman is set directly on 0 of 1 part of your text; the assignment asks for more than 85%.",
+               "Your text is in Arial, the theme's complex-script body font, from the style 'Normal'; the assignment "
+               "asks for Times New Roman (1 of 1 paragraph).",
+               "  First in paragraph 1 \"Body text in a complex-script font\"."}));
+    add("theme's East Asian font the theme leaves to its scripts",
+        package(para(QStringLiteral("Body text"), QStringLiteral("<w:rFonts w:asciiTheme=\"minorEastAsia\"/>")),
+                style(QStringLiteral("paragraph"), QStringLiteral("Normal"), QStringLiteral("Normal"), QString(), true),
+                scripts_theme),
+        "Font Name",
+        texts({"Times New Roman is set directly on 0 of 1 part of your text; the assignment asks for more than 85%.",
+               "Your text is in the theme's East Asian body font; the assignment asks for Times New Roman (1 of 1 "
+               "paragraph).",
+               "  First in paragraph 1 \"Body text\"."}));
+
+    // Word writes the text a tracked move took away as w:t: it is counted once, where it went.
+    const QString moved = QStringLiteral("<w:r><w:rPr>") + fonts(TNR) +
+                          QStringLiteral("<w:sz w:val=\"24\"/></w:rPr><w:t>Moved three words</w:t></w:r>");
+    add("tracked move",
+        package(QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"360\" w:lineRule=\"auto\"/><w:rPr><w:moveFrom "
+                               "w:id=\"1\" w:author=\"a\"/></w:rPr></w:pPr><w:moveFrom w:id=\"2\" w:author=\"a\">") +
+                    moved + QStringLiteral("</w:moveFrom></w:p>") + right(QStringLiteral("Stays put")) +
+                    QStringLiteral("<w:p><w:pPr><w:spacing w:line=\"360\" w:lineRule=\"auto\"/></w:pPr>"
+                                   "<w:moveTo w:id=\"3\" w:author=\"a\">") +
+                    moved + QStringLiteral("</w:moveTo></w:p>"),
+                plain_normal),
+        "Length", texts({"Your essay has 5 words; the assignment asks for at least 500."}));
     return list;
 }
 
+// What the reader reports of a document, counted here the way the marking rules state it, beside
+// what the evidence must then say of its own settings.
+struct Recount {
+    qint64 paragraphs = 0;
+    qint64 runs = 0;  // with visible text
+    qint64 runs_in_tnr = 0;
+    qint64 runs_in_12 = 0;
+    qint64 paragraphs_at_1_5 = 0;
+    qint64 list_items = 0;
+    QString text;
+    // Runs and paragraphs that miss by a setting of their own (and no theme font of their own):
+    // how many show each value.
+    QHash<QString, qint64> own_typefaces;
+    QHash<QString, qint64> own_sizes;
+    QHash<QString, qint64> own_spacings;
+};
+
+bool visible(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+}
+
+Recount recount(const QString& path)
+{
+    Recount r;
+    DocxReader reader = DocxReader::from_file(path);
+    reader.read(
+        [&](const DocxParagraph& p) {
+            r.text += (r.paragraphs > 0 ? QStringLiteral(" ") : QString()) + p.text;
+            ++r.paragraphs;
+            if (list_item_reason(p.style_name, p.text).by != ListReason::By::None)
+                ++r.list_items;
+            if (p.line_spacing && *p.line_spacing == 1.5)
+                ++r.paragraphs_at_1_5;
+            else if (p.spacing)
+                ++r.own_spacings[DocxStyles::describe(*p.spacing)];
+        },
+        [&](const DocxRun& run) {
+            if (!visible(QString::fromUtf8(run.text.data(), int(run.text.size()))))
+                return;
+            ++r.runs;
+            const QString typeface =
+                run.typeface ? QString::fromUtf8(run.typeface->data(), int(run.typeface->size())) : QString();
+            if (typeface.contains(TNR))
+                ++r.runs_in_tnr;
+            else if (run.typeface && run.theme == DocxStyles::Theme::None)
+                ++r.own_typefaces[typeface];
+            if (run.size_pt && *run.size_pt == 12.0)
+                ++r.runs_in_12;
+            else if (run.size_pt)
+                ++r.own_sizes[DocxStyles::describe_size(DocxStyles::half_points(*run.size_pt))];
+        });
+    return r;
+}
+
+qint64 count_of(const QVector<EvidenceGroup>& groups)
+{
+    qint64 sum = 0;
+    for (const EvidenceGroup& g : groups)
+        sum += g.count;
+    return sum;
+}
+
+// What every group of a criterion must hold, whatever the document: its places are its first
+// paragraphs, in order, and a value it says was set on the text is what the text sets (`own`, when
+// given, with `right` the value the marks want).
+QString check_groups(const QVector<EvidenceGroup>& groups, qint64 paragraphs,
+                     const QHash<QString, qint64>* own = nullptr, const QString& right = QString())
+{
+    const bool others = std::any_of(groups.cbegin(), groups.cend(), [](const EvidenceGroup& g) { return g.others; });
+    qint64 own_total = 0;
+    for (const EvidenceGroup& g : groups) {
+        if (g.count <= 0 || g.paragraphs <= 0 || g.paragraphs > g.count || g.paragraphs > paragraphs)
+            return QStringLiteral("'%1': %2 in %3 of %4 paragraphs")
+                .arg(g.shown)
+                .arg(g.count)
+                .arg(g.paragraphs)
+                .arg(paragraphs);
+        if (g.places.size() != std::min<qint64>(g.paragraphs, EvidenceCollector::MAX_PLACES))
+            return QStringLiteral("'%1': %2 places").arg(g.shown).arg(g.places.size());
+        for (int i = 0; i < g.places.size(); ++i) {
+            const int at = g.places.at(i).paragraph;
+            if (at < 1 || at > paragraphs || (i > 0 && at <= g.places.at(i - 1).paragraph))
+                return QStringLiteral("'%1': a place at paragraph %2").arg(g.shown).arg(at);
+        }
+        if (!own || g.others || g.source != DocxStyles::Source::Own)
+            continue;
+        if (g.shown == right || (right == TNR && g.shown.contains(TNR)))
+            return QStringLiteral("'%1' said to be set on the text is no miss").arg(g.shown);
+        own_total += g.count;
+        if (g.shown.size() < EvidenceCollector::MAX_TEXT && g.count != own->value(g.shown))
+            return QStringLiteral("'%1' set on the text: %2, the text sets it on %3")
+                .arg(g.shown)
+                .arg(g.count)
+                .arg(own->value(g.shown));
+    }
+    if (!own)
+        return QString();
+    qint64 own_expected = 0;
+    for (const qint64 n : *own)
+        own_expected += n;
+    if (!others && own_total != own_expected)
+        return QStringLiteral("%1 set on the text, the text sets %2").arg(own_total).arg(own_expected);
+    return QString();
+}
 }  // namespace
 
 class TestGradingEvidence : public QObject
@@ -281,6 +477,8 @@ private slots:
     void strict_namespaces();
     void marks_without_evidence_data();
     void marks_without_evidence();
+    void evidence_adds_up_data();
+    void evidence_adds_up();
 
 private:
     QString write(const QString& name, const QByteArray& bytes);
@@ -333,11 +531,12 @@ void TestGradingEvidence::keywords_found_and_missing()
         AssignmentGrader(write(QStringLiteral("S2.docx"), docx), QStringLiteral("supply demand elasticity")).analyze();
     QCOMPARE(result.breakdown.at(4).marks(), QStringLiteral("26/40"));
     QCOMPARE(evidence_lines(QStringLiteral("Content"), result.evidence),
-             (texts({"Keywords found (2 of 3): 'supply', 'demand'.", "Keywords missing (1 of 3): 'elasticity'."})));
-    // The lecturer's explanation carries them under the Content line.
+             (texts({"Keywords found in your essay (2 of 3): 'supply', 'demand'.",
+                     "Keywords not found in your essay (1 of 3): 'elasticity'."})));
+    // The explanation carries them under the Content line.
     QVERIFY(evidence_text(result).contains(
-        QStringLiteral("Content: 26/40. Rubric match: 66%\n  - Keywords found (2 of 3): 'supply', 'demand'.\n"
-                       "  - Keywords missing (1 of 3): 'elasticity'.\n")));
+        QStringLiteral("Content: 26/40. Rubric match: 66%\n  - Keywords found in your essay (2 of 3): 'supply', "
+                       "'demand'.\n  - Keywords not found in your essay (1 of 3): 'elasticity'.\n")));
 }
 
 void TestGradingEvidence::pdf_pages()
@@ -409,7 +608,8 @@ void TestGradingEvidence::theme_never_fails_a_file()
     QCOMPARE(with_theme.breakdown, without.breakdown);
     QCOMPARE(with_theme.evidence.kind, Evidence::Kind::Docx);
     QCOMPARE(evidence_lines(QStringLiteral("Font Name"), with_theme.evidence).value(1),
-             QStringLiteral("1 run uses a theme font that the document's theme does not name."));
+             QStringLiteral("Your text is in the theme's body font, which the document's theme does not name; the "
+                            "assignment asks for Times New Roman (1 of 1 paragraph)."));
 }
 
 // The demo's three kinds of essay: Times New Roman on the text, only through "Normal", nowhere.
@@ -419,11 +619,12 @@ void TestGradingEvidence::generated_essays_data()
     QTest::addColumn<QString>("font_name");
     QTest::addColumn<QString>("first_cause");
     QTest::addRow("on the text") << int(EssayTypeface::Direct) << "15/15" << QString();
-    QTest::addRow("through Normal")
-        << int(EssayTypeface::NormalStyle) << "0/15"
-        << " runs show Times New Roman through the style 'Normal' but set no typeface of their own.";
+    QTest::addRow("through Normal") << int(EssayTypeface::NormalStyle) << "0/15"
+                                    << "Your text shows Times New Roman from the style 'Normal', but the assignment "
+                                       "counts only text set in Times New Roman directly (";
     QTest::addRow("Calibri") << int(EssayTypeface::Calibri) << "0/15"
-                             << " runs are in Calibri through the theme.";
+                             << "Your text is in Calibri, the theme's body font; the assignment asks for Times New "
+                                "Roman (";
 }
 
 void TestGradingEvidence::generated_essays()
@@ -441,9 +642,10 @@ void TestGradingEvidence::generated_essays()
         return;
     }
     QVERIFY(lines.size() >= 3);
-    QVERIFY2(lines.at(1).endsWith(first_cause), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(1).startsWith(first_cause), qPrintable(lines.at(1)));
     // The headings show the theme's headings font through their style.
-    QVERIFY2(lines.join(QLatin1Char('\n')).contains(QStringLiteral(" through the theme, by the style 'heading 1'.")) ||
+    QVERIFY2(lines.join(QLatin1Char('\n'))
+                     .contains(QStringLiteral(", the theme's headings font, from the style 'heading 1'; ")) ||
                  typeface == int(EssayTypeface::Calibri),
              qPrintable(lines.join(QLatin1Char('\n'))));
 }
@@ -456,8 +658,7 @@ void TestGradingEvidence::themes_told_apart()
         for (const QString& font : {QStringLiteral("Calibri"), QStringLiteral("Candara"), QStringLiteral("Corbel!")}) {
             const GradingResult result =
                 mark(package(para(QStringLiteral("Some text")), styles, theme(font, QStringLiteral("Major"))));
-            QCOMPARE(evidence_lines(QStringLiteral("Font Name"), result.evidence).value(1),
-                     QStringLiteral("1 run is in %1 through the theme.").arg(font));
+            QCOMPARE(evidence_lines(QStringLiteral("Font Name"), result.evidence).value(1), in_theme_font(font));
         }
     }
 
@@ -480,9 +681,9 @@ void TestGradingEvidence::themes_told_apart()
             forged.replace(in_forged - header + field, 4, first.mid(in_first - header + field, 4));
     }
     QCOMPARE(evidence_lines(QStringLiteral("Font Name"), mark(first).evidence).value(1),
-             QStringLiteral("1 run is in Georgia through the theme."));
+             in_theme_font(QStringLiteral("Georgia")));
     QCOMPARE(evidence_lines(QStringLiteral("Font Name"), mark(forged).evidence).value(1),
-             QStringLiteral("1 run is in Gabriola through the theme."));
+             in_theme_font(QStringLiteral("Gabriola")));
 }
 
 // Reading the styles for the evidence costs the marks' budget nothing: the same work, and a file
@@ -555,7 +756,8 @@ void TestGradingEvidence::strict_namespaces()
             .toUtf8();
     const GradingResult result = mark(DocxBuilder().set_document(document).set_styles(styles).bytes());
     QCOMPARE(evidence_lines(QStringLiteral("Font Name"), result.evidence).value(1),
-             QStringLiteral("1 run is in Garamond through the style 'Normal'."));
+             QStringLiteral("Your text is in Garamond from the style 'Normal'; the assignment asks for Times New Roman "
+                            "(1 of 1 paragraph)."));
 }
 
 void TestGradingEvidence::marks_without_evidence_data()
@@ -596,6 +798,88 @@ void TestGradingEvidence::marks_without_evidence()
     QCOMPARE(without.breakdown, with.breakdown);
     QCOMPARE(without.evidence.kind, Evidence::Kind::None);
     QVERIFY(with.evidence.kind != Evidence::Kind::None);
+}
+
+void TestGradingEvidence::evidence_adds_up_data()
+{
+    QTest::addColumn<QString>("path");
+    for (const QString& root : {QStringLiteral(BRINMOOR_FIXTURES_DIR "/docx"), QStringLiteral(BRINMOOR_EXAMPLES_DIR)}) {
+        QDirIterator files(root, {QStringLiteral("*.docx")}, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QTest::addRow("%s", qPrintable(QDir(root).relativeFilePath(path))) << path;
+        }
+    }
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        const EssayOptions options{int(150 * seed), seed, EssayTypeface(seed % 3)};
+        const QString name = QStringLiteral("adds-up-essay%1.docx").arg(seed);
+        QTest::addRow("%s", qPrintable(name)) << write(name, make_essay_docx(options));
+    }
+    int n = 0;
+    for (const Cause& cause : causes())
+        QTest::addRow("%s", cause.name) << write(QStringLiteral("A%1.docx").arg(++n), cause.docx);
+}
+
+// The evidence counts what the marks counted: its groups add up to the misses the marks found,
+// and what it says a document sets on its text, the text sets.
+void TestGradingEvidence::evidence_adds_up()
+{
+    QFETCH(QString, path);
+    const GradingResult result = AssignmentGrader(path, QStringLiteral("economy trade point")).analyze();
+    const Evidence& e = result.evidence;
+    if (!result.marked()) {
+        QCOMPARE(e.kind, Evidence::Kind::Failure);
+        QCOMPARE(student_feedback_sentences(result),
+                 QStringList{QStringLiteral("Your file could not be marked: ") + e.reason + QLatin1Char('.')});
+        return;
+    }
+    QCOMPARE(e.kind, Evidence::Kind::Docx);
+    const Recount r = recount(path);
+    QCOMPARE(e.paragraphs, r.paragraphs);
+    QCOMPARE(e.runs, r.runs);
+    QCOMPARE(e.words, count_words(r.text));
+    QCOMPARE(e.list_item_count, r.list_items);
+    QCOMPARE(qRound64(e.p_font * e.runs), r.runs_in_tnr);
+    QCOMPARE(qRound64(e.p_size * e.runs), r.runs_in_12);
+    QCOMPARE(qRound64(e.p_spacing * e.paragraphs), r.paragraphs_at_1_5);
+
+    const auto lost = [&](const char* category) {
+        return std::any_of(result.breakdown.cbegin(), result.breakdown.cend(), [&](const BreakdownEntry& x) {
+            return x.category == QLatin1String(category) && x.points_lost() > 0;
+        });
+    };
+    const bool capped = lost("Cap Rule");
+    QCOMPARE(!e.font_name_misses.isEmpty(), (capped || lost("Font Name")) && r.runs > r.runs_in_tnr);
+    QCOMPARE(!e.font_size_misses.isEmpty(), (capped || lost("Font Size")) && r.runs > r.runs_in_12);
+    QCOMPARE(!e.spacing_misses.isEmpty(), (capped || lost("Spacing")) && r.paragraphs > r.paragraphs_at_1_5);
+    QCOMPARE(!e.list_items.isEmpty(), lost("Format Penalty"));
+    if (!e.font_name_misses.isEmpty())
+        QCOMPARE(count_of(e.font_name_misses), r.runs - r.runs_in_tnr);
+    if (!e.font_size_misses.isEmpty())
+        QCOMPARE(count_of(e.font_size_misses), r.runs - r.runs_in_12);
+    if (!e.spacing_misses.isEmpty())
+        QCOMPARE(count_of(e.spacing_misses), r.paragraphs - r.paragraphs_at_1_5);
+    if (!e.list_items.isEmpty())
+        QCOMPARE(count_of(e.list_items), r.list_items);
+    QCOMPARE(check_groups(e.font_name_misses, e.paragraphs, &r.own_typefaces, TNR), QString());
+    QCOMPARE(check_groups(e.font_size_misses, e.paragraphs, &r.own_sizes, QStringLiteral("12 pt")), QString());
+    QCOMPARE(check_groups(e.spacing_misses, e.paragraphs, &r.own_spacings, QStringLiteral("1.5 lines")), QString());
+    QCOMPARE(check_groups(e.list_items, e.paragraphs), QString());
+
+    // The explanation says it in plain words, and the student is told one sentence for each entry
+    // that cost marks.
+    for (const QString& line : evidence_text(result).split(QLatin1Char('\n'))) {
+        for (const char* word : {" runs", " run ", "counted", "share"})
+            QVERIFY2(!line.contains(QLatin1String(word)), qPrintable(line));
+    }
+    const QStringList sentences = student_feedback_sentences(result);
+    const int losses = int(std::count_if(result.breakdown.cbegin(), result.breakdown.cend(),
+                                         [](const BreakdownEntry& x) { return x.points_lost() > 0; }));
+    QVERIFY2(sentences.size() == std::max(1, losses) || (r.runs == 0 && sentences.size() < losses),
+             qPrintable(sentences.join(QLatin1Char('\n'))));
+    for (const QString& sentence : sentences)
+        QVERIFY2(sentence.endsWith(QLatin1Char('.')) && !sentence.contains(QLatin1String("counted")),
+                 qPrintable(sentence));
 }
 
 QTEST_GUILESS_MAIN(TestGradingEvidence)

@@ -10,6 +10,8 @@
 
 using Source = DocxStyles::Source;
 
+Q_DECLARE_METATYPE(EvidenceGroup)
+
 namespace {
 
 const QString TNR = QStringLiteral("Times New Roman");
@@ -158,6 +160,8 @@ class TestClassAudit : public QObject
 private slots:
     void figures();
     void criteria_and_causes();
+    void formatting_causes_data();
+    void formatting_causes();
     void text();
     void no_file_marked();
     void results_without_evidence();
@@ -214,6 +218,47 @@ void TestClassAudit::criteria_and_causes()
     QCOMPARE(cap.lost, 2);
     QCOMPARE(cap.least_points, 1);
     QCOMPARE(cap.most_points, 5);
+}
+
+void TestClassAudit::formatting_causes_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<EvidenceGroup>("group");
+    QTest::addColumn<QString>("cause");
+    QTest::addRow("through a style") << "Font Name" << TNR_BY_STYLE
+                                     << "show Times New Roman through a style but set no typeface on the text";
+    QTest::addRow("on the text") << "Font Name" << CALIBRI_OWN << "use Calibri";
+    EvidenceGroup theme = group(TNR, Source::Theme, QString(), 3);
+    QTest::addRow("through the theme") << "Font Name" << theme
+                                       << "show Times New Roman through the theme but set no typeface on the text";
+    EvidenceGroup unnamed = group(QString(), Source::Theme, QString(), 3);
+    unnamed.theme = DocxStyles::Theme::Minor;
+    QTest::addRow("theme font unnamed") << "Font Name" << unnamed << "use a theme font the theme does not name";
+    EvidenceGroup east_asian = unnamed;
+    east_asian.theme = DocxStyles::Theme::MinorEastAsia;
+    QTest::addRow("theme's East Asian font") << "Font Name" << east_asian << "use the theme's East Asian font";
+    EvidenceGroup complex_script = unnamed;
+    complex_script.theme = DocxStyles::Theme::MajorComplexScript;
+    QTest::addRow("theme's complex-script font")
+        << "Font Name" << complex_script << "use the theme's complex-script font";
+    QTest::addRow("nothing anywhere") << "Font Size" << group(QString(), Source::None, QString(), 2)
+                                      << "set no size anywhere";
+    QTest::addRow("spacing on the paragraphs") << "Spacing" << EXACT_OWN << "use exact 18 pt spacing";
+}
+
+void TestClassAudit::formatting_causes()
+{
+    QFETCH(QString, category);
+    QFETCH(EvidenceGroup, group);
+    QFETCH(QString, cause);
+    GradingResult result = docx(&group, &group, &group);
+    const BreakdownEntry* lost = nullptr;
+    for (const BreakdownEntry& e : result.breakdown) {
+        if (e.category == category)
+            lost = &e;
+    }
+    QVERIFY(lost);
+    QCOMPARE(loss_causes(*lost, result.evidence), QStringList{cause});
 }
 
 void TestClassAudit::text()
