@@ -1,10 +1,15 @@
 #include "batch/intake.h"
 
+#include "batch/program_receipt.h"
 #include "lms/lms_error.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -37,6 +42,35 @@ void collect_documents(const QString& folder, QSet<QString>& walked, QStringList
         else if (is_document(entry) && !entry.fileName().startsWith(QLatin1String("~$")))
             found.append(entry.filePath());
     }
+}
+
+QString quoted(const QString& s)
+{
+    return QStringLiteral("\u201C") + s + QStringLiteral("\u201D");
+}
+
+QByteArray sha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
+// The receipts among `found` go to `notes`; the rest is returned.
+QVector<SubmissionInput> without_receipts(const QVector<SubmissionInput>& found, QStringList& notes)
+{
+    QVector<SubmissionInput> kept;
+    for (const SubmissionInput& input : found) {
+        if (input.file_type().compare(QLatin1String(".pdf"), Qt::CaseInsensitive) == 0 &&
+            is_program_receipt(input.path))
+            notes.append(input.file_name +
+                         QStringLiteral(" is a receipt this program wrote, not a submission: skipped"));
+        else
+            kept.append(input);
+    }
+    return kept;
 }
 
 SubmissionInput from_zip(const QString& zip, const Submission& submission)
@@ -96,48 +130,201 @@ int natural_compare(const QString& a, const QString& b)
     return QString::compare(a, b);  // equal but for case or zeros: still one order
 }
 
-IntakeResult SubmissionIntake::expand_inputs(const QString& path)
+SubmissionIntake::SubmissionIntake(const QString& extraction_root)
+    : root_(extraction_root.isEmpty() ? ::extraction_root() : extraction_root)
 {
-    IntakeResult result;
-    const QFileInfo info(path);
-    if (info.isDir()) {
-        QSet<QString> walked;
-        QStringList found;
-        collect_documents(path, walked, found);
-        for (const QString& file : found)
-            result.inputs.append(SubmissionInput::of_file(file));
-        if (found.isEmpty()) {
-            result.problem = IntakeResult::Problem::Empty;
-            result.error = path + QStringLiteral(" holds no DOCX or PDF file to mark");
-        }
-        return result;
-    }
-    if (!info.exists()) {
-        result.problem = IntakeResult::Problem::NotFound;
-        result.error = QStringLiteral("there is no file or folder ") + path;
-        return result;
-    }
-    if (!is_zip_path(path)) {
-        result.inputs.append(SubmissionInput::of_file(path));
-        return result;
-    }
+}
 
-    result.zip = true;
+SubmissionIntake::~SubmissionIntake() = default;
+
+QString SubmissionIntake::extraction_folder() const
+{
+    return run_ ? run_->path() : QString();
+}
+
+void SubmissionIntake::clear()
+{
+    zips_.clear();
+    run_.reset();
+    held_zips_.clear();
+    students_.clear();
+    refused_.clear();
+    given_.clear();
+}
+
+void SubmissionIntake::forget(const QString& input_path)
+{
+    for (int i = given_.size() - 1; i >= 0; --i) {
+        if (given_.at(i).path != input_path)
+            continue;
+        const auto student = students_.find(given_.at(i).student);
+        if (student != students_.end()) {
+            student->paths.removeAll(input_path);
+            if (student->paths.isEmpty())
+                students_.erase(student);
+        }
+        given_.removeAt(i);
+    }
+}
+
+std::optional<SubmissionIntake::HeldZip> SubmissionIntake::held_zip(const QString& path) const
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    HeldZip zip;
+    zip.path = QFileInfo(path).absoluteFilePath();
+    zip.device = quint64(st.st_dev);
+    zip.inode = quint64(st.st_ino);
+    zip.size = qint64(st.st_size);
+    zip.modified_ns = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return zip;
+}
+
+const SubmissionIntake::HeldZip* SubmissionIntake::find_held(HeldZip& candidate)
+{
+    const auto same_file = [](const HeldZip& a, const HeldZip& b) {
+        return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified_ns == b.modified_ns;
+    };
+    for (HeldZip& held : held_zips_) {
+        if (held.size != candidate.size)
+            continue;
+        if (same_file(held, candidate))
+            return &held;
+        if (held.digest.isEmpty()) {
+            // What counts is what the zip held when it was added: a file changed since says nothing.
+            const std::optional<HeldZip> now = held_zip(held.path);
+            if (!now || !same_file(*now, held))
+                continue;
+            held.digest = sha256(held.path);
+        }
+        if (candidate.digest.isEmpty())
+            candidate.digest = sha256(candidate.path);
+        if (!held.digest.isEmpty() && held.digest == candidate.digest)
+            return &held;
+    }
+    return nullptr;
+}
+
+void SubmissionIntake::admit(IntakeResult& result, const QVector<SubmissionInput>& candidates)
+{
+    const auto refuse = [&result](const QString& key, const QString& held, const QString& refused) {
+        result.conflicts.append({key, held, refused,
+                                 QStringLiteral("Refused ") + quoted(key) + QStringLiteral(": ") + quoted(held) +
+                                     QStringLiteral(" and ") + quoted(refused) +
+                                     QStringLiteral(" are two students' files under this one key; neither is marked "
+                                                    "until it is sorted out whose each one is")});
+    };
+    for (const SubmissionInput& input : candidates) {
+        const QString& key = input.student;
+        const auto refused = refused_.constFind(key);
+        if (refused != refused_.constEnd()) {
+            refuse(key, refused.value(), input.given);
+            continue;
+        }
+        const QString identity = student_identity(input.origin);
+        const auto student = students_.find(key);
+        if (student == students_.end()) {
+            students_.insert(key, {identity, input.given, {input.path}});
+            result.inputs.append(input);
+            continue;
+        }
+        if (student->identity == identity) {  // one student's several files
+            student->paths.append(input.path);
+            result.inputs.append(input);
+            continue;
+        }
+        refuse(key, student->first_given, input.given);
+        refused_.insert(key, student->first_given);
+        students_.erase(student);
+        const auto under_key = [&key](const SubmissionInput& i) { return i.student == key; };
+        result.inputs.erase(std::remove_if(result.inputs.begin(), result.inputs.end(), under_key), result.inputs.end());
+        for (const SubmissionInput& earlier : given_) {
+            if (under_key(earlier))
+                result.withdrawn.append(earlier);
+        }
+        given_.erase(std::remove_if(given_.begin(), given_.end(), under_key), given_.end());
+    }
+    given_ += result.inputs;
+}
+
+bool SubmissionIntake::open_zip(const QString& path, IntakeResult& result, QVector<SubmissionInput>& found,
+                                std::optional<SubmissionsZip>& opened, std::optional<HeldZip>& identity)
+{
+    identity = held_zip(path);
+    if (identity) {
+        if (const HeldZip* held = find_held(*identity)) {
+            result.problem = IntakeResult::Problem::AlreadyAdded;
+            result.error = held->path == identity->path
+                               ? quoted(path) + QStringLiteral(" is already added: its files are not added again")
+                               : quoted(path) + QStringLiteral(" is the same download as ") + quoted(held->path) +
+                                     QStringLiteral(", already added: its files are not added again");
+            return false;
+        }
+    }
+    if (!run_) {
+        QString error;
+        run_ = ExtractionRun::create(root_, error);
+        if (!run_) {
+            result.problem = IntakeResult::Problem::Unreadable;
+            result.error = error;
+            return false;
+        }
+    }
     try {
-        zips_.push_back(SubmissionsZip::open(path));
+        opened.emplace(SubmissionsZip::open(path, SubmissionsZip::Limits(), run_->path()));
     } catch (const LmsError& error) {
         result.problem = IntakeResult::Problem::Unreadable;
         result.error = error.text;
-        return result;
+        return false;
     }
-    const SubmissionsZip& zip = zips_.back();
-    result.zip_description = zip.kind_description();
-    result.skipped = zip.skipped();
-    for (const Submission& submission : zip.submissions())
-        result.inputs.append(from_zip(path, submission));
-    if (result.inputs.isEmpty()) {
+    result.zip_kind = opened->kind();
+    result.zip_description = opened->kind_description();
+    result.skipped = opened->skipped();
+    for (const Submission& submission : opened->submissions())
+        found.append(from_zip(path, submission));
+    return true;
+}
+
+IntakeResult SubmissionIntake::expand_inputs(const QString& path)
+{
+    IntakeResult result;
+    QVector<SubmissionInput> found;
+    std::optional<SubmissionsZip> zip;
+    std::optional<HeldZip> zip_identity;
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        QSet<QString> walked;
+        QStringList files;
+        collect_documents(path, walked, files);
+        for (const QString& file : files)
+            found.append(SubmissionInput::of_file(file));
+    } else if (!info.exists()) {
+        result.problem = IntakeResult::Problem::NotFound;
+        result.error = QStringLiteral("there is no file or folder ") + path;
+        return result;
+    } else if (!is_zip_path(path)) {
+        found.append(SubmissionInput::of_file(path));
+    } else {
+        result.zip = true;
+        if (!open_zip(path, result, found, zip, zip_identity))
+            return result;
+    }
+
+    const QVector<SubmissionInput> kept = without_receipts(found, result.notes);
+    if (kept.isEmpty() && (info.isDir() || zip)) {
+        // Nothing to keep of a zip: its folder goes with it.
         result.problem = IntakeResult::Problem::Empty;
         result.error = path + QStringLiteral(" holds no DOCX or PDF file to mark");
+        if (!result.notes.isEmpty())
+            result.error += QStringLiteral(", only receipts this program wrote");
+        return result;
     }
+    if (zip) {
+        zips_.push_back(std::move(*zip));
+        if (zip_identity)
+            held_zips_.push_back(std::move(*zip_identity));
+    }
+    admit(result, kept);
     return result;
 }
