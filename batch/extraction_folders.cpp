@@ -53,6 +53,10 @@ bool ensure_root(const QByteArray& root, QString& error)
         error = reason(errno);
         return false;
     }
+    if (S_ISLNK(st.st_mode)) {
+        error = QStringLiteral("it is a link, not a folder");
+        return false;
+    }
     if (!S_ISDIR(st.st_mode)) {
         error = QStringLiteral("it is not a folder");
         return false;
