@@ -133,7 +133,7 @@ void TestExtractionFolders::run_folder_is_private_and_goes_with_the_intake()
     QCOMPARE(entries(root_), QStringList());
 }
 
-// The brief's case: a process killed after extracting leaves its folder; the next start removes
+// A process killed after extracting leaves its folder; the next start removes
 // it, and leaves those of processes still running, this one's included.
 void TestExtractionFolders::killed_process_folder_removed_at_next_start()
 {
