@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "batch/extraction_folders.h"
 #include "io/file_name_codec.h"
 #include "startup/self_check.h"
 #include "storage/database_manager.h"
@@ -14,6 +15,10 @@
 int main(int argc, char* argv[])
 {
     use_lossless_file_names();  // before any file name is decoded
+    // What a session that was killed left of its zips' files; then this session's go with it, even
+    // when it is ended by a signal.
+    remove_abandoned_extractions();
+    const RemoveExtractionsOnSignal remove_on_signal;
     // Before the application object exists, the data location has no executable name appended.
     DatabaseManager::resolve_db_path();
 

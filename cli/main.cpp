@@ -1,5 +1,6 @@
 // brinmoor-grade: marks submission files from the command line with the same engine as the window.
 #include "batch/batch_marker.h"
+#include "batch/extraction_folders.h"
 #include "batch/intake.h"
 #include "batch/result_store.h"
 #include "batch/return_pack.h"
@@ -111,12 +112,13 @@ QString one_line(const QString& name)
     return out;
 }
 
-// The files to mark, from files, folders and submissions zips; what a zip's expansion says goes to
+// The files to mark, from files, folders and submissions zips; what their expansion says goes to
 // standard error. Returns an exit status when nothing may be marked: 2 for a path that is nothing
 // to mark (a usage error), 1 for a zip that cannot be read or a folder or zip without a document
-// (the input failed, not the command line).
+// (the input failed, not the command line). Students refused because two students' files come
+// under one key set `refused`: the rest is marked, and the run then fails.
 int prepare_inputs(const CliOptions& options, SubmissionIntake& intake, QVector<SubmissionInput>& inputs,
-                   QVector<ZipKind>& zip_kinds)
+                   QVector<ZipKind>& zip_kinds, bool& refused)
 {
     for (const QString& argument : options.files) {
         const IntakeResult taken = intake.expand_inputs(argument);
@@ -128,12 +130,26 @@ int prepare_inputs(const CliOptions& options, SubmissionIntake& intake, QVector<
                 report(QStringLiteral("skipped ") + one_line(skipped.entry_name) + QStringLiteral(": ") +
                        skipped.reason);
         }
+        for (const QString& note : taken.notes)
+            report(one_line(note));
+        if (taken.problem == IntakeResult::Problem::AlreadyAdded) {
+            report(taken.error);  // its files are among the inputs once
+            continue;
+        }
         if (taken.problem != IntakeResult::Problem::None) {
             report(taken.error);
             return EXIT_FAILED;
         }
+        for (const SubmissionInput& withdrawn : taken.withdrawn) {
+            inputs.erase(std::remove_if(inputs.begin(), inputs.end(),
+                                        [&](const SubmissionInput& input) { return input.path == withdrawn.path; }),
+                         inputs.end());
+        }
+        for (const KeyConflict& conflict : taken.conflicts)
+            report(one_line(conflict.message));
+        refused = refused || !taken.conflicts.isEmpty();
         if (taken.zip) {
-            zip_kinds.append({taken.inputs.first().origin.kind, taken.zip_description});
+            zip_kinds.append({taken.zip_kind, taken.zip_description});
             for (const SeveralFiles& several : students_with_several_files(taken.inputs))
                 report(taken.inputs.at(several.files.first()).display + QStringLiteral(" has more than one file in ") +
                        argument + QStringLiteral("; each is marked, and the last one's result is the one kept"));
@@ -166,6 +182,9 @@ int main(int argc, char** argv)
     // writes then fail with EPIPE, which Output reports at the end.
     std::signal(SIGPIPE, SIG_IGN);
     use_lossless_file_names();
+    // What a run that was killed left of its zips' files; then this run's go with it, even on Ctrl-C.
+    remove_abandoned_extractions();
+    const RemoveExtractionsOnSignal remove_on_signal;
     const CliParse parse = parse_options(decoded_arguments(argc, argv), usable_cpu_count());
     if (!parse.ok())
         return fail_usage(parse.error);
@@ -205,8 +224,10 @@ int main(int argc, char** argv)
         SubmissionIntake intake;  // the zips' extracted files live as long as the run
         QVector<SubmissionInput> inputs;
         QVector<ZipKind> zip_kinds;
-        if (const int status = prepare_inputs(options, intake, inputs, zip_kinds))
+        bool refused = false;
+        if (const int status = prepare_inputs(options, intake, inputs, zip_kinds, refused))
             return status;
+        failed = refused;
         LmsKind pack_kind = LmsKind::None;
         if (!options.lms_out.isEmpty()) {
             QString error;

@@ -37,6 +37,27 @@ int sequence_length(const uchar* s, int n)
     return length;
 }
 
+QString decode(const char* in, int length)
+{
+    const auto* s = reinterpret_cast<const uchar*>(in);
+    QString out;
+    out.reserve(length);
+    for (int i = 0; i < length;) {
+        if (s[i] < 0x80) {
+            out.append(QLatin1Char(char(s[i++])));
+            continue;
+        }
+        const int n = sequence_length(s + i, length - i);
+        if (n == 0) {
+            out.append(QChar(ushort(ESCAPE_BASE + s[i++])));
+            continue;
+        }
+        out.append(QString::fromUtf8(in + i, n));
+        i += n;
+    }
+    return out;
+}
+
 class LosslessUtf8Codec : public QTextCodec
 {
 public:
@@ -44,26 +65,7 @@ public:
     int mibEnum() const override { return -106; }
 
 protected:
-    QString convertToUnicode(const char* in, int length, ConverterState*) const override
-    {
-        const auto* s = reinterpret_cast<const uchar*>(in);
-        QString out;
-        out.reserve(length);
-        for (int i = 0; i < length;) {
-            if (s[i] < 0x80) {
-                out.append(QLatin1Char(char(s[i++])));
-                continue;
-            }
-            const int n = sequence_length(s + i, length - i);
-            if (n == 0) {
-                out.append(QChar(ushort(ESCAPE_BASE + s[i++])));
-                continue;
-            }
-            out.append(QString::fromUtf8(in + i, n));
-            i += n;
-        }
-        return out;
-    }
+    QString convertToUnicode(const char* in, int length, ConverterState*) const override { return decode(in, length); }
 
     QByteArray convertFromUnicode(const QChar* in, int length, ConverterState*) const override
     {
@@ -87,6 +89,11 @@ protected:
 };
 
 }  // namespace
+
+QString decode_lossless_utf8(const QByteArray& bytes)
+{
+    return decode(bytes.constData(), bytes.size());
+}
 
 void use_lossless_file_names()
 {

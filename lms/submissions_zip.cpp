@@ -1,6 +1,8 @@
 #include "lms/submissions_zip.h"
 
 #include "grading/file_naming.h"
+#include "io/file_descriptor.h"
+#include "io/file_name_codec.h"
 #include "io/zip_handles.h"
 #include "lms/lms_error.h"
 #include "reports/file_output.h"
@@ -13,9 +15,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -97,8 +101,9 @@ Scan scan_entries(zip_t* zip, const QString& shown, const SubmissionsZip::Limits
 {
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     if (count > limits.max_entries)
-        throw LmsError(QStringLiteral("Refused zip file %1: it holds %2 entries, more than %3")
-                           .arg(quoted(shown), QString::number(count), QString::number(limits.max_entries)));
+        throw LmsError(QStringLiteral("Refused zip file ") + quoted(shown) + QStringLiteral(": it holds ") +
+                       QString::number(count) + QStringLiteral(" entries, more than ") +
+                       QString::number(limits.max_entries));
 
     Scan scan;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -107,7 +112,9 @@ Scan scan_entries(zip_t* zip, const QString& shown, const SubmissionsZip::Limits
         if (!raw)
             throw LmsError(QStringLiteral("Damaged zip file %1: entry %2 has no readable name")
                                .arg(quoted(shown), QString::number(i)));
-        const QString name = QString::fromUtf8(raw);
+        // libzip gives UTF-8 (it converts names of the old DOS code page); bytes that are not UTF-8
+        // even so are kept, so two names that differ only in them stay two students.
+        const QString name = decode_lossless_utf8(QByteArray(raw));
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(zip, index, 0, &st) != 0)
@@ -152,11 +159,13 @@ LmsKind detect_naming(const std::vector<Candidate>& candidates, const QString& s
             if (!fits && misfits.size() < 3)
                 misfits.append(quoted(c.name));
         }
-        throw LmsError(QStringLiteral("%1 looks like a %2 submissions download (%3 of %4 files are named the %2 way), "
-                                      "but these are not: %5. Use the zip exactly as %2 gave it.")
-                           .arg(quoted(shown), kind_name(likely),
-                                QString::number(likely == LmsKind::Moodle ? moodle : canvas), QString::number(total),
-                                misfits.join(QStringLiteral(", "))));
+        const QString lms = kind_name(likely);
+        throw LmsError(quoted(shown) + QStringLiteral(" looks like a ") + lms +
+                       QStringLiteral(" submissions download (") +
+                       QString::number(likely == LmsKind::Moodle ? moodle : canvas) + QStringLiteral(" of ") +
+                       QString::number(total) + QStringLiteral(" files are named the ") + lms +
+                       QStringLiteral(" way), but these are not: ") + misfits.join(QStringLiteral(", ")) +
+                       QStringLiteral(". Use the zip exactly as ") + lms + QStringLiteral(" gave it."));
     }
     return LmsKind::None;
 }
@@ -207,9 +216,17 @@ Extracted extract(zip_t* zip, const QString& shown, const std::vector<Candidate>
                                .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_strerror(zip))));
         // A generated name: the entry's own name never becomes a path.
         const QString path = out.dir->filePath(QString::number(out.submissions.size() + 1) + extension);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, file.errorString()));
+        // Every write and the close are checked: a copy cut short by a full disk would be marked as
+        // the student's work.
+        const auto cannot_write = [&](const QString& reason) {
+            return LmsError(QStringLiteral("Cannot extract ") + quoted(c.name) + QStringLiteral(" from ") +
+                            quoted(shown) + QStringLiteral(" into ") + out.dir->path() + QStringLiteral(" (") + reason +
+                            QLatin1Char(')'));
+        };
+        FileDescriptor file(
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!file)
+            throw cannot_write(qt_error_string(errno));
         qint64 size = 0;
         bool too_big = false;
         for (;;) {
@@ -228,15 +245,15 @@ Extracted extract(zip_t* zip, const QString& shown, const std::vector<Candidate>
                 too_big = true;
                 break;
             }
-            // Through the descriptor: a buffered write cut short by a full disk can pass unnoticed,
-            // and the copy cut short would be marked.
-            const QString reason = write_all(file.handle(), QByteArray::fromRawData(buffer.constData(), int(n)));
+            const QString reason = write_all(file.get(), QByteArray::fromRawData(buffer.constData(), int(n)));
             if (!reason.isEmpty())
-                throw LmsError(QStringLiteral("Cannot write %1 (%2)").arg(path, reason));
+                throw cannot_write(reason);
         }
-        file.close();
+        // The last word on a write that did not reach the disk can come from close().
+        if (!file.close())
+            throw cannot_write(qt_error_string(errno));
         if (too_big) {
-            file.remove();
+            QFile::remove(path);
             out.skipped.push_back(
                 {c.name, QStringLiteral("Refused: inflates to more than %1").arg(mebibytes(limits.entry_cap))});
             continue;

@@ -319,8 +319,18 @@ void DashboardPage::add_paths(const QStringList& paths)
             take(path, open_input(path));
             continue;
         }
+        // A zip is taken out into the intake's folder, made here: the intake is the GUI thread's.
+        QString folder;
+        if (is_zip_path(path) && info.isFile()) {
+            QString error;
+            folder = intake_.prepare_extraction(error);
+            if (folder.isEmpty()) {
+                show_message(this, QStringLiteral("Error"), error, QStringLiteral("error"));
+                continue;
+            }
+        }
         opening_.append(path);
-        opener_->post([path] { return open_input(path); },
+        opener_->post([path, folder] { return open_input(path, folder); },
                       [this, path, clears = clears_](OpenedInput&& opened) {
                           if (clears != clears_)
                               return;
@@ -352,6 +362,7 @@ void DashboardPage::take_arrived(const QString& path, OpenedInput&& opened)
 void DashboardPage::take(const QString& path, OpenedInput&& opened)
 {
     const IntakeResult taken = intake_.adopt(std::move(opened));
+    report_refusals(taken);
     if (taken.zip) {
         report_zip(path, taken);
         for (const SubmissionInput& input : taken.inputs)
@@ -397,10 +408,35 @@ bool DashboardPage::queue_file(const SubmissionInput& input)
     return true;
 }
 
+void DashboardPage::report_refusals(const IntakeResult& taken)
+{
+    // Inputs queued before that now meet another student's file under their key leave the queue.
+    for (const SubmissionInput& withdrawn : taken.withdrawn) {
+        for (int row = files_to_process.size() - 1; row >= 0; --row) {
+            if (files_to_process.at(row).path == withdrawn.path) {
+                files_to_process.removeAt(row);
+                file_table->removeRow(row);
+            }
+        }
+    }
+    QStringList warnings;
+    for (const KeyConflict& conflict : taken.conflicts)
+        warnings.append(conflict.message);
+    if (!warnings.isEmpty())
+        show_message(this, QStringLiteral("Two Students, One Key"), warnings.join(QStringLiteral("\n\n")),
+                     QStringLiteral("warning"));
+    if (!taken.notes.isEmpty())
+        show_message(this, QStringLiteral("Skipped"), taken.notes.join(QLatin1Char('\n')));
+}
+
 void DashboardPage::report_zip(const QString& path, const IntakeResult& taken)
 {
     if (taken.problem == IntakeResult::Problem::Unreadable) {
         show_message(this, QStringLiteral("Error"), taken.error, QStringLiteral("error"));
+        return;
+    }
+    if (taken.problem == IntakeResult::Problem::AlreadyAdded) {
+        show_message(this, QStringLiteral("Submissions"), taken.error);
         return;
     }
     QStringList lines{QFileInfo(path).fileName() + QStringLiteral(", ") + taken.zip_description + QStringLiteral(": ") +
@@ -449,6 +485,7 @@ void DashboardPage::remove_selected_files()
     // From the bottom up, so the rows still to go keep their numbers.
     std::sort(rows.begin(), rows.end(), std::greater<int>());
     for (const int row : rows) {
+        intake_.forget(files_to_process.at(row).path);
         files_to_process.removeAt(row);
         file_table->removeRow(row);
     }
@@ -463,6 +500,11 @@ void DashboardPage::clear_files()
     ++clears_;
     files_to_process.clear();
     file_table->setRowCount(0);
+    // The zips' extracted files go with the list, once no run is marking them.
+    if (running_)
+        clear_intake_after_run_ = true;
+    else
+        intake_.clear();
     update_queue_count();
     update_start();
 }
@@ -495,6 +537,10 @@ QString DashboardPage::lecturer() const
 void DashboardPage::set_running(bool running, int total)
 {
     running_ = running;
+    if (!running && clear_intake_after_run_ && files_to_process.isEmpty() && !adding()) {
+        clear_intake_after_run_ = false;
+        intake_.clear();
+    }
     update_start();
     if (running) {
         progress_bar->setFormat(QStringLiteral("0 of %1").arg(total));

@@ -72,6 +72,8 @@ private:
     void update_start();
     // Says what a zip was recognised as, what of it is not marked and who handed in several files.
     void report_zip(const QString& path, const struct IntakeResult& taken);
+    // Says which files two students' keys kept out, and which receipts were skipped.
+    void report_refusals(const struct IntakeResult& taken);
     void drop_paths(const QMimeData& data);
     void show_queue_menu(const QPoint& pos);
     void update_queue_count();
@@ -84,6 +86,7 @@ private:
     bool taking_ = false;
     int clears_ = 0;  // a path given before the latest "Clear List" is not queued
     bool running_ = false;
+    bool clear_intake_after_run_ = false;  // "Clear List" during a run: the intake is cleared at its end
 
     QLineEdit* txt_course_code = nullptr;
     QLineEdit* txt_lecturer = nullptr;

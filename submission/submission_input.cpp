@@ -15,9 +15,9 @@ SubmissionInput SubmissionInput::of_file(const QString& path)
     input.path = path;
     input.given = path;
     input.student = student_identifier(path);
-    input.display = input.student;
     input.file_name = QFileInfo(path).fileName();
     input.origin.entry_name = input.file_name;
     input.origin.original_name = input.file_name;
+    input.display = display_text(input.origin);
     return input;
 }

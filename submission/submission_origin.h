@@ -25,11 +25,19 @@ struct SubmissionOrigin {
 };
 
 // The key a student is stored under: the LMS's own id, or the file's base name without its
-// extension for files from anywhere else (the rule of grading/file_naming.h).
+// extension for files from anywhere else (the rule of grading/file_naming.h). Names are keyed in
+// Unicode's composed form (NFC).
 QString student_key(const SubmissionOrigin& origin);
 
+// Who the LMS or the file's name says the student is, for telling two students apart who come
+// under one key: for Moodle and Canvas the id with the name the LMS wrote beside it, for any other
+// file its base name with every byte it has. Names compared in NFC. Two inputs of one key and one
+// identity are one student's files; of one key and two identities, two students the key cannot
+// tell apart.
+QString student_identity(const SubmissionOrigin& origin);
+
 // "1234567 · Anna Müller"; just the key when the LMS gives no name (blind marking, anonymous
-// grading, files from anywhere else).
+// grading), and for files from anywhere else the name as written (grading/file_naming.h).
 QString display_text(const SubmissionOrigin& origin);
 
 // "Moodle", "Canvas"; empty for LmsKind::None.

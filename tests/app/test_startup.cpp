@@ -1,3 +1,4 @@
+#include "batch/extraction_folders.h"
 #include "paths/path_manager.h"
 #include "storage/database_manager.h"
 #include "support/stdout_capture.h"
@@ -22,6 +23,7 @@ private slots:
     void init_db_logs_and_creates_table();
     void program_starts_with_fusion_and_its_data_folder();
     void program_exits_when_the_self_check_fails();
+    void program_removes_what_a_killed_session_left();
     void program_refuses_a_broken_pdf_reader_data();
     void program_refuses_a_broken_pdf_reader();
 
@@ -118,6 +120,30 @@ void TestStartup::program_starts_with_fusion_and_its_data_folder()
     QCOMPARE(started.out, QStringLiteral("style: fusion\ndatabase: ") + base +
                               QStringLiteral("/BrinmoorUniversity/brinmoor_grading.db\n"));
     QVERIFY(QFileInfo(base + QStringLiteral("/BrinmoorUniversity")).isDir());
+}
+
+// The zips' files of a session that was killed go at the next start; those of a running one stay.
+void TestStartup::program_removes_what_a_killed_session_left()
+{
+    const QTemporaryDir temp;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString root = extraction_root();
+    qunsetenv("TMPDIR");
+    QString error;
+    const std::optional<ExtractionRun> running = ExtractionRun::create(root, error);
+    QVERIFY2(running, qPrintable(error));
+    const QString left = root + QStringLiteral("/run-999999999-x");  // no process has that pid
+    QVERIFY(QDir().mkpath(left + QStringLiteral("/brinmoor-submissions-1")));
+    QFile file(left + QStringLiteral("/brinmoor-submissions-1/1.docx"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    const Started started =
+        start_program(home_.filePath(QStringLiteral("cleaning")),
+                      {QStringLiteral("BRINMOOR_STARTUP_REPORT=1"), QStringLiteral("TMPDIR=") + temp.path()});
+    QCOMPARE(started.exit_code, 0);
+    QVERIFY(!QFileInfo::exists(left));
+    QVERIFY(QFileInfo(running->path()).isDir());
 }
 
 void TestStartup::program_exits_when_the_self_check_fails()

@@ -1,4 +1,7 @@
 #include "docx_builder.h"
+#include "io/file_descriptor.h"
+#include "io/file_name_codec.h"
+#include "pdf_builder.h"
 #include "storage/database_manager.h"
 #include "support/raw_database.h"
 
@@ -11,6 +14,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using B = DocxBuilder;
 
@@ -75,6 +81,7 @@ private slots:
     void jobs_do_not_change_output();
     void table();
     void folder_is_expanded();
+    void students_kept_apart();
     void incomplete_installation_has_its_own_status();
     void pdfs_on_many_threads();
     void write_failure();
@@ -95,6 +102,7 @@ private:
 
 void TestBrinmoorGrade::initTestCase()
 {
+    use_lossless_file_names();  // the tests' own folders hold names that are not UTF-8
     good_ = dir_.filePath(QStringLiteral("S100.docx"));
     short_ = dir_.filePath(QStringLiteral("S200.final.docx"));
     broken_ = dir_.filePath(QStringLiteral("S300.docx"));
@@ -245,6 +253,55 @@ void TestBrinmoorGrade::folder_is_expanded()
     QCOMPARE(none.err, QStringLiteral("brinmoor-grade: ") + empty.path() +
                            QStringLiteral(" holds no DOCX or PDF file to mark\n"));
     QCOMPARE(none.out, QString());
+}
+
+// Every student under a key of their own: bytes of a name that are not UTF-8 kept, one name in its
+// two Unicode forms one student, and two students one key cannot tell apart refused, the rest
+// marked and stored; a receipt among the files is skipped.
+void TestBrinmoorGrade::students_kept_apart()
+{
+    const QTemporaryDir home;
+    const QTemporaryDir folder;
+    const QByteArray base = QFile::encodeName(folder.path());
+    QByteArray essay;
+    {
+        QFile good(good_);
+        QVERIFY(good.open(QIODevice::ReadOnly));
+        essay = good.readAll();
+    }
+    const QVector<QPair<QByteArray, QByteArray>> files{
+        {"M\x81ller.docx", essay},      {"M\x94ller.docx", essay},          {"M%81ller.docx", essay},
+        {"Mu\xCC\x88ller.docx", essay}, {"M\xC3\xBCller.pdf", "not a PDF"}, {"S1.docx", essay},
+        {"S1001.pdf", receipt_pdf()}};
+    for (const auto& file : files) {
+        const FileDescriptor fd(::open((base + '/' + file.first).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+        QVERIFY(fd);
+        QCOMPARE(::write(fd.get(), file.second.constData(), size_t(file.second.size())), ssize_t(file.second.size()));
+    }
+    const Run run =
+        run_tool({QStringLiteral("--save"), QStringLiteral("--course=CS101"), folder.path()}, QString(), home.path());
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(run.out.count(QLatin1Char('\n')), 5);  // the header, M%94ller, Müller twice, S1
+    const QStringList errors = run.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.at(0),
+             QStringLiteral("brinmoor-grade: S1001.pdf is a receipt this program wrote, not a submission: skipped"));
+    QCOMPARE(errors.at(1), QStringLiteral("brinmoor-grade: Refused \u201CM%81ller\u201D: \u201C") + folder.path() +
+                               QStringLiteral("/M%81ller.docx\u201D and \u201C") + folder.path() +
+                               QStringLiteral("/M\uFFFDller.docx\u201D are two students' files under this one key; "
+                                              "neither is marked until it is sorted out whose each one is"));
+
+    const QString previous = DatabaseManager::DB_PATH;
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS101"));
+    DatabaseManager::DB_PATH = previous;
+    QStringList stored;
+    for (const StudentRecord& record : records)
+        stored.append(record.student_identifier + QLatin1Char('=') + QString::number(record.grade));
+    stored.sort();
+    // Müller's later file, the damaged PDF, is the one kept.
+    QCOMPARE(stored,
+             (QStringList{QStringLiteral("M%94ller=92"), QStringLiteral("M\u00fcller=0"), QStringLiteral("S1=92")}));
 }
 
 // Without a working PDF reader beside it, the tool still marks the DOCX files, stores nothing for

@@ -1,3 +1,4 @@
+#include "batch/extraction_folders.h"
 #include "docx_builder.h"
 #include "lms/importer_checker.h"
 #include "lms/zip_fixture.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using B = DocxBuilder;
 
 namespace {
@@ -20,14 +23,16 @@ struct Run {
     QString err;
 };
 
-Run run_tool(const QStringList& arguments, const QString& data_home = QString())
+// `temp`: the temporary folder the tool is given ($TMPDIR), where it extracts the zips.
+Run run_tool(const QStringList& arguments, const QString& data_home = QString(), const QString& temp = QString())
 {
     QProcess process;
-    if (!data_home.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!data_home.isEmpty())
         environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
-        process.setProcessEnvironment(environment);
-    }
+    if (!temp.isEmpty())
+        environment.insert(QStringLiteral("TMPDIR"), temp);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(BRINMOOR_GRADE_EXE), arguments);
     Run run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
@@ -119,6 +124,11 @@ private slots:
     void unreadable_zips();
     void inputs_that_do_not_fit_data();
     void inputs_that_do_not_fit();
+    void students_one_key_cannot_tell_apart_data();
+    void students_one_key_cannot_tell_apart();
+    void same_download_twice_data();
+    void same_download_twice();
+    void extracted_files_do_not_outlive_the_run();
 
 private:
     QStringList pack_options(const QString& out) const;
@@ -479,6 +489,126 @@ void TestBrinmoorGradeLms::inputs_that_do_not_fit()
     QVERIFY2(run.err.endsWith(QStringLiteral("brinmoor-grade: ") + message + QStringLiteral(" (see --help)\n")),
              qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+void TestBrinmoorGradeLms::students_one_key_cannot_tell_apart_data()
+{
+    QTest::addColumn<QStringList>("entries");  // of the zip; "+FILE" is a loose file given after it
+    QTest::addColumn<QStringList>("marked");   // the students left, as the table shows them
+    QTest::addColumn<QString>("refused");      // the key
+    QTest::addColumn<QStringList>("files");    // named in the message
+    const QString ben = QStringLiteral("Ben Okafor_1234567_assignsubmission_file/b.docx");
+    QTest::addRow("two Moodle names under one participant id")
+        << QStringList{ANNA + QStringLiteral("a.docx"), ben, JEAN + QStringLiteral("report.docx")}
+        << QStringList{QStringLiteral("1234568 \u00B7 Jean Luc ONeil")} << QStringLiteral("1234567")
+        << QStringList{ANNA + QStringLiteral("a.docx"), ben};
+    QTest::addRow("two Canvas names under one user id")
+        << QStringList{SMITH + QStringLiteral("a.docx"), QStringLiteral("smythjane_4321_98767_b.docx"),
+                       LATE + QStringLiteral("c.docx")}
+        << QStringList{QStringLiteral("4322 \u00B7 m\u00fcllerl\u00fcdenscheidtanna")} << QStringLiteral("4321")
+        << QStringList{SMITH + QStringLiteral("a.docx"), QStringLiteral("smythjane_4321_98767_b.docx")};
+    QTest::addRow("a participant id and a file of that name")
+        << QStringList{ANNA + QStringLiteral("a.docx"), JEAN + QStringLiteral("report.docx"),
+                       QStringLiteral("+1234567.docx")}
+        << QStringList{QStringLiteral("1234568 \u00B7 Jean Luc ONeil")} << QStringLiteral("1234567")
+        << QStringList{ANNA + QStringLiteral("a.docx"), QStringLiteral("1234567.docx")};
+}
+
+// Neither student is marked, the others are, and the run fails: a lecturer must sort it out.
+void TestBrinmoorGradeLms::students_one_key_cannot_tell_apart()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, marked);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, files);
+    const QTemporaryDir out;
+    const QByteArray essay =
+        DocxBuilder().set_document(B::document(B::paragraph(B::run(QStringLiteral("Too short."))))).bytes();
+    ZipFixture zip;
+    QStringList arguments{out.filePath(QStringLiteral("class.zip"))};
+    for (const QString& entry : entries) {
+        if (entry.startsWith(QLatin1Char('+'))) {
+            arguments.append(out.filePath(entry.mid(1)));
+            QVERIFY(write(arguments.last(), essay));
+        } else {
+            zip.add(entry, essay);
+        }
+    }
+    QVERIFY(zip.write(arguments.first()));
+    const QTemporaryDir home;
+    const Run run =
+        run_tool(QStringList{QStringLiteral("--save"), QStringLiteral("--course=CS1")} + arguments, home.path());
+    QCOMPARE(run.exit_code, 1);
+    QStringList students;
+    for (const QString& row : lines(run.out).mid(1))
+        students.append(row.section(QStringLiteral("  "), 0, 0).trimmed());
+    QCOMPARE(students, marked);
+    const QStringList errors = lines(run.err);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QStringLiteral("brinmoor-grade: Refused \u201C") + refused +
+                                       QStringLiteral("\u201D: ")),
+             qPrintable(run.err));
+    for (const QString& file : files)
+        QVERIFY2(errors.first().contains(file + QStringLiteral("\u201D")), qPrintable(run.err));
+
+    const QString previous = DatabaseManager::DB_PATH;
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS1"));
+    DatabaseManager::DB_PATH = previous;
+    QCOMPARE(records.size(), marked.size());
+    for (const StudentRecord& record : records)
+        QVERIFY(record.student_identifier != refused);
+}
+
+void TestBrinmoorGradeLms::same_download_twice_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addRow("the same path") << false;
+    QTest::addRow("a copy of it") << true;
+}
+
+// Marked once, with a note; nothing failed.
+void TestBrinmoorGradeLms::same_download_twice()
+{
+    QFETCH(bool, copy);
+    const QTemporaryDir out;
+    QString second = moodle_;
+    if (copy) {
+        second = out.filePath(QStringLiteral("CS1-Essay-42 (1).zip"));
+        QVERIFY(QFile::copy(moodle_, second));
+    }
+    const Run run = run_tool({moodle_, second});
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(lines(run.out).size(), 3);
+    QVERIFY2(run.err.endsWith(QStringLiteral("brinmoor-grade: \u201C") + second +
+                              (copy ? QStringLiteral("\u201D is the same download as \u201C") + moodle_ +
+                                          QStringLiteral("\u201D, already added")
+                                    : QStringLiteral("\u201D is already added")) +
+                              QStringLiteral(": its files are not added again\n")),
+             qPrintable(run.err));
+}
+
+// The zips' files go when the run ends, and what a killed run left goes when the next one starts.
+void TestBrinmoorGradeLms::extracted_files_do_not_outlive_the_run()
+{
+    const QTemporaryDir temp;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString root = extraction_root();
+    qunsetenv("TMPDIR");
+    QCOMPARE(root, temp.path() + QStringLiteral("/brinmoor-grading-") + QString::number(::geteuid()));
+    // As a killed run leaves it: a run folder of a process that is gone, its lock free.
+    const QString left = root + QStringLiteral("/run-999999999-x");
+    QVERIFY(QDir().mkpath(left));
+    QVERIFY(QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    for (const QString& name : {QStringLiteral("lock"), QStringLiteral("brinmoor-submissions-1/1.docx")}) {
+        QVERIFY(QDir().mkpath(QFileInfo(left + QLatin1Char('/') + name).path()));
+        QFile file(left + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const Run run = run_tool({moodle_, canvas_}, QString(), temp.path());
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(lines(run.out).size(), 5);
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestBrinmoorGradeLms)

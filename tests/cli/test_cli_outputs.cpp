@@ -113,7 +113,8 @@ void TestCliOutputs::name_that_is_not_utf8()
     QVERIFY(tool.waitForFinished(60000));
     QCOMPARE(tool.exitCode(), 0);
     const QByteArray line = tool.readAllStandardOutput();
-    QVERIFY2(line.contains("\"student\": \"S\\ufffd1\""), line.constData());
+    // The byte that is not UTF-8 stays in the key, written out.
+    QVERIFY2(line.contains("\"student\": \"S%811\""), line.constData());
     QVERIFY2(!line.contains("\"grade\": 0,"), line.constData());  // marked, not missing
 }
 

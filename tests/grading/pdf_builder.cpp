@@ -1,6 +1,6 @@
 #include "pdf_builder.h"
 
-QByteArray pdf_of(const QVector<QByteArray>& objects)
+QByteArray pdf_of(const QVector<QByteArray>& objects, const QByteArray& trailer)
 {
     QByteArray pdf = "%PDF-1.4\n";
     QVector<int> offsets;
@@ -12,8 +12,9 @@ QByteArray pdf_of(const QVector<QByteArray>& objects)
     pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (const int offset : offsets)
         pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R" +
+           (trailer.isEmpty() ? QByteArray() : " " + trailer) + " >>\nstartxref\n" + QByteArray::number(xref) +
+           "\n%%EOF\n";
     return pdf;
 }
 
@@ -63,4 +64,14 @@ QByteArray many_pages(int count)
     for (int i = 0; i < count; ++i)
         objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources 5 0 R >>");
     return pdf_of(objects);
+}
+
+QByteArray receipt_pdf(const QByteArray& info, const QByteArray& text)
+{
+    return pdf_of({"<<\n/Type /Catalog\n/Pages 2 0 R\n>>", "<<\n/Type /Pages\n/Kids [ 4 0 R ]\n/Count 1\n>>", info,
+                   "<<\n/Type /Page\n/MediaBox [ 0 0 595 841 ]\n/Contents 5 0 R\n/Resources << /Font << /F1 6 0 R >> "
+                   ">>\n/Parent 2 0 R\n>>",
+                   stream("", "BT /F1 12 Tf 72 720 Td (" + text + ") Tj ET"),
+                   "<<\n/Type /Font\n/BaseFont /Helvetica\n/Subtype /Type1\n/Encoding /WinAnsiEncoding\n>>"},
+                  "/Info 3 0 R");
 }

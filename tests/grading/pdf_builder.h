@@ -5,8 +5,9 @@
 
 // Small PDFs written by hand, for tests that need a PDF's exact shape.
 
-// A PDF of the given objects, numbered from 1; object 1 is the catalog.
-QByteArray pdf_of(const QVector<QByteArray>& objects);
+// A PDF of the given objects, numbered from 1; object 1 is the catalog. `trailer` is added to the
+// trailer's dictionary ("/Info 3 0 R").
+QByteArray pdf_of(const QVector<QByteArray>& objects, const QByteArray& trailer = QByteArray());
 
 // A stream object: `dictionary` with its /Length, then `data`.
 QByteArray stream(const QByteArray& dictionary, const QByteArray& data);
@@ -20,3 +21,9 @@ QByteArray content_bomb(const QByteArray& ops, int times);
 
 // `count` pages sharing one content stream that says "page".
 QByteArray many_pages(int count);
+
+// A one-page PDF laid out as libharu writes it, with `info` as its Info dictionary (object 3) and
+// `text` shown on the page. With the default `info`, it carries the mark of this program's receipts.
+QByteArray receipt_pdf(const QByteArray& info = "<<\n/Producer (Brinmoor University Grading System)\n"
+                                                "/Keywords (BrinmoorReceipt)\n>>",
+                       const QByteArray& text = "Receipt");

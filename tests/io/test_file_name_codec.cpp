@@ -19,7 +19,7 @@ private slots:
     void initTestCase() { use_lossless_file_names(); }
     void round_trip_data();
     void round_trip();
-    void identifier_shows_replacement();
+    void identifier_keeps_the_bytes();
     void file_opens_by_decoded_name();
 };
 
@@ -51,11 +51,15 @@ void TestFileNameCodec::round_trip()
     QCOMPARE(QString::fromLocal8Bit(bytes), decoded);
 }
 
-void TestFileNameCodec::identifier_shows_replacement()
+// What unzip writes for "Müller" and "Möller" (the old DOS code page's bytes) are two students.
+void TestFileNameCodec::identifier_keeps_the_bytes()
 {
     QCOMPARE(student_identifier(QFile::decodeName("/x/S\x81"
                                                   "1.docx")),
-             QString(QStringLiteral("S") + QChar::ReplacementCharacter + QLatin1Char('1')));
+             QStringLiteral("S%811"));
+    QCOMPARE(student_identifier(QFile::decodeName("/x/M\x81ller.docx")), QStringLiteral("M%81ller"));
+    QCOMPARE(student_identifier(QFile::decodeName("/x/M\x94ller.docx")), QStringLiteral("M%94ller"));
+    QCOMPARE(decode_lossless_utf8("M\x81ller"), QFile::decodeName("M\x81ller"));
     QCOMPARE(student_identifier(QStringLiteral("/x/Zoë.docx")), QStringLiteral("Zoë"));
 }
 

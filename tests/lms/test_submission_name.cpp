@@ -67,6 +67,10 @@ void TestSubmissionName::parse_data()
     QTest::addRow("moodle default group flat")
         << QStringLiteral("Default group_assignsubmission_file_plan.pdf") << M << QStringLiteral("Default group")
         << QStringLiteral("Default group") << QStringLiteral("plan.pdf") << false << no << no;
+    // A group name is the key: keyed in NFC, shown as written.
+    QTest::addRow("moodle default group decomposed")
+        << QStringLiteral("Gru\u0308ne_assignsubmission_file/plan.pdf") << M << QStringLiteral("Gr\u00fcne")
+        << QStringLiteral("Gru\u0308ne") << QStringLiteral("plan.pdf") << false << no << no;
     QTest::addRow("moodle 4.0 folder with trailing underscore")
         << QStringLiteral("Anna Müller_1234567_assignsubmission_file_/Essay.docx") << M << QStringLiteral("1234567")
         << anna << QStringLiteral("Essay.docx") << false << no << no;
@@ -142,6 +146,9 @@ void TestSubmissionName::parse_data()
                               << QStringLiteral("S1004") << QStringLiteral("/tmp/S1004.pdf") << false << no << no;
     QTest::addRow("only an extension") << QStringLiteral(".docx") << N << QStringLiteral(".docx")
                                        << QStringLiteral(".docx") << QStringLiteral(".docx") << false << no << no;
+    QTest::addRow("plain, decomposed") << QStringLiteral("Mu\u0308ller.docx") << N << QStringLiteral("M\u00fcller")
+                                       << QStringLiteral("Mu\u0308ller") << QStringLiteral("Mu\u0308ller.docx") << false
+                                       << no << no;
     QTest::addRow("moodle without a file name")
         << QStringLiteral("Anna_1234567_assignsubmission_file_") << N
         << QStringLiteral("Anna_1234567_assignsubmission_file_")

@@ -27,6 +27,7 @@ private slots:
     void placeholders_in_names_data();
     void placeholders_in_names();
     void folder_removed_with_owner();
+    void names_that_are_not_utf8();
 
 private:
     QString write(const ZipFixture& zip, const QString& name = QStringLiteral("download.zip"));
@@ -361,6 +362,27 @@ void TestSubmissionsZip::folder_removed_with_owner()
     }
     QVERIFY(!QFile::exists(file));
     QVERIFY(!QFileInfo::exists(folder));
+}
+
+// libzip passes on a name that only looks like UTF-8 ("\xC0\xAF", an overlong "/"); decoded as
+// UTF-8, two such names would be one student.
+void TestSubmissionsZip::names_that_are_not_utf8()
+{
+    ZipFixture zip;
+    zip.add_stored(QStringLiteral("MQQller.docx"), "one").add_stored(QStringLiteral("MRRller.docx"), "two");
+    const QString path = write(zip);
+    QByteArray bytes = read_file(path);
+    bytes.replace("QQ", "\xC0\xAF").replace("RR", "\xC1\xBF");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), qint64(bytes.size()));
+    f.close();
+    const SubmissionsZip opened = SubmissionsZip::open(path);
+    QStringList ids;
+    for (const Submission& s : opened.submissions())
+        ids.append(s.identifier);
+    QCOMPARE(ids, (QStringList{QStringLiteral("M%C0%AFller"), QStringLiteral("M%C1%BFller")}));
+    QVERIFY(opened.identifiers_with_several_files().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSubmissionsZip)
