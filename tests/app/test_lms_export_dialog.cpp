@@ -207,18 +207,35 @@ void TestLmsExportDialog::canvas_gradebook_column_data()
 {
     QTest::addColumn<int>("downs");
     QTest::addColumn<QString>("id");
-    QTest::addRow("first column") << 0 << "5678";
-    QTest::addRow("next column, picked with the arrow key") << 1 << "777";
+    QTest::addColumn<bool>("scale");
+    QTest::addColumn<QString>("refusal");  // empty: written
+    QTest::addColumn<double>("smith");
+    QTest::addColumn<double>("obrien");
+    QTest::addRow("first column") << 0 << "5678" << false << "" << 81.0 << 47.0;
+    QTest::addRow("first column, scaling asked but not needed") << 0 << "5678" << true << "" << 81.0 << 47.0;
+    // The quiz is worth 10 points: refused out of 100, or each mark written as mark x 10 / 100.
+    QTest::addRow("next column, picked with the arrow key, worth 10")
+        << 1 << "777" << false
+        << "The assignment's points possible in Canvas are 10, not 100: the marks are out of 100. Set the "
+           "assignment's points to 100 in Canvas and export the gradebook again, or scale the marks to the column's "
+           "maximum.\nNothing was written."
+        << 0.0 << 0.0;
+    QTest::addRow("next column, scaled to its 10 points") << 1 << "777" << true << "" << 8.1 << 4.7;
 }
 
 void TestLmsExportDialog::canvas_gradebook_column()
 {
     QFETCH(int, downs);
     QFETCH(QString, id);
+    QFETCH(bool, scale);
+    QFETCH(QString, refusal);
+    QFETCH(double, smith);
+    QFETCH(double, obrien);
     const QTemporaryDir dir;
     const QString exported = dir.filePath(QStringLiteral("gradebook.csv"));
     QVERIFY(write(exported, GRADEBOOK));
-    const QString folder = dir.path();
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
 
     const ExportDialogDriver driver([&](LmsExportDialog* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Export for Canvas"));
@@ -236,19 +253,33 @@ void TestLmsExportDialog::canvas_gradebook_column()
         verify_nothing_squeezed(d);
         for (int i = 0; i < downs; ++i)
             QTest::keyClick(columns, Qt::Key_Down);
+        auto* scale_box = widget<QCheckBox>(d, "chk_scale");
+        QVERIFY(scale_box->isVisible());
+        QVERIFY(!scale_box->isChecked());
+        if (scale)
+            QTest::mouseClick(scale_box, Qt::LeftButton, {}, QPoint(8, 10));
+        QCOMPARE(scale_box->isChecked(), scale);
         type(widget<QLineEdit>(d, "txt_folder"), folder);
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
+    QCOMPARE(run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")),
+             refusal.isEmpty());
     QCOMPARE(messages.messages.size(), 1);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(messages.messages.first().title, QStringLiteral("Export Failed"));
+        QCOMPARE(messages.messages.first().text, refusal);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        return;
+    }
     QVERIFY2(messages.messages.first().text.contains(QLatin1String("under the name of the file the student submitted")),
              qPrintable(messages.messages.first().text));
+    QCOMPARE(messages.messages.first().text.contains(QLatin1String("The marks are scaled")), smith != 81.0);
 
     const CanvasImport grades = canvas_import(read(QDir(folder).filePath(QStringLiteral("canvas-grades.csv"))), id);
     QCOMPARE(grades.error, QString());
-    QCOMPARE(grades.grades.value(QStringLiteral("4321")), 81.0);
-    QCOMPARE(grades.grades.value(QStringLiteral("4323")), 47.0);
+    QCOMPARE(grades.grades.value(QStringLiteral("4321")), smith);
+    QCOMPARE(grades.grades.value(QStringLiteral("4323")), obrien);
     const ZipContent zip = read_zip(QDir(folder).filePath(QStringLiteral("reupload.zip")));
     QCOMPARE(zip.names, (QStringList{QStringLiteral("smithjohn_4321_98765_receipt.pdf"),
                                      QStringLiteral("obrien12pat_LATE_4323_98767_receipt.pdf")}));

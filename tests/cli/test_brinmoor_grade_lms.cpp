@@ -364,7 +364,8 @@ void TestBrinmoorGradeLms::grade_sheet_uses_the_key()
     QVERIFY2(run.out.contains(QStringLiteral("\nS100                         92  ")), qPrintable(run.out));
 }
 
-// Named once, however many files; the pack holds the later file's grade and one receipt.
+// Named once, however many files; the pack holds the later file's result and one receipt. Here the
+// later file could not be marked: no grade goes back for the student, and the pack says so.
 void TestBrinmoorGradeLms::student_with_several_files()
 {
     const QTemporaryDir out;
@@ -386,7 +387,17 @@ void TestBrinmoorGradeLms::student_with_several_files()
                  QStringLiteral("brinmoor-grade: 1234567 \u00B7 Anna M\u00fcller has more than one file in ") + zip),
              qPrintable(run.err));
     const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
-    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("0.00"));  // c.pdf, the last
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.rows.keys(), QStringList{QStringLiteral("1234568")});  // c.pdf, the last, is not marked
+    QVERIFY2(run.err.contains(QStringLiteral("brinmoor-grade: not marked, no grade sent: Participant 1234567 (Anna "
+                                             "M\u00fcller), \u201C") +
+                              QStringLiteral("c.pdf\u201D: ")),
+             qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("brinmoor-grade: wrote ") + folder + QStringLiteral("/not-marked.txt\n")));
+    const QString list = QString::fromUtf8(read(QDir(folder).filePath(QStringLiteral("not-marked.txt"))));
+    QVERIFY2(list.contains(QStringLiteral("Participant 1234567 (Anna M\u00fcller)\nYour file \u201Cc.pdf\u201D could "
+                                          "not be marked: ")),
+             qPrintable(list));
     QCOMPARE(read_zip(QDir(folder).filePath(QStringLiteral("feedback-files.zip"))).names.size(), 2);
 }
 

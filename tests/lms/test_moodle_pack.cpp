@@ -252,10 +252,24 @@ void TestMoodlePack::rejected_worksheets_data()
                            << QStringLiteral("graded on a scale");
     QTest::addRow("student missing") << sheet(good, {row1}) << false
                                      << QStringLiteral("Participant 1234568 (Jean Luc ONeil) is not in the worksheet");
-    QTest::addRow("above the maximum")
+    // Out of 100 and below or above it: refused unless scaled, saying the maximum found.
+    QTest::addRow("maximum below 100")
         << sheet(good, {QStringLiteral("\"Participant 1234567\",,20.00,-"), row2}) << false
-        << QStringLiteral("The grade 75 of Participant 1234567 (Anna Müller) is above the assignment's maximum grade "
-                          "20.00");
+        << QStringLiteral("The assignment's maximum grade in Moodle is 20.00, not 100: the marks are out of 100.");
+    QTest::addRow("maximum above 100") << sheet(good, {QStringLiteral("\"Participant 1234567\",,200.00,-"), row2})
+                                       << false
+                                       << QStringLiteral(
+                                              "The assignment's maximum grade in Moodle is 200.00, not 100: ");
+    QTest::addRow("maximum not a number")
+        << sheet(good, {QStringLiteral("\"Participant 1234567\",,ten,-"), row2}) << false
+        << QStringLiteral("Row 2 of the worksheet gives the maximum grade as \u201Cten\u201D, which is not a number");
+    QTest::addRow("feedback column first")
+        << sheet(QStringLiteral("\"Feedback comments\",Identifier,Grade,\"Last modified (grade)\""),
+                 {QStringLiteral(",\"Participant 1234567\",,-"), QStringLiteral(",\"Participant 1234568\",,-")})
+        << true << QStringLiteral("column is its first, which Moodle's importer never reads");
+    QTest::addRow("spaces on a line between rows")
+        << sheet(good, {row1, QStringLiteral("   "), row2}) << false
+        << QStringLiteral("Row 3 of the worksheet has 1 fields where the header has 4");
     QTest::addRow("quote never closed") << sheet(good, {row1, QStringLiteral("\"Participant 1234568,,100.00,-")})
                                         << false << QStringLiteral("the quoted cell opened on line 3 is never closed");
     QTest::addRow("empty") << QByteArray() << false << QStringLiteral("The worksheet is empty");
