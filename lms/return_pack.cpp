@@ -32,7 +32,9 @@ QString sentence(const QString& reason)
 QByteArray ReturnPackFormat::read_download(const QString& path, const QString& target, const QString& what,
                                            const QString& from)
 {
-    if (QFileInfo(path).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+    // Empty for a file that does not exist, which can replace nothing.
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(target).canonicalFilePath())
         throw LmsError(QStringLiteral("The filled ") + what + QStringLiteral(" would replace the one ") + from +
                        QStringLiteral(", ") + path + QStringLiteral(": choose another folder"));
     return read_download_file(path, what);
