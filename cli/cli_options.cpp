@@ -37,8 +37,7 @@ const OptionInfo LMS_OPTIONS[] = {
     {"--moodle-feedback", nullptr, "put the feedback summary into the worksheet's \"Feedback comments\""},
     {"--canvas-gradebook", "FILE", "the gradebook exported from Canvas, to fill in"},
     {"--canvas-assignment", "\"TITLE (ID)\"", "the Canvas assignment's column, as in \"Essay 1 (5678)\""},
-    {"--scale-to-column-maximum", nullptr,
-     "when the column's maximum is not 100, write each mark as mark x maximum / 100 (see below)"},
+    {"--scale-to-column-maximum", nullptr, "a maximum grade other than 100: the marks scaled to it, not refused"},
 };
 
 const OptionInfo* find_option(const QString& name)
