@@ -54,12 +54,14 @@ void require_a_mark(const MarkedBatch& marked, LmsKind kind)
 QByteArray not_marked_text(const ReturnPackFormat& format, const MarkedBatch& unmarked)
 {
     const QString lms = lms_label(format.kind());
-    QString text = QStringLiteral("Submissions that could not be marked\n\n") +
-                   QStringLiteral("No grade went back to ") + lms + QStringLiteral(" for the ") +
-                   (unmarked.size() == 1 ? QStringLiteral("student")
-                                         : QString::number(unmarked.size()) + QStringLiteral(" students")) +
-                   QStringLiteral(" below: the grade in ") + lms +
-                   QStringLiteral(" is left as it was. Each entry can be forwarded to the student it names.\n");
+    const bool one = unmarked.size() == 1;
+    QString text =
+        QStringLiteral("Submissions that could not be marked\n\nNo grade went back to ") + lms +
+        (one ? QStringLiteral(" for the student below: the grade in ") + lms + QStringLiteral(" is left as it was.")
+             : QStringLiteral(" for the ") + QString::number(unmarked.size()) +
+                   QStringLiteral(" students below: their grades in ") + lms +
+                   QStringLiteral(" are left as they were.")) +
+        QStringLiteral(" Each entry can be forwarded to the student it names.\n");
     for (const MarkedSubmission& m : unmarked) {
         const QString file = quoted(m.input.file_name);
         const QString why = sentence(unmarked_reason(m.result));
