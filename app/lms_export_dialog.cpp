@@ -2,6 +2,7 @@
 
 #include "batch/return_pack.h"
 #include "lms/csv_table.h"
+#include "lms/download_file.h"
 #include "lms/lms_error.h"
 #include "ui/dialog_driver.h"
 #include "ui/dialog_header.h"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -63,6 +64,19 @@ QHBoxLayout* chooser_row(QLineEdit* edit, QPushButton* choose)
     row->addWidget(edit, 1);
     row->addWidget(choose);
     return row;
+}
+
+// The choice to scale marks to a maximum other than 100, with what it does; `column` names the LMS's.
+QCheckBox* scale_box(QWidget* parent, QVBoxLayout* layout, const QString& column)
+{
+    auto* box = new QCheckBox(QStringLiteral("Scale marks to the column's maximum"), parent);
+    box->setObjectName(QStringLiteral("chk_scale"));
+    layout->addWidget(box);
+    layout->addWidget(hint(QStringLiteral("The marks are out of 100. When ") + column +
+                               QStringLiteral(" is another number, the export is refused unless this is ticked: each "
+                                              "mark is then written as mark \u00D7 maximum / 100, exactly."),
+                           parent));
+    return box;
 }
 
 }  // namespace
@@ -107,6 +121,7 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
         chk_feedback = new QCheckBox(QStringLiteral("Include feedback comments"), box);
         chk_feedback->setObjectName(QStringLiteral("chk_feedback"));
         box_layout->addWidget(chk_feedback);
+        chk_scale = scale_box(box, box_layout, QStringLiteral("the worksheet's \u201CMaximum Grade\u201D"));
         body_layout->addWidget(box);
         connect(btn_worksheet, &QPushButton::clicked, this, &LmsExportDialog::choose_worksheet);
     } else {
@@ -142,6 +157,7 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
                                                "the end of the assignment's web address."),
                                 box_name_id_));
         box_layout->addWidget(box_name_id_);
+        chk_scale = scale_box(box, box_layout, QStringLiteral("the column's \u201CPoints Possible\u201D"));
         body_layout->addWidget(box);
         box_columns_->setVisible(false);
         connect(btn_gradebook, &QPushButton::clicked, this, &LmsExportDialog::choose_gradebook);
@@ -205,6 +221,7 @@ moodle::PackOptions LmsExportDialog::moodle_options() const
     if (kind_ == LmsKind::Moodle) {
         options.worksheet_path = txt_worksheet->text().trimmed();
         options.include_feedback = chk_feedback->isChecked();
+        options.scale_to_maximum = chk_scale->isChecked();
     }
     return options;
 }
@@ -215,6 +232,7 @@ canvas::PackOptions LmsExportDialog::canvas_options() const
     if (kind_ != LmsKind::Canvas)
         return options;
     options.gradebook_path = txt_gradebook->text().trimmed();
+    options.scale_to_maximum = chk_scale->isChecked();
     if (options.gradebook_path.isEmpty()) {
         options.assignment_name = txt_assignment_name->text().trimmed();
         options.assignment_id = txt_assignment_id->text().trimmed();
@@ -234,15 +252,10 @@ bool LmsExportDialog::ask()
 QStringList LmsExportDialog::gradebook_assignments(const QString& path, QString& error)
 {
     error.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read the gradebook %1 (%2)").arg(quoted(path), file.errorString());
-        return {};
-    }
     QStringList header;
     try {
         // Commas, or semicolons where Canvas's locale writes decimal commas.
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = read_download_file(path, QStringLiteral("gradebook"));
         const CsvTable commas = CsvTable::parse(bytes, ',', QStringLiteral("The gradebook"));
         header = commas.row_count() > 0 ? commas.row(0) : QStringList();
         if (header.size() <= 3) {
@@ -261,10 +274,15 @@ QStringList LmsExportDialog::gradebook_assignments(const QString& path, QString&
                     .arg(quoted(QFileInfo(path).fileName()));
         return {};
     }
+    // One entry per assignment id: Canvas reads one column for it however many the file has.
     QStringList columns;
+    QSet<QString> ids;
     for (const QString& cell : header) {
-        if (TITLE_AND_ID.match(cell).hasMatch())
+        const QRegularExpressionMatch match = TITLE_AND_ID.match(cell);
+        if (match.hasMatch() && !ids.contains(match.captured(2))) {
+            ids.insert(match.captured(2));
             columns.append(cell);
+        }
     }
     if (columns.isEmpty())
         error = QStringLiteral("The gradebook %1 has no assignment column (such as \u201CEssay 1 (12345)\u201D)")
@@ -316,8 +334,11 @@ QString LmsExportDialog::problem() const
 {
     if (kind_ == LmsKind::Moodle) {
         const QString worksheet = txt_worksheet->text().trimmed();
-        if (!worksheet.isEmpty() && !QFileInfo(worksheet).isFile())
-            return QStringLiteral("The worksheet %1 does not exist.").arg(quoted(worksheet));
+        if (!worksheet.isEmpty()) {
+            const QString why = download_file_problem(worksheet, QStringLiteral("worksheet"));
+            if (!why.isEmpty())
+                return why;
+        }
     } else if (txt_gradebook->text().trimmed().isEmpty()) {
         if (txt_assignment_name->text().trimmed().isEmpty())
             return QStringLiteral("Enter the assignment's name as Canvas shows it, or choose a gradebook export.");
@@ -385,6 +406,11 @@ bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, con
     else
         text += QStringLiteral("\n\nImport ") + canvas::GRADEBOOK_FILE +
                 QStringLiteral(" into the course's gradebook in Canvas.");
+    if (!pack.not_marked.isEmpty()) {
+        text += QStringLiteral("\n\nNot marked, so no grade was sent:");
+        for (const QString& student : pack.not_marked)
+            text += QStringLiteral("\n\u2022 ") + student;
+    }
     for (const QString& note : pack.notes)
         text += QStringLiteral("\n\n") + note;
     show_message(parent, QStringLiteral("Export Complete"), text);

@@ -42,6 +42,7 @@ public:
     QLineEdit* txt_worksheet = nullptr;  // Moodle
     QPushButton* btn_worksheet = nullptr;
     QCheckBox* chk_feedback = nullptr;
+    QCheckBox* chk_scale = nullptr;      // both LMSs: marks out of the column's maximum, not refused
     QLineEdit* txt_gradebook = nullptr;  // Canvas
     QPushButton* btn_gradebook = nullptr;
     QComboBox* cmb_assignment = nullptr;
@@ -69,7 +70,8 @@ private:
 };
 
 // What the results page's export button does: the dialog, then the pack of the batch's files from
-// `kind`'s download written into the chosen folder, then a message with the files written and what
-// the lecturer should know (or why nothing was written). The receipts are written for the pack
-// alone, with `lecturer` on them. True when the pack was written.
+// `kind`'s download written into the chosen folder, then a message with the files written, the
+// students whose file could not be marked and what else the lecturer should know (or why nothing
+// was written). The receipts are written for the pack alone, with `lecturer` on them. True when the
+// pack was written.
 bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer);

@@ -96,6 +96,7 @@ ReturnPackReport write_return_pack(const ReturnPackRequest& request, const Marke
         const PackOutcome outcome = write_return_pack(*format, marked, receipts, request.folder);
         report.notes = outcome.notes;
         report.files = outcome.files;
+        report.not_marked = outcome.not_marked;
     } catch (const LmsError& error) {
         report.error = error.text;
         if (made)

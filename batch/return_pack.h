@@ -21,7 +21,10 @@ struct ReturnPackRequest {
 struct ReturnPackReport {
     QStringList notes;  // what the lecturer should know before uploading
     QStringList files;  // the files written
-    QString error;      // empty when the pack was written; nothing is written otherwise
+    // The students whose file could not be marked, so that no grade goes back for them, one line
+    // each ("Participant 1234567 (Anna Müller), “essay.docx”: why"); the pack's not-marked.txt too.
+    QStringList not_marked;
+    QString error;  // empty when the pack was written; nothing is written otherwise
 };
 
 // The LMS of the first input that came from a Moodle or Canvas download; LmsKind::None when none did.
@@ -29,5 +32,5 @@ LmsKind first_lms(const QVector<SubmissionInput>& inputs);
 LmsKind first_lms(const MarkedBatch& batch);
 
 // The pack of the batch's submissions from `request.kind`'s download; the others have nowhere to go
-// back to and are left out. Nothing is written when none is left.
+// back to and are left out. Nothing is written when none is left, or none could be marked.
 ReturnPackReport write_return_pack(const ReturnPackRequest& request, const MarkedBatch& batch);

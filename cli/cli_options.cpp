@@ -37,6 +37,7 @@ const OptionInfo LMS_OPTIONS[] = {
     {"--moodle-feedback", nullptr, "put the feedback summary into the worksheet's \"Feedback comments\""},
     {"--canvas-gradebook", "FILE", "the gradebook exported from Canvas, to fill in"},
     {"--canvas-assignment", "\"TITLE (ID)\"", "the Canvas assignment's column, as in \"Essay 1 (5678)\""},
+    {"--scale-to-column-maximum", nullptr, "a maximum grade other than 100: the marks scaled to it, not refused"},
 };
 
 const OptionInfo* find_option(const QString& name)
@@ -80,6 +81,8 @@ QString apply_lms(CliOptions& options, const QString& name, const QString& value
                    value + QLatin1Char('\'');
         options.canvas_assignment_name = match.captured(1).trimmed();
         options.canvas_assignment_id = match.captured(2);
+    } else if (name == QLatin1String("--scale-to-column-maximum")) {
+        options.scale_to_maximum = true;
     }
     return QString();
 }
@@ -98,7 +101,9 @@ QString lms_error(const CliOptions& options)
     if (!options.canvas_assignment_id.isEmpty())
         canvas.append(QStringLiteral("--canvas-assignment"));
     if (options.lms_out.isEmpty()) {
-        const QStringList given = moodle + canvas;
+        QStringList given = moodle + canvas;
+        if (options.scale_to_maximum)
+            given.append(QStringLiteral("--scale-to-column-maximum"));
         return given.isEmpty() ? QString() : given.first() + QStringLiteral(" needs --lms-out DIR");
     }
     if (!moodle.isEmpty() && !canvas.isEmpty())
@@ -277,6 +282,17 @@ QString usage_text()
                            "    --canvas-gradebook with the --canvas-assignment column filled in, or a minimal\n"
                            "    file with that column) and reupload.zip for \"Re-Upload Submissions\".\n"
                            "The receipts in the pack are those of --receipts, or written for the pack alone.\n"
+                           "A file that could not be marked sends no grade: its student's cells are left as\n"
+                           "downloaded (a minimal file has no row for them), the pack's not-marked.txt says\n"
+                           "who, which file and why, to forward with a request to resubmit, and when no\n"
+                           "file could be marked no pack is written. The marks are out of 100: a worksheet\n"
+                           "whose \"Maximum Grade\", or a gradebook whose \"Points Possible\" for the column,\n"
+                           "is another number is refused unless --scale-to-column-maximum, which writes\n"
+                           "each mark as mark x maximum / 100, exactly, with the file's decimal mark:\n"
+                           "Moodle with at least the worksheet's decimals and more where the value needs\n"
+                           "them, rounded half up only past Moodle's fifth; Canvas with the decimals the\n"
+                           "value needs, never rounded. The worksheet or gradebook must be a regular file of\n"
+                           "at most 64 MiB.\n"
                            "Notes and the files written go to standard error. With --json, a file from a zip\n"
                            "is \"{zip}/{entry}\", and its object gains \"name\" and \"origin\" (the LMS, its ids,\n"
                            "the original file name, late or not).\n\nLMS options:\n");

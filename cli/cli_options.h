@@ -32,6 +32,7 @@ struct CliOptions {
     QString canvas_gradebook;        // the gradebook export to fill, or empty
     QString canvas_assignment_name;  // from --canvas-assignment "Title (id)"
     QString canvas_assignment_id;
+    bool scale_to_maximum = false;  // marks written out of the column's maximum, not refused
     bool help = false;
     bool version = false;
 };

@@ -169,6 +169,8 @@ bool write_pack(const CliOptions& options, LmsKind kind, const MarkedBatch& batc
     }
     for (const QString& note : pack.notes)
         report(note);
+    for (const QString& student : pack.not_marked)
+        report(QStringLiteral("not marked, no grade sent: ") + one_line(student));
     for (const QString& file : pack.files)
         report(QStringLiteral("wrote ") + file);
     return true;

@@ -79,5 +79,7 @@ ReturnPackRequest pack_request(const CliOptions& options, LmsKind kind)
     request.canvas.gradebook_path = options.canvas_gradebook;
     request.canvas.assignment_name = options.canvas_assignment_name;
     request.canvas.assignment_id = options.canvas_assignment_id;
+    request.moodle.scale_to_maximum = options.scale_to_maximum;
+    request.canvas.scale_to_maximum = options.scale_to_maximum;
     return request;
 }

@@ -14,12 +14,32 @@ QString decoded(const QByteArray& bytes)
     return bytes.startsWith(BOM) ? QChar(0xFEFF) + text : text;
 }
 
+// "1st", "2nd", "3rd", "4th", "11th", "22nd".
+QString ordinal(int n)
+{
+    const int tens = n % 100;
+    const int units = n % 10;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th"
+                         : units == 1               ? "st"
+                         : units == 2               ? "nd"
+                         : units == 3               ? "rd"
+                                                    : "th";
+    return QString::number(n) + QLatin1String(suffix);
+}
+
+// "The worksheet" -> "the worksheet", for "row 3 of the worksheet".
+QString lower_first(const QString& what)
+{
+    return what.isEmpty() ? what : what.left(1).toLower() + what.mid(1);
+}
+
 }  // namespace
 
 CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString& what)
 {
     CsvTable table;
     table.delimiter_ = delimiter;
+    table.what_ = what;
     int i = 0;
     const int n = bytes.size();
     if (bytes.startsWith(BOM)) {
@@ -33,15 +53,15 @@ CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString&
             Field field;
             const int start = i;
             QByteArray value;
-            if (i < n && bytes[i] == '"') {
+            const bool quoted = i < n && bytes[i] == '"';
+            if (quoted) {
                 const int opened_on = line;
                 ++i;
                 for (;;) {
                     if (i >= n)
-                        throw LmsError(
-                            QStringLiteral("%1 is not a valid CSV file: the quoted cell opened on line %2 is "
-                                           "never closed")
-                                .arg(what, QString::number(opened_on)));
+                        throw LmsError(what +
+                                       QStringLiteral(" is not a valid CSV file: the quoted cell opened on line ") +
+                                       QString::number(opened_on) + QStringLiteral(" is never closed"));
                     if (bytes[i] == '"') {
                         if (i + 1 < n && bytes[i + 1] == '"') {
                             value.append('"');
@@ -57,8 +77,18 @@ CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString&
                 }
             }
             // Unquoted text, or whatever a lenient writer left after the closing quote.
+            const int rest = i;
             while (i < n && bytes[i] != delimiter && bytes[i] != '\n' && bytes[i] != '\r')
                 value.append(bytes[i++]);
+            if (row.problem.isEmpty()) {
+                const int cell = int(row.fields.size()) + 1;
+                if (quoted && i > rest)
+                    row.problem = QStringLiteral("text follows the closing quote of its ") + ordinal(cell) +
+                                  QStringLiteral(" cell");
+                else if (!quoted && bytes.mid(rest, i - rest).contains('"'))
+                    row.problem = QStringLiteral("its ") + ordinal(cell) +
+                                  QStringLiteral(" cell holds a quote but is not quoted");
+            }
             field.raw = bytes.mid(start, i - start);
             field.value = decoded(value);
             row.fields.push_back(std::move(field));
@@ -80,29 +110,67 @@ CsvTable CsvTable::parse(const QByteArray& bytes, char delimiter, const QString&
     return table;
 }
 
+const CsvTable::Row* CsvTable::find(int row) const
+{
+    return row >= 0 && row < int(rows_.size()) ? &rows_[size_t(row)] : nullptr;
+}
+
+int CsvTable::field_count(int row) const
+{
+    const Row* r = find(row);
+    return r ? int(r->fields.size()) : 0;
+}
+
 bool CsvTable::is_blank(int row) const
 {
-    const Row& r = rows_[size_t(row)];
-    return r.fields.size() == 1 && r.fields[0].raw.trimmed().isEmpty();
+    const Row* r = find(row);
+    return !r || (r->fields.size() == 1 && r->fields[0].raw.trimmed().isEmpty());
+}
+
+bool CsvTable::is_empty_line(int row) const
+{
+    const Row* r = find(row);
+    return !r || (r->fields.size() == 1 && r->fields[0].raw.isEmpty());
+}
+
+QString CsvTable::strict_problem(int row) const
+{
+    const Row* r = find(row);
+    return r ? r->problem : QString();
 }
 
 QString CsvTable::cell(int row, int column) const
 {
-    const Row& r = rows_[size_t(row)];
-    return column < int(r.fields.size()) ? r.fields[size_t(column)].value : QString();
+    const Row* r = find(row);
+    if (!r || column < 0 || column >= int(r->fields.size()))
+        return QString();
+    return r->fields[size_t(column)].value;
 }
 
 QStringList CsvTable::row(int row) const
 {
     QStringList cells;
-    for (const Field& f : rows_[size_t(row)].fields)
-        cells.append(f.value);
+    if (const Row* r = find(row)) {
+        for (const Field& f : r->fields)
+            cells.append(f.value);
+    }
     return cells;
 }
 
-void CsvTable::set_cell(int row, int column, const QString& value, Quoting quoting)
+void CsvTable::set_cell(int row, int column, const QString& value, Quoting quoting, PastEnd past_end)
 {
+    if (!find(row) || column < 0)
+        throw LmsError(what_ + QStringLiteral(" has no row ") + QString::number(row + 1) +
+                       QStringLiteral(" with a cell ") + QString::number(column + 1));
     Row& r = rows_[size_t(row)];
+    if (column >= int(r.fields.size())) {
+        if (past_end == PastEnd::Refuse)
+            throw LmsError(QStringLiteral("Row ") + QString::number(row + 1) + QStringLiteral(" of ") +
+                           lower_first(what_) + QStringLiteral(" has ") + QString::number(r.fields.size()) +
+                           QStringLiteral(" fields, so it has no field ") + QString::number(column + 1) +
+                           QStringLiteral(" to write"));
+        r.fields.resize(size_t(column) + 1);  // empty cells, as a reader takes the cells a short row lacks
+    }
     Field& f = r.fields[size_t(column)];
     f.value = value;
     f.raw = encode(value, delimiter_, quoting);

@@ -1,5 +1,6 @@
 #include "lms/moodle_pack.h"
 
+#include "lms/cell_number.h"
 #include "lms/csv_table.h"
 #include "lms/lms_error.h"
 #include "submission/several_files.h"
@@ -70,14 +71,6 @@ struct NumberFormat {
             out += separator + QString(decimals, QLatin1Char('0'));
         return out;
     }
-    // Moodle's unformat_float: spaces out, the separator becomes a point.
-    double parse(const QString& text) const
-    {
-        QString s = text;
-        s.remove(QLatin1Char(' '));
-        s.replace(separator, QLatin1Char('.'));
-        return s.toDouble();
-    }
 };
 
 QString describe(const SubmissionOrigin& origin)
@@ -99,6 +92,7 @@ void require_moodle(const MarkedBatch& marked)
                                           "match it to a participant")
                                .arg(quoted(m.input.origin.entry_name)));
     }
+    require_a_mark(marked, LmsKind::Moodle);
 }
 
 // One result per student, the counting file's, in order of the students' first files.
@@ -117,10 +111,17 @@ Latest latest_results(const MarkedBatch& marked, QStringList& notes)
         latest.by_key.insert(key, &m);
     }
     for (const SeveralFiles& several : students_with_several_files(marked)) {
-        const SubmissionOrigin& origin = marked.at(several.files.last()).input.origin;
-        notes.append(describe(origin) + QStringLiteral(" has ") + QString::number(several.files.size()) +
-                     QStringLiteral(" marked files; the worksheet holds the grade of the last, ") +
-                     quoted(origin.original_name) + QLatin1Char('.'));
+        const MarkedSubmission& last = marked.at(several.files.last());
+        const SubmissionOrigin& origin = last.input.origin;
+        if (last.result.marked())
+            notes.append(describe(origin) + QStringLiteral(" has ") + QString::number(several.files.size()) +
+                         QStringLiteral(" marked files; the worksheet holds the grade of the last, ") +
+                         quoted(origin.original_name) + QLatin1Char('.'));
+        else
+            notes.append(describe(origin) + QStringLiteral(" has ") + QString::number(several.files.size()) +
+                         QStringLiteral(" files; the last, ") + quoted(origin.original_name) +
+                         QStringLiteral(", is the one that counts and could not be marked, so the worksheet sends "
+                                        "no grade for them."));
     }
     return latest;
 }
@@ -128,6 +129,26 @@ Latest latest_results(const MarkedBatch& marked, QStringList& notes)
 int column(const QStringList& header, const QString& name)
 {
     return int(header.indexOf(name));
+}
+
+// The importer walks the header and keeps the index of each name it reads as it goes: with two
+// columns of one name, the last is the one it reads.
+int read_column(const QStringList& header, const QString& name)
+{
+    return int(header.lastIndexOf(name));
+}
+
+// The rows Moodle's reader drops: empty lines, and the white space the whole file is trimmed of
+// at its end. A line of spaces anywhere else is a row of one field.
+QVector<bool> skipped_rows(const CsvTable& table)
+{
+    QVector<bool> skipped(table.row_count(), false);
+    bool trailing = true;
+    for (int r = table.row_count() - 1; r >= 1; --r) {
+        trailing = trailing && table.is_blank(r);
+        skipped[r] = trailing || table.is_empty_line(r);
+    }
+    return skipped;
 }
 
 bool has_required(const QStringList& header)
@@ -199,7 +220,7 @@ QString feedback_entry_name(const SubmissionOrigin& origin)
 }
 
 QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked, bool include_feedback,
-                          QStringList& notes)
+                          QStringList& notes, bool scale_to_maximum)
 {
     require_moodle(marked);
     CsvTable table = CsvTable::parse(worksheet, ',', QStringLiteral("The worksheet"));
@@ -208,9 +229,9 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked
     const QStringList header = table.row(0);
     if (!has_required(header))
         reject_header(worksheet, header);
-    const int id_col = column(header, IDENTIFIER);
-    const int grade_col = column(header, GRADE);
-    const int feedback_col = column(header, FEEDBACK);
+    const int id_col = read_column(header, IDENTIFIER);
+    const int grade_col = read_column(header, GRADE);
+    const int feedback_col = read_column(header, FEEDBACK);
     const int max_col = column(header, MAXIMUM);
     const int group_col = column(header, GROUP);
     const int change_col = column(header, CAN_CHANGE);
@@ -221,27 +242,33 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked
         throw LmsError(QStringLiteral("The worksheet has no %1 column: turn on feedback comments in the assignment's "
                                       "settings and download it again, or leave the feedback out")
                            .arg(quoted(FEEDBACK)));
+    // The importer tests a feedback column's index with PHP's empty(), which the first column's 0 fails.
+    if (include_feedback && feedback_col == 0)
+        throw LmsError(QStringLiteral("The worksheet's ") + quoted(FEEDBACK) +
+                       QStringLiteral(" column is its first, which Moodle's importer never reads: use the worksheet "
+                                      "as Moodle gives it, or leave the feedback out"));
 
     // Moodle refuses the whole file when any row's field count differs from the header's.
     const int fields = table.field_count(0);
+    const QVector<bool> skipped = skipped_rows(table);
     NumberFormat number;
-    bool number_known = false;
+    QString assignment_maximum;  // as the first row that states it writes it
     for (int r = 1; r < table.row_count(); ++r) {
-        if (table.is_blank(r))
+        if (skipped.at(r))
             continue;
         if (table.field_count(r) != fields)
-            throw LmsError(
-                QStringLiteral("Row %1 of the worksheet has %2 fields where the header has %3; Moodle would "
-                               "refuse the whole file")
-                    .arg(QString::number(r + 1), QString::number(table.field_count(r)), QString::number(fields)));
+            throw LmsError(QStringLiteral("Row ") + QString::number(r + 1) + QStringLiteral(" of the worksheet has ") +
+                           QString::number(table.field_count(r)) + QStringLiteral(" fields where the header has ") +
+                           QString::number(fields) + QStringLiteral("; Moodle would refuse the whole file"));
         const QString id = table.cell(r, id_col);
         if (!id.startsWith(PARTICIPANT))
-            throw LmsError(QStringLiteral("Row %1 of the worksheet has the identifier %2, which does not start with %3 "
-                                          "as Moodle in English writes it")
-                               .arg(QString::number(r + 1), quoted(id), quoted(PARTICIPANT.trimmed())));
-        if (!number_known && max_col >= 0 && !table.cell(r, max_col).trimmed().isEmpty()) {
-            number = NumberFormat::of(table.cell(r, max_col));
-            number_known = true;
+            throw LmsError(QStringLiteral("Row ") + QString::number(r + 1) +
+                           QStringLiteral(" of the worksheet has the identifier ") + quoted(id) +
+                           QStringLiteral(", which does not start with ") + quoted(PARTICIPANT.trimmed()) +
+                           QStringLiteral(" as Moodle in English writes it"));
+        if (assignment_maximum.isEmpty() && max_col >= 0 && !table.cell(r, max_col).trimmed().isEmpty()) {
+            assignment_maximum = table.cell(r, max_col).trimmed();
+            number = NumberFormat::of(assignment_maximum);
         }
     }
 
@@ -254,13 +281,46 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked
                                       "each team's members by")
                            .arg(quoted(GROUP)));
 
+    // The grade cell's text for `grade` on row `r`: out of the row's maximum grade, which Moodle
+    // writes on every row (the assignment's), else out of 100.
+    QString scaled_example;
+    bool more_decimals = false;
+    const auto grade_text = [&](int r, int grade, const SubmissionOrigin& origin) {
+        if (grade < 0)
+            throw LmsError(QStringLiteral("The grade ") + QString::number(grade) + QStringLiteral(" of ") +
+                           describe(origin) + QStringLiteral(" is negative; Moodle would ignore it"));
+        QString stated = max_col >= 0 ? table.cell(r, max_col).trimmed() : QString();
+        if (stated.isEmpty())
+            stated = assignment_maximum;
+        if (stated.isEmpty())
+            return number.format(grade);
+        const std::optional<CellNumber> maximum = CellNumber::read(stated, number.separator);
+        if (!maximum || !maximum->is_positive())
+            throw LmsError(QStringLiteral("Row ") + QString::number(r + 1) +
+                           QStringLiteral(" of the worksheet gives the maximum grade as ") + quoted(stated) +
+                           QStringLiteral(", which is not a number as Moodle writes them"));
+        if (maximum->is_whole(100))
+            return number.format(grade);
+        if (!scale_to_maximum)
+            throw LmsError(QStringLiteral("The assignment's maximum grade in Moodle is ") + stated +
+                           QStringLiteral(", not 100: the marks are out of 100. Set the maximum grade to 100 in Moodle "
+                                          "and download the worksheet again, or scale the marks to the column's "
+                                          "maximum."));
+        const CellNumber scaled = maximum->scaled_mark(grade, number.decimals, std::max(5, number.decimals));
+        more_decimals = more_decimals || scaled.decimals > number.decimals;
+        if (scaled_example.isEmpty())
+            scaled_example = QString::number(grade) + QStringLiteral(" becomes ") + scaled.text();
+        return scaled.text();
+    };
+
     QSet<int> filled;
+    QSet<int> not_marked;
     QStringList locked;
     for (const QString& key : latest.order) {
         const MarkedSubmission& m = *latest.by_key.value(key);
         QVector<int> rows;
         for (int r = 1; r < table.row_count(); ++r) {
-            if (table.is_blank(r))
+            if (skipped.at(r))
                 continue;
             const bool match = team ? clean_like_moodle(table.cell(r, group_col)) == m.input.origin.name
                                     : table.cell(r, id_col).mid(PARTICIPANT.size()) == m.input.origin.participant_id;
@@ -275,17 +335,13 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked
                                : QStringLiteral("%1 is not in the worksheet: was it downloaded from the same "
                                                 "assignment as the submissions?")
                                      .arg(describe(m.input.origin)));
-        const int grade = m.result.grade;
         for (const int r : rows) {
-            if (grade < 0)
-                throw LmsError(QStringLiteral("The grade %1 of %2 is negative; Moodle would ignore it")
-                                   .arg(QString::number(grade), describe(m.input.origin)));
-            if (max_col >= 0 && !table.cell(r, max_col).trimmed().isEmpty() &&
-                grade > number.parse(table.cell(r, max_col)))
-                throw LmsError(QStringLiteral("The grade %1 of %2 is above the assignment's maximum grade %3; Moodle "
-                                              "would ignore it. Set the maximum grade to 100 in Moodle first.")
-                                   .arg(QString::number(grade), describe(m.input.origin), table.cell(r, max_col)));
-            table.set_cell(r, grade_col, number.format(grade), CsvTable::Quoting::Php);
+            // No mark, so nothing to send: the grade Moodle holds stays, and so does its comment.
+            if (!m.result.marked()) {
+                not_marked.insert(r);
+                continue;
+            }
+            table.set_cell(r, grade_col, grade_text(r, m.result.grade, m.input.origin), CsvTable::Quoting::Php);
             if (include_feedback)
                 table.set_cell(r, feedback_col, feedback_html(m.result.feedback), CsvTable::Quoting::Php);
             if (change_col >= 0 && table.cell(r, change_col) == QLatin1String("No"))
@@ -293,12 +349,19 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked
             filled.insert(r);
         }
     }
+    if (!scaled_example.isEmpty())
+        notes.append(QStringLiteral("The marks are scaled to the assignment's maximum grade ") + assignment_maximum +
+                     QStringLiteral(": each is written as mark \u00D7 ") + assignment_maximum +
+                     QStringLiteral(" / 100 (") + scaled_example + QStringLiteral(")") +
+                     (more_decimals ? QStringLiteral(", with more decimals than the worksheet shows where the exact "
+                                                     "value needs them; Moodle keeps up to five.")
+                                    : QStringLiteral(".")));
     if (!locked.isEmpty())
         notes.append(QStringLiteral("Grading is locked in Moodle for %1; Moodle will leave those grades unchanged.")
                          .arg(locked.join(QStringLiteral(", "))));
     int others = 0;
     for (int r = 1; r < table.row_count(); ++r)
-        others += !table.is_blank(r) && !filled.contains(r);
+        others += !skipped.at(r) && !filled.contains(r) && !not_marked.contains(r);
     if (others > 0)
         notes.append(QStringLiteral("%1 of the worksheet's students have no marked submission; their rows are left as "
                                     "they were.")
@@ -336,6 +399,8 @@ QByteArray minimal_worksheet(const MarkedBatch& marked, bool include_feedback, Q
     const NumberFormat number;
     for (const QString& key : latest.order) {
         const MarkedSubmission& m = *latest.by_key.value(key);
+        if (!m.result.marked())
+            continue;  // no row: the grade Moodle holds stays
         // No date: Moodle then counts every grade it already holds as newer than this file.
         QStringList row{PARTICIPANT + m.input.origin.participant_id, number.format(m.result.grade), QString()};
         if (include_feedback)
@@ -354,12 +419,17 @@ QByteArray PackFormat::grades(const MarkedBatch& marked, const QString& target, 
         return minimal_worksheet(marked, options_.include_feedback, notes);
     const QByteArray worksheet = read_download(options_.worksheet_path, target, QStringLiteral("worksheet"),
                                                QStringLiteral("downloaded from Moodle"));
-    return fill_worksheet(worksheet, marked, options_.include_feedback, notes);
+    return fill_worksheet(worksheet, marked, options_.include_feedback, notes, options_.scale_to_maximum);
 }
 
 QString PackFormat::receipt_entry_name(const MarkedSubmission& marked) const
 {
     return feedback_entry_name(marked.input.origin);
+}
+
+QString PackFormat::student_text(const SubmissionOrigin& origin) const
+{
+    return origin.default_group ? QStringLiteral("The default group (the students in no group)") : describe(origin);
 }
 
 void PackFormat::receipt_notes(const MarkedBatch&, int left_out, QStringList& notes) const

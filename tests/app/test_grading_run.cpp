@@ -738,8 +738,9 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
     QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("1234567.pdf"), QStringLiteral("1234568.pdf")}));
 
-    // Back to Moodle: the page offers its export, and the pack holds every student under its id,
-    // with the grade of the file that was kept.
+    // Back to Moodle: the page offers its export, and the pack holds every student marked under
+    // its id, with the grade of the file that was kept; the one whose file could not be marked gets
+    // no grade (Moodle keeps what it holds) but a line in not-marked.txt, and a receipt saying why.
     QPushButton* lms = widget<QPushButton>(window_.get(), "btn_lms_export");
     QVERIFY(lms->isVisible());
     QCOMPARE(lms->text(), QStringLiteral("Export for Moodle"));
@@ -754,13 +755,23 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
         click(*window_, "btn_lms_export");
     }
     QCOMPARE(capture.messages.last().title, QStringLiteral("Export Complete"));
+    QVERIFY2(
+        capture.messages.last().text.contains(QStringLiteral(
+            "Not marked, so no grade was sent:\n\u2022 Participant 1234568 (Ben Okafor), \u201Creport.docx\u201D: ")),
+        qPrintable(capture.messages.last().text));
     QFile written(QDir(pack).filePath(QStringLiteral("moodle-grades.csv")));
     QVERIFY(written.open(QIODevice::ReadOnly));
     const MoodleImport sheet = moodle_import(written.readAll());
     QCOMPARE(sheet.error, QString());
-    QCOMPARE(sheet.rows.size(), 2);
+    QCOMPARE(sheet.rows.keys(), QStringList{QStringLiteral("1234567")});
     QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade).toDouble(), double(results.at(1).result.grade));
-    QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade).toDouble(), 0.0);
+    QFile not_marked(QDir(pack).filePath(QStringLiteral("not-marked.txt")));
+    QVERIFY(not_marked.open(QIODevice::ReadOnly));
+    const QString list = QString::fromUtf8(not_marked.readAll());
+    QVERIFY2(list.contains(QStringLiteral("Participant 1234568 (Ben Okafor)\nYour file \u201Creport.docx\u201D could "
+                                          "not be marked: ")),
+             qPrintable(list));
+    QVERIFY(!list.contains(QLatin1String("1234567")));
     QCOMPARE(read_zip(QDir(pack).filePath(QStringLiteral("feedback-files.zip"))).names.size(), 2);
 }
 

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 QByteArray read(const QString& path)
@@ -119,6 +121,8 @@ private slots:
     void cleanupTestCase() { PathManager::set_asset_dir(QString()); }
     void moodle_export_data();
     void moodle_export();
+    void moodle_maximum_and_not_marked_data();
+    void moodle_maximum_and_not_marked();
     void canvas_gradebook_column_data();
     void canvas_gradebook_column();
     void canvas_minimal_by_typing();
@@ -126,6 +130,7 @@ private slots:
     void refusals();
     void cancel_writes_nothing();
     void pack_failure_is_reported();
+    void gradebook_that_is_a_pipe();
 
 private:
     QTemporaryDir assets_;
@@ -203,22 +208,121 @@ void TestLmsExportDialog::moodle_export()
     }
 }
 
+void TestLmsExportDialog::moodle_maximum_and_not_marked_data()
+{
+    QTest::addColumn<QString>("maximum");  // the worksheet's Maximum Grade
+    QTest::addColumn<bool>("scale");       // the box ticked
+    QTest::addColumn<bool>("jean_marked");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");  // in the message
+    QTest::addColumn<QString>("anna");  // her Grade cell as the pack writes it; empty: no pack
+    QTest::addColumn<QString>("jean");
+    QTest::addRow("out of 50, scaled") << "50.00" << true << true << "Export Complete"
+                                       << "The marks are scaled to the assignment's maximum grade 50.00"
+                                       << "37.50"
+                                       << "31.00";
+    QTest::addRow("out of 50, not scaled")
+        << "50.00" << false << true << "Export Failed"
+        << "The assignment's maximum grade in Moodle is 50.00, not 100: the marks are out of 100. Set the maximum "
+           "grade to 100 in Moodle and download the worksheet again, or scale the marks to the column's "
+           "maximum.\nNothing was written."
+        << ""
+        << "";
+    QTest::addRow("Jean's file not marked")
+        << "100.00" << false << false << "Export Complete"
+        << "\u2022 not-marked.txt\n\nOn the assignment's grading page in Moodle, upload moodle-grades.csv with "
+           "\u201CUpload grading worksheet\u201D and feedback-files.zip with \u201CUpload multiple feedback files in a "
+           "zip\u201D.\n\nNot marked, so no grade was sent:\n\u2022 Participant 1234568 (Jean Luc ONeil), "
+           "\u201Creport.pdf\u201D: The PDF file is password-protected\n\n1 file could not be marked"
+        << "75.00"
+        << "";
+}
+
+// The worksheet's maximum and the files not marked, as the lecturer meets them: the box to tick,
+// the refusal, the list in the message, and the pack.
+void TestLmsExportDialog::moodle_maximum_and_not_marked()
+{
+    QFETCH(QString, maximum);
+    QFETCH(bool, scale);
+    QFETCH(bool, jean_marked);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(QString, anna);
+    QFETCH(QString, jean);
+    const QTemporaryDir dir;
+    const QString downloaded = dir.filePath(QStringLiteral("Grades-CS1.csv"));
+    QVERIFY(write(downloaded, QByteArray(WORKSHEET).replace("100.00", maximum.toUtf8())));
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    std::vector<Packed> students = moodle_class();
+    if (!jean_marked) {
+        students[1].result.outcome = GradingResult::Outcome::NotMarked;
+        students[1].result.feedback = QStringLiteral("Error: The PDF file is password-protected");
+        students[1].result.breakdown = {BreakdownEntry::failure(QStringLiteral("The PDF file is password-protected"))};
+    }
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
+        FileDialogs::queue_answer(downloaded);
+        click(widget<QPushButton>(d, "btn_worksheet"));
+        auto* box = widget<QCheckBox>(d, "chk_scale");
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isChecked());
+        if (scale)
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 10));
+        QCOMPARE(box->isChecked(), scale);
+        verify_nothing_squeezed(d);
+        FileDialogs::queue_answer(folder);
+        click(widget<QPushButton>(d, "btn_folder"));
+        click(widget<QPushButton>(d, "btn_export"));
+    });
+    MessageCapture messages;
+    QCOMPARE(run_lms_export(nullptr, LmsKind::Moodle, batch_of(students), QStringLiteral("Dr A")), !anna.isEmpty());
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages.first().title, title);
+    QVERIFY2(messages.messages.first().text.contains(text), qPrintable(messages.messages.first().text));
+    if (anna.isEmpty()) {
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        return;
+    }
+    const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), anna);
+    QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade), jean);
+    QCOMPARE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("not-marked.txt"))), !jean_marked);
+}
+
 void TestLmsExportDialog::canvas_gradebook_column_data()
 {
     QTest::addColumn<int>("downs");
     QTest::addColumn<QString>("id");
-    QTest::addRow("first column") << 0 << "5678";
-    QTest::addRow("next column, picked with the arrow key") << 1 << "777";
+    QTest::addColumn<bool>("scale");
+    QTest::addColumn<QString>("refusal");  // empty: written
+    QTest::addColumn<double>("smith");
+    QTest::addColumn<double>("obrien");
+    QTest::addRow("first column") << 0 << "5678" << false << "" << 81.0 << 47.0;
+    QTest::addRow("first column, scaling asked but not needed") << 0 << "5678" << true << "" << 81.0 << 47.0;
+    // The quiz is worth 10 points: refused out of 100, or each mark written as mark x 10 / 100.
+    QTest::addRow("next column, picked with the arrow key, worth 10")
+        << 1 << "777" << false
+        << "The assignment's points possible in Canvas are 10, not 100: the marks are out of 100. Set the "
+           "assignment's points to 100 in Canvas and export the gradebook again, or scale the marks to the column's "
+           "maximum.\nNothing was written."
+        << 0.0 << 0.0;
+    QTest::addRow("next column, scaled to its 10 points") << 1 << "777" << true << "" << 8.1 << 4.7;
 }
 
 void TestLmsExportDialog::canvas_gradebook_column()
 {
     QFETCH(int, downs);
     QFETCH(QString, id);
+    QFETCH(bool, scale);
+    QFETCH(QString, refusal);
+    QFETCH(double, smith);
+    QFETCH(double, obrien);
     const QTemporaryDir dir;
     const QString exported = dir.filePath(QStringLiteral("gradebook.csv"));
     QVERIFY(write(exported, GRADEBOOK));
-    const QString folder = dir.path();
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
 
     const ExportDialogDriver driver([&](LmsExportDialog* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Export for Canvas"));
@@ -236,19 +340,33 @@ void TestLmsExportDialog::canvas_gradebook_column()
         verify_nothing_squeezed(d);
         for (int i = 0; i < downs; ++i)
             QTest::keyClick(columns, Qt::Key_Down);
+        auto* scale_box = widget<QCheckBox>(d, "chk_scale");
+        QVERIFY(scale_box->isVisible());
+        QVERIFY(!scale_box->isChecked());
+        if (scale)
+            QTest::mouseClick(scale_box, Qt::LeftButton, {}, QPoint(8, 10));
+        QCOMPARE(scale_box->isChecked(), scale);
         type(widget<QLineEdit>(d, "txt_folder"), folder);
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
+    QCOMPARE(run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")),
+             refusal.isEmpty());
     QCOMPARE(messages.messages.size(), 1);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(messages.messages.first().title, QStringLiteral("Export Failed"));
+        QCOMPARE(messages.messages.first().text, refusal);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        return;
+    }
     QVERIFY2(messages.messages.first().text.contains(QLatin1String("under the name of the file the student submitted")),
              qPrintable(messages.messages.first().text));
+    QCOMPARE(messages.messages.first().text.contains(QLatin1String("The marks are scaled")), smith != 81.0);
 
     const CanvasImport grades = canvas_import(read(QDir(folder).filePath(QStringLiteral("canvas-grades.csv"))), id);
     QCOMPARE(grades.error, QString());
-    QCOMPARE(grades.grades.value(QStringLiteral("4321")), 81.0);
-    QCOMPARE(grades.grades.value(QStringLiteral("4323")), 47.0);
+    QCOMPARE(grades.grades.value(QStringLiteral("4321")), smith);
+    QCOMPARE(grades.grades.value(QStringLiteral("4323")), obrien);
     const ZipContent zip = read_zip(QDir(folder).filePath(QStringLiteral("reupload.zip")));
     QCOMPARE(zip.names, (QStringList{QStringLiteral("smithjohn_4321_98765_receipt.pdf"),
                                      QStringLiteral("obrien12pat_LATE_4323_98767_receipt.pdf")}));
@@ -302,6 +420,15 @@ void TestLmsExportDialog::refusals_data()
         << ""
         << "@"
         << "The worksheet \u201C/nonexistent/Grades.csv\u201D does not exist.";
+    QTest::addRow("worksheet that is a folder") << moodle << "@" << QByteArray() << ""
+                                                << ""
+                                                << "@"
+                                                << "The worksheet \u201C@\u201D is a folder, not a file.";
+    QTest::addRow("worksheet that is a pipe")
+        << moodle << "@/pipe.csv" << QByteArray() << ""
+        << ""
+        << "@"
+        << "The worksheet \u201C@/pipe.csv\u201D is not a regular file (a pipe, a device or a socket).";
     QTest::addRow("Canvas without a name")
         << canvas << "" << QByteArray() << ""
         << "5678"
@@ -339,6 +466,10 @@ void TestLmsExportDialog::refusals()
     const QString chosen = dir.filePath(QStringLiteral("chosen.csv"));
     if (!gradebook.isEmpty())
         QVERIFY(write(chosen, gradebook));
+    const QString pipe = dir.filePath(QStringLiteral("pipe.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);  // never to be opened for reading
+    worksheet.replace(QLatin1Char('@'), dir.path());
+    error.replace(QLatin1Char('@'), dir.path());
     const ExportDialogDriver driver([&](LmsExportDialog* d) {
         if (!worksheet.isEmpty())
             type(widget<QLineEdit>(d, "txt_worksheet"), worksheet);
@@ -367,8 +498,9 @@ void TestLmsExportDialog::refusals()
     QVERIFY(!run_lms_export(nullptr, LmsKind(kind), batch_of(marked), QStringLiteral("Dr A")));
     QCOMPARE(driver.shown, 1);
     QCOMPARE(messages.messages.size(), 0);
-    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     left.removeAll(QStringLiteral("chosen.csv"));
+    left.removeAll(QStringLiteral("pipe.csv"));
     QCOMPARE(left, QStringList());
 }
 
@@ -411,6 +543,32 @@ void TestLmsExportDialog::pack_failure_is_reported()
              QStringLiteral("Participant 1234568 (Jean Luc ONeil) is not in the worksheet: was it downloaded from the "
                             "same assignment as the submissions?\nNothing was written."));
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A gradebook chosen that is a pipe: said at once, never read (the window would wait for ever).
+void TestLmsExportDialog::gradebook_that_is_a_pipe()
+{
+    const QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("gradebook.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString expected = QStringLiteral("The gradebook \u201C") + pipe +
+                             QStringLiteral("\u201D is not a regular file (a pipe, a device or a socket).");
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
+        FileDialogs::queue_answer(pipe);
+        click(widget<QPushButton>(d, "btn_gradebook"));
+        auto* label = widget<QLabel>(d, "lbl_error");
+        QVERIFY(label->isVisible());
+        QCOMPARE(label->text(), expected);
+        QCOMPARE(widget<QComboBox>(d, "cmb_assignment")->count(), 0);
+        type(widget<QLineEdit>(d, "txt_folder"), dir.path());
+        click(widget<QPushButton>(d, "btn_export"));
+        QCOMPARE(label->text(), expected);
+        QVERIFY(d->isVisible());
+        click(widget<QPushButton>(d, "btn_cancel"));
+    });
+    MessageCapture messages;
+    QVERIFY(!run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
+    QCOMPARE(messages.messages.size(), 0);
 }
 
 QTEST_MAIN(TestLmsExportDialog)

@@ -115,8 +115,12 @@ private slots:
     void moodle_minimal_pack();
     void moodle_filled_worksheet();
     void moodle_student_missing_from_worksheet();
+    void moodle_worksheet_out_of_50_data();
+    void moodle_worksheet_out_of_50();
+    void nothing_marked_no_pack();
     void canvas_pack_data();
     void canvas_pack();
+    void canvas_row_short_of_the_column();
     void grade_sheet_uses_the_key();
     void student_with_several_files();
     void database_uses_the_key();
@@ -299,6 +303,67 @@ void TestBrinmoorGradeLms::moodle_student_missing_from_worksheet()
     QVERIFY(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
+void TestBrinmoorGradeLms::moodle_worksheet_out_of_50_data()
+{
+    QTest::addColumn<bool>("scale");
+    QTest::addRow("refused") << false;
+    QTest::addRow("scaled") << true;
+}
+
+// The assignment is out of 50 in Moodle: refused with the maximum found, or scaled when asked.
+void TestBrinmoorGradeLms::moodle_worksheet_out_of_50()
+{
+    QFETCH(bool, scale);
+    const QTemporaryDir out;
+    const QString downloaded = out.filePath(QStringLiteral("Grades.csv"));
+    QVERIFY(write(downloaded, worksheet(true).replace("100.00", "50.00")));
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    QStringList arguments = pack_options(folder) << QStringLiteral("--moodle-worksheet") << downloaded;
+    if (scale)
+        arguments << QStringLiteral("--scale-to-column-maximum");
+    const Run run = run_tool(arguments << moodle_);
+    if (!scale) {
+        QCOMPARE(run.exit_code, 1);
+        QVERIFY2(run.err.endsWith(QStringLiteral(
+                     "brinmoor-grade: the return pack was not written: The assignment's maximum grade in Moodle is "
+                     "50.00, not 100: the marks are out of 100. Set the maximum grade to 100 in Moodle and download "
+                     "the worksheet again, or scale the marks to the column's maximum.\n")),
+                 qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(folder));
+        return;
+    }
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(
+        run.err.contains(QStringLiteral("brinmoor-grade: The marks are scaled to the assignment's maximum grade "
+                                        "50.00: each is written as mark \u00D7 50.00 / 100 (92 becomes 46.00).\n")),
+        qPrintable(run.err));
+    const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("46.00"));
+    QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade), QStringLiteral("16.00"));
+}
+
+// Every file of the download damaged: no pack, and the reason; the results still print.
+void TestBrinmoorGradeLms::nothing_marked_no_pack()
+{
+    const QTemporaryDir out;
+    const QString zip = out.filePath(QStringLiteral("damaged.zip"));
+    QVERIFY(ZipFixture()
+                .add(ANNA + QStringLiteral("essay.docx"), "not a document")
+                .add(JEAN + QStringLiteral("report.pdf"), "not a pdf")
+                .write(zip));
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const Run run = run_tool(pack_options(folder) << zip);
+    QCOMPARE(run.exit_code, 1);
+    QCOMPARE(lines(run.out).size(), 3);
+    QVERIFY2(run.err.endsWith(QStringLiteral("brinmoor-grade: the return pack was not written: No grade to send back "
+                                             "to Moodle: none of the students' files could be marked (of a student "
+                                             "with several files, the last one counts). Each result says why its file "
+                                             "could not be marked.\n")),
+             qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
 void TestBrinmoorGradeLms::canvas_pack_data()
 {
     QTest::addColumn<bool>("gradebook");
@@ -363,6 +428,28 @@ void TestBrinmoorGradeLms::canvas_pack()
     }
 }
 
+// A gradebook row that stops before the assignment's column (Canvas reads the cells it lacks as
+// blank): filled, lengthened to the column, never a crash.
+void TestBrinmoorGradeLms::canvas_row_short_of_the_column()
+{
+    const QTemporaryDir out;
+    const QString export_path = out.filePath(QStringLiteral("export.csv"));
+    QByteArray gradebook = GRADEBOOK;
+    gradebook.replace("\"Smith, John\",4321,s1,jsmith,A,,7,70\r\n", "\"Smith, John\",4321,s1,jsmith\r\n");
+    QVERIFY(write(export_path, gradebook));
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const Run run =
+        run_tool(pack_options(folder) << QStringLiteral("--canvas-assignment") << QStringLiteral("Essay 1 (5678)")
+                                      << QStringLiteral("--canvas-gradebook") << export_path << canvas_);
+    QCOMPARE(run.exit_code, 0);
+    const QByteArray filled = read(QDir(folder).filePath(QStringLiteral("canvas-grades.csv")));
+    QVERIFY2(filled.contains("\r\n\"Smith, John\",4321,s1,jsmith,,92\r\n"), filled.constData());
+    const CanvasImport grades = canvas_import(filled, QStringLiteral("5678"));
+    QCOMPARE(grades.error, QString());
+    QCOMPARE(grades.grades.value(QStringLiteral("4321")), 92.0);
+    QCOMPARE(grades.grades.value(QStringLiteral("4322")), 32.0);
+}
+
 // The grade sheet and receipt names use the LMS key, not the name shown beside it.
 void TestBrinmoorGradeLms::grade_sheet_uses_the_key()
 {
@@ -374,7 +461,8 @@ void TestBrinmoorGradeLms::grade_sheet_uses_the_key()
     QVERIFY2(run.out.contains(QStringLiteral("\nS100                         92  ")), qPrintable(run.out));
 }
 
-// Named once, however many files; the pack holds the later file's grade and one receipt.
+// Named once, however many files; the pack holds the later file's result and one receipt. Here the
+// later file could not be marked: no grade goes back for the student, and the pack says so.
 void TestBrinmoorGradeLms::student_with_several_files()
 {
     const QTemporaryDir out;
@@ -396,7 +484,17 @@ void TestBrinmoorGradeLms::student_with_several_files()
                  QStringLiteral("brinmoor-grade: 1234567 \u00B7 Anna M\u00fcller has more than one file in ") + zip),
              qPrintable(run.err));
     const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
-    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("0.00"));  // c.pdf, the last
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.rows.keys(), QStringList{QStringLiteral("1234568")});  // c.pdf, the last, is not marked
+    QVERIFY2(run.err.contains(QStringLiteral("brinmoor-grade: not marked, no grade sent: Participant 1234567 (Anna "
+                                             "M\u00fcller), \u201C") +
+                              QStringLiteral("c.pdf\u201D: ")),
+             qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("brinmoor-grade: wrote ") + folder + QStringLiteral("/not-marked.txt\n")));
+    const QString list = QString::fromUtf8(read(QDir(folder).filePath(QStringLiteral("not-marked.txt"))));
+    QVERIFY2(list.contains(QStringLiteral("Participant 1234567 (Anna M\u00fcller)\nYour file \u201Cc.pdf\u201D could "
+                                          "not be marked: ")),
+             qPrintable(list));
     QCOMPARE(read_zip(QDir(folder).filePath(QStringLiteral("feedback-files.zip"))).names.size(), 2);
 }
 

@@ -229,28 +229,38 @@ void TestCliOptions::lms_options_data()
     QTest::addColumn<QString>("gradebook");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("id");
+    QTest::addColumn<bool>("scale");
     const QStringList base = args({"--course", "CS1", "--lecturer", "Dr A", "class.zip"});
     QTest::addRow("pack alone") << args({"--lms-out", "pack"}) + base << "pack"
                                 << "" << false << ""
                                 << ""
-                                << "";
+                                << "" << false;
     QTest::addRow("Moodle worksheet and feedback")
         << args({"--lms-out=pack", "--moodle-worksheet", "Grades.csv", "--moodle-feedback"}) + base << "pack"
         << "Grades.csv" << true << ""
         << ""
-        << "";
+        << "" << false;
     QTest::addRow("Canvas gradebook and column")
         << args({"--lms-out", "pack", "--canvas-gradebook=export.csv", "--canvas-assignment", "Essay (1) (5678)"}) +
                base
         << "pack"
         << "" << false << "export.csv"
         << "Essay (1)"
-        << "5678";
+        << "5678" << false;
     QTest::addRow("Canvas column, title trimmed")
         << args({"--lms-out", "pack", "--canvas-assignment=  Essay 1 (12)"}) + base << "pack"
         << "" << false << ""
         << "Essay 1"
-        << "12";
+        << "12" << false;
+    QTest::addRow("Moodle, scaled") << args({"--lms-out", "pack", "--scale-to-column-maximum"}) + base << "pack"
+                                    << "" << false << ""
+                                    << ""
+                                    << "" << true;
+    QTest::addRow("Canvas, scaled")
+        << args({"--scale-to-column-maximum", "--lms-out", "pack", "--canvas-assignment", "Quiz (7)"}) + base << "pack"
+        << "" << false << ""
+        << "Quiz"
+        << "7" << true;
 }
 
 void TestCliOptions::lms_options()
@@ -262,6 +272,7 @@ void TestCliOptions::lms_options()
     QFETCH(QString, gradebook);
     QFETCH(QString, title);
     QFETCH(QString, id);
+    QFETCH(bool, scale);
     const CliParse parse = parse_options(arguments, 2);
     QCOMPARE(parse.error, QString());
     QCOMPARE(parse.options.lms_out, out);
@@ -270,6 +281,7 @@ void TestCliOptions::lms_options()
     QCOMPARE(parse.options.canvas_gradebook, gradebook);
     QCOMPARE(parse.options.canvas_assignment_name, title);
     QCOMPARE(parse.options.canvas_assignment_id, id);
+    QCOMPARE(parse.options.scale_to_maximum, scale);
     QCOMPARE(parse.options.files, args({"class.zip"}));
 }
 
@@ -293,6 +305,10 @@ void TestCliOptions::lms_usage_errors_data()
         << args({"--canvas-gradebook", "export.csv"}) + base << "--canvas-gradebook needs --lms-out DIR";
     QTest::addRow("column without a pack")
         << args({"--canvas-assignment", "Essay 1 (5678)"}) + base << "--canvas-assignment needs --lms-out DIR";
+    QTest::addRow("scaling without a pack")
+        << args({"--scale-to-column-maximum"}) + base << "--scale-to-column-maximum needs --lms-out DIR";
+    QTest::addRow("scaling with a value") << args({"--lms-out", "p", "--scale-to-column-maximum=yes"}) + base
+                                          << "--scale-to-column-maximum takes no value";
     QTest::addRow("worksheet path empty")
         << args({"--lms-out", "p", "--moodle-worksheet="}) + base << "--moodle-worksheet needs a file path";
     QTest::addRow("gradebook path empty")
@@ -323,8 +339,10 @@ void TestCliOptions::lms_usage_errors()
     const CliParse parse = parse_options(arguments, 4);
     QCOMPARE(parse.error, error);
     QVERIFY(!usage_text().isEmpty());
-    for (const char* option : {"--lms-out DIR", "--moodle-worksheet FILE", "--moodle-feedback",
-                               "--canvas-gradebook FILE", "--canvas-assignment \"TITLE (ID)\""})
+    for (const char* option :
+         {"--lms-out DIR", "--moodle-worksheet FILE", "--moodle-feedback", "--canvas-gradebook FILE",
+          "--canvas-assignment \"TITLE (ID)\"", "--scale-to-column-maximum", "mark x maximum / 100", "not-marked.txt",
+          "at most 64 MiB", "rounded half up only past Moodle's fifth"})
         QVERIFY2(usage_text().contains(QLatin1String(option)), option);
 }
 

@@ -3,6 +3,9 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 QVector<QStringList> read_csv(const QString& text, QChar delimiter)
 {
@@ -10,10 +13,9 @@ QVector<QStringList> read_csv(const QString& text, QChar delimiter)
     QStringList row;
     QString field;
     bool quoted = false;
-    bool any = false;
+    bool any = false;  // anything on this line, an empty quoted cell included
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        any = true;
         if (quoted) {
             if (c == QLatin1Char('"') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
                 field.append(c);
@@ -25,23 +27,99 @@ QVector<QStringList> read_csv(const QString& text, QChar delimiter)
             }
         } else if (c == QLatin1Char('"')) {
             quoted = true;
+            any = true;
         } else if (c == delimiter) {
             row.append(field);
             field.clear();
+            any = true;
         } else if (c == QLatin1Char('\n')) {
-            row.append(field);
+            if (any || !field.isEmpty())
+                row.append(field);
             rows.append(row);
             row.clear();
             field.clear();
             any = false;
         } else if (c != QLatin1Char('\r')) {
             field.append(c);
+            any = true;
         }
     }
-    if (any) {
+    if (any || !field.isEmpty()) {
         row.append(field);
         rows.append(row);
     }
+    return rows;
+}
+
+QVector<QStringList> read_csv_strictly(const QString& text, QChar delimiter, QString* error)
+{
+    // Ruby takes the row separator from the first line end in the data: CR LF, LF or CR.
+    QString row_sep = QStringLiteral("\n");
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\r')) {
+            row_sep = i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n') ? QStringLiteral("\r\n")
+                                                                                 : QStringLiteral("\r");
+            break;
+        }
+        if (text.at(i) == QLatin1Char('\n'))
+            break;
+    }
+    QVector<QStringList> rows;
+    QStringList row;
+    int i = 0;
+    const int n = text.size();
+    const auto fail = [&](const QString& why) {
+        *error = QStringLiteral("malformed: ") + why + QStringLiteral(" on row ") + QString::number(rows.size() + 1);
+        return QVector<QStringList>();
+    };
+    while (i < n) {
+        if (text.mid(i, row_sep.size()) == row_sep) {  // an empty line: no cells
+            rows.append(QStringList());
+            i += row_sep.size();
+            continue;
+        }
+        for (;;) {
+            QString field;
+            if (i < n && text.at(i) == QLatin1Char('"')) {
+                ++i;
+                for (;;) {
+                    if (i >= n)
+                        return fail(QStringLiteral("unclosed quoted field"));
+                    if (text.at(i) == QLatin1Char('"')) {
+                        if (i + 1 < n && text.at(i + 1) == QLatin1Char('"')) {
+                            field.append(QLatin1Char('"'));
+                            i += 2;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    field.append(text.at(i++));
+                }
+                if (i < n && text.at(i) != delimiter && text.mid(i, row_sep.size()) != row_sep)
+                    return fail(QStringLiteral("any value after quoted field isn't allowed"));
+            } else {
+                while (i < n && text.at(i) != delimiter && text.mid(i, row_sep.size()) != row_sep) {
+                    if (text.at(i) == QLatin1Char('"'))
+                        return fail(QStringLiteral("illegal quoting"));
+                    if (text.at(i) == QLatin1Char('\r') || text.at(i) == QLatin1Char('\n'))
+                        return fail(QStringLiteral("unquoted fields do not allow new line"));
+                    field.append(text.at(i++));
+                }
+            }
+            row.append(field);
+            if (i < n && text.at(i) == delimiter) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (i < n)
+            i += row_sep.size();
+        rows.append(row);
+        row.clear();
+    }
+    error->clear();
     return rows;
 }
 
@@ -55,7 +133,9 @@ MoodleImport moodle_import(const QByteArray& file)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text = text.trimmed();
-    const QVector<QStringList> rows = read_csv(text, QLatin1Char(','));
+    QVector<QStringList> rows = read_csv(text, QLatin1Char(','));
+    // fgetcsv gives an empty line as array(null), which the reader drops.
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const QStringList& r) { return r.isEmpty(); }), rows.end());
     if (rows.isEmpty()) {
         out.error = QStringLiteral("empty");
         return out;
@@ -67,16 +147,19 @@ MoodleImport moodle_import(const QByteArray& file)
             return out;
         }
     }
-    const int id = int(out.header.indexOf(QStringLiteral("Identifier")));
-    out.grade = int(out.header.indexOf(QStringLiteral("Grade")));
-    out.modified = int(out.header.indexOf(QStringLiteral("Last modified (grade)")));
-    out.feedback = int(out.header.indexOf(QStringLiteral("Feedback comments")));
-    if (id < 0 || out.grade < 0 || out.modified < 0) {
+    // init() walks the header keeping the index of each name it reads: the last column wins.
+    out.id = int(out.header.lastIndexOf(QStringLiteral("Identifier")));
+    out.grade = int(out.header.lastIndexOf(QStringLiteral("Grade")));
+    out.modified = int(out.header.lastIndexOf(QStringLiteral("Last modified (grade)")));
+    out.feedback = int(out.header.lastIndexOf(QStringLiteral("Feedback comments")));
+    if (out.feedback == 0)
+        out.feedback = -1;  // next() tests the index with empty(), which 0 fails
+    if (out.id < 0 || out.grade < 0 || out.modified < 0) {
         out.error = QStringLiteral("invalidgradeimport");
         return out;
     }
     for (int r = 1; r < rows.size(); ++r)
-        out.rows.insert(rows[r].at(id).mid(int(strlen("Participant "))), rows[r]);
+        out.rows.insert(rows[r].at(out.id).mid(int(strlen("Participant "))), rows[r]);
     return out;
 }
 
@@ -144,20 +227,53 @@ double canvas_number(QString s, bool* ok)
 
 }  // namespace
 
+namespace {
+
+// identify_delimiter: of ";" and ",", the one whose parse gives the first three lines (as readline
+// splits them) one field count, and more fields; a line it cannot parse rules it out.
+QChar canvas_delimiter(const QString& text)
+{
+    QStringList lines;
+    for (int start = 0; start < text.size() && lines.size() < 3;) {
+        const int end = text.indexOf(QLatin1Char('\n'), start);
+        const int next = end < 0 ? text.size() : end + 1;
+        lines.append(text.mid(start, next - start));
+        start = next;
+    }
+    QHash<QChar, int> counts;
+    for (const QChar separator : {QLatin1Char(';'), QLatin1Char(',')}) {
+        QSet<int> sizes;
+        bool parsed = true;
+        for (const QString& line : lines) {
+            QString error;
+            const QVector<QStringList> rows = read_csv_strictly(line, separator, &error);
+            if (!error.isEmpty()) {
+                parsed = false;
+                break;
+            }
+            sizes.insert(rows.isEmpty() ? 0 : int(rows.first().size()));
+        }
+        counts[separator] = parsed && sizes.size() == 1 ? *sizes.begin() : 0;
+    }
+    return counts.value(QLatin1Char(';')) > counts.value(QLatin1Char(',')) ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+}  // namespace
+
 CanvasImport canvas_import(const QByteArray& file, const QString& assignment_id)
 {
     CanvasImport out;
-    QString text = QString::fromUtf8(file);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    // semicolon_delimited?: the first lines decide.
-    const QStringList first = text.split(QLatin1Char('\n')).mid(0, 3);
-    const QString head = first.join(QLatin1Char('\n'));
-    const QChar delimiter =
-        head.count(QLatin1Char(';')) > head.count(QLatin1Char(',')) ? QLatin1Char(';') : QLatin1Char(',');
-    QVector<QStringList> rows = read_csv(text, delimiter);
+    // Read as the file comes: a BOM stays on the first header cell, where "Student" is still found.
+    const QString text = QString::fromUtf8(file);
+    out.delimiter = canvas_delimiter(text);
+    QString malformed;
+    QVector<QStringList> rows = read_csv_strictly(text, out.delimiter, &malformed);
+    if (!malformed.isEmpty()) {
+        out.error = malformed;
+        return out;
+    }
     if (rows.isEmpty() || rows.first().size() <= 3) {
-        out.error = QStringLiteral("no header");
+        out.error = QStringLiteral("Invalid header row");
         return out;
     }
     const QStringList h = rows.first();
@@ -178,28 +294,35 @@ CanvasImport canvas_import(const QByteArray& file, const QString& assignment_id)
         out.error = QStringLiteral("Invalid header row");
         return out;
     }
+    // parse_assignments on the header without its student and total columns, then
+    // calc_assignment_indices: the position of each match's text in the whole header, the later
+    // match of one assignment replacing the earlier.
     static const QRegularExpression title_and_id(QStringLiteral("\\A(.*)\\s\\((\\d+)\\)\\z"));
-    int column = -1;
+    static const QRegularExpression totals(
+        QStringLiteral("Current Score|Current Points|Current Grade|Final Score|Final Points|Final Grade|"
+                       "Override Score|Override Grade"));
     for (int c = i + 1; c < h.size(); ++c) {
+        if (totals.match(h.at(c)).hasMatch())
+            continue;
         const auto m = title_and_id.match(h.at(c));
         if (m.hasMatch() && m.captured(2) == assignment_id)
-            column = c;
+            out.column = int(h.indexOf(h.at(c)));
     }
-    if (column < 0) {
+    if (out.column < 0) {
         out.error = QStringLiteral("no column for the assignment");
         return out;
     }
+    static const QRegularExpression marker(QStringLiteral("^\\s*(Muted|Manual Posting.*)?\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
     for (int r = 1; r < rows.size(); ++r) {
         const QStringList& row = rows[r];
-        if (row.join(QString()).trimmed().isEmpty())
-            continue;
-        if (row.at(0).contains(QLatin1String("Points Possible"))) {
-            out.points_possible = row.value(column);
+        if (row.value(0).contains(QLatin1String("Points Possible"))) {
+            out.points_possible = row.value(out.column);
             continue;
         }
-        if (row.at(0).contains(QLatin1String("Manual Posting")))
-            continue;
-        const QString cell = row.value(column).trimmed();
+        if (std::all_of(row.begin(), row.end(), [](const QString& c) { return marker.match(c).hasMatch(); }))
+            continue;  // muted, manual posting, or nothing at all
+        const QString cell = row.value(out.column).trimmed();
         out.cells.insert(row.value(1), cell);
         bool ok = false;
         const double v = canvas_number(cell, &ok);

@@ -11,16 +11,23 @@
 // The two LMSs' importers, reduced to how they read and match what the packs hold. Written from
 // their rules, independently of the code under test.
 
-// A CSV reader like PHP's and Ruby's: quotes doubled, no escape character.
+// A CSV reader like PHP's: quotes doubled, no escape character, text after a closing quote kept.
+// An empty line is a row of no cells.
 QVector<QStringList> read_csv(const QString& text, QChar delimiter);
 
-// Moodle's "Upload grading worksheet".
+// Ruby's reader (Canvas): as read_csv, but a quote in an unquoted cell, text after a closing quote
+// or a quoted cell never closed is an error ("malformed"), for the whole file.
+QVector<QStringList> read_csv_strictly(const QString& text, QChar delimiter, QString* error);
+
+// Moodle's "Upload grading worksheet": empty lines dropped, every other row as long as the header,
+// and of each column name it reads (Identifier, Grade, Last modified (grade), Feedback comments) the
+// last column; a feedback column in first place is never read.
 struct MoodleImport {
     QString error;  // why Moodle would refuse the whole file; empty when it reads it
     QStringList header;
     // Per participant id (the Identifier cell less its first 12 characters): the row's cells.
     QHash<QString, QStringList> rows;
-    int grade = -1, modified = -1, feedback = -1;
+    int id = -1, grade = -1, modified = -1, feedback = -1;
 
     QString cell(const QString& id, int column) const { return column < 0 ? QString() : rows.value(id).value(column); }
 };
@@ -41,8 +48,14 @@ std::optional<MoodleFeedbackMatch> moodle_feedback_match(const QString& path, co
                                                          int min_pieces);
 
 // Canvas's gradebook CSV import for one assignment: user id to the number it reads, or an error.
+// The delimiter is chosen from the first three lines as Canvas chooses it; the file is read strictly;
+// the student columns are dropped by count and the totals by name; the assignment's column is found
+// as Canvas finds it (the first header cell with the text of the last column of that id); the last
+// Points Possible row counts; a row that stops short reads as blank in the cells it lacks.
 struct CanvasImport {
     QString error;
+    QChar delimiter;
+    int column = -1;                // the assignment's
     QHash<QString, double> grades;  // ID column to the assignment cell, numbers only
     QHash<QString, QString> cells;  // ID column to the assignment cell as written
     QString points_possible;

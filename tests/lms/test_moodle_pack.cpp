@@ -33,6 +33,16 @@ const QString FEEDBACK_1 = QStringLiteral("Good work & <b>clear</b>\nSee \"break
 const QString FEEDBACK_1_CELL =
     QStringLiteral("\"Good work &amp; &lt;b&gt;clear&lt;/b&gt;<br>See &quot;breakdown&quot;.\"");
 
+// A file the grader could not mark, as it reports one: no mark, one Error entry with the reason.
+GradingResult unmarked(GradingResult::Outcome outcome, const QString& reason)
+{
+    GradingResult result;
+    result.outcome = outcome;
+    result.feedback = QStringLiteral("Error: ") + reason;
+    result.breakdown = {BreakdownEntry::failure(reason)};
+    return result;
+}
+
 std::vector<Packed> two_students()
 {
     return {marked(ANNA, QStringLiteral("1234567"), 75, FEEDBACK_1),
@@ -77,6 +87,15 @@ private slots:
     void default_group_pack();
     void minimal_worksheet_data();
     void minimal_worksheet();
+    void scaled_worksheet_data();
+    void scaled_worksheet();
+    void importer_columns_data();
+    void importer_columns();
+    void row_lengths_data();
+    void row_lengths();
+    void not_marked_data();
+    void not_marked();
+    void nothing_marked();
     void pack();
     void pack_failure_leaves_nothing();
     void full_disk_leaves_nothing();
@@ -254,10 +273,24 @@ void TestMoodlePack::rejected_worksheets_data()
                            << QStringLiteral("graded on a scale");
     QTest::addRow("student missing") << sheet(good, {row1}) << false
                                      << QStringLiteral("Participant 1234568 (Jean Luc ONeil) is not in the worksheet");
-    QTest::addRow("above the maximum")
+    // Out of 100 and below or above it: refused unless scaled, saying the maximum found.
+    QTest::addRow("maximum below 100")
         << sheet(good, {QStringLiteral("\"Participant 1234567\",,20.00,-"), row2}) << false
-        << QStringLiteral("The grade 75 of Participant 1234567 (Anna Müller) is above the assignment's maximum grade "
-                          "20.00");
+        << QStringLiteral("The assignment's maximum grade in Moodle is 20.00, not 100: the marks are out of 100.");
+    QTest::addRow("maximum above 100") << sheet(good, {QStringLiteral("\"Participant 1234567\",,200.00,-"), row2})
+                                       << false
+                                       << QStringLiteral(
+                                              "The assignment's maximum grade in Moodle is 200.00, not 100: ");
+    QTest::addRow("maximum not a number")
+        << sheet(good, {QStringLiteral("\"Participant 1234567\",,ten,-"), row2}) << false
+        << QStringLiteral("Row 2 of the worksheet gives the maximum grade as \u201Cten\u201D, which is not a number");
+    QTest::addRow("feedback column first")
+        << sheet(QStringLiteral("\"Feedback comments\",Identifier,Grade,\"Last modified (grade)\""),
+                 {QStringLiteral(",\"Participant 1234567\",,-"), QStringLiteral(",\"Participant 1234568\",,-")})
+        << true << QStringLiteral("column is its first, which Moodle's importer never reads");
+    QTest::addRow("spaces on a line between rows")
+        << sheet(good, {row1, QStringLiteral("   "), row2}) << false
+        << QStringLiteral("Row 3 of the worksheet has 1 fields where the header has 4");
     QTest::addRow("quote never closed") << sheet(good, {row1, QStringLiteral("\"Participant 1234568,,100.00,-")})
                                         << false << QStringLiteral("the quoted cell opened on line 3 is never closed");
     QTest::addRow("empty") << QByteArray() << false << QStringLiteral("The worksheet is empty");
@@ -311,10 +344,12 @@ void TestMoodlePack::placeholders_in_user_text_data()
     QTest::addRow("negative grade") << id << QStringLiteral("100.00") << QStringLiteral("Anna %1%2") << -1
                                     << QStringLiteral("The grade -1 of Participant 1234567 (Anna %1%2) is negative; "
                                                       "Moodle would ignore it");
-    QTest::addRow("above the maximum")
+    // A maximum that is not 100 is refused before any student is named.
+    QTest::addRow("a maximum of 20")
         << id << QStringLiteral("20.00") << QStringLiteral("%3 %2 %1") << 75
-        << QStringLiteral("The grade 75 of Participant 1234567 (%3 %2 %1) is above the assignment's maximum grade "
-                          "20.00; Moodle would ignore it. Set the maximum grade to 100 in Moodle first.");
+        << QStringLiteral("The assignment's maximum grade in Moodle is 20.00, not 100: the marks are out of 100. Set "
+                          "the maximum grade to 100 in Moodle and download the worksheet again, or scale the marks to "
+                          "the column's maximum.");
 }
 
 // Names and cells are the students' and Moodle's text: a %N in them stays as it is in a message.
@@ -438,6 +473,314 @@ void TestMoodlePack::minimal_worksheet()
             .contains(QLatin1String(
                 "Allow updating records that have been modified more recently in Moodle than in the spreadsheet.")),
         qPrintable(notes.join(QLatin1Char('\n'))));
+}
+
+void TestMoodlePack::scaled_worksheet_data()
+{
+    QTest::addColumn<QString>("max");  // the Maximum Grade cell as Moodle writes it
+    QTest::addColumn<QString>("g1");   // Anna's 75
+    QTest::addColumn<QString>("g2");   // Jean's 62
+    QTest::addColumn<QString>("note");
+    QTest::addRow("50.00") << "50.00"
+                           << "37.50"
+                           << "31.00"
+                           << "The marks are scaled to the assignment's maximum grade 50.00: each is written as mark "
+                              "\u00D7 50.00 / 100 (75 becomes 37.50).";
+    QTest::addRow("decimal comma") << "\"50,00\""
+                                   << "\"37,50\""
+                                   << "\"31,00\""
+                                   << "(75 becomes 37,50).";
+    // More decimals than the worksheet shows where the exact value needs them; Moodle reads them.
+    QTest::addRow("no decimals") << "50"
+                                 << "37.5"
+                                 << "31"
+                                 << "(75 becomes 37.5), with more decimals than the worksheet shows where the exact "
+                                    "value needs them; Moodle keeps up to five.";
+    QTest::addRow("7.50") << "7.50"
+                          << "5.625"
+                          << "4.65"
+                          << "(75 becomes 5.625), with more decimals";
+    // Past Moodle's five decimals, rounded half up: 0.2499975 and 0.2066646.
+    QTest::addRow("five decimals") << "0.33333"
+                                   << "0.25000"
+                                   << "0.20666"
+                                   << "(75 becomes 0.25000).";
+    QTest::addRow("100, nothing to scale") << "100.00"
+                                           << "75.00"
+                                           << "62.00"
+                                           << "";
+}
+
+// A maximum grade other than 100: refused, or each mark written out of it when the lecturer asks.
+void TestMoodlePack::scaled_worksheet()
+{
+    QFETCH(QString, max);
+    QFETCH(QString, g1);
+    QFETCH(QString, g2);
+    QFETCH(QString, note);
+    const QStringList lines = QStringList{TYPICAL_HEADER} + TYPICAL_ROWS;
+    const QByteArray original = build(lines,
+                                      {{QStringLiteral("G1"), QString()},
+                                       {QStringLiteral("G2"), QString()},
+                                       {QStringLiteral("F1"), QString()},
+                                       {QStringLiteral("F2"), QString()},
+                                       {QStringLiteral("MAX"), max}},
+                                      true, QStringLiteral("\n"));
+    const QByteArray expected = build(lines,
+                                      {{QStringLiteral("G1"), g1},
+                                       {QStringLiteral("G2"), g2},
+                                       {QStringLiteral("F1"), QString()},
+                                       {QStringLiteral("F2"), QString()},
+                                       {QStringLiteral("MAX"), max}},
+                                      true, QStringLiteral("\n"));
+    QStringList notes;
+    const QByteArray filled = moodle::fill_worksheet(original, batch_of(two_students()), false, notes, true);
+    QCOMPARE(QString::fromUtf8(filled), QString::fromUtf8(expected));
+    if (note.isEmpty())
+        QVERIFY(!notes.join(QLatin1Char(' ')).contains(QLatin1String("scaled")));
+    else
+        QVERIFY2(notes.join(QLatin1Char(' ')).contains(note), qPrintable(notes.join(QLatin1Char('\n'))));
+    const MoodleImport read = moodle_import(filled);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.cell(QStringLiteral("1234567"), read.grade), QString(g1).remove(QLatin1Char('"')));
+
+    // Not asked to scale: out of 100 only.
+    QStringList unused;
+    if (note.isEmpty()) {
+        QCOMPARE(moodle::fill_worksheet(original, batch_of(two_students()), false, unused), filled);
+        return;
+    }
+    try {
+        moodle::fill_worksheet(original, batch_of(two_students()), false, unused);
+        QFAIL("written out of 100");
+    } catch (const LmsError& e) {
+        QCOMPARE(e.text, QStringLiteral("The assignment's maximum grade in Moodle is ") +
+                             QString(max).remove(QLatin1Char('"')) +
+                             QStringLiteral(", not 100: the marks are out of 100. Set the maximum grade to 100 in "
+                                            "Moodle and download the worksheet again, or scale the marks to the "
+                                            "column's maximum."));
+    }
+}
+
+void TestMoodlePack::importer_columns_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QStringList>("rows");    // Anna's and Jean's
+    QTest::addColumn<QStringList>("filled");  // the same, as the pack fills them
+    QTest::addRow("two Grade columns") << QStringLiteral(
+                                              "Identifier,Grade,\"Maximum Grade\",\"Last modified (grade)\",Grade")
+                                       << QStringList{QStringLiteral("\"Participant 1234567\",10.00,100.00,-,"),
+                                                      QStringLiteral("\"Participant 1234568\",,100.00,-,20.00")}
+                                       << QStringList{QStringLiteral("\"Participant 1234567\",10.00,100.00,-,75.00"),
+                                                      QStringLiteral("\"Participant 1234568\",,100.00,-,62.00")};
+    QTest::addRow("two Identifier columns")
+        << QStringLiteral("Identifier,Grade,\"Last modified (grade)\",Identifier")
+        << QStringList{QStringLiteral("\"Participant 1234568\",,-,\"Participant 1234567\""),
+                       QStringLiteral("\"Participant 1234567\",,-,\"Participant 1234568\"")}
+        << QStringList{QStringLiteral("\"Participant 1234568\",75.00,-,\"Participant 1234567\""),
+                       QStringLiteral("\"Participant 1234567\",62.00,-,\"Participant 1234568\"")};
+    QTest::addRow("two Feedback comments columns")
+        << QStringLiteral("Identifier,\"Feedback comments\",Grade,\"Last modified (grade)\",\"Feedback comments\"")
+        << QStringList{QStringLiteral("\"Participant 1234567\",kept,,-,"),
+                       QStringLiteral("\"Participant 1234568\",kept,,-,\"<p>Old</p>\"")}
+        << QStringList{QStringLiteral("\"Participant 1234567\",kept,75.00,-,") + FEEDBACK_1_CELL,
+                       QStringLiteral("\"Participant 1234568\",kept,62.00,-,Fine")};
+}
+
+// With two columns of a name the importer reads, the pack fills the one it reads: the last.
+void TestMoodlePack::importer_columns()
+{
+    QFETCH(QString, header);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, filled);
+    const QByteArray original = build(QStringList{header} + rows, {}, true, QStringLiteral("\n"));
+    const bool feedback = header.contains(QLatin1String("Feedback comments"));
+    QStringList notes;
+    const QByteArray written = moodle::fill_worksheet(original, batch_of(two_students()), feedback, notes);
+    QCOMPARE(QString::fromUtf8(written),
+             QString::fromUtf8(build(QStringList{header} + filled, {}, true, QStringLiteral("\n"))));
+    const MoodleImport read = moodle_import(written);
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.cell(QStringLiteral("1234567"), read.grade).toDouble(), 75.0);
+    QCOMPARE(read.cell(QStringLiteral("1234568"), read.grade).toDouble(), 62.0);
+    if (read.feedback >= 0)
+        QCOMPARE(read.cell(QStringLiteral("1234568"), read.feedback), QStringLiteral("Fine"));
+}
+
+void TestMoodlePack::row_lengths_data()
+{
+    QTest::addColumn<int>("length");  // of the row between Anna's and Jean's; -1: spaces only
+    QTest::addColumn<bool>("quoted");
+    QTest::addColumn<QString>("eol");
+    const QList<QPair<const char*, QString>> ends{
+        {"LF", QStringLiteral("\n")}, {"CR", QStringLiteral("\r")}, {"CRLF", QStringLiteral("\r\n")}};
+    for (int length = -1; length <= 6; ++length) {
+        for (const bool quoted : {false, true}) {
+            for (const auto& [name, eol] : ends)
+                QTest::addRow("%d fields, %s, %s", length, quoted ? "quoted" : "bare", name) << length << quoted << eol;
+        }
+    }
+}
+
+// Moodle refuses the whole file when a row's length differs from the header's (4), and drops empty
+// lines: the pack refuses the same rows, naming them, and never crashes on any.
+void TestMoodlePack::row_lengths()
+{
+    QFETCH(int, length);
+    QFETCH(bool, quoted);
+    QFETCH(QString, eol);
+    const QStringList all{QStringLiteral("Participant 1234570"),
+                          QString(),
+                          QStringLiteral("100.00"),
+                          QStringLiteral("-"),
+                          QStringLiteral("x"),
+                          QStringLiteral("y")};
+    QStringList cells;
+    for (int c = 0; c < length; ++c)
+        cells.append(quoted ? QLatin1Char('"') + all.at(c) + QLatin1Char('"')
+                            : (c == 0 ? QStringLiteral("\"Participant 1234570\"") : all.at(c)));
+    const QString middle = length < 0 ? QStringLiteral("   ") : cells.join(QLatin1Char(','));
+    const QByteArray original = build({QStringLiteral("Identifier,Grade,\"Maximum Grade\",\"Last modified (grade)\""),
+                                       QStringLiteral("\"Participant 1234567\",,100.00,-"), middle,
+                                       QStringLiteral("\"Participant 1234568\",,100.00,-")},
+                                      {}, true, eol);
+    const bool read_by_moodle = length == 0 || length == 4;
+    QCOMPARE(moodle_import(original).error, read_by_moodle ? QString() : QStringLiteral("csvweirdcolumns"));
+    QStringList notes;
+    try {
+        const QByteArray filled = moodle::fill_worksheet(original, batch_of(two_students()), false, notes);
+        QVERIFY2(read_by_moodle, "a file Moodle refuses");
+        const MoodleImport read = moodle_import(filled);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.cell(QStringLiteral("1234567"), read.grade), QStringLiteral("75.00"));
+        QCOMPARE(read.cell(QStringLiteral("1234568"), read.grade), QStringLiteral("62.00"));
+    } catch (const LmsError& e) {
+        QVERIFY2(!read_by_moodle, qPrintable(e.text));
+        QCOMPARE(e.text, QStringLiteral("Row 3 of the worksheet has %1 fields where the header has 4; Moodle would "
+                                        "refuse the whole file")
+                             .arg(std::max(length, 1)));
+    }
+}
+
+void TestMoodlePack::not_marked_data()
+{
+    QTest::addColumn<bool>("worksheet");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("advice");  // the last line of the entry in not-marked.txt
+    const int damaged = int(GradingResult::Outcome::NotMarked);
+    const QString resubmit =
+        QStringLiteral("Please resubmit your work as a .docx or .pdf file that opens without errors.");
+    QTest::addRow("damaged, downloaded worksheet")
+        << true << damaged << "Damaged DOCX file: malformed XML in word/document.xml at line 2 (mismatched tag)"
+        << resubmit;
+    QTest::addRow("damaged, minimal worksheet") << false << damaged << "The PDF file is password-protected" << resubmit;
+    QTest::addRow("unsupported") << true << int(GradingResult::Outcome::Unsupported) << "File format not supported"
+                                 << "Please resubmit your work as a .docx or .pdf file.";
+    QTest::addRow("program not installed completely")
+        << true << int(GradingResult::Outcome::NotInstalled) << "The PDF reader brinmoor-pdf-text is missing"
+        << "Nothing to resubmit: the program is not installed completely. Once it is repaired, this file is marked "
+           "again.";
+}
+
+// A file that could not be marked sends no grade: its row is left as downloaded (a minimal worksheet
+// has none), the pack lists it in words to forward, and its receipt still goes back.
+void TestMoodlePack::not_marked()
+{
+    QFETCH(bool, worksheet);
+    QFETCH(int, outcome);
+    QFETCH(QString, reason);
+    QFETCH(QString, advice);
+    const QStringList lines = QStringList{TYPICAL_HEADER} + TYPICAL_ROWS;
+    const QString old_comment = QStringLiteral("\"<p>Old comment</p>\"");
+    const Tokens common{{QStringLiteral("G2"), QStringLiteral("55.00")},
+                        {QStringLiteral("F2"), old_comment},
+                        {QStringLiteral("MAX"), QStringLiteral("100.00")}};
+    Tokens before = common;
+    before.insert(QStringLiteral("G1"), QString());
+    before.insert(QStringLiteral("F1"), QString());
+    Tokens after = common;
+    after.insert(QStringLiteral("G1"), QStringLiteral("75.00"));
+    after.insert(QStringLiteral("F1"), FEEDBACK_1_CELL);
+    const QString sheet_path = dir_.filePath(QStringLiteral("Grades-not-marked.csv"));
+    QFile f(sheet_path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(build(lines, before, true, QStringLiteral("\n")));
+    f.close();
+
+    std::vector<Packed> students = two_students();
+    students[0].receipt_path = receipt(QStringLiteral("a.pdf"), "%PDF anna");
+    students[1].result = unmarked(GradingResult::Outcome(outcome), reason);
+    students[1].receipt_path = receipt(QStringLiteral("j.pdf"), "%PDF jean, not marked");
+    QTemporaryDir out;
+    const PackOutcome pack = moodle_pack(students, {worksheet ? sheet_path : QString(), true}, out.path());
+
+    QCOMPARE(pack.files, (QStringList{out.filePath(QStringLiteral("moodle-grades.csv")),
+                                      out.filePath(QStringLiteral("feedback-files.zip")),
+                                      out.filePath(QStringLiteral("not-marked.txt"))}));
+    QCOMPARE(pack.not_marked,
+             QStringList{QStringLiteral("Participant 1234568 (Jean Luc ONeil), \u201Cessay.docx\u201D: ") + reason});
+    QCOMPARE(pack.notes.value(0),
+             QStringLiteral("1 file could not be marked, so no grade goes back to Moodle for that student: the grade "
+                            "there stays as it was. not-marked.txt in the pack says who, which file and why, in words "
+                            "to forward to them."));
+    QFile written(pack.files.at(0));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray sheet = written.readAll();
+    const MoodleImport read = moodle_import(sheet);
+    QCOMPARE(read.error, QString());
+    if (worksheet) {
+        // Jean's grade and stored comment exactly as downloaded.
+        QCOMPARE(QString::fromUtf8(sheet), QString::fromUtf8(build(lines, after, true, QStringLiteral("\n"))));
+        QVERIFY2(pack.notes.contains(QStringLiteral("1 of the worksheet's students have no marked submission; their "
+                                                    "rows are left as they were.")),
+                 qPrintable(pack.notes.join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(read.rows.keys(), QStringList{QStringLiteral("1234567")});
+    }
+    QCOMPARE(read.cell(QStringLiteral("1234567"), read.grade), QStringLiteral("75.00"));
+
+    const ZipContent zip = read_zip(pack.files.at(1));
+    QCOMPARE(zip.contents, (QVector<QByteArray>{"%PDF anna", "%PDF jean, not marked"}));
+    QFile list(pack.files.at(2));
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    const QString first_line =
+        outcome == int(GradingResult::Outcome::NotInstalled)
+            ? QStringLiteral("The file \u201Cessay.docx\u201D could not be read by the marking program: ")
+            : QStringLiteral("Your file \u201Cessay.docx\u201D could not be marked: ");
+    QCOMPARE(QString::fromUtf8(list.readAll()),
+             QStringLiteral("Submissions that could not be marked\n\nNo grade went back to Moodle for the student "
+                            "below: the grade in Moodle is left as it was. Each entry can be forwarded to the student "
+                            "it names.\n\nParticipant 1234568 (Jean Luc ONeil)\n") +
+                 first_line + reason + QStringLiteral(".\n") + advice + QLatin1Char('\n'));
+}
+
+// No file could be marked: no pack, and the previous one in the folder is kept whole.
+void TestMoodlePack::nothing_marked()
+{
+    std::vector<Packed> students = two_students();
+    for (Packed& m : students) {
+        m.result = unmarked(GradingResult::Outcome::NotMarked, QStringLiteral("Not a DOCX file: the file is empty"));
+        m.receipt_path = receipt(QStringLiteral("r.pdf"), "%PDF");
+    }
+    QTemporaryDir out;
+    const QString old = out.filePath(QStringLiteral("moodle-grades.csv"));
+    QFile f(old);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("earlier");
+    f.close();
+    try {
+        moodle_pack(students, {QString(), true}, out.path());
+        QFAIL("written");
+    } catch (const LmsError& e) {
+        QCOMPARE(e.text, QStringLiteral("No grade to send back to Moodle: none of the students' files could be marked "
+                                        "(of a student with several files, the last one counts). Each result says "
+                                        "why its file could not be marked."));
+    }
+    QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("moodle-grades.csv")});
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("earlier"));
 }
 
 void TestMoodlePack::pack()
