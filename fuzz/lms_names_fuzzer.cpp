@@ -30,7 +30,8 @@ bool all_digits(const QString& s)
 void check_shown(const SubmissionOrigin& origin, const QString& name)
 {
     const QString key = student_key(origin);
-    const QString shown = display_text(origin);
+    // The key is in NFC; what is shown keeps the name as the LMS wrote it.
+    const QString shown = display_text(origin).normalized(QString::NormalizationForm_C);
     if (!shown.startsWith(key))
         fail("shown without its key first", name);
     if (origin.kind != LmsKind::None && key.isEmpty())

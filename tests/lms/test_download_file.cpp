@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(std::function<QString(const QString&)>)
-
 namespace {
 
-using Maker = std::function<QString(const QString&)>;  // makes the file in a folder, returns its path
+// Makes the file in a folder and returns its path. A struct, so that Qt's name for the type is a
+// plain one (a std::function's would not be normalised).
+struct Maker {
+    std::function<QString(const QString&)> make;
+    QString operator()(const QString& dir) const { return make(dir); }
+};
 
 QString quoted(const QString& s)
 {
@@ -20,6 +23,8 @@ QString quoted(const QString& s)
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(Maker)
 
 // A worksheet or gradebook is read only when it is a regular file within the cap: never a pipe
 // (which would block the program), a device, a folder or a file of gigabytes.
@@ -37,28 +42,28 @@ void TestDownloadFile::refused_data()
 {
     QTest::addColumn<Maker>("make");
     QTest::addColumn<QString>("why");  // after "The worksheet “{path}”"
-    QTest::addRow("missing") << Maker([](const QString& dir) { return dir + QStringLiteral("/Grades.csv"); })
+    QTest::addRow("missing") << Maker{[](const QString& dir) { return dir + QStringLiteral("/Grades.csv"); }}
                              << " does not exist.";
-    QTest::addRow("folder") << Maker([](const QString& dir) {
+    QTest::addRow("folder") << Maker{[](const QString& dir) {
         QDir(dir).mkdir(QStringLiteral("Grades.csv"));
         return dir + QStringLiteral("/Grades.csv");
-    }) << " is a folder, not a file.";
-    QTest::addRow("pipe") << Maker([](const QString& dir) {
+    }} << " is a folder, not a file.";
+    QTest::addRow("pipe") << Maker{[](const QString& dir) {
         const QString path = dir + QStringLiteral("/Grades.csv");
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
-    }) << " is not a regular file (a pipe, a device or a socket).";
-    QTest::addRow("device") << Maker([](const QString&) { return QStringLiteral("/dev/zero"); })
+    }} << " is not a regular file (a pipe, a device or a socket).";
+    QTest::addRow("device") << Maker{[](const QString&) { return QStringLiteral("/dev/zero"); }}
                             << " is not a regular file (a pipe, a device or a socket).";
-    QTest::addRow("2 GB") << Maker([](const QString& dir) {
+    QTest::addRow("2 GB") << Maker{[](const QString& dir) {
         const QString path = dir + QStringLiteral("/Grades.csv");
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.resize(qint64(2) * 1000 * 1000 * 1000) ? path : QString();
-    }) << " is 1.9 GiB; a worksheet is never near that big (at most 64 MiB is read).";
-    QTest::addRow("just over the cap") << Maker([](const QString& dir) {
+    }} << " is 1.9 GiB; a worksheet is never near that big (at most 64 MiB is read).";
+    QTest::addRow("just over the cap") << Maker{[](const QString& dir) {
         const QString path = dir + QStringLiteral("/Grades.csv");
         QFile file(path);
         return file.open(QIODevice::WriteOnly) && file.resize(DOWNLOAD_FILE_CAP + 1) ? path : QString();
-    }) << " is 64.0 MiB; a worksheet is never near that big (at most 64 MiB is read).";
+    }} << " is 64.0 MiB; a worksheet is never near that big (at most 64 MiB is read).";
 }
 
 // Refused with the same reason whether only looked at (the dialog) or read (the pack), at once, and
