@@ -1,5 +1,6 @@
 #include "batch/return_pack.h"
 
+#include "grading/student_feedback.h"
 #include "lms/lms_error.h"
 #include "reports/class_exports.h"
 #include "submission/several_files.h"
@@ -51,8 +52,12 @@ ReturnPackReport write_return_pack(const ReturnPackRequest& request, const Marke
     const std::unique_ptr<ReturnPackFormat> format = format_of(request);
     MarkedBatch marked;
     for (const MarkedSubmission& m : batch) {
-        if (m.input.origin.kind == request.kind)
-            marked.append(m);
+        if (m.input.origin.kind != request.kind)
+            continue;
+        marked.append(m);
+        // What the LMS shows the student as feedback: why each mark was lost, in plain sentences,
+        // not the program's own note on the result.
+        marked.last().result.feedback = student_feedback(m.result);
     }
     if (!format || marked.isEmpty()) {
         report.error =

@@ -190,8 +190,11 @@ void TestLmsExportDialog::moodle_export()
     QCOMPARE(sheet.error, QString());
     QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("75.00"));
     QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.grade), QStringLiteral("62.00"));
+    // The comment the student reads is why marks were lost in plain sentences, not the result's own
+    // note ("Good & <clear>" here).
     if (feedback)
-        QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.feedback), QStringLiteral("Good &amp; &lt;clear&gt;"));
+        QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.feedback),
+                 QStringLiteral("Your essay meets every requirement the marking checks."));
     else if (worksheet)
         QCOMPARE(sheet.cell(QStringLiteral("1234568"), sheet.feedback), QStringLiteral("<p>Old</p>"));
     else
