@@ -51,6 +51,7 @@ bool GradingRun::start(const QVector<SubmissionInput>& inputs, const QString& ru
     if (running_)
         return false;
     results_.clear();
+    store_.clear();
     // An earlier run's results the database refused stay, first in line.
     for (UnsavedResult& entry : to_store_)
         entry.index = -1;
@@ -106,12 +107,51 @@ void GradingRun::on_result(int index, const GradingResult& result)
 void GradingRun::add_result(const MarkedSubmission& marked)
 {
     results_.append(marked);
-    if (is_stored(marked.result)) {
+    const int index = results_.size() - 1;
+    const QString& student = marked.input.student;
+    // A student's earlier file handed in later than this one keeps counting: this one is not stored.
+    if (store_.takes(marked)) {
         // Within the retry interval it is not tried: it shares the refusal of the ones before it.
-        to_store_.append({marked, results_.size() - 1, refused_recently() ? refusal_ : QString()});
+        to_store_.append({marked, index, refused_recently() ? refusal_ : QString()});
         save_next();
     }
-    emit result_added(results_.size() - 1, marked.input.student, marked.result);
+    emit result_added(index, student, marked.result);
+    if (has_other_files(index))
+        emit counting_changed(student);
+}
+
+bool GradingRun::use_file(int index)
+{
+    if (index < 0 || index >= results_.size() || !is_stored(results_.at(index).result))
+        return false;
+    const QString student = results_.at(index).input.student;
+    for (int i = 0; i < results_.size(); ++i) {
+        if (results_.at(i).input.student == student)
+            results_[i].chosen = i == index;
+    }
+    if (store_.replace_with(results_.at(index))) {
+        to_store_.append({results_.at(index), index, refused_recently() ? refusal_ : QString()});
+        save_next();
+    }
+    emit counting_changed(student);
+    return true;
+}
+
+bool GradingRun::has_other_files(int index) const
+{
+    if (index < 0 || index >= results_.size())
+        return false;
+    const QString& student = results_.at(index).input.student;
+    for (int i = 0; i < results_.size(); ++i) {
+        if (i != index && results_.at(i).input.student == student)
+            return true;
+    }
+    return false;
+}
+
+bool GradingRun::counts(int index) const
+{
+    return counting_files(results_).contains(index);
 }
 
 bool GradingRun::refused_recently() const
@@ -255,15 +295,22 @@ QString GradingRun::completion_message() const
 
     // One record per student: a second file of the same student replaced the first one's result.
     QStringList repeated;
+    const QVector<int> counting = counting_files(results_);
     for (const SeveralFiles& several : students_with_several_files(results_)) {
         QStringList names;
-        for (const int i : several.files)
+        QString counts;
+        for (const int i : several.files) {
             names.append(results_.at(i).input.file_name);
+            if (counting.contains(i))
+                counts = results_.at(i).input.file_name;
+        }
         repeated.append(several.student + QStringLiteral(": ") + names.join(QStringLiteral(", ")) +
-                        QStringLiteral("; the result of ") + names.last() + QStringLiteral(" was kept"));
+                        QStringLiteral("; the result of ") + counts + QStringLiteral(" counts"));
     }
     if (!repeated.isEmpty())
-        text += QStringLiteral("\n\nMore than one file for a student:\n") + repeated.join(QLatin1Char('\n'));
+        text += QStringLiteral("\n\nMore than one file for a student (the one handed in last counts; to use another, "
+                               "right-click its row and choose \u201CUse this file\u201D):\n") +
+                repeated.join(QLatin1Char('\n'));
     return text;
 }
 

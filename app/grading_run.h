@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/grading_worker.h"
+#include "batch/result_store.h"
 #include "submission/marked_submission.h"
 
 #include <QElapsedTimer>
@@ -69,15 +70,25 @@ public:
     // five, then how many more) and the students with more than one file (whose result was kept).
     QString completion_message() const;
 
-    // A result, kept, handed to the saves, then announced. Public so that results can be fed in
+    // A result, kept, handed to the saves when it is the one of its student's files that counts so
+    // far (submission/several_files.h), then announced. Public so that results can be fed in
     // without a thread.
     void add_result(const MarkedSubmission& marked);
+
+    // The lecturer's choice: results().at(index) is the one of its student's files that counts,
+    // stored in place of the one stored before. False when there is no such result.
+    bool use_file(int index);
+    // Whether results().at(index) is one of several files of its student, and whether it counts.
+    bool has_other_files(int index) const;
+    bool counts(int index) const;
 
 signals:
     void progress(int percent);
     void result_added(int index, const QString& student, const GradingResult& result);
     // results().at(index) is in the database.
     void result_stored(int index);
+    // Which of `student`'s files counts has changed (a later file, or the lecturer's choice).
+    void counting_changed(const QString& student);
     void finished();
 
 private:
@@ -96,6 +107,7 @@ private:
     GradingWorker* worker_ = nullptr;
     BackgroundQueue* saver_ = nullptr;
     MarkedBatch results_;
+    CountingStore store_;  // which of each student's files the database has
     // A result not stored yet. One the database refused is tried again when the next result arrives
     // (once the retry interval is over) and when the run ends; reported once, at the end, so a
     // failing database cannot stack dialogs over the run.

@@ -205,6 +205,14 @@ void MainWindow::setup_ui()
             [this] { batch_export_receipts(this, run_->results(), page_dashboard->lecturer()); });
     connect(page_results, &ResultsPage::export_csv_requested, this, [this] { export_csv(this, run_->results()); });
     connect(page_results, &ResultsPage::evidence_requested, this, &MainWindow::show_row_evidence);
+    connect(page_results, &ResultsPage::use_file_requested, this, [this](int row) { run_->use_file(row); });
+    connect(run_, &GradingRun::counting_changed, this, [this](const QString& student) {
+        const MarkedBatch& results = run_->results();
+        for (int row = 0; row < results.size(); ++row) {
+            if (results.at(row).input.student == student)
+                page_results->mark_several_files(row, run_->has_other_files(row), run_->counts(row));
+        }
+    });
     connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
     connect(page_results, &ResultsPage::lms_export_requested, this,
             [this] { export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer()); });

@@ -80,6 +80,7 @@ SubmissionInput from_zip(const QString& zip, const Submission& submission)
     input.file_name = QFileInfo(submission.origin.original_name).fileName();
     input.zip = zip;
     input.origin = submission.origin;
+    input.submitted = submission.modified;
     return input;
 }
 

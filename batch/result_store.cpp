@@ -1,5 +1,7 @@
 #include "batch/result_store.h"
 
+#include "submission/several_files.h"
+
 QString open_results_database()
 {
     try {
@@ -27,4 +29,26 @@ QString store_result(const MarkedSubmission& marked, int busy_timeout_ms)
         return error.reason;
     }
     return QString();
+}
+
+bool CountingStore::takes(const MarkedSubmission& marked)
+{
+    if (!is_stored(marked.result))
+        return false;
+    const auto held = held_.constFind(marked.input.student);
+    if (held != held_.constEnd() && !counts_instead(marked, held.value()))
+        return false;
+    held_.insert(marked.input.student, marked);
+    return true;
+}
+
+bool CountingStore::replace_with(const MarkedSubmission& marked)
+{
+    if (!is_stored(marked.result))
+        return false;
+    const auto held = held_.constFind(marked.input.student);
+    if (held != held_.constEnd() && held->input.path == marked.input.path)
+        return false;
+    held_.insert(marked.input.student, marked);
+    return true;
 }

@@ -246,6 +246,7 @@ int main(int argc, char** argv)
         progress.show(0);
         MarkedBatch batch;
         batch.reserve(inputs.size());
+        CountingStore counting;
         mark_submissions(inputs, options.rubric, options.jobs, [&](int index, const GradingResult& result) {
             progress.clear();
             batch.append({inputs.at(index), result});
@@ -253,8 +254,8 @@ int main(int argc, char** argv)
             marked.result.course_code = options.course;
             not_installed = not_installed || !is_stored(marked.result);
             not_marked = not_marked || !marked.result.marked();
-            // Stored in input order, as the window's run stores them, so a repeated identifier keeps the later result.
-            if (options.save) {
+            // Stored as the window's run stores them: only the file of a student's that counts so far.
+            if (options.save && counting.takes(marked)) {
                 const QString error = store_result(marked);
                 if (!error.isEmpty()) {
                     report(QStringLiteral("the result of ") + marked.input.student +

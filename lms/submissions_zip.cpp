@@ -74,6 +74,7 @@ struct Candidate {
     zip_uint64_t index;
     QString name;
     bool encrypted;
+    QDateTime modified;
 };
 
 QString kind_name(LmsKind kind)
@@ -130,7 +131,8 @@ Scan scan_entries(zip_t* zip, const QString& shown, const SubmissionsZip::Limits
             scan.skipped.push_back({name, QStringLiteral("a hidden file")});
         else
             scan.candidates.push_back(
-                {index, name, (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE});
+                {index, name, (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE,
+                 (st.valid & ZIP_STAT_MTIME) ? QDateTime::fromSecsSinceEpoch(qint64(st.mtime)) : QDateTime()});
     }
     return scan;
 }
@@ -262,6 +264,7 @@ Extracted extract(zip_t* zip, const QString& shown, const std::vector<Candidate>
         submission.origin = *origin;
         submission.identifier = student_key(submission.origin);
         submission.path = path;
+        submission.modified = c.modified;
         out.submissions.push_back(std::move(submission));
     }
     return out;

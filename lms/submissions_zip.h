@@ -2,6 +2,7 @@
 
 #include "lms/submission_name.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ struct Submission {
     QString identifier;  // student_key(origin)
     QString path;        // the extracted copy, under a generated name
     SubmissionOrigin origin;
+    QDateTime modified;  // the entry's time in the zip (an LMS writes the submission's); invalid if none
 };
 
 // An entry that is not marked, and why.

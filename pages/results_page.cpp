@@ -5,6 +5,7 @@
 #include "ui/style_sheet.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QBoxLayout>
 #include <QColor>
 #include <QFont>
@@ -12,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableWidget>
@@ -172,6 +174,29 @@ ResultsPage::ResultsPage(QWidget* parent)
             emit evidence_requested(index.row());
     });
     results_table->installEventFilter(this);
+
+    // A row's menu: for a student with several files, which of them counts.
+    act_use_file = new QAction(QStringLiteral("Use this file"), this);
+    act_use_file->setObjectName(QStringLiteral("act_use_file"));
+    connect(act_use_file, &QAction::triggered, this, [this] {
+        if (menu_for_row_ >= 0)
+            emit use_file_requested(menu_for_row_);
+    });
+    menu_row = new QMenu(this);
+    menu_row->setObjectName(QStringLiteral("menu_row"));
+    menu_row->addAction(act_use_file);
+    results_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(results_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex under = results_table->indexAt(pos);
+        if (!under.isValid())
+            return;
+        menu_for_row_ = under.row();
+        results_table->selectRow(menu_for_row_);
+        const QTableWidgetItem* item = results_table->item(menu_for_row_, COL_STUDENT);
+        // Only a file that does not count yet can be chosen.
+        act_use_file->setEnabled(item && item->data(Qt::UserRole).toString() == QLatin1String("other"));
+        menu_row->popup(results_table->viewport()->mapToGlobal(pos));
+    });
     arrange_top_bar();
 }
 
@@ -219,6 +244,22 @@ int ResultsPage::append_result_row()
     const int row = results_table->rowCount();
     results_table->insertRow(row);
     return row;
+}
+
+void ResultsPage::mark_several_files(int row, bool several, bool counts)
+{
+    QTableWidgetItem* item = results_table->item(row, COL_STUDENT);
+    if (!item)
+        return;
+    QFont font = item->font();
+    font.setItalic(several && !counts);
+    item->setFont(font);
+    item->setForeground(several && !counts ? QColor(0x78, 0x90, 0x9c) : QColor(Qt::black));
+    item->setData(Qt::UserRole, several ? (counts ? QStringLiteral("counts") : QStringLiteral("other")) : QString());
+    item->setToolTip(!several ? QString()
+                     : counts ? QStringLiteral("One of this student's files: this one counts.")
+                              : QStringLiteral("One of this student's files: another one counts. Right-click and "
+                                               "choose \u201CUse this file\u201D to use this one."));
 }
 
 void ResultsPage::fill_result_row(int row, const QString& student, const GradingResult& result)

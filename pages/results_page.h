@@ -5,7 +5,9 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QBoxLayout;
+class QMenu;
 class QLabel;
 class QLayout;
 class QPushButton;
@@ -23,6 +25,9 @@ public:
     // A new, empty row at the bottom, and its filling; rows are numbered as the run's results.
     int append_result_row();
     void fill_result_row(int row, const QString& student, const GradingResult& result);
+    // Marks a row as one of its student's several files: the one that counts, or one that does not
+    // (greyed, in italics). `several` false takes the marker away.
+    void mark_several_files(int row, bool several, bool counts);
 
     // Empties the table for a new run and hides the export buttons until it ends. The rows'
     // receipt buttons stay disabled until then too: a receipt made mid-run would rank the student
@@ -42,6 +47,8 @@ signals:
     void lms_export_requested();
     // A row was double-clicked, or Return or Enter pressed on it.
     void evidence_requested(int row);
+    // "Use this file" in a row's menu: the row's file is the one of its student's that counts.
+    void use_file_requested(int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,4 +74,7 @@ private:
     QPushButton* btn_batch = nullptr;
     QPushButton* btn_class_summary = nullptr;
     QPushButton* btn_lms_export = nullptr;
+    QMenu* menu_row = nullptr;
+    QAction* act_use_file = nullptr;
+    int menu_for_row_ = -1;
 };

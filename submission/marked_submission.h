@@ -11,6 +11,8 @@
 struct MarkedSubmission {
     SubmissionInput input;
     GradingResult result;
+    // The lecturer chose this file as the one of its student's several files that counts.
+    bool chosen = false;
 };
 
 using MarkedBatch = QVector<MarkedSubmission>;

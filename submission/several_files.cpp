@@ -34,11 +34,26 @@ QVector<SeveralFiles> only_several(QVector<SeveralFiles> students)
 
 }  // namespace
 
+bool counts_instead(const MarkedSubmission& candidate, const MarkedSubmission& held)
+{
+    if (candidate.chosen != held.chosen)
+        return candidate.chosen;
+    const QDateTime& later = candidate.input.submitted;
+    const QDateTime& earlier = held.input.submitted;
+    return !(later.isValid() && earlier.isValid() && later < earlier);
+}
+
 QVector<int> counting_files(const MarkedBatch& batch)
 {
     QVector<int> counting;
-    for (const SeveralFiles& s : group_by_student(batch.size(), [&](int i) { return batch.at(i).input.student; }))
-        counting.append(s.files.last());
+    for (const SeveralFiles& s : group_by_student(batch.size(), [&](int i) { return batch.at(i).input.student; })) {
+        int counts = s.files.first();
+        for (const int i : s.files.mid(1)) {
+            if (counts_instead(batch.at(i), batch.at(counts)))
+                counts = i;
+        }
+        counting.append(counts);
+    }
     return counting;
 }
 

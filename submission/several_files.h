@@ -6,9 +6,13 @@
 #include <QStringList>
 #include <QVector>
 
-// A student who handed in several files has one result that counts: the last in batch order, as
-// the database keeps it (each save replaces the one before). Everything that sends one result per
-// student (the LMS packs) and everything that tells the lecturer about such students uses this.
+// A student who handed in several files has one result that counts: the one the lecturer chose,
+// else the one handed in last (by the times the download or the files give), else the last in
+// batch order. Exactly that one reaches the database, the grade sheet, the receipts and the packs;
+// everything that tells the lecturer about such students uses this too.
+
+// Whether `candidate`, which comes after `held` in the batch, counts instead of it.
+bool counts_instead(const MarkedSubmission& candidate, const MarkedSubmission& held);
 
 // The index of each student's counting file, in order of the students' first files.
 QVector<int> counting_files(const MarkedBatch& batch);

@@ -15,7 +15,10 @@ SubmissionInput SubmissionInput::of_file(const QString& path)
     input.path = path;
     input.given = path;
     input.student = student_identifier(path);
-    input.file_name = QFileInfo(path).fileName();
+    const QFileInfo info(path);
+    input.file_name = info.fileName();
+    if (info.exists())
+        input.submitted = info.lastModified();
     input.origin.entry_name = input.file_name;
     input.origin.original_name = input.file_name;
     input.display = display_text(input.origin);

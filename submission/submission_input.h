@@ -2,6 +2,7 @@
 
 #include "submission/submission_origin.h"
 
+#include <QDateTime>
 #include <QString>
 
 // One file of a batch and whose it is: a file named by the lecturer, one found in a folder, or one
@@ -14,6 +15,9 @@ struct SubmissionInput {
     QString file_name;        // the file's name as handed in ("essay.docx"), for messages
     QString zip;              // the submissions zip it came from, as given; empty for a file of its own
     SubmissionOrigin origin;  // kind None for a file from no LMS
+    // When it was handed in, as far as it is known: the entry's time in an LMS download, else the
+    // file's modification time. Decides which of a student's several files counts.
+    QDateTime submitted;
 
     bool from_zip() const { return !zip.isEmpty(); }
     // The extension of the file as the student handed it in (".docx"), as its type.

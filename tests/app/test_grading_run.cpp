@@ -18,10 +18,14 @@
 #include "zip_fixture.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,6 +118,7 @@ private slots:
     void unmarked_files_listed();
     void receipt_buttons_wait_for_the_run_end();
     void incomplete_installation_is_not_stored();
+    void several_files_the_lecturer_chooses();
 
 private:
     // A window whose run pauses after each file, as the program's does.
@@ -450,8 +455,10 @@ void TestGradingRun::same_student_twice()
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
     // The dialog names the student and the file whose result the record holds.
     QVERIFY2(capture.messages.at(0).text.endsWith(
-                 QStringLiteral("\n\nMore than one file for a student:\ns1: ") + names.join(QStringLiteral(", ")) +
-                 QStringLiteral("; the result of ") + names.last() + QStringLiteral(" was kept")),
+                 QStringLiteral("\n\nMore than one file for a student (the one handed in last counts; to use "
+                                "another, right-click its row and choose \u201CUse this file\u201D):\ns1: ") +
+                 names.join(QStringLiteral(", ")) + QStringLiteral("; the result of ") + names.last() +
+                 QStringLiteral(" counts")),
              qPrintable(capture.messages.at(0).text));
 
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
@@ -729,7 +736,7 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Submissions"));
     const QString complete = capture.messages.at(1).text;
     QVERIFY2(complete.contains(QStringLiteral("\n\nCould not be marked:\nreport.docx: ")), qPrintable(complete));
-    QVERIFY2(complete.contains(QStringLiteral("1234567: essay.docx, v2.pdf; the result of v2.pdf was kept")),
+    QVERIFY2(complete.contains(QStringLiteral("1234567: essay.docx, v2.pdf; the result of v2.pdf counts")),
              qPrintable(complete));
 
     QTemporaryDir out;
@@ -1157,6 +1164,69 @@ void TestGradingRun::incomplete_installation_is_not_stored()
     QCOMPARE(records.first().grade, 64);
     QVERIFY(!run_of(w)->has_unsaved());
     QCOMPARE(run_of(w)->unsaved_results_message(), QString());
+}
+
+// A student with two files: the one handed in last counts, whatever the queue's order, and is what
+// the database, the grade sheet and the receipts get; the other's row says it does not count, and
+// "Use this file" on its row makes it the one.
+void TestGradingRun::several_files_the_lecturer_chooses()
+{
+    MainWindow& w = *window_;
+    const QString essay = DocxBuilder::paragraph(
+        DocxBuilder::run(DocxBuilder::words(600), QStringLiteral("Times New Roman"), 24), QString(), 360);
+    const QString docx = files_->filePath(QStringLiteral("S7.docx"));
+    const QString pdf = files_->filePath(QStringLiteral("S7.pdf"));
+    QVERIFY(DocxBuilder().set_document(DocxBuilder::document(essay)).write(docx));
+    {
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(build_pdf({DocxBuilder::words(300)}));
+    }
+    // The DOCX, first in the queue, was handed in after the PDF.
+    QFile later(docx);
+    QVERIFY(later.open(QIODevice::ReadWrite));
+    QVERIFY(later.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    later.close();
+    queue({docx, pdf});
+    fill_fields();
+    MessageCapture capture;
+    click(w, "btn_run");
+    QTRY_VERIFY_WITH_TIMEOUT(!run_of(w)->is_running(), RUN_TIMEOUT_MS);
+
+    const int docx_grade = run_of(w)->results().at(0).result.grade;
+    const int pdf_grade = run_of(w)->results().at(1).result.grade;
+    QVERIFY(docx_grade != pdf_grade);
+    QTRY_COMPARE(stored_records(db_->path()).size(), 1);
+    QCOMPARE(stored_records(db_->path()).first().grade, docx_grade);
+    QVERIFY2(capture.messages.last().text.endsWith(QStringLiteral("S7: S7.docx, S7.pdf; the result of S7.docx counts")),
+             qPrintable(capture.messages.last().text));
+    auto* table = widget<QTableWidget>(&w, "results_table");
+    QCOMPARE(table->item(0, 0)->font().italic(), false);
+    QCOMPARE(table->item(1, 0)->font().italic(), true);
+    QVERIFY(table->item(1, 0)->toolTip().contains(QStringLiteral("another one counts")));
+
+    // Right-click the PDF's row and choose "Use this file".
+    const QPoint at = table->visualItemRect(table->item(1, 0)).center();
+    QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &right_click);
+    auto* menu = widget<QMenu>(&w, "menu_row");
+    QTRY_VERIFY(menu->isVisible());
+    QAction* use = widget<QAction>(&w, "act_use_file");
+    QVERIFY(use->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(use).center());
+    QTRY_COMPARE(stored_records(db_->path()).first().grade, pdf_grade);
+    QCOMPARE(stored_records(db_->path()).size(), 1);
+    QCOMPARE(table->item(0, 0)->font().italic(), true);
+    QCOMPARE(table->item(1, 0)->font().italic(), false);
+
+    // The grade sheet has the one file that counts.
+    QTemporaryDir out;
+    const QString sheet = QDir(out.path()).filePath(QStringLiteral("grades.csv"));
+    FileDialogs::queue_answer(sheet);
+    click(w, "btn_csv");
+    QFile written(sheet);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("Student,Marks\r\nS7,") + QByteArray::number(pdf_grade) + "\r\n");
 }
 
 QTEST_MAIN(TestGradingRun)

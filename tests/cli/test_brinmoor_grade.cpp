@@ -7,6 +7,7 @@
 
 #include <poppler-qt5.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -81,6 +82,7 @@ private slots:
     void jobs_do_not_change_output();
     void table();
     void folder_is_expanded();
+    void save_keeps_the_file_handed_in_last();
     void students_kept_apart();
     void incomplete_installation_has_its_own_status();
     void pdfs_on_many_threads();
@@ -347,6 +349,34 @@ void TestBrinmoorGrade::incomplete_installation_has_its_own_status()
     DatabaseManager::DB_PATH = previous;
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.first().student_identifier, QStringLiteral("S100"));
+}
+
+// Two files of one student, the first given handed in last: that one is stored, not the last given.
+void TestBrinmoorGrade::save_keeps_the_file_handed_in_last()
+{
+    const QTemporaryDir home;
+    const QTemporaryDir folder;
+    const QString newer = folder.filePath(QStringLiteral("S9.docx"));
+    const QString older = folder.filePath(QStringLiteral("S9.pdf"));
+    QVERIFY(QFile::copy(good_, newer));
+    {
+        QFile pdf(older);
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write(build_pdf({B::words(200)}));
+    }
+    QFile file(newer);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    file.close();
+    const Run run =
+        run_tool({QStringLiteral("--save"), QStringLiteral("--course=CS101"), newer, older}, QString(), home.path());
+    QCOMPARE(run.exit_code, 0);
+    const QString previous = DatabaseManager::DB_PATH;
+    DatabaseManager::DB_PATH = home.filePath(QStringLiteral("BrinmoorUniversity/brinmoor_grading.db"));
+    const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS101"));
+    DatabaseManager::DB_PATH = previous;
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.first().grade, 92);  // the DOCX's, not the PDF's 20
 }
 
 void TestBrinmoorGrade::table()

@@ -59,6 +59,45 @@ private slots:
             inputs.append(m.input);
         QCOMPARE(students_with_several_files(inputs).size(), several.size());
     }
+
+    // By when each was handed in, then the lecturer's choice: `files` as "student:minute[:chosen]",
+    // a minute of -1 unknown.
+    void which_counts_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QVector<int>>("counting");
+        QTest::addRow("handed in last, though first in the batch")
+            << QStringList{QStringLiteral("a:20"), QStringLiteral("a:10")} << QVector<int>{0};
+        QTest::addRow("handed in last, last in the batch")
+            << QStringList{QStringLiteral("a:10"), QStringLiteral("a:20")} << QVector<int>{1};
+        QTest::addRow("same time: the later in the batch")
+            << QStringList{QStringLiteral("a:10"), QStringLiteral("a:10")} << QVector<int>{1};
+        QTest::addRow("a time unknown: the later in the batch")
+            << QStringList{QStringLiteral("a:20"), QStringLiteral("a:-1")} << QVector<int>{1};
+        QTest::addRow("the lecturer's choice over the times")
+            << QStringList{QStringLiteral("a:10:chosen"), QStringLiteral("a:20"), QStringLiteral("a:30")}
+            << QVector<int>{0};
+        QTest::addRow("each student apart") << QStringList{QStringLiteral("a:30"), QStringLiteral("b:10"),
+                                                           QStringLiteral("a:20"), QStringLiteral("b:20")}
+                                            << QVector<int>{0, 3};
+    }
+    void which_counts()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QVector<int>, counting);
+        const QDateTime start(QDate(2026, 12, 1), QTime(9, 0));
+        MarkedBatch batch;
+        for (const QString& file : files) {
+            const QStringList parts = file.split(QLatin1Char(':'));
+            MarkedSubmission marked;
+            marked.input.student = parts.at(0);
+            if (parts.at(1).toInt() >= 0)
+                marked.input.submitted = start.addSecs(60 * parts.at(1).toInt());
+            marked.chosen = parts.size() > 2;
+            batch.append(marked);
+        }
+        QCOMPARE(counting_files(batch), counting);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSeveralFiles)
