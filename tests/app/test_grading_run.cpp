@@ -1201,6 +1201,9 @@ void TestGradingRun::several_files_the_lecturer_chooses()
     QVERIFY2(capture.messages.last().text.endsWith(QStringLiteral("S7: S7.docx, S7.pdf; the result of S7.docx counts")),
              qPrintable(capture.messages.last().text));
     auto* table = widget<QTableWidget>(&w, "results_table");
+    // Both rows show their marks; the marker is on the name.
+    QCOMPARE(table->item(0, 1)->text(), QString::number(docx_grade));
+    QCOMPARE(table->item(1, 1)->text(), QString::number(pdf_grade));
     QCOMPARE(table->item(0, 0)->font().italic(), false);
     QCOMPARE(table->item(1, 0)->font().italic(), true);
     QVERIFY(table->item(1, 0)->toolTip().contains(QStringLiteral("another one counts")));
