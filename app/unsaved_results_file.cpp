@@ -7,8 +7,10 @@ QByteArray unsaved_results_sheet(const MarkedBatch& results)
 {
     QString text = QStringLiteral("Student,Marks,Course,Feedback\r\n");
     for (const MarkedSubmission& entry : results) {
-        text += grade_sheet_field(entry.input.student) + QLatin1Char(',') + QString::number(entry.result.grade) +
-                QLatin1Char(',') + grade_sheet_field(entry.result.course_code) + QLatin1Char(',') +
+        // A file not marked has an empty mark, as in the grade sheet.
+        const QString mark = entry.result.marked() ? QString::number(entry.result.grade) : QString();
+        text += grade_sheet_field(entry.input.student) + QLatin1Char(',') + mark + QLatin1Char(',') +
+                grade_sheet_field(entry.result.course_code) + QLatin1Char(',') +
                 grade_sheet_field(entry.result.feedback) + QLatin1String("\r\n");
     }
     return text.toUtf8();

@@ -38,8 +38,9 @@ QString json_line(const SubmissionInput& input, const GradingResult& result)
 {
     const QString line =
         QStringLiteral("{\"file\": %1, \"student\": %2, \"grade\": %3, \"feedback\": %4, \"breakdown\": %5")
-            .arg(json_string(input.given), json_string(input.student), QString::number(result.grade),
-                 json_string(result.feedback), breakdown_json(result.breakdown));
+            .arg(json_string(input.given), json_string(input.student),
+                 result.marked() ? QString::number(result.grade) : QStringLiteral("null"), json_string(result.feedback),
+                 breakdown_json(result.breakdown));
     if (!input.from_zip())
         return line + QLatin1Char('}');
     const QString name = input.display == input.student ? QString() : input.origin.name;
@@ -134,7 +135,9 @@ QString table_header(int student_width)
 
 QString table_row(const SubmissionInput& input, const GradingResult& result, int student_width)
 {
-    const QString row = table_line(input.display, student_width, QString::number(result.grade), lost_marks(result));
+    // A file not marked has no grade to print; its last column says why.
+    const QString grade = result.marked() ? QString::number(result.grade) : QStringLiteral("-");
+    const QString row = table_line(input.display, student_width, grade, lost_marks(result));
     // An empty last column leaves no trailing blanks.
     int end = row.size();
     while (end > 0 && row.at(end - 1) == QLatin1Char(' '))

@@ -56,10 +56,12 @@ QString BreakdownEntry::marks() const
         return QLatin1Char('-') + QString::number(deduction);
     case Kind::NotAssessed:
         return QStringLiteral("N/A");
+    case Kind::Failure:
+        // A file that was not marked has no mark anywhere, not even a 0.
+        return QStringLiteral("Not marked");
     case Kind::Criterion:
     case Kind::Share:
     case Kind::Score:
-    case Kind::Failure:
         break;
     }
     QString text = QString::number(points);

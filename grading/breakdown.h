@@ -27,7 +27,7 @@ struct BreakdownEntry {
         Score,        // `points` with no maximum: a PDF's length score ("75")
         Deduction,    // `deduction` points taken off the total ("-40")
         NotAssessed,  // looked at, not marked ("N/A")
-        Failure,      // the file was not marked ("0", or "0/100" with a maximum)
+        Failure,      // the file was not marked ("Not marked"; `maximum` 100 for a file of no supported type)
     };
 
     QString category;
@@ -42,10 +42,10 @@ struct BreakdownEntry {
     static BreakdownEntry score(const QString& category, int points, const QString& comment);
     static BreakdownEntry deducted(const QString& category, int deduction, const QString& comment);
     static BreakdownEntry not_assessed(const QString& category, const QString& comment);
-    // `maximum` 0 gives "0"; 100 gives "0/100".
+    // `maximum` 100 is a file of no supported type, 0 one that could not be read.
     static BreakdownEntry failure(const QString& reason, int maximum = 0);
 
-    // The marks column: "{points}/{maximum}", "{points}", "-{deduction}" or "N/A".
+    // The marks column: "{points}/{maximum}", "{points}", "-{deduction}", "N/A" or "Not marked".
     QString marks() const;
 
     // What the entry cost the grade: the shortfall of a criterion or share, or the deduction.

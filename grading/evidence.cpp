@@ -465,8 +465,9 @@ QStringList evidence_lines(const QString& category, const Evidence& evidence)
 QString evidence_text(const GradingResult& result)
 {
     const Evidence& evidence = result.evidence;
-    QString text = QStringLiteral("Grade: ") + QString::number(result.grade) + QStringLiteral("/100\n") +
-                   result.feedback + QLatin1Char('\n');
+    const QString grade =
+        result.marked() ? QString::number(result.grade) + QStringLiteral("/100") : QStringLiteral("Not marked");
+    QString text = QStringLiteral("Grade: ") + grade + QLatin1Char('\n') + result.feedback + QLatin1Char('\n');
     if (!result.breakdown.isEmpty())
         text += QLatin1Char('\n');
     for (const BreakdownEntry& entry : result.breakdown) {

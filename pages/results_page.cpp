@@ -268,13 +268,16 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     student_item->setFont(QFont(StyleConfig::FONT_FAMILY, 10, QFont::Bold));
     results_table->setItem(row, COL_STUDENT, student_item);
 
-    auto* grade_item = new QTableWidgetItem(QString::number(result.grade));
+    // A file not marked has no grade to show, not even a 0.
+    auto* grade_item = new QTableWidgetItem(result.marked() ? QString::number(result.grade) : QStringLiteral("\u2014"));
+    if (!result.marked())
+        grade_item->setToolTip(QStringLiteral("Not marked"));
     grade_item->setTextAlignment(Qt::AlignCenter);
     QFont grade_font;
     grade_font.setPointSize(12);
     grade_font.setBold(true);
     grade_item->setFont(grade_font);
-    grade_item->setForeground(QColor(grade_colour(result.grade)));
+    grade_item->setForeground(QColor(result.marked() ? grade_colour(result.grade) : StyleConfig::ERROR));
     results_table->setItem(row, COL_GRADE, grade_item);
 
     // The row's height shows three lines; the tooltip shows them all. Escaped, as a tooltip that

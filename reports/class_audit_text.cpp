@@ -143,7 +143,9 @@ QByteArray class_audit_csv(const MarkedBatch& batch)
     };
     add_row(header);
     for (const MarkedSubmission& entry : batch) {
-        QStringList row{entry.input.student, entry.input.file_name, QString::number(entry.result.grade)};
+        // A file not marked has an empty grade, as in the grade sheet.
+        const QString grade = entry.result.marked() ? QString::number(entry.result.grade) : QString();
+        QStringList row{entry.input.student, entry.input.file_name, grade};
         for (const QString& category : categories) {
             const BreakdownEntry* e = entry_of(entry.result, category);
             if (!e) {

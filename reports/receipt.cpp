@@ -371,10 +371,7 @@ QByteArray render(const ReceiptText& receipt)
             canvas.fill_rect(ROW_HIGHLIGHT, 40, y - 5, 532, 25);
         const Colour& colour = marked ? RED : BLACK;
         canvas.text(Weight::Regular, 10, colour, Align::Left, 50, y + 5, CATEGORY_COLUMN, entry.category);
-        // A file that was not marked has no mark on its receipt, not even a 0.
-        const QString marks =
-            entry.kind == BreakdownEntry::Kind::Failure ? QStringLiteral("Not marked") : entry.marks();
-        canvas.text(Weight::Regular, 10, colour, Align::Left, 250, y + 5, MARKS_COLUMN, marks);
+        canvas.text(Weight::Regular, 10, colour, Align::Left, 250, y + 5, MARKS_COLUMN, entry.marks());
         canvas.text(Weight::Regular, 10, colour, Align::Left, 350, y + 5, COMMENT_COLUMN, cut_comment(entry.comment));
         canvas.line(LIGHT_GREY, 40, y - 5, 572, y - 5);
     }

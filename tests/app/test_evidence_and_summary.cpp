@@ -403,8 +403,9 @@ void TestEvidenceAndSummary::summary_saves()
     QStringList firsts;
     for (const QString& row : rows.mid(1))
         firsts.append(row.section(QLatin1Char(','), 0, 2));
+    // s3's file could not be marked: no grade, not a 0.
     QCOMPARE(firsts, (QStringList{QStringLiteral("s1,s1.docx,91"), QStringLiteral("s2,s2.docx,64"),
-                                  QStringLiteral("s3,s3.pdf,0"), QStringLiteral("s2,s2.pdf,48")}));
+                                  QStringLiteral("s3,s3.pdf,"), QStringLiteral("s2,s2.pdf,48")}));
 }
 
 void TestEvidenceAndSummary::summary_save_failure_is_said_data()

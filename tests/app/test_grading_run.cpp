@@ -337,7 +337,7 @@ void TestGradingRun::three_files_in_queue_order()
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
     QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 1),
-             QStringList(QVector<QString>(3, QStringLiteral("0")).toList()));
+             QStringList(QVector<QString>(3, QStringLiteral("\u2014")).toList()));  // no grade, not a 0
     QCOMPARE(
         column(widget<QTableWidget>(&w, "results_table"), 2),
         QStringList(QVector<QString>(3, QStringLiteral("Could not be marked: File format not supported")).toList()));
@@ -359,7 +359,7 @@ void TestGradingRun::three_files_in_queue_order()
         QCOMPARE(r.course, QStringLiteral("CS11"));
         QCOMPARE(r.grade, 0);
         QCOMPARE(r.feedback, QStringLiteral("Unsupported file format."));
-        QCOMPARE(r.breakdown_json, QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]"));
+        QCOMPARE(r.breakdown_json, QStringLiteral("[[\"Error\", \"Not marked\", \"File format not supported\"]]"));
     }
     QCOMPARE(stored, (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
     QCOMPARE(widget<DashboardPage>(&w, "page_dashboard")->queued_files(), paths);  // the queue stays for another run
@@ -654,7 +654,7 @@ void TestGradingRun::closing_during_run()
     for (int i = 0; i < records.size(); ++i) {
         QCOMPARE(records.at(i).student, QStringLiteral("s%1").arg(i + 1));
         QCOMPARE(records.at(i).breakdown_json,
-                 QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]"));
+                 QStringLiteral("[[\"Error\", \"Not marked\", \"File format not supported\"]]"));
     }
 }
 
@@ -1018,9 +1018,10 @@ void TestGradingRun::closing_with_unsaved_results()
     if (file_written) {
         QFile written(file);
         QVERIFY(written.open(QIODevice::ReadOnly));
+        // Neither file could be marked: no mark, not a 0.
         QCOMPARE(written.readAll(), QByteArray("Student,Marks,Course,Feedback\r\n"
-                                               "u1,0,CS11,Unsupported file format.\r\n"
-                                               "u2,0,CS11,Unsupported file format.\r\n"));
+                                               "u1,,CS11,Unsupported file format.\r\n"
+                                               "u2,,CS11,Unsupported file format.\r\n"));
     }
     if (answers.first() == QLatin1String("save, folder gone")) {
         QCOMPARE(errors.size(), 1);

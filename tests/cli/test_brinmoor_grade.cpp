@@ -176,26 +176,28 @@ void TestBrinmoorGrade::json_in_input_order()
     const QStringList lines = run.out.split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines.last(), QString());
-    auto prefix = [](const QString& path, const QString& student, int grade) {
-        return QStringLiteral("{\"file\": \"%1\", \"student\": \"%2\", \"grade\": %3, ").arg(path, student).arg(grade);
+    // A file not marked has a null grade, never 0.
+    auto prefix = [](const QString& path, const QString& student, const char* grade) {
+        return QStringLiteral("{\"file\": \"%1\", \"student\": \"%2\", \"grade\": %3, ")
+            .arg(path, student, QLatin1String(grade));
     };
     QCOMPARE(without_evidence(lines.at(0)),
-             prefix(text_, QStringLiteral("S400"), 0) +
+             prefix(text_, QStringLiteral("S400"), "null") +
                  QStringLiteral("\"feedback\": \"Unsupported file format.\", \"breakdown\": "
-                                "[[\"Error\", \"0/100\", \"File format not supported\"]]}"));
+                                "[[\"Error\", \"Not marked\", \"File format not supported\"]]}"));
     QCOMPARE(without_evidence(lines.at(1)),
-             prefix(good_, QStringLiteral("S100"), 80) +
+             prefix(good_, QStringLiteral("S100"), "80") +
                  QStringLiteral("\"feedback\": \"Grading Complete. See breakdown for details.\", "
                                 "\"breakdown\": [[\"Font Name\", \"15/15\", \"Correct (Times New Roman)\"], "
                                 "[\"Font Size\", \"15/15\", \"Correct (12pt)\"], [\"Spacing\", \"10/10\", "
                                 "\"Correct (1.5 lines)\"], [\"Length\", \"20/20\", \"Met requirement (500 "
                                 "words)\"], [\"Content\", \"20/40\", \"Rubric match: 50%\"]]}"));
     QCOMPARE(without_evidence(lines.at(2)),
-             prefix(broken_, QStringLiteral("S300"), 0) +
+             prefix(broken_, QStringLiteral("S300"), "null") +
                  QStringLiteral("\"feedback\": \"Error: Not a DOCX file: not a zip archive, or a truncated "
-                                "one\", \"breakdown\": [[\"Error\", \"0\", \"Not a DOCX file: not a zip "
+                                "one\", \"breakdown\": [[\"Error\", \"Not marked\", \"Not a DOCX file: not a zip "
                                 "archive, or a truncated one\"]]}"));
-    QVERIFY(without_evidence(lines.at(3)).startsWith(prefix(short_, QStringLiteral("S200.final"), 0)));
+    QVERIFY(without_evidence(lines.at(3)).startsWith(prefix(short_, QStringLiteral("S200.final"), "0")));
 }
 
 void TestBrinmoorGrade::jobs_do_not_change_output()
@@ -390,7 +392,7 @@ void TestBrinmoorGrade::table()
                                      "match).; \u2022 Font Size: Lost 15 pts: Incorrect size detected.; \u2022 "
                                      "Spacing: Lost 10 pts: Spacing is not 1.5 consistently.; \u2022 Length: Lost 20 "
                                      "pts: Too short (2 words).\n"
-                                     "S400            0  Could not be marked: File format not supported\n"));
+                                     "S400            -  Could not be marked: File format not supported\n"));
 }
 
 // Poppler sets up process-wide state on the first pages it draws; threads that do so at once
@@ -621,9 +623,9 @@ void TestBrinmoorGrade::identifiers_with_placeholders()
     const Run run = run_tool(files);
     QCOMPARE(run.exit_code, 3);  // a file could not be marked
     QCOMPARE(run.out, QStringLiteral("STUDENT  GRADE  LOST MARKS\n"
-                                     "S%3          0  Could not be marked: File format not supported\n"
-                                     "%1%2         0  Could not be marked: File format not supported\n"
-                                     "100%         0  Could not be marked: File format not supported\n"));
+                                     "S%3          -  Could not be marked: File format not supported\n"
+                                     "%1%2         -  Could not be marked: File format not supported\n"
+                                     "100%         -  Could not be marked: File format not supported\n"));
 }
 
 QTEST_GUILESS_MAIN(TestBrinmoorGrade)

@@ -68,16 +68,16 @@ void TestResultFormat::json_lines_data()
                                     "\"feedback\": \"Grading Complete. See breakdown for details.\", \"breakdown\": "
                                     "[[\"Content\", \"32/40\", \"Rubric match: 80%\"], [\"Format Penalty\", \"-40\", "
                                     "\"Deduction: Used bullet points instead of paragraphs.\"]]}";
-    QTest::addRow("PDF error has an empty breakdown")
-        << "locked.pdf" << PDF_ERROR
-        << "{\"file\": \"locked.pdf\", \"student\": \"locked\", \"grade\": 0, \"feedback\": \"Error: The PDF file is "
-           "password-protected\", \"breakdown\": []}";
+    QTest::addRow("PDF error has an empty breakdown") << "locked.pdf" << PDF_ERROR
+                                                      << "{\"file\": \"locked.pdf\", \"student\": \"locked\", "
+                                                         "\"grade\": null, \"feedback\": \"Error: The PDF file is "
+                                                         "password-protected\", \"breakdown\": []}";
     QTest::addRow("quotes, backslashes and non-ASCII are escaped")
         << "dir \"q\"\\\u0141\u00f3d\u017a.docx" << UNSUPPORTED
         << "{\"file\": \"dir \\\"q\\\"\\\\\\u0141\\u00f3d\\u017a.docx\", \"student\": \"dir "
            "\\\"q\\\"\\\\\\u0141\\u00f3d"
-           "\\u017a\", \"grade\": 0, \"feedback\": \"Unsupported file format.\", \"breakdown\": [[\"Error\", "
-           "\"0/100\", "
+           "\\u017a\", \"grade\": null, \"feedback\": \"Unsupported file format.\", \"breakdown\": [[\"Error\", "
+           "\"Not marked\", "
            "\"File format not supported\"]]}";
 }
 
@@ -128,6 +128,9 @@ void TestResultFormat::table()
                             "\u2022 Cap Rule: Score capped at 80 due to minor formatting imperfections."));
     QCOMPARE(table_row(SubmissionInput::of_file(QStringLiteral("LONGNAME1.docx")), PERFECT, 9),
              QStringLiteral("LONGNAME1    100  Perfect formatting."));
+    // A file not marked prints no grade, not even a 0.
+    QCOMPARE(table_row(SubmissionInput::of_file(QStringLiteral("S9.docx")), DOCX_ERROR, 9),
+             QStringLiteral("S9             -  Could not be marked: Not a DOCX file: word/document.xml is missing"));
 }
 
 void TestResultFormat::table_placeholders_data()

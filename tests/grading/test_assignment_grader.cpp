@@ -227,7 +227,7 @@ void TestAssignmentGrader::dispatch()
     if (first_category == QLatin1String("Error")) {
         QCOMPARE(result.grade, 0);
         QCOMPARE(result.feedback, QStringLiteral("Unsupported file format."));
-        QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0/100|File format not supported")});
+        QCOMPARE(entries(result), QStringList{QStringLiteral("Error|Not marked|File format not supported")});
     }
     QVERIFY(result.course_code.isEmpty());
 }
@@ -469,7 +469,7 @@ void TestAssignmentGrader::docx_failures()
         AssignmentGrader(write_file(QStringLiteral("broken.docx"), bytes), QStringLiteral("a b")).analyze();
     QCOMPARE(result.grade, 0);
     QCOMPARE(result.feedback, QStringLiteral("Error: ") + message);
-    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0|") + message});
+    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|Not marked|") + message});
 }
 
 // A file past the reader's work budget gets an error result like any unreadable one.
@@ -487,7 +487,7 @@ void TestAssignmentGrader::docx_work_budget()
     const QString message = QStringLiteral("the document is too complex to mark");
     QCOMPARE(result.grade, 0);
     QCOMPARE(result.feedback, QStringLiteral("Error: ") + message);
-    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0|") + message});
+    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|Not marked|") + message});
 }
 
 void TestAssignmentGrader::pdf_rule_data()
@@ -566,7 +566,7 @@ void TestAssignmentGrader::pdf_failures()
     QCOMPARE(result.outcome, GradingResult::Outcome::NotMarked);
     QCOMPARE(result.feedback, QStringLiteral("Error: ") + message);
     // The reason reaches the database record and the receipt, as for a failed DOCX.
-    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|0|") + message});
+    QCOMPARE(entries(result), QStringList{QStringLiteral("Error|Not marked|") + message});
 }
 
 // Without its PDF reader the program cannot read a sound PDF: the result says the program, not the

@@ -34,8 +34,8 @@ private slots:
                              << true;
         QTest::addRow("not assessed") << BreakdownEntry::not_assessed(category::FORMAT, c) << QStringLiteral("N/A") << 0
                                       << false;
-        QTest::addRow("failure") << BreakdownEntry::failure(c) << QStringLiteral("0") << 0 << false;
-        QTest::addRow("unsupported") << BreakdownEntry::failure(c, 100) << QStringLiteral("0/100") << 0 << false;
+        QTest::addRow("failure") << BreakdownEntry::failure(c) << QStringLiteral("Not marked") << 0 << false;
+        QTest::addRow("unsupported") << BreakdownEntry::failure(c, 100) << QStringLiteral("Not marked") << 0 << false;
     }
     void entries()
     {

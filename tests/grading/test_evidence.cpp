@@ -621,8 +621,9 @@ void TestEvidence::pdf_and_failure_text()
     failed.feedback = QStringLiteral("Error: Not a zip archive");
     failed.breakdown = {entry(QStringLiteral("Error"), QStringLiteral("0"), QStringLiteral("Not a zip archive"))};
     failed.evidence = EvidenceCollector::failure(QStringLiteral("Not a zip archive"));
-    QCOMPARE(evidence_text(failed), QStringLiteral("Grade: 0/100\nError: Not a zip archive\n\n"
-                                                   "Error: 0. Not a zip archive\n\n"
+    take_outcome_from_shape(failed);
+    QCOMPARE(evidence_text(failed), QStringLiteral("Grade: Not marked\nError: Not a zip archive\n\n"
+                                                   "Error: Not marked. Not a zip archive\n\n"
                                                    "The file could not be marked: Not a zip archive\n"));
 }
 

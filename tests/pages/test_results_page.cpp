@@ -64,6 +64,7 @@ private slots:
     void row_operations_append_in_order();
     void grade_colour_by_band_data();
     void grade_colour_by_band();
+    void not_marked_has_no_grade();
     void lost_marks_summary_data();
     void lost_marks_summary();
     void content_columns_fit_data();
@@ -200,6 +201,19 @@ void TestResultsPage::grade_colour_by_band()
     QVERIFY(item->font().bold());
     QCOMPARE(item->font().pointSize(), 12);
     QCOMPARE(item->font().family(), QFont().family());
+}
+
+void TestResultsPage::not_marked_has_no_grade()
+{
+    MainWindow& w = *window_;
+    const int row = page(w)->append_result_row();
+    GradingResult result = result_of(0, Breakdown{entry("Error", "0", "Not a zip archive")});
+    result.feedback = QStringLiteral("Error: Not a zip archive");
+    take_outcome_from_shape(result);
+    page(w)->fill_result_row(row, QStringLiteral("s1"), result);
+    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(row, 1);
+    QCOMPARE(item->text(), QStringLiteral("\u2014"));
+    QCOMPARE(item->toolTip(), QStringLiteral("Not marked"));
 }
 
 void TestResultsPage::lost_marks_summary_data()

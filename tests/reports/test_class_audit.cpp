@@ -349,7 +349,7 @@ void TestClassAudit::csv_bytes()
                         "Cap Rule cause,Format,Format cause,Error,Error cause\r\n"
                         "'=S1,'=S1.docx,75,0/15,use Calibri,15/15,,10/10,,20/20,,30/40,miss 'method',,,,,,,,\r\n"
                         "S2,\"S2, final.pdf\",45,,,,,,,,,45,,,,,,N/A,,,\r\n"
-                        "S3,S3.docx,0,,,,,,,,,,,,,,,,,0,Not a zip archive\r\n"));
+                        "S3,S3.docx,,,,,,,,,,,,,,,,,,Not marked,Not a zip archive\r\n"));
 }
 
 void TestClassAudit::pdf_reads_back()

@@ -63,7 +63,7 @@ void TestBreakdownJson::breakdown_layout_data()
     QTest::addRow("empty") << Breakdown() << QStringLiteral("[]");
     QTest::addRow("one entry") << Breakdown{entry(QStringLiteral("Error"), QStringLiteral("0/100"),
                                                   QStringLiteral("File format not supported"))}
-                               << QStringLiteral("[[\"Error\", \"0/100\", \"File format not supported\"]]");
+                               << QStringLiteral("[[\"Error\", \"Not marked\", \"File format not supported\"]]");
     QTest::addRow("two entries") << Breakdown{entry(QStringLiteral("Font Size"), QStringLiteral("0/15"),
                                                     QStringLiteral("Lost 15 pts: Incorrect size detected.")),
                                               entry(QStringLiteral("Spacing"), QStringLiteral("10/10"),
