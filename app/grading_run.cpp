@@ -171,7 +171,7 @@ void GradingRun::save_next()
     saving_ = true;
     // The earliest first, so a later result of the same student still replaces an earlier one.
     const MarkedSubmission marked = to_store_.constFirst().marked;
-    saver_->post([marked] { return store_result(marked, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS); },
+    saver_->post([marked, timeout = busy_timeout_ms_] { return store_result(marked, timeout); },
                  [this](const QString& reason) { on_saved(reason); });
 }
 

@@ -29,6 +29,9 @@ public:
     // Stops the run, and stores what has not been stored yet while it waits at most once.
     ~GradingRun() override;
 
+    // How long each save waits for another program's lock before it counts as refused.
+    void set_busy_timeout_ms(int ms) { busy_timeout_ms_ = ms; }
+
     // Marks a copy of `inputs` in the background, replacing the previous run's results (results an
     // earlier run could not store are kept, to be stored first). Refused (false) while a run goes on.
     bool start(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code);
@@ -104,6 +107,7 @@ private:
     bool refused_recently() const;
 
     const int pause_ms_;
+    int busy_timeout_ms_ = DatabaseManager::WINDOW_BUSY_TIMEOUT_MS;
     GradingWorker* worker_ = nullptr;
     BackgroundQueue* saver_ = nullptr;
     MarkedBatch results_;

@@ -43,10 +43,13 @@
 #include <memory>
 
 // Files with extensions the grader does not mark give a fixed result ("Unsupported file format.",
-// grade 0), so these tests know every grade without depending on how DOCX and PDF are marked.
+// no mark), so these tests know every result without depending on how DOCX and PDF are marked.
 namespace {
 
 constexpr int RUN_TIMEOUT_MS = 60000;
+// A locked database refuses a save after this wait instead of the window's second: several tests
+// hold the lock on purpose.
+constexpr int SHORT_BUSY_TIMEOUT_MS = 100;
 
 QVector<SubmissionInput> inputs_of(const QStringList& paths)
 {
@@ -125,6 +128,7 @@ private:
     void use_paced_window()
     {
         window_ = std::make_unique<MainWindow>();
+        widget<GradingRun>(window_.get(), "grading_run")->set_busy_timeout_ms(SHORT_BUSY_TIMEOUT_MS);
         window_->show();
     }
     QStringList make_files(const QStringList& names);
@@ -163,6 +167,7 @@ void TestGradingRun::init()
     db_ = std::make_unique<TempDatabase>();
     // No pause after each file: these tests watch what a run does, not how fast rows appear.
     window_ = std::make_unique<MainWindow>(0);
+    run_of(*window_)->set_busy_timeout_ms(SHORT_BUSY_TIMEOUT_MS);
     window_->show();
     FileDialogs::clear_answers();
 }
