@@ -4,7 +4,13 @@
 # project root, a build step also refuses any `#include "folder/..."` or `<folder/...>` outside
 # FOLDER and USES, and any Qt Widgets header.
 function(brinmoor_core_library folder)
-    cmake_parse_arguments(L "" "" "SOURCES;USES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    brinmoor_folder_library(${folder} ${ARGN})
+endfunction()
+
+# What a core library and a window layer share; WIDGETS links Qt Widgets and lets the sources
+# include it.
+function(brinmoor_folder_library folder)
+    cmake_parse_arguments(L "WIDGETS" "" "SOURCES;USES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     set(target brinmoor_${folder})
     add_library(${target} STATIC ${L_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -13,7 +19,12 @@ function(brinmoor_core_library folder)
         list(APPEND uses brinmoor_${used})
     endforeach()
     target_link_libraries(${target} PUBLIC ${uses} ${L_PUBLIC_LIBS} PRIVATE ${L_PRIVATE_LIBS})
-    brinmoor_check_includes(${target} ${folder} ${L_USES})
+    set(widgets)
+    if(L_WIDGETS)
+        target_link_libraries(${target} PUBLIC Qt5::Widgets)
+        set(widgets WIDGETS)
+    endif()
+    brinmoor_check_includes(${target} ${folder} ${L_USES} ${widgets})
 endfunction()
 
 # The Qt Widgets headers that Qt Gui and Qt Core do not also have (<QWidget>, <QApplication>,
@@ -90,14 +101,5 @@ endfunction()
 # library it links only the folders it USES (window layers below it, and folders of the core), and
 # the same build step refuses an include from any other folder: a layer never reaches up.
 function(brinmoor_window_library folder)
-    cmake_parse_arguments(L "" "" "SOURCES;USES" ${ARGN})
-    set(target brinmoor_${folder})
-    add_library(${target} STATIC ${L_SOURCES})
-    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    set(uses)
-    foreach(used IN LISTS L_USES)
-        list(APPEND uses brinmoor_${used})
-    endforeach()
-    target_link_libraries(${target} PUBLIC ${uses} Qt5::Widgets)
-    brinmoor_check_includes(${target} ${folder} ${L_USES} WIDGETS)
+    brinmoor_folder_library(${folder} ${ARGN} WIDGETS)
 endfunction()

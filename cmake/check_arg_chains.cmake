@@ -15,27 +15,8 @@
 # shrinks.
 cmake_minimum_required(VERSION 3.16)
 
-set(files)
-if(DEFINED ROOT)
-    get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-    string(REPLACE "," ";" skip "${SKIP}")
-    list(APPEND skip .git)
-    file(GLOB tops LIST_DIRECTORIES true RELATIVE "${ROOT}" "${ROOT}/*")
-    foreach(top IN LISTS tops)
-        if(IS_DIRECTORY "${ROOT}/${top}")
-            if(top IN_LIST skip OR EXISTS "${ROOT}/${top}/CMakeCache.txt")
-                continue()
-            endif()
-            file(GLOB_RECURSE found "${ROOT}/${top}/*.cpp" "${ROOT}/${top}/*.h")
-            list(APPEND files ${found})
-        elseif(top MATCHES "\\.(cpp|h)$")
-            list(APPEND files "${ROOT}/${top}")
-        endif()
-    endforeach()
-    list(SORT files)
-else()
-    string(REPLACE "," ";" files "${FILES}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/checked_files.cmake)
+brinmoor_checked_files(files "*.cpp;*.h" "\\.(cpp|h)$")
 
 # Markers that never occur in source text: the open of a span being reduced (of a comment), and
 # its close.

@@ -1,0 +1,35 @@
+# brinmoor_checked_files(OUT GLOBS TOP_REGEX), for the check scripts run with cmake -P.
+# With ROOT: the files under it matching GLOBS (";"-separated, as "*.cpp;*.h"), leaving out .git,
+# the top-level folders in SKIP (","-separated) and any build tree (a top-level folder with a
+# CMakeCache.txt); a file directly in ROOT counts when its name matches TOP_REGEX. Sorted; ROOT
+# is made absolute.
+# Without ROOT: the ","-separated FILES.
+function(brinmoor_checked_files out globs top_regex)
+    set(files)
+    if(DEFINED ROOT)
+        get_filename_component(root "${ROOT}" ABSOLUTE)
+        string(REPLACE "," ";" skip "${SKIP}")
+        list(APPEND skip .git)
+        file(GLOB tops LIST_DIRECTORIES true RELATIVE "${root}" "${root}/*")
+        foreach(top IN LISTS tops)
+            if(IS_DIRECTORY "${root}/${top}")
+                if(top IN_LIST skip OR EXISTS "${root}/${top}/CMakeCache.txt")
+                    continue()
+                endif()
+                set(patterns)
+                foreach(glob IN LISTS globs)
+                    list(APPEND patterns "${root}/${top}/${glob}")
+                endforeach()
+                file(GLOB_RECURSE found ${patterns})
+                list(APPEND files ${found})
+            elseif(top MATCHES "${top_regex}")
+                list(APPEND files "${root}/${top}")
+            endif()
+        endforeach()
+        list(SORT files)
+        set(ROOT "${root}" PARENT_SCOPE)
+    else()
+        string(REPLACE "," ";" files "${FILES}")
+    endif()
+    set(${out} "${files}" PARENT_SCOPE)
+endfunction()
