@@ -295,17 +295,13 @@ QString GradingRun::completion_message() const
 
     // One record per student: a second file of the same student replaced the first one's result.
     QStringList repeated;
-    const QVector<int> counting = counting_files(results_);
     for (const SeveralFiles& several : students_with_several_files(results_)) {
         QStringList names;
-        QString counts;
-        for (const int i : several.files) {
+        for (const int i : several.files)
             names.append(results_.at(i).input.file_name);
-            if (counting.contains(i))
-                counts = results_.at(i).input.file_name;
-        }
         repeated.append(several.student + QStringLiteral(": ") + names.join(QStringLiteral(", ")) +
-                        QStringLiteral("; the result of ") + counts + QStringLiteral(" counts"));
+                        QStringLiteral("; the result of ") + results_.at(several.counts).input.file_name +
+                        QStringLiteral(" counts"));
     }
     if (!repeated.isEmpty())
         text += QStringLiteral("\n\nMore than one file for a student (the one handed in last counts; to use another, "

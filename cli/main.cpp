@@ -152,7 +152,8 @@ int prepare_inputs(const CliOptions& options, SubmissionIntake& intake, QVector<
             zip_kinds.append({taken.zip_kind, taken.zip_description});
             for (const SeveralFiles& several : students_with_several_files(taken.inputs))
                 report(taken.inputs.at(several.files.first()).display + QStringLiteral(" has more than one file in ") +
-                       argument + QStringLiteral("; each is marked, and the last one's result is the one kept"));
+                       argument + QStringLiteral("; each is marked, and the one handed in last counts: ") +
+                       one_line(taken.inputs.at(several.counts).file_name));
         }
         inputs += taken.inputs;
     }

@@ -111,16 +111,16 @@ Latest latest_results(const MarkedBatch& marked, QStringList& notes)
         latest.by_key.insert(key, &m);
     }
     for (const SeveralFiles& several : students_with_several_files(marked)) {
-        const MarkedSubmission& last = marked.at(several.files.last());
-        const SubmissionOrigin& origin = last.input.origin;
-        if (last.result.marked())
+        const MarkedSubmission& counting = marked.at(several.counts);
+        const SubmissionOrigin& origin = counting.input.origin;
+        if (counting.result.marked())
             notes.append(describe(origin) + QStringLiteral(" has ") + QString::number(several.files.size()) +
-                         QStringLiteral(" marked files; the worksheet holds the grade of the last, ") +
+                         QStringLiteral(" files; the worksheet holds the grade of the one that counts, ") +
                          quoted(origin.original_name) + QLatin1Char('.'));
         else
             notes.append(describe(origin) + QStringLiteral(" has ") + QString::number(several.files.size()) +
-                         QStringLiteral(" files; the last, ") + quoted(origin.original_name) +
-                         QStringLiteral(", is the one that counts and could not be marked, so the worksheet sends "
+                         QStringLiteral(" files; the one that counts, ") + quoted(origin.original_name) +
+                         QStringLiteral(", could not be marked, so the worksheet sends "
                                         "no grade for them."));
     }
     return latest;

@@ -48,7 +48,7 @@ void require_a_mark(const MarkedBatch& marked, LmsKind kind)
     }
     throw LmsError(QStringLiteral("No grade to send back to ") + lms_label(kind) +
                    QStringLiteral(": none of the students' files could be marked (of a student with several files, "
-                                  "the last one counts). Each result says why its file could not be marked."));
+                                  "the one that counts). Each result says why its file could not be marked."));
 }
 
 QByteArray not_marked_text(const ReturnPackFormat& format, const MarkedBatch& unmarked)

@@ -22,15 +22,8 @@ QVector<SeveralFiles> group_by_student(int count, Key key)
     return students;
 }
 
-QVector<SeveralFiles> only_several(QVector<SeveralFiles> students)
-{
-    QVector<SeveralFiles> several;
-    for (SeveralFiles& s : students) {
-        if (s.files.size() > 1)
-            several.append(std::move(s));
-    }
-    return several;
-}
+// Every student of `batch`, each with the file that counts.
+QVector<SeveralFiles> students_of(const MarkedBatch& batch);
 
 }  // namespace
 
@@ -43,26 +36,46 @@ bool counts_instead(const MarkedSubmission& candidate, const MarkedSubmission& h
     return !(later.isValid() && earlier.isValid() && later < earlier);
 }
 
+namespace {
+
+QVector<SeveralFiles> students_of(const MarkedBatch& batch)
+{
+    QVector<SeveralFiles> students = group_by_student(batch.size(), [&](int i) { return batch.at(i).input.student; });
+    for (SeveralFiles& s : students) {
+        s.counts = s.files.first();
+        for (const int i : s.files.mid(1)) {
+            if (counts_instead(batch.at(i), batch.at(s.counts)))
+                s.counts = i;
+        }
+    }
+    return students;
+}
+
+}  // namespace
+
 QVector<int> counting_files(const MarkedBatch& batch)
 {
     QVector<int> counting;
-    for (const SeveralFiles& s : group_by_student(batch.size(), [&](int i) { return batch.at(i).input.student; })) {
-        int counts = s.files.first();
-        for (const int i : s.files.mid(1)) {
-            if (counts_instead(batch.at(i), batch.at(counts)))
-                counts = i;
-        }
-        counting.append(counts);
-    }
+    for (const SeveralFiles& s : students_of(batch))
+        counting.append(s.counts);
     return counting;
 }
 
 QVector<SeveralFiles> students_with_several_files(const QVector<SubmissionInput>& inputs)
 {
-    return only_several(group_by_student(inputs.size(), [&](int i) { return inputs.at(i).student; }));
+    MarkedBatch batch;
+    batch.reserve(inputs.size());
+    for (const SubmissionInput& input : inputs)
+        batch.append({input, {}});
+    return students_with_several_files(batch);
 }
 
 QVector<SeveralFiles> students_with_several_files(const MarkedBatch& batch)
 {
-    return only_several(group_by_student(batch.size(), [&](int i) { return batch.at(i).input.student; }));
+    QVector<SeveralFiles> several;
+    for (SeveralFiles& s : students_of(batch)) {
+        if (s.files.size() > 1)
+            several.append(std::move(s));
+    }
+    return several;
 }

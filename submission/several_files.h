@@ -20,7 +20,9 @@ QVector<int> counting_files(const MarkedBatch& batch);
 // The students with more than one file, in order of their first file, with their files' indexes.
 struct SeveralFiles {
     QString student;
-    QVector<int> files;  // in batch order; the last one counts
+    QVector<int> files;  // in batch order
+    int counts = -1;     // the one of `files` that counts
 };
+// Before marking, nobody has chosen yet: the one handed in last counts.
 QVector<SeveralFiles> students_with_several_files(const QVector<SubmissionInput>& inputs);
 QVector<SeveralFiles> students_with_several_files(const MarkedBatch& batch);

@@ -358,7 +358,7 @@ void TestBrinmoorGradeLms::nothing_marked_no_pack()
     QCOMPARE(lines(run.out).size(), 3);
     QVERIFY2(run.err.endsWith(QStringLiteral("brinmoor-grade: the return pack was not written: No grade to send back "
                                              "to Moodle: none of the students' files could be marked (of a student "
-                                             "with several files, the last one counts). Each result says why its file "
+                                             "with several files, the one that counts). Each result says why its file "
                                              "could not be marked.\n")),
              qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(folder));
@@ -481,7 +481,8 @@ void TestBrinmoorGradeLms::student_with_several_files()
     QCOMPARE(lines(run.out).size(), 5);
     QCOMPARE(run.err.count(QLatin1String("has more than one file")), 1);
     QVERIFY2(run.err.startsWith(
-                 QStringLiteral("brinmoor-grade: 1234567 \u00B7 Anna M\u00fcller has more than one file in ") + zip),
+                 QStringLiteral("brinmoor-grade: 1234567 \u00B7 Anna M\u00fcller has more than one file in ") + zip +
+                 QStringLiteral("; each is marked, and the one handed in last counts: c.pdf\n")),
              qPrintable(run.err));
     const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
     QCOMPARE(sheet.error, QString());

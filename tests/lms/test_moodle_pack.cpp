@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <tuple>
+
 using Tokens = QHash<QString, QString>;
 
 namespace {
@@ -83,6 +85,7 @@ private slots:
     void rejected_worksheets();
     void placeholders_in_user_text_data();
     void placeholders_in_user_text();
+    void the_file_handed_in_last_counts();
     void team_worksheet();
     void default_group_pack();
     void minimal_worksheet_data();
@@ -335,8 +338,8 @@ void TestMoodlePack::placeholders_in_user_text_data()
     const QString id = QStringLiteral("Participant 1234567");
     QTest::addRow("two files of one student")
         << id << QStringLiteral("100.00") << QStringLiteral("Anna %2 %1") << 75
-        << QStringLiteral("Participant 1234567 (Anna %2 %1) has 2 marked files; the worksheet holds the grade of the "
-                          "last, \u201Cessay%3.docx\u201D.");
+        << QStringLiteral("Participant 1234567 (Anna %2 %1) has 2 files; the worksheet holds the grade of the one "
+                          "that counts, \u201Cessay%3.docx\u201D.");
     QTest::addRow("identifier without its word")
         << QStringLiteral("%3%2") << QStringLiteral("100.00") << ANNA << 75
         << QStringLiteral("Row 2 of the worksheet has the identifier \u201C%3%2\u201D, which does not start with "
@@ -379,6 +382,32 @@ void TestMoodlePack::placeholders_in_user_text()
     } catch (const LmsError& e) {
         QCOMPARE(e.text, message);
     }
+}
+
+// The download's order is not the order of handing in: the grade and the note are those of the
+// file handed in last, wherever it stands.
+void TestMoodlePack::the_file_handed_in_last_counts()
+{
+    const QByteArray worksheet = build({QStringLiteral("Identifier,Grade,\"Maximum Grade\",\"Last modified (grade)\""),
+                                        QStringLiteral("\"Participant 1234567\",,100.00,-")},
+                                       {}, true, QStringLiteral("\n"));
+    MarkedBatch batch;
+    const QDateTime monday(QDate(2026, 12, 14), QTime(9, 0), Qt::UTC);
+    for (const auto& [file, grade, submitted] : {std::make_tuple(QStringLiteral("final.docx"), 88, monday.addDays(2)),
+                                                 std::make_tuple(QStringLiteral("draft.docx"), 40, monday)}) {
+        Packed p;
+        p.origin = *parse_moodle_entry(ANNA + QStringLiteral("_1234567_assignsubmission_file/") + file);
+        p.result.grade = grade;
+        MarkedSubmission m = batch_of({p}).first();
+        m.input.submitted = submitted;
+        batch.append(m);
+    }
+    QStringList notes;
+    const MoodleImport read = moodle_import(moodle::fill_worksheet(worksheet, batch, false, notes));
+    QCOMPARE(read.cell(QStringLiteral("1234567"), read.grade), QStringLiteral("88.00"));
+    QVERIFY2(notes.contains(QStringLiteral("Participant 1234567 (Anna Müller) has 2 files; the worksheet holds the "
+                                           "grade of the one that counts, \u201Cfinal.docx\u201D.")),
+             qPrintable(notes.join(QLatin1Char('\n'))));
 }
 
 // A team's grade goes to every member's row, found by the Group column.
@@ -774,7 +803,7 @@ void TestMoodlePack::nothing_marked()
         QFAIL("written");
     } catch (const LmsError& e) {
         QCOMPARE(e.text, QStringLiteral("No grade to send back to Moodle: none of the students' files could be marked "
-                                        "(of a student with several files, the last one counts). Each result says "
+                                        "(of a student with several files, the one that counts). Each result says "
                                         "why its file could not be marked."));
     }
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -814,10 +843,9 @@ void TestMoodlePack::pack()
                                          out.filePath(QStringLiteral("feedback-files.zip"))}));
     QCOMPARE(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              (QStringList{QStringLiteral("feedback-files.zip"), QStringLiteral("moodle-grades.csv")}));
-    QVERIFY(
-        outcome.notes.join(QLatin1Char(' '))
-            .contains(QStringLiteral(
-                "Participant 1234567 (Anna Müller) has 2 marked files; the worksheet holds the grade of the last")));
+    QVERIFY(outcome.notes.join(QLatin1Char(' '))
+                .contains(QStringLiteral("Participant 1234567 (Anna Müller) has 2 files; the worksheet holds the grade "
+                                         "of the one that counts")));
     // The original is untouched; the copy holds the last grade of each student.
     QFile check(sheet_path);
     QVERIFY(check.open(QIODevice::ReadOnly));

@@ -17,7 +17,8 @@ MarkedBatch batch_of(const QStringList& students)
 
 }  // namespace
 
-// A student with several files has one result that counts, the last in batch order.
+// A student with several files has one result that counts: the lecturer's choice, else the one
+// handed in last, else the last in batch order.
 class TestSeveralFiles : public QObject
 {
     Q_OBJECT
@@ -97,6 +98,19 @@ private slots:
             batch.append(marked);
         }
         QCOMPARE(counting_files(batch), counting);
+        // The students listed as having several files name the same file as the one that counts.
+        for (const SeveralFiles& s : students_with_several_files(batch))
+            QVERIFY(counting.contains(s.counts));
+        // Before marking nobody has chosen: the inputs alone go by the times.
+        QVector<SubmissionInput> inputs;
+        for (const MarkedSubmission& m : batch)
+            inputs.append(m.input);
+        for (const SeveralFiles& s : students_with_several_files(inputs)) {
+            MarkedBatch unchosen = batch;
+            for (MarkedSubmission& m : unchosen)
+                m.chosen = false;
+            QVERIFY(counting_files(unchosen).contains(s.counts));
+        }
     }
 };
 
