@@ -1,5 +1,7 @@
 #include "ui/background_queue.h"
 
+#include <QMetaObject>
+
 BackgroundQueue::BackgroundQueue(QObject* parent)
     : QObject(parent)
 {
@@ -14,7 +16,7 @@ BackgroundQueue::~BackgroundQueue()
     wake_.notify_one();
     if (thread_.joinable())
         thread_.join();
-    // The outcomes it posted meanwhile go with this object (QObject drops its posted events).
+    // The outcomes it handed over meanwhile go with this object (QObject drops its posted events).
 }
 
 void BackgroundQueue::drop_waiting()
@@ -34,6 +36,30 @@ void BackgroundQueue::enqueue(std::function<void()> job)
     if (!thread_.joinable())
         thread_ = std::thread([this] { run(); });
     wake_.notify_one();
+}
+
+void BackgroundQueue::hand_over(std::function<void()> delivery)
+{
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        deliveries_.push_back(std::move(delivery));
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { deliver_next(); }, Qt::QueuedConnection);
+}
+
+void BackgroundQueue::deliver_next()
+{
+    std::function<void()> delivery;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (deliveries_.empty())
+            return;
+        delivery = std::move(deliveries_.front());
+        deliveries_.pop_front();
+    }
+    --pending_;
+    delivery();
 }
 
 void BackgroundQueue::run()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QObject>
 
 #include <condition_variable>
@@ -34,13 +33,7 @@ public:
         ++pending_;
         enqueue([this, work = std::move(work), done = std::move(done)]() mutable {
             auto outcome = std::make_shared<Outcome>(work());
-            QMetaObject::invokeMethod(
-                this,
-                [this, done, outcome]() mutable {
-                    --pending_;
-                    done(std::move(*outcome));
-                },
-                Qt::QueuedConnection);
+            hand_over([done = std::move(done), outcome]() mutable { done(std::move(*outcome)); });
         });
     }
 
@@ -53,10 +46,16 @@ public:
 private:
     void enqueue(std::function<void()> job);
     void run();
+    // From the queue's thread: `delivery` is run on this object's thread, after those before it.
+    // It crosses under mutex_ rather than inside Qt's event, so that ThreadSanitizer, which cannot
+    // see Qt's locks, sees the outcome written before it is read.
+    void hand_over(std::function<void()> delivery);
+    void deliver_next();
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
+    std::deque<std::function<void()>> deliveries_;
     bool stopping_ = false;
     int pending_ = 0;  // on this object's thread only
     std::thread thread_;
