@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace {
@@ -74,8 +75,9 @@ QByteArray essay_pdf(const EssayOptions& options)
 
 Fixtures& fixtures()
 {
-    static Fixtures* f = [] {
-        auto* f = new Fixtures;
+    // Destroyed at exit, so the folder goes with the run (forked children leave through _exit).
+    static const std::unique_ptr<Fixtures> f = [] {
+        auto f = std::make_unique<Fixtures>();
         for (int i = 0; i < ESSAYS; ++i) {
             const EssayOptions options{2600 + 100 * i, unsigned(i + 1)};
             f->essays.append(f->write(QStringLiteral("essay%1.docx").arg(i), make_essay_docx(options)));

@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -116,10 +117,11 @@ struct Files {
 
 Files& files()
 {
-    static Files* f = [] {
-        auto* f = new Files;
+    // Destroyed at exit, so the folder goes with the run (forked children leave through _exit).
+    static const std::unique_ptr<Files> f = [] {
+        auto f = std::make_unique<Files>();
         f->tiny = f->write(QStringLiteral("tiny.pdf"), tiny_pdf());
-        auto add = [f](const char* name, const QByteArray& bytes) {
+        auto add = [&f](const char* name, const QByteArray& bytes) {
             f->hostile.append({name, f->write(QLatin1String(name) + QStringLiteral(".pdf"), bytes), bytes.size()});
         };
         const QByteArray ops = "BT /F1 10 Tf 100 100 Td (x) Tj ET\n";

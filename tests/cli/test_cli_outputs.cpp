@@ -1,4 +1,5 @@
 #include "docx_builder.h"
+#include "io/file_name_codec.h"
 #include "support/raw_database.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@ private:
 
 void TestCliOutputs::initTestCase()
 {
+    use_lossless_file_names();  // so the temporary folders can remove a name that is not UTF-8
     const QString run = B::run(B::words(50, QStringLiteral("economy")), QStringLiteral("Times New Roman"), 24);
     const QString path = dir_.filePath(QStringLiteral("essay.docx"));
     QVERIFY(DocxBuilder().set_document(B::document(B::paragraph(run, QString(), 360).repeated(10))).write(path));
