@@ -277,6 +277,12 @@ void EvidenceCollector::end_paragraph(const QString& text, const QString& style_
     }
 }
 
+const MarkingScheme& Evidence::marked_by() const
+{
+    static const MarkingScheme standard;
+    return scheme ? *scheme : standard;
+}
+
 Evidence EvidenceCollector::finish(const Breakdown& breakdown, const DocxFigures& figures) const
 {
     Evidence evidence;

@@ -2,11 +2,13 @@
 
 #include "grading/breakdown.h"
 #include "grading/docx_styles.h"
+#include "grading/marking_scheme.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <optional>
 
 struct GradingResult;
@@ -65,6 +67,11 @@ struct Evidence {
 
     // A file that could not be marked.
     QString reason;
+
+    // The scheme the file was marked by, whose values the sentences name; null: the default. Kept
+    // with the evidence so a stored result is explained by its own scheme after the assessment's changes.
+    std::shared_ptr<const MarkingScheme> scheme;
+    const MarkingScheme& marked_by() const;
 };
 
 // What mark_docx works out beside the counts the collector keeps itself.
