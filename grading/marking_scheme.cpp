@@ -102,13 +102,3 @@ QString scheme_sha256(const MarkingScheme&)
 {
     return QString();
 }
-
-QVector<MarkingScheme> scheme_presets()
-{
-    return {default_scheme()};
-}
-
-QStringList scheme_in_words(const MarkingScheme&)
-{
-    return {};
-}
