@@ -200,6 +200,9 @@ SchemeDialog::SchemeDialog(const MarkingScheme& scheme, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Marking Scheme"));
     setObjectName(QStringLiteral("scheme_dialog"));
+    // The window's sheet has no disabled look for its secondary buttons, and here Save As… and the
+    // lists' Remove are often disabled: they must not look ready.
+    setStyleSheet(QStringLiteral("QPushButton.secondary-btn:disabled { color: #9E9E9E; border-color: #BDBDBD; }"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
