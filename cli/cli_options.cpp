@@ -26,6 +26,9 @@ const OptionInfo OPTIONS[] = {
     {"--csv", "PATH", "write the grade sheet of this batch to PATH"},
     {"--receipts", "DIR", "write a PDF receipt per file into DIR (needs --course, --lecturer)"},
     {"--lecturer", "NAME", "the lecturer named on receipts"},
+    {"--assessment", "TITLE", "the assessment of the course results are filed under (default: unnamed)"},
+    {"--scheme", "FILE", "mark by the marking scheme in FILE (see Assessments and marking schemes)"},
+    {"--print-scheme", nullptr, "print the marking scheme the files would be marked by, as JSON, and exit"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
 };
@@ -151,6 +154,14 @@ QString apply(CliOptions& options, const QString& name, const QString& value)
         if (value.trimmed().isEmpty())
             return QStringLiteral("--lecturer needs a name");
         options.lecturer = value;
+    } else if (name == QLatin1String("--assessment")) {
+        options.assessment = value.trimmed();
+    } else if (name == QLatin1String("--scheme")) {
+        if (value.isEmpty())
+            return QStringLiteral("--scheme needs a file path");
+        options.scheme = value;
+    } else if (name == QLatin1String("--print-scheme")) {
+        options.print_scheme = true;
     } else if (name == QLatin1String("--help")) {
         options.help = true;
     } else if (name == QLatin1String("--version")) {
@@ -204,7 +215,7 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
         if (!parse.ok())
             return parse;
     }
-    if (options.help || options.version)
+    if (options.help || options.version || options.print_scheme)
         return parse;
     if (options.files.isEmpty())
         parse.error = QStringLiteral("no files given");
@@ -212,6 +223,8 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
         parse.error = QStringLiteral("--explain is for the table; with --json each object carries its \"evidence\"");
     else if (options.save && options.course.isEmpty())
         parse.error = QStringLiteral("--save needs --course CODE");
+    else if (!options.assessment.isEmpty() && options.course.isEmpty())
+        parse.error = QStringLiteral("--assessment needs --course CODE");
     else if (!options.receipts.isEmpty() && options.course.isEmpty())
         parse.error = QStringLiteral("--receipts needs --course CODE");
     else if (!options.receipts.isEmpty() && options.lecturer.isEmpty())
@@ -235,26 +248,41 @@ int usable_cpu_count()
 QString usage_text()
 {
     QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
-                                  "       [--explain] [--summary]\n"
-                                  "       [--save --course CODE] [--csv PATH]\n"
+                                  "       [--explain] [--summary] [--scheme FILE]\n"
+                                  "       [--save --course CODE [--assessment TITLE]] [--csv PATH]\n"
                                   "       [--receipts DIR --course CODE --lecturer NAME]\n"
                                   "       [--lms-out DIR --course CODE --lecturer NAME [LMS options]]\n"
-                                  "Marks each DOCX or PDF submission by the Brinmoor University rules and prints\n"
-                                  "the results in the order the files were given. A FILE may also be a folder,\n"
-                                  "whose DOCX and PDF files are marked (sub-folders too, each folder's files in\n"
-                                  "the file manager's order before its sub-folders; hidden files and Word's \"~$\"\n"
-                                  "files left out), or a submissions zip (below). It can also store the results\n"
-                                  "in the results database the window uses, and write the grade sheet and the\n"
-                                  "receipts; class positions are worked out over the files given.\n\nOptions:\n");
+                                  "       brinmoor-grade [--scheme FILE] [--rubric TEXT] --print-scheme\n"
+                                  "Marks each DOCX or PDF submission by a marking scheme (by default the Brinmoor\n"
+                                  "University rules) and prints the results in the order the files were given.\n"
+                                  "A FILE may also be a folder, whose DOCX and PDF files are marked (sub-folders\n"
+                                  "too, each folder's files in the file manager's order before its sub-folders;\n"
+                                  "hidden files and Word's \"~$\" files left out), or a submissions zip (below).\n"
+                                  "It can also store the results in the results database the window uses, and\n"
+                                  "write the grade sheet and the receipts; class positions are worked out over\n"
+                                  "the files given.\n\nOptions:\n");
     for (const OptionInfo& info : OPTIONS) {
         QString left = QLatin1String(info.name);
         if (info.value)
             left += QLatin1Char(' ') + QLatin1String(info.value);
-        text += QStringLiteral("  ") + left.leftJustified(16) + QStringLiteral("  ") + QLatin1String(info.help) +
+        text += QStringLiteral("  ") + left.leftJustified(18) + QStringLiteral("  ") + QLatin1String(info.help) +
                 QLatin1Char('\n');
     }
-    text += QStringLiteral("\nEvidence: the marks count only the typeface, size and line spacing the text\n"
-                           "sets itself. The evidence says what a reader sees instead and where it comes\n"
+    text += QStringLiteral("\nAssessments and marking schemes: results are filed under a course and one of its\n"
+                           "assessments (--assessment TITLE; without it, the course's unnamed assessment).\n"
+                           "Marking a student again for the same assessment replaces that result; other\n"
+                           "assessments keep theirs. The rules are the assessment's marking scheme: by\n"
+                           "default \"Brinmoor standard\" (Times New Roman, 12pt, 1.5 lines, at least 500\n"
+                           "words, the rubric's keywords, lists and cap rules), or the one in --scheme FILE,\n"
+                           "a JSON document as the window's \"Edit Scheme...\" saves it. --print-scheme\n"
+                           "prints the scheme the files would be marked by (the default, or --scheme's\n"
+                           "after it has been checked, with --rubric's keywords) and exits. With --save and\n"
+                           "no --scheme, an assessment saved before is marked by its own scheme; with\n"
+                           "--scheme, the assessment takes that scheme from then on. A scheme that cannot\n"
+                           "be used is refused with the key and the problem (status 2).\n");
+    text += QStringLiteral("\nEvidence: under the default scheme the marks count only the typeface, size and\n"
+                           "line spacing the text sets itself (a scheme with \"judge\": \"seen\" counts what a\n"
+                           "reader sees). The evidence says what a reader sees and where it comes\n"
                            "from (the text, a paragraph or character style, the document defaults, the\n"
                            "theme), with the first paragraphs concerned, the keywords found and missing,\n"
                            "and a PDF's pages and words per page. It never changes a mark. --explain\n"

@@ -6,7 +6,8 @@
 #include <QMetaType>
 #include <QString>
 
-// The outcome of marking one file. `course_code` is attached by the grading run, not the grader.
+// The outcome of marking one file. `course_code` and `assessment` are attached by the grading run,
+// not the grader.
 struct GradingResult {
     // Whether the rules were applied. Anything but Marked is no mark at all, whatever `grade` holds:
     // the breakdown then holds one Error entry with the reason.
@@ -24,6 +25,8 @@ struct GradingResult {
     QString course_code;
     // Why marks were lost; beside the marks, never part of them (nor of comparing breakdowns).
     Evidence evidence;
+    // Its title; empty: the course's unnamed assessment. Brace-initialised results may leave it out.
+    QString assessment{};
 
     bool marked() const { return outcome == Outcome::Marked; }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -89,6 +90,8 @@ struct MarkingScheme {
     friend bool operator==(const MarkingScheme& a, const MarkingScheme& b);
     friend bool operator!=(const MarkingScheme& a, const MarkingScheme& b) { return !(a == b); }
 };
+
+Q_DECLARE_METATYPE(MarkingScheme)
 
 inline const QString MARKING_SCHEME_FORMAT = QStringLiteral("brinmoor-marking-scheme");
 constexpr int MARKING_SCHEME_VERSION = 1;

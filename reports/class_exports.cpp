@@ -79,13 +79,14 @@ void write_receipt(const QString& path, const MarkedSubmission& entry, const QSt
                    const QVector<int>& grades)
 {
     const GradingResult& result = entry.result;
+    const ReceiptAssessment assessment = receipt_assessment(result.assessment, result.evidence.marked_by());
     if (!result.marked()) {
         generate_not_marked_receipt(path, entry.input.student, unmarked_reason(result), result.breakdown,
-                                    result.course_code, lecturer);
+                                    result.course_code, lecturer, assessment);
         return;
     }
     generate_receipt(path, entry.input.student, result.grade, result.breakdown, result.course_code, lecturer,
-                     class_position(result.grade, grades), achievement_level(result.grade));
+                     class_position(result.grade, grades), achievement_level(result.grade), assessment);
 }
 
 QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer, const MarkedBatch& batch)

@@ -134,6 +134,8 @@ constexpr Box CATEGORY_COLUMN{50, 250 - COLUMN_GAP};
 constexpr Box MARKS_COLUMN{250, 350 - COLUMN_GAP};
 constexpr Box COMMENT_COLUMN{350, BODY_RIGHT};
 constexpr Box FOOTER{30, HEADER_RIGHT};
+// Under the title, clear of the logo on the left and as wide on the right.
+constexpr Box UNDER_TITLE{30 + 90 + COLUMN_GAP, PAGE_WIDTH - (30 + 90 + COLUMN_GAP)};
 
 // Which planes libharu deflates (HPDF_COMP_IMAGE is read as each image is loaded): the alpha
 // plane of a logo is mostly runs of 0 and 255 and shrinks to almost nothing for little time; the
@@ -289,7 +291,15 @@ struct ReceiptText {
     QString lecturer_name;
     QString rank_info;
     QString level_info;
+    ReceiptAssessment assessment;
 };
+
+// The information paragraph, ending with the scheme the result was marked by when it is not the default.
+QString information(const ReceiptAssessment& assessment)
+{
+    const QString standard = QString::fromLatin1(INFORMATION);
+    return assessment.scheme.isEmpty() ? standard : standard + QLatin1Char(' ') + assessment.scheme;
+}
 
 QByteArray render(const ReceiptText& receipt)
 {
@@ -332,6 +342,9 @@ QByteArray render(const ReceiptText& receipt)
     canvas.text(Weight::Bold, 26, WHITE, Align::Centre, PAGE_WIDTH / 2, 732, PAGE, title);
     canvas.text(Weight::Regular, 14, WHITE, Align::Centre, PAGE_WIDTH / 2, 707, PAGE,
                 QStringLiteral("Official Assessment & Grading Receipt"));
+    if (!receipt.assessment.title.isEmpty())
+        canvas.text(Weight::Regular, 10, WHITE, Align::Centre, PAGE_WIDTH / 2, 684, UNDER_TITLE,
+                    receipt.assessment.title);
     canvas.text(Weight::Regular, 10, WHITE, Align::Right, HEADER_RIGHT, 762, BESIDE_LOGO,
                 QStringLiteral("Date: %1").arg(QDate::currentDate().toString(Qt::ISODate)));
     canvas.text(Weight::Regular, 10, WHITE, Align::Right, HEADER_RIGHT, 747, title_side,
@@ -398,7 +411,7 @@ QByteArray render(const ReceiptText& receipt)
 
     y -= 12;
     for (const QString& line :
-         canvas.fill_lines(QString::fromLatin1(INFORMATION), Weight::Regular, 8, PARAGRAPH_WIDTH)) {
+         canvas.fill_lines(information(receipt.assessment), Weight::Regular, 8, PARAGRAPH_WIDTH)) {
         canvas.text(Weight::Regular, 8, SLATE, Align::Left, 50, y, BODY, line);
         y -= 10;
     }
@@ -430,26 +443,43 @@ void write(const QString& filepath, const QByteArray& bytes)
 
 QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
                           const QString& course_code, const QString& lecturer_name, const QString& rank_info,
-                          const QString& level_info)
+                          const QString& level_info, const ReceiptAssessment& assessment)
 {
-    return render({student_name, grade, QString(), breakdown, course_code, lecturer_name, rank_info, level_info});
+    return render(
+        {student_name, grade, QString(), breakdown, course_code, lecturer_name, rank_info, level_info, assessment});
 }
 
 QByteArray render_not_marked_receipt(const QString& student_name, const QString& reason, const Breakdown& breakdown,
-                                     const QString& course_code, const QString& lecturer_name)
+                                     const QString& course_code, const QString& lecturer_name,
+                                     const ReceiptAssessment& assessment)
 {
-    return render({student_name, std::nullopt, reason, breakdown, course_code, lecturer_name, QString(), QString()});
+    return render(
+        {student_name, std::nullopt, reason, breakdown, course_code, lecturer_name, QString(), QString(), assessment});
 }
 
 void generate_receipt(const QString& filepath, const QString& student_name, int grade, const Breakdown& breakdown,
                       const QString& course_code, const QString& lecturer_name, const QString& rank_info,
-                      const QString& level_info)
+                      const QString& level_info, const ReceiptAssessment& assessment)
 {
-    write(filepath, render_receipt(student_name, grade, breakdown, course_code, lecturer_name, rank_info, level_info));
+    write(filepath, render_receipt(student_name, grade, breakdown, course_code, lecturer_name, rank_info, level_info,
+                                   assessment));
 }
 
 void generate_not_marked_receipt(const QString& filepath, const QString& student_name, const QString& reason,
-                                 const Breakdown& breakdown, const QString& course_code, const QString& lecturer_name)
+                                 const Breakdown& breakdown, const QString& course_code, const QString& lecturer_name,
+                                 const ReceiptAssessment& assessment)
 {
-    write(filepath, render_not_marked_receipt(student_name, reason, breakdown, course_code, lecturer_name));
+    write(filepath, render_not_marked_receipt(student_name, reason, breakdown, course_code, lecturer_name, assessment));
+}
+
+ReceiptAssessment receipt_assessment(const QString& assessment, const MarkingScheme& scheme)
+{
+    ReceiptAssessment receipt;
+    receipt.title = assessment;
+    if (!marks_as_default(scheme))
+        receipt.scheme = QStringLiteral("Marked by the scheme \"") + scheme.name + QStringLiteral("\": ") +
+                         accepted_typefaces_text(scheme) + QStringLiteral(", ") + accepted_sizes_text(scheme) +
+                         QStringLiteral(", ") + accepted_spacings_text(scheme) + QStringLiteral(", at least ") +
+                         QString::number(scheme.length.min_words) + QStringLiteral(" words.");
+    return receipt;
 }

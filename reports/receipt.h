@@ -1,5 +1,7 @@
 #pragma once
 
+#include "grading/marking_scheme.h"
+
 #include "base/failure.h"
 #include "grading/grading_result.h"
 
@@ -17,19 +19,34 @@ public:
 // created or replaced; a file already there is replaced only by a complete receipt. Logo and
 // chart failures are logged and leave the rest of the page; any other failure throws
 // ReceiptError and leaves `filepath` as it was.
+// What a receipt says of its assessment and the scheme it was marked by (receipt_assessment):
+// for the course's unnamed assessment under the default rules nothing, so that such receipts stay
+// as they have always been.
+struct ReceiptAssessment {
+    QString title;   // a line under the receipt's title; empty: none
+    QString scheme;  // a sentence ending the information paragraph; empty: none
+};
+
 void generate_receipt(const QString& filepath, const QString& student_name, int grade, const Breakdown& breakdown,
                       const QString& course_code, const QString& lecturer_name, const QString& rank_info,
-                      const QString& level_info);
+                      const QString& level_info, const ReceiptAssessment& assessment = ReceiptAssessment());
 
 // The same receipt as PDF bytes, without touching any file. Throws ReceiptError when the page
 // cannot be drawn.
 QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
                           const QString& course_code, const QString& lecturer_name, const QString& rank_info,
-                          const QString& level_info);
+                          const QString& level_info, const ReceiptAssessment& assessment = ReceiptAssessment());
 
 // The receipt of a file that could not be marked: "Not marked: {reason}" where a marked receipt
 // has its grade, and no class position, level or chart; the breakdown table as given.
 void generate_not_marked_receipt(const QString& filepath, const QString& student_name, const QString& reason,
-                                 const Breakdown& breakdown, const QString& course_code, const QString& lecturer_name);
+                                 const Breakdown& breakdown, const QString& course_code, const QString& lecturer_name,
+                                 const ReceiptAssessment& assessment = ReceiptAssessment());
 QByteArray render_not_marked_receipt(const QString& student_name, const QString& reason, const Breakdown& breakdown,
-                                     const QString& course_code, const QString& lecturer_name);
+                                     const QString& course_code, const QString& lecturer_name,
+                                     const ReceiptAssessment& assessment = ReceiptAssessment());
+
+// The assessment's title, and for a scheme that does not mark as the default does its name and
+// values: "Marked by the scheme "APA 7 student paper": Times New Roman or Arial, 11pt or 12pt,
+// 2 lines, at least 500 words."
+ReceiptAssessment receipt_assessment(const QString& assessment, const MarkingScheme& scheme);

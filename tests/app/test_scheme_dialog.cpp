@@ -20,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(MarkingScheme)
-
 namespace {
 
 QByteArray read(const QString& path)

@@ -29,6 +29,8 @@ private slots:
     void outputs_data();
     void outputs();
     void usage_names_every_option();
+    void assessment_and_scheme_data();
+    void assessment_and_scheme();
     void default_jobs_follow_the_cpus_allowed_data();
     void default_jobs_follow_the_cpus_allowed();
     void lms_options_data();
@@ -113,6 +115,10 @@ void TestCliOptions::usage_errors_data()
     QTest::addRow("receipts without a lecturer")
         << args({"--receipts", "out", "--course", "CS1", "a"}) << "--receipts needs --lecturer NAME";
     QTest::addRow("lecturer blank") << args({"--lecturer", "  ", "a"}) << "--lecturer needs a name";
+    QTest::addRow("assessment without a course")
+        << args({"--csv", "g.csv", "--assessment", "Essay 1", "a"}) << "--assessment needs --course CODE";
+    QTest::addRow("scheme without a path") << args({"--scheme=", "a"}) << "--scheme needs a file path";
+    QTest::addRow("print-scheme with a value") << args({"--print-scheme=yes"}) << "--print-scheme takes no value";
 }
 
 void TestCliOptions::outputs_data()
@@ -164,6 +170,39 @@ void TestCliOptions::outputs()
     QCOMPARE(parse.options.files, args({"a"}));
 }
 
+void TestCliOptions::assessment_and_scheme_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("assessment");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("print_scheme");
+    QTest::addColumn<QStringList>("files");
+    QTest::addRow("neither") << args({"a"}) << ""
+                             << "" << false << args({"a"});
+    QTest::addRow("assessment trimmed") << args({"--course", "CS1", "--assessment", " Essay 1 ", "a"}) << "Essay 1"
+                                        << "" << false << args({"a"});
+    // A blank title is the course's unnamed assessment, as without the option.
+    QTest::addRow("assessment blank") << args({"--assessment=  ", "a"}) << ""
+                                      << "" << false << args({"a"});
+    QTest::addRow("scheme") << args({"--scheme", "cs101.json", "a"}) << ""
+                            << "cs101.json" << false << args({"a"});
+    QTest::addRow("print-scheme needs no files") << args({"--print-scheme"}) << ""
+                                                 << "" << true << QStringList();
+    QTest::addRow("print-scheme of a file") << args({"--scheme=s.json", "--print-scheme"}) << ""
+                                            << "s.json" << true << QStringList();
+}
+
+void TestCliOptions::assessment_and_scheme()
+{
+    QFETCH(QStringList, arguments);
+    const CliParse parse = parse_options(arguments, 2);
+    QCOMPARE(parse.error, QString());
+    QTEST(parse.options.assessment, "assessment");
+    QTEST(parse.options.scheme, "scheme");
+    QTEST(parse.options.print_scheme, "print_scheme");
+    QTEST(parse.options.files, "files");
+}
+
 void TestCliOptions::usage_errors()
 {
     QFETCH(QStringList, arguments);
@@ -178,8 +217,9 @@ void TestCliOptions::usage_names_every_option()
 {
     const QString usage = usage_text();
     QVERIFY(usage.startsWith(QLatin1String("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n")));
-    for (const char* option : {"--rubric TEXT", "--jobs N", "--json", "--save", "--course CODE", "--csv PATH",
-                               "--receipts DIR", "--lecturer NAME", "--help", "--version"})
+    for (const char* option :
+         {"--rubric TEXT", "--jobs N", "--json", "--save", "--course CODE", "--csv PATH", "--receipts DIR",
+          "--lecturer NAME", "--assessment TITLE", "--scheme FILE", "--print-scheme", "--help", "--version"})
         QVERIFY2(usage.contains(QLatin1String(option)), option);
     for (const char* flag : {"--help", "--version"}) {
         const CliParse parse = parse_options({QString::fromLatin1(flag)}, 1);

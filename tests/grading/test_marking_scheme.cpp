@@ -3,8 +3,6 @@
 #include <QCryptographicHash>
 #include <QTest>
 
-Q_DECLARE_METATYPE(MarkingScheme)
-
 namespace {
 
 // The document a colleague would write for the default rules, keys in any order.

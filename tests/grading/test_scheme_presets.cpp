@@ -2,8 +2,6 @@
 
 #include <QTest>
 
-Q_DECLARE_METATYPE(MarkingScheme)
-
 namespace {
 
 MarkingScheme preset(const QString& name)

@@ -366,6 +366,62 @@ private slots:
         QVERIFY2(std::abs(run->size - size) < 0.05, qPrintable(QStringLiteral("size %1").arg(run->size)));
     }
 
+    // A receipt names its assessment and a scheme other than the default; the course's unnamed
+    // assessment under the default rules (keywords aside) gives the receipt it always has.
+    void assessment_and_scheme_data()
+    {
+        QTest::addColumn<QString>("assessment");
+        QTest::addColumn<MarkingScheme>("scheme");
+        QTest::addColumn<QString>("scheme_sentence");
+        MarkingScheme apa = default_scheme();
+        apa.name = QStringLiteral("APA 7 student paper");
+        apa.typeface.accepted = QStringList{QStringLiteral("Calibri"), QStringLiteral("Arial")};
+        apa.size.accepted_pt = QVector<double>{11, 12};
+        apa.spacing.accepted = QVector<double>{2};
+        const QString apa_sentence = QStringLiteral(
+            "Marked by the scheme \"APA 7 student paper\": Calibri or Arial, 11pt or 12pt, 2 lines, at least 500 "
+            "words.");
+        QTest::addRow("unnamed, default")
+            << QString() << default_scheme_with_rubric(QStringLiteral("trade")) << QString();
+        QTest::addRow("titled, default") << QStringLiteral("Essay 1") << default_scheme() << QString();
+        QTest::addRow("unnamed, another scheme") << QString() << apa << apa_sentence;
+        QTest::addRow("titled, another scheme") << QStringLiteral("Essay 2 \u00b7 Sources") << apa << apa_sentence;
+    }
+    void assessment_and_scheme()
+    {
+        QFETCH(QString, assessment);
+        QFETCH(MarkingScheme, scheme);
+        QFETCH(QString, scheme_sentence);
+        const ReceiptAssessment about = receipt_assessment(assessment, scheme);
+        QCOMPARE(about.title, assessment);
+        QCOMPARE(about.scheme, scheme_sentence);
+        const Input in;
+        const QByteArray pdf =
+            render_receipt(in.student, in.grade, in.breakdown, in.course, in.lecturer, in.rank, in.level, about);
+        if (assessment.isEmpty() && scheme_sentence.isEmpty()) {
+            QCOMPARE(pdf,
+                     render_receipt(in.student, in.grade, in.breakdown, in.course, in.lecturer, in.rank, in.level));
+            return;
+        }
+        const QString path = QDir(out_.path()).filePath(QStringLiteral("assessment.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+        file.close();
+        const PdfProbe probe(path);
+        if (!assessment.isEmpty()) {
+            const PdfProbe::Run* run = probe.find(assessment);
+            QVERIFY2(run, qPrintable(probe.texts().join(QLatin1String(" | "))));
+            QVERIFY(std::abs((run->left + run->right) / 2 - 306) < 0.05);
+            QVERIFY(std::abs(run->baseline - 684) < 0.05);
+        }
+        const QString all = probe.texts().join(QLatin1Char(' '));
+        QCOMPARE(all.contains(QStringLiteral("Marked by the scheme")), !scheme_sentence.isEmpty());
+        if (!scheme_sentence.isEmpty())
+            QVERIFY2(all.simplified().contains(scheme_sentence), qPrintable(all));
+        QVERIFY(all.contains(QStringLiteral("Brinmoor Universit")));  // the footer is still on the page
+    }
+
     // The table grows downwards by 25 a row and everything below it moves with it.
     void table_rows_data()
     {
