@@ -223,8 +223,9 @@ GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool ev
                 ++total_paras;
                 if (is_list_item(paragraph))
                     ++total_list_items;
-                const bool seen_right = feed && feed->paragraph(paragraph);
-                if (seen ? seen_right : paragraph.line_spacing && accepted.spacing(*paragraph.line_spacing))
+                // The feed resolves what a reader sees; for Own it judges as the line below does.
+                const bool feed_right = feed && feed->paragraph(paragraph);
+                if (seen ? feed_right : paragraph.line_spacing && accepted.spacing(*paragraph.line_spacing))
                     ++spacing_score;
             },
             [&](const DocxRun& run) {
