@@ -64,7 +64,7 @@ bool GradingRun::start(const QVector<SubmissionInput>& inputs, const QString& ru
         worker_->wait();
         delete worker_;
     }
-    worker_ = new GradingWorker(inputs, rubric, course_code, pause_ms_, this);
+    worker_ = new GradingWorker(inputs, default_scheme_with_rubric(rubric), course_code, pause_ms_, this);
     connect(worker_, &GradingWorker::progress, this, &GradingRun::on_progress);
     connect(worker_, &GradingWorker::result_ready, this, &GradingRun::on_result);
     connect(worker_, &QThread::finished, this, &GradingRun::on_worker_finished);

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-void mark_submissions(const QVector<SubmissionInput>& inputs, const QString& rubric, int jobs,
+void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
                       const std::function<void(int, const GradingResult&)>& deliver)
 {
     const int total = inputs.size();
     const int threads = std::min(std::max(jobs, 1), total);
     if (threads <= 1) {
         for (int i = 0; i < total; ++i)
-            deliver(i, AssignmentGrader(inputs.at(i).path, rubric).analyze());
+            deliver(i, AssignmentGrader(inputs.at(i).path, scheme).analyze());
         return;
     }
 
@@ -30,7 +30,7 @@ void mark_submissions(const QVector<SubmissionInput>& inputs, const QString& rub
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             for (int i = next++; i < total; i = next++) {
-                GradingResult result = AssignmentGrader(inputs.at(i).path, rubric).analyze();
+                GradingResult result = AssignmentGrader(inputs.at(i).path, scheme).analyze();
                 {
                     const std::lock_guard<std::mutex> lock(mutex);
                     done[size_t(i)] = std::move(result);

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-GradingWorker::GradingWorker(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code,
-                             int pause_ms, QObject* parent)
+GradingWorker::GradingWorker(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme,
+                             const QString& course_code, int pause_ms, QObject* parent)
     : QThread(parent)
     , inputs(inputs)
-    , rubric(rubric)
+    , scheme(scheme)
     , course_code(course_code)
     , pause_ms(pause_ms)
 {
@@ -21,7 +21,7 @@ void GradingWorker::run()
     for (int i = 0; i < total; ++i) {
         if (isInterruptionRequested())
             return;
-        GradingResult result = AssignmentGrader(inputs.at(i).path, rubric).analyze();
+        GradingResult result = AssignmentGrader(inputs.at(i).path, scheme).analyze();
         // Stopped while this file was read: its result may be the stop itself, not the file's.
         if (isInterruptionRequested())
             return;

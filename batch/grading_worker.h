@@ -1,6 +1,7 @@
 #pragma once
 
 #include "grading/grading_result.h"
+#include "grading/marking_scheme.h"
 #include "submission/submission_input.h"
 
 #include <QString>
@@ -17,11 +18,11 @@ public:
     // Pause after each file, so rows visibly arrive one at a time.
     static constexpr int DEFAULT_PAUSE_MS = 200;
 
-    GradingWorker(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code,
+    GradingWorker(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, const QString& course_code,
                   int pause_ms = DEFAULT_PAUSE_MS, QObject* parent = nullptr);
 
     const QVector<SubmissionInput> inputs;
-    const QString rubric;
+    const MarkingScheme scheme;
     const QString course_code;
     const int pause_ms;
 

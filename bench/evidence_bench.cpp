@@ -59,10 +59,11 @@ Evidence collect_essay(const DocxStyles& styles, const Breakdown& breakdown)
         const DocxStyles::ParagraphView view = styles.paragraph(style_id);
         for (int r = 0; r < RUNS_PER_PARAGRAPH; ++r) {
             const DocxStyles::RunOwn& own = r % 8 == 7 ? styled : r % 2 ? inherited : own_set;
-            collector.add_run(own.typeface, own.size_half_points, styles.typeface(own, view),
-                              styles.size_half_points(own, view));
+            // Right when set on the text itself, as the default scheme judges.
+            const bool right = own.typeface.has_value();
+            collector.add_run(right, right, styles.typeface(own, view), styles.size_half_points(own, view));
         }
-        collector.end_paragraph(PARAGRAPH_TEXT, view.style_name, std::nullopt, styles.line_spacing(std::nullopt, view));
+        collector.end_paragraph(PARAGRAPH_TEXT, view.style_name, false, styles.line_spacing(std::nullopt, view));
     }
     DocxFigures figures;
     figures.words = 480;

@@ -48,7 +48,9 @@ int pin_to_one_core()
 GradingResult mark(const QByteArray& essay, bool evidence)
 {
     DocxReader reader = DocxReader::from_bytes(essay);
-    return mark_docx(reader, KEYWORDS, evidence);
+    MarkingScheme scheme;
+    scheme.content.keywords = KEYWORDS;
+    return mark_docx(reader, scheme, evidence);
 }
 
 double cpu_seconds()

@@ -248,7 +248,8 @@ int main(int argc, char** argv)
         MarkedBatch batch;
         batch.reserve(inputs.size());
         CountingStore counting;
-        mark_submissions(inputs, options.rubric, options.jobs, [&](int index, const GradingResult& result) {
+        const MarkingScheme scheme = default_scheme_with_rubric(options.rubric);
+        mark_submissions(inputs, scheme, options.jobs, [&](int index, const GradingResult& result) {
             progress.clear();
             batch.append({inputs.at(index), result});
             MarkedSubmission& marked = batch.last();

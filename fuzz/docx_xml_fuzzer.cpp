@@ -79,11 +79,15 @@ QByteArray stored_zip(const QVector<QPair<QByteArray, QByteArray>>& members)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const QStringList keywords{QStringLiteral("economy"), QStringLiteral("list")};
+    static const MarkingScheme scheme = [] {
+        MarkingScheme s;
+        s.content.keywords = QStringList{QStringLiteral("economy"), QStringLiteral("list")};
+        return s;
+    }();
     const QByteArray document(reinterpret_cast<const char*>(data), int(size));
     const QByteArray docx = stored_zip({{"word/styles.xml", STYLES}, {"word/document.xml", document}});
     DocxReader reader = DocxReader::from_bytes(docx);
-    const GradingResult result = mark_docx(reader, keywords);
+    const GradingResult result = mark_docx(reader, scheme);
     if (result.grade < 0 || result.grade > 100 || result.breakdown.isEmpty())
         std::abort();
     return 0;

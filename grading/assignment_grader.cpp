@@ -5,6 +5,7 @@
 #include "grading/evidence_feed.h"
 #include "grading/file_naming.h"
 #include "grading/pdf_text_extractor.h"
+#include "grading/scheme_rules.h"
 #include "text/words.h"
 
 #include <QFileInfo>
@@ -79,11 +80,16 @@ int percent(double ratio)
 
 }  // namespace
 
-AssignmentGrader::AssignmentGrader(const QString& filepath, const QString& context_rubric)
+AssignmentGrader::AssignmentGrader(const QString& filepath, const MarkingScheme& scheme)
     : filepath(filepath)
     , filename(QFileInfo(filepath).fileName())
     , ext(file_extension(filepath).toLower())
-    , context_rubric(split_words(context_rubric.toLower()))
+    , scheme(scheme)
+{
+}
+
+AssignmentGrader::AssignmentGrader(const QString& filepath, const QString& context_rubric)
+    : AssignmentGrader(filepath, default_scheme_with_rubric(context_rubric))
 {
 }
 
@@ -105,7 +111,7 @@ GradingResult AssignmentGrader::analyze() const
 GradingResult AssignmentGrader::_analyze_docx() const
 {
     DocxReader reader = DocxReader::from_file(filepath);
-    return mark_docx(reader, context_rubric, evidence);
+    return mark_docx(reader, scheme, evidence);
 }
 
 GradingResult AssignmentGrader::_analyze_pdf() const
@@ -120,7 +126,8 @@ GradingResult AssignmentGrader::_analyze_pdf() const
             if (evidence)
                 words_per_page.append(count_words(page));
         });
-        const int grade = std::min(75, count_words(text) / 10);
+        // A scheme is checked before it is used; a rate below one word a point is read as one.
+        const int grade = std::min(scheme.pdf.cap, count_words(text) / std::max(1, scheme.pdf.words_per_point));
         GradingResult result;
         result.grade = grade;
         result.feedback = QStringLiteral("PDF processed. Strict formatting checks skipped.");
@@ -135,6 +142,7 @@ GradingResult AssignmentGrader::_analyze_pdf() const
                                      QStringLiteral(" pages")));
         if (evidence)
             result.evidence = EvidenceCollector::pdf(words_per_page);
+        result.evidence.scheme = evidence_scheme(scheme);
         return result;
     } catch (const PdfReaderNotInstalled& e) {
         return not_marked(GradingResult::Outcome::NotInstalled, e.text, evidence);
@@ -145,13 +153,59 @@ GradingResult AssignmentGrader::_analyze_pdf() const
     }
 }
 
-GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool evidence)
+namespace {
+
+// The marks of one formatting criterion: its points when its share passes.
+BreakdownEntry formatting_entry(const QString& category, int points, bool passed, const QString& correct,
+                                const QString& lost)
+{
+    if (passed)
+        return BreakdownEntry::criterion(category, points, points,
+                                         QStringLiteral("Correct (") + correct + QLatin1Char(')'));
+    return BreakdownEntry::criterion(
+        category, 0, points, QStringLiteral("Lost ") + QString::number(points) + QStringLiteral(" pts: ") + lost);
+}
+
+// Below the minimum, the points in proportion; above the maximum, a penalty for each started tenth
+// of the maximum over it. A scheme is checked so that the two cannot both apply; were the maximum
+// below the minimum, the shortfall would count.
+BreakdownEntry length_entry(const MarkingScheme::Length& length, int words)
+{
+    const int points = length.points;
+    if (words < length.min_words) {
+        const int pts = int(points * (double(words) / length.min_words));
+        return BreakdownEntry::criterion(category::LENGTH, pts, points,
+                                         QStringLiteral("Lost ") + QString::number(points - pts) +
+                                             QStringLiteral(" pts: Too short (") + QString::number(words) +
+                                             QStringLiteral(" words)."));
+    }
+    const int max = length.max_words.value_or(0);
+    if (max > 0 && words > max && length.over_penalty_per_10_percent > 0) {
+        const qint64 steps = ((qint64(words) - max) * 10 + max - 1) / max;
+        const int lost = int(std::min<qint64>(points, steps * length.over_penalty_per_10_percent));
+        return BreakdownEntry::criterion(category::LENGTH, points - lost, points,
+                                         QStringLiteral("Lost ") + QString::number(lost) +
+                                             QStringLiteral(" pts: Too long (") + QString::number(words) +
+                                             QStringLiteral(" words, limit ") + QString::number(max) +
+                                             QStringLiteral(")."));
+    }
+    return BreakdownEntry::criterion(category::LENGTH, points, points,
+                                     QStringLiteral("Met requirement (") + QString::number(words) +
+                                         QStringLiteral(" words)"));
+}
+
+}  // namespace
+
+GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool evidence)
 {
     try {
-        reader.read_styles = evidence;
+        const bool seen = scheme.judge == MarkingScheme::Judge::Seen;
+        // What a reader sees comes from the styles; the text's own settings need none of them.
+        reader.read_styles = evidence || seen;
+        const AcceptedValues accepted(scheme);
         std::optional<EvidenceFeed> feed;
-        if (evidence)
-            feed.emplace(reader.styles());
+        if (reader.read_styles)
+            feed.emplace(reader.styles(), scheme);
         int total_paras = 0;
         int total_list_items = 0;
         int spacing_score = 0;
@@ -169,21 +223,27 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool ev
                 ++total_paras;
                 if (is_list_item(paragraph))
                     ++total_list_items;
-                if (paragraph.line_spacing && *paragraph.line_spacing == 1.5)
+                // The feed resolves what a reader sees; for Own it judges as the line below does.
+                const bool feed_right = feed && feed->paragraph(paragraph);
+                if (seen ? feed_right : paragraph.line_spacing && accepted.spacing(*paragraph.line_spacing))
                     ++spacing_score;
-                if (feed)
-                    feed->paragraph(paragraph);
             },
             [&](const DocxRun& run) {
                 const bool counted = has_visible_text(run.text);
+                EvidenceFeed::Verdict verdict;
                 if (feed)
-                    feed->run(run, counted);
+                    verdict = feed->run(run, counted);
                 if (!counted)
                     return;
                 ++total_runs;
-                if (run.typeface && run.typeface->find("Times New Roman") != std::string_view::npos)
+                if (seen) {
+                    font_name_score += verdict.typeface;
+                    font_size_score += verdict.size;
+                    return;
+                }
+                if (run.typeface && accepted.typeface(*run.typeface))
                     ++font_name_score;
-                if (run.size_pt && *run.size_pt == 12.0)
+                if (run.size_pt && accepted.size_pt(*run.size_pt))
                     ++font_size_score;
             });
 
@@ -192,7 +252,8 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool ev
         const double p_spacing = total_paras > 0 ? double(spacing_score) / total_paras : 0.0;
         const int word_count = count_words(content);
 
-        double rubric_match_ratio = 0.8;
+        const QStringList& keywords = scheme.content.keywords;
+        double rubric_match_ratio = scheme.content.no_keywords_share;
         DocxFigures figures;
         if (!keywords.isEmpty()) {
             const QString lower = content.toLower();
@@ -201,7 +262,7 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool ev
                 const bool found = lower.contains(keyword);
                 if (found)
                     ++hits;
-                if (feed)
+                if (evidence)
                     (found ? figures.keywords_found : figures.keywords_missing).append(keyword);
             }
             rubric_match_ratio = std::min(1.0, double(hits) / keywords.size());
@@ -209,79 +270,61 @@ GradingResult mark_docx(DocxReader& reader, const QStringList& keywords, bool ev
 
         GradingResult result;
         Breakdown& breakdown = result.breakdown;
+        const double pass = scheme.pass_share;
+
+        breakdown.append(formatting_entry(category::FONT_NAME, scheme.typeface.points, p_font > pass,
+                                          accepted_typefaces_text(scheme),
+                                          QStringLiteral("Inconsistent font usage (") +
+                                              QString::number(percent(p_font)) + QStringLiteral("% match).")));
+        breakdown.append(formatting_entry(category::FONT_SIZE, scheme.size.points, p_size > pass,
+                                          accepted_sizes_text(scheme), QStringLiteral("Incorrect size detected.")));
+        breakdown.append(formatting_entry(
+            category::SPACING, scheme.spacing.points, p_spacing > pass, accepted_spacings_text(scheme),
+            QStringLiteral("Spacing is not ") + spacing_numbers_text(scheme) + QStringLiteral(" consistently.")));
+        breakdown.append(length_entry(scheme.length, word_count));
+
+        const int content_points = scheme.content.points;
+        const int content_pts = int(content_points * rubric_match_ratio);
+        breakdown.append(BreakdownEntry::share(category::CONTENT, content_pts, content_points,
+                                               QStringLiteral("Rubric match: ") +
+                                                   QString::number(percent(rubric_match_ratio)) + QLatin1Char('%')));
         int score = 0;
-
-        if (p_font > 0.85) {
-            score += 15;
-            breakdown.append(
-                BreakdownEntry::criterion(category::FONT_NAME, 15, 15, QStringLiteral("Correct (Times New Roman)")));
-        } else {
-            breakdown.append(BreakdownEntry::criterion(
-                category::FONT_NAME, 0, 15,
-                QStringLiteral("Lost 15 pts: Inconsistent font usage (%1% match).").arg(percent(p_font))));
-        }
-
-        if (p_size > 0.85) {
-            score += 15;
-            breakdown.append(BreakdownEntry::criterion(category::FONT_SIZE, 15, 15, QStringLiteral("Correct (12pt)")));
-        } else {
-            breakdown.append(BreakdownEntry::criterion(category::FONT_SIZE, 0, 15,
-                                                       QStringLiteral("Lost 15 pts: Incorrect size detected.")));
-        }
-
-        if (p_spacing > 0.85) {
-            score += 10;
-            breakdown.append(
-                BreakdownEntry::criterion(category::SPACING, 10, 10, QStringLiteral("Correct (1.5 lines)")));
-        } else {
-            breakdown.append(BreakdownEntry::criterion(
-                category::SPACING, 0, 10, QStringLiteral("Lost 10 pts: Spacing is not 1.5 consistently.")));
-        }
-
-        if (word_count >= 500) {
-            score += 20;
-            breakdown.append(BreakdownEntry::criterion(category::LENGTH, 20, 20,
-                                                       QStringLiteral("Met requirement (%1 words)").arg(word_count)));
-        } else {
-            const int pts = int(20 * (double(word_count) / 500));
-            score += pts;
-            breakdown.append(
-                BreakdownEntry::criterion(category::LENGTH, pts, 20,
-                                          QStringLiteral("Lost %1 pts: Too short (%2 words).")
-                                              .arg(QString::number(20 - pts), QString::number(word_count))));
-        }
-
-        const int content_pts = int(40 * rubric_match_ratio);
-        score += content_pts;
-        breakdown.append(BreakdownEntry::share(category::CONTENT, content_pts, 40,
-                                               QStringLiteral("Rubric match: %1%").arg(percent(rubric_match_ratio))));
+        for (const BreakdownEntry& entry : breakdown)
+            score += entry.points;
 
         const double list_ratio = total_paras > 0 ? double(total_list_items) / total_paras : 0.0;
-        if (list_ratio > 0.2) {
-            const int deduction = 40;
+        if (scheme.lists && list_ratio > scheme.lists->above_share) {
+            const int deduction = scheme.lists->deduction;
             score = std::max(0, score - deduction);
             breakdown.append(
                 BreakdownEntry::deducted(category::FORMAT_PENALTY, deduction,
                                          QStringLiteral("Deduction: Used bullet points instead of paragraphs.")));
         }
 
-        const bool perfect_format = p_font > 0.9 && p_size > 0.9 && p_spacing > 0.9;
-        if (score > 80 && !perfect_format) {
-            const int diff = score - 80;
-            score = 80;
-            breakdown.append(BreakdownEntry::deducted(
-                category::CAP_RULE, diff, QStringLiteral("Score capped at 80 due to minor formatting imperfections.")));
+        if (scheme.cap) {
+            const double perfect = scheme.cap->perfect_above_share;
+            const int cap = scheme.cap->cap;
+            const bool perfect_format = p_font > perfect && p_size > perfect && p_spacing > perfect;
+            if (score > cap && !perfect_format) {
+                const int diff = score - cap;
+                score = cap;
+                breakdown.append(
+                    BreakdownEntry::deducted(category::CAP_RULE, diff,
+                                             QStringLiteral("Score capped at ") + QString::number(cap) +
+                                                 QStringLiteral(" due to minor formatting imperfections.")));
+            }
         }
 
         result.grade = score;
         result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
-        if (feed) {
+        if (evidence) {
             figures.words = word_count;
             figures.p_font = p_font;
             figures.p_size = p_size;
             figures.p_spacing = p_spacing;
             result.evidence = feed->finish(breakdown, figures);
         }
+        result.evidence.scheme = evidence_scheme(scheme);
         return result;
     } catch (const DocxError& e) {
         return not_marked(GradingResult::Outcome::NotMarked, e.text, evidence);

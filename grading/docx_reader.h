@@ -87,8 +87,9 @@ public:
     // The work units (elements and attributes) the last read() went through, against max_work.
     qint64 work_done() const { return work_; }
 
-    // What the styles part and the theme say, for the evidence beside the marks: when set, read()
-    // also fills styles() and the runs' and paragraphs' style fields. The marks never depend on it.
+    // What the styles part and the theme say, for the evidence beside the marks and for a scheme that
+    // judges what a reader sees: when set, read() also fills styles() and the runs' and paragraphs'
+    // style fields. Marks that count only what the text sets itself never depend on it.
     // The theme (found through the main part's relationships) is read on a budget of its own, as
     // far as its body and headings fonts, and once per distinct part (by checksum and size, over all reads);
     // a theme that cannot be read only leaves its fonts unnamed. Styles past max_text are left out

@@ -10,7 +10,8 @@
 
 // What a document's styles.xml, theme1.xml and w:docDefaults say about typeface, size and line
 // spacing, and what a reader of the document sees for a run or paragraph once those are applied.
-// The marks never use it: they count only what the text sets itself. It explains the misses.
+// It explains the misses; the marks use it only under a scheme that judges what a reader sees
+// (MarkingScheme::Judge::Seen), the program's own rules counting only what the text sets itself.
 //
 // Filled while the parts are parsed. Calls between begin_defaults()/begin_style() and the next
 // begin_* go to that target; for a style or the defaults only its own w:rPr (not the paragraph

@@ -1,6 +1,7 @@
 #include "grading/evidence.h"
 
 #include "grading/grading_result.h"
+#include "grading/scheme_rules.h"
 #include "text/words.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@ namespace {
 using Source = DocxStyles::Source;
 
 using namespace category;
-const QString& TNR = REQUIRED_TYPEFACE;
-constexpr int REQUIRED_WORDS = 500;
+using Judge = MarkingScheme::Judge;
 
 // The opening words of a paragraph; only its start is looked at, however long it is.
 QString opening_words(const QString& text)
@@ -131,11 +131,12 @@ QString listed(const QStringList& items, int total)
     return text;
 }
 
-QStringList group_lines(const QString& category, const QVector<EvidenceGroup>& groups, qint64 paragraphs)
+QStringList group_lines(const QString& category, const QVector<EvidenceGroup>& groups, qint64 paragraphs,
+                        const MarkingScheme& scheme)
 {
     QStringList lines;
     for (const EvidenceGroup& group : groups) {
-        lines.append(evidence_sentence(category, group, paragraphs));
+        lines.append(evidence_sentence(category, group, paragraphs, scheme));
         if (!group.places.isEmpty())
             lines.append(QStringLiteral("  ") + places_line(group.places));
     }
@@ -228,14 +229,13 @@ void EvidenceCollector::add(Tally& tally, const QString& shown, Source source, c
     }
 }
 
-void EvidenceCollector::add_run(const std::optional<QString>& own_typeface,
-                                const std::optional<int>& own_size_half_points,
-                                const DocxStyles::Resolved<QString>& typeface, const DocxStyles::Resolved<int>& size)
+void EvidenceCollector::add_run(bool typeface_right, bool size_right, const DocxStyles::Resolved<QString>& typeface,
+                                const DocxStyles::Resolved<int>& size)
 {
     ++runs_;
-    if (!own_typeface || !own_typeface->contains(TNR))
+    if (!typeface_right)
         add(font_name_, typeface.value.value_or(QString()), typeface.source, typeface.style_name, typeface.theme);
-    if (!own_size_half_points || *own_size_half_points != 24) {
+    if (!size_right) {
         // Runs of a document mostly show one size: its text is made once.
         if (size.value && *size.value != described_size_) {
             described_size_ = *size.value;
@@ -245,7 +245,7 @@ void EvidenceCollector::add_run(const std::optional<QString>& own_typeface,
     }
 }
 
-void EvidenceCollector::end_paragraph(const QString& text, const QString& style_name, std::optional<double> own_spacing,
+void EvidenceCollector::end_paragraph(const QString& text, const QString& style_name, bool spacing_right,
                                       const DocxStyles::Resolved<DocxStyles::LineSpacing>& spacing)
 {
     const ListReason reason = list_item_reason(style_name, text);
@@ -254,7 +254,7 @@ void EvidenceCollector::end_paragraph(const QString& text, const QString& style_
         add(list_items_, reason.what, reason.by == ListReason::By::Style ? Source::ParagraphStyle : Source::Own,
             QString());
     }
-    if (!own_spacing || *own_spacing != 1.5) {
+    if (!spacing_right) {
         if (spacing.value && !(described_spacing_ && *described_spacing_ == *spacing.value)) {
             described_spacing_ = spacing.value;
             spacing_text_ = DocxStyles::describe(*spacing.value);
@@ -345,6 +345,12 @@ Evidence EvidenceCollector::unsupported()
 
 QString evidence_sentence(const QString& category, const EvidenceGroup& group, qint64 paragraphs)
 {
+    return evidence_sentence(category, group, paragraphs, Evidence().marked_by());
+}
+
+QString evidence_sentence(const QString& category, const EvidenceGroup& group, qint64 paragraphs,
+                          const MarkingScheme& scheme)
+{
     const QString where = of_paragraphs(group.paragraphs, paragraphs) + QLatin1Char('.');
 
     if (category == FORMAT_PENALTY) {
@@ -360,7 +366,9 @@ QString evidence_sentence(const QString& category, const EvidenceGroup& group, q
     const bool font = category == FONT_NAME;
     const bool size = category == FONT_SIZE;
     const bool spacing = !font && !size;
-    const QString required = font ? TNR : size ? QStringLiteral("12 pt") : QStringLiteral("1.5 lines");
+    const QString required = font   ? accepted_typefaces_text(scheme)
+                             : size ? evidence_sizes_text(scheme)
+                                    : accepted_spacings_text(scheme);
     const QString asks = QStringLiteral("; the assignment asks for ") + required + where;
 
     if (group.others)
@@ -378,7 +386,10 @@ QString evidence_sentence(const QString& category, const EvidenceGroup& group, q
                (is_latin(group.theme) ? QStringLiteral(", which the document's theme does not name") : QString()) +
                asks;
     const bool own = group.source == Source::Own;
-    const bool right = font ? group.shown.contains(TNR) : group.shown == required;
+    // Only a judge of what the text sets itself misses a right value shown through a style.
+    const bool right = scheme.judge == Judge::Own && (font   ? shows_accepted_typeface(scheme, group.shown)
+                                                      : size ? shows_accepted_size(scheme, group.shown)
+                                                             : shows_accepted_spacing(scheme, group.shown));
     if (right && !own)
         return (spacing ? QStringLiteral("Your paragraphs show ") : QStringLiteral("Your text shows ")) + group.shown +
                origin(group) + QStringLiteral(", but the assignment counts only ") +
@@ -395,6 +406,11 @@ QStringList evidence_lines(const QString& category, const Evidence& evidence)
     QStringList lines;
     if (evidence.kind != Evidence::Kind::Docx)
         return lines;
+    const MarkingScheme& scheme = evidence.marked_by();
+    // What the judge counts: what the text sets itself, or what a reader sees.
+    const bool own = scheme.judge == Judge::Own;
+    const QString pass =
+        QStringLiteral("; the assignment asks for more than ") + share_text(scheme.pass_share) + QLatin1Char('.');
     if (category == FONT_NAME || category == FONT_SIZE) {
         const QVector<EvidenceGroup>& groups =
             category == FONT_NAME ? evidence.font_name_misses : evidence.font_size_misses;
@@ -404,12 +420,13 @@ QStringList evidence_lines(const QString& category, const Evidence& evidence)
         }
         if (groups.isEmpty())
             return lines;
-        lines.append((category == FONT_NAME ? TNR : QStringLiteral("12 pt")) + QStringLiteral(" is set directly on ") +
+        lines.append((category == FONT_NAME ? accepted_typefaces_text(scheme) : evidence_sizes_text(scheme)) +
+                     (own ? QStringLiteral(" is set directly on ") : QStringLiteral(" shows on ")) +
                      QString::number(evidence.runs - total(groups)) + QStringLiteral(" of ") +
                      QString::number(evidence.runs) +
                      (evidence.runs == 1 ? QStringLiteral(" part") : QStringLiteral(" parts")) +
-                     QStringLiteral(" of your text; the assignment asks for more than 85%."));
-        lines += group_lines(category, groups, evidence.paragraphs);
+                     QStringLiteral(" of your text") + pass);
+        lines += group_lines(category, groups, evidence.paragraphs, scheme);
     } else if (category == SPACING) {
         if (evidence.paragraphs == 0) {
             lines.append(QStringLiteral("Your document has no paragraphs."));
@@ -417,21 +434,27 @@ QStringList evidence_lines(const QString& category, const Evidence& evidence)
         }
         if (evidence.spacing_misses.isEmpty())
             return lines;
-        lines.append(QStringLiteral("1.5 line spacing is set directly on ") +
-                     QString::number(evidence.paragraphs - total(evidence.spacing_misses)) + QStringLiteral(" of ") +
-                     paragraphs_text(evidence.paragraphs) + QStringLiteral("; the assignment asks for more than 85%."));
-        lines += group_lines(category, evidence.spacing_misses, evidence.paragraphs);
+        lines.append(
+            spacing_numbers_text(scheme) +
+            (own ? QStringLiteral(" line spacing is set directly on ") : QStringLiteral(" line spacing shows on ")) +
+            QString::number(evidence.paragraphs - total(evidence.spacing_misses)) + QStringLiteral(" of ") +
+            paragraphs_text(evidence.paragraphs) + pass);
+        lines += group_lines(category, evidence.spacing_misses, evidence.paragraphs, scheme);
     } else if (category == LENGTH) {
-        if (evidence.words < REQUIRED_WORDS)
-            lines.append(QStringLiteral("Your essay has ") + QString::number(evidence.words) +
-                         (evidence.words == 1 ? QStringLiteral(" word") : QStringLiteral(" words")) +
-                         QStringLiteral("; the assignment asks for at least ") + QString::number(REQUIRED_WORDS) +
-                         QLatin1Char('.'));
+        const MarkingScheme::Length& length = scheme.length;
+        const QString has = QStringLiteral("Your essay has ") + QString::number(evidence.words) +
+                            (evidence.words == 1 ? QStringLiteral(" word") : QStringLiteral(" words"));
+        if (evidence.words < length.min_words)
+            lines.append(has + QStringLiteral("; the assignment asks for at least ") +
+                         QString::number(length.min_words) + QLatin1Char('.'));
+        else if (length.max_words.value_or(0) > 0 && evidence.words > *length.max_words)
+            lines.append(has + QStringLiteral("; the assignment asks for at most ") +
+                         QString::number(*length.max_words) + QLatin1Char('.'));
     } else if (category == CONTENT) {
         const int keywords = evidence.keywords_found_count + evidence.keywords_missing_count;
         if (keywords == 0) {
-            lines.append(QStringLiteral(
-                "No keywords were set for this assignment, so the content mark is 80% for every essay."));
+            lines.append(QStringLiteral("No keywords were set for this assignment, so the content mark is ") +
+                         share_text(scheme.content.no_keywords_share) + QStringLiteral(" for every essay."));
             return lines;
         }
         if (evidence.keywords_found_count > 0)
@@ -445,24 +468,34 @@ QStringList evidence_lines(const QString& category, const Evidence& evidence)
                          QString::number(keywords) + QStringLiteral("): ") +
                          listed(evidence.keywords_missing, evidence.keywords_missing_count) + QLatin1Char('.'));
     } else if (category == FORMAT_PENALTY) {
-        if (evidence.list_items.isEmpty())
+        if (evidence.list_items.isEmpty() || !scheme.lists)
             return lines;
         const double share = evidence.paragraphs > 0 ? double(evidence.list_item_count) / evidence.paragraphs : 0.0;
         lines.append(QStringLiteral("Your text uses lists for ") + QString::number(evidence.list_item_count) +
                      QStringLiteral(" of ") + paragraphs_text(evidence.paragraphs) + QStringLiteral(" (") +
-                     percent(share) + QStringLiteral("); more than 20% costs 40 marks."));
-        lines += group_lines(category, evidence.list_items, evidence.paragraphs);
+                     percent(share) + QStringLiteral("); more than ") + share_text(scheme.lists->above_share) +
+                     QStringLiteral(" costs ") + QString::number(scheme.lists->deduction) + QStringLiteral(" marks."));
+        lines += group_lines(category, evidence.list_items, evidence.paragraphs, scheme);
     } else if (category == CAP_RULE) {
+        if (!scheme.cap)
+            return lines;
+        const double perfect = scheme.cap->perfect_above_share;
+        const QString typefaces = accepted_typefaces_text(scheme);
+        const QString sizes = evidence_sizes_text(scheme);
+        const QString spacings = accepted_spacings_text(scheme);
         QStringList yours;
-        if (evidence.p_font <= 0.9)
-            yours.append(percent(evidence.p_font) + QStringLiteral(" in Times New Roman"));
-        if (evidence.p_size <= 0.9)
-            yours.append(percent(evidence.p_size) + QStringLiteral(" in 12 pt"));
-        if (evidence.p_spacing <= 0.9)
-            yours.append(percent(evidence.p_spacing) + QStringLiteral(" at 1.5 lines"));
-        lines.append(QStringLiteral("A grade above 80 needs more than 90% of the parts of your text set directly in "
-                                    "Times New Roman and in 12 pt, and more than 90% of your paragraphs set to 1.5 "
-                                    "lines; yours: ") +
+        if (evidence.p_font <= perfect)
+            yours.append(percent(evidence.p_font) + QStringLiteral(" in ") + typefaces);
+        if (evidence.p_size <= perfect)
+            yours.append(percent(evidence.p_size) + QStringLiteral(" in ") + sizes);
+        if (evidence.p_spacing <= perfect)
+            yours.append(percent(evidence.p_spacing) + QStringLiteral(" at ") + spacings);
+        const QString more = QStringLiteral("more than ") + share_text(perfect);
+        lines.append(QStringLiteral("A grade above ") + QString::number(scheme.cap->cap) + QStringLiteral(" needs ") +
+                     more + QStringLiteral(" of the parts of your text set ") +
+                     (own ? QStringLiteral("directly in ") : QStringLiteral("in ")) + typefaces +
+                     QStringLiteral(" and in ") + sizes + QStringLiteral(", and ") + more +
+                     QStringLiteral(" of your paragraphs set to ") + spacings + QStringLiteral("; yours: ") +
                      yours.join(QStringLiteral(", ")) + QLatin1Char('.'));
     }
     return lines;

@@ -13,9 +13,6 @@
 
 struct GradingResult;
 
-// The typeface the marking rules require.
-inline const QString REQUIRED_TYPEFACE = QStringLiteral("Times New Roman");
-
 // Evidence is what a lecturer is shown beside the marks: it never changes them. It is kept small
 // (counts, plus the first few places) so a class of a thousand results stays light in memory, and
 // it is cheap to default-construct and copy (implicitly shared containers only).
@@ -97,7 +94,9 @@ ListReason list_item_reason(const QString& style_name, const QString& text);
 //   begin_paragraph();
 //   add_run(...) for each counted run (visible text) of the paragraph;
 //   end_paragraph(...) with the paragraph's text (only its opening words are kept).
-// then finish() once with the breakdown and mark_docx's figures.
+// then finish() once with the breakdown and mark_docx's figures. Each run and paragraph comes with
+// whether the marks counted it as right (by the scheme and its judge) and what a reader sees; only
+// what they did not count is kept.
 class EvidenceCollector
 {
 public:
@@ -110,9 +109,9 @@ public:
     static constexpr int MAX_PAGES = 50;
 
     void begin_paragraph();
-    void add_run(const std::optional<QString>& own_typeface, const std::optional<int>& own_size_half_points,
-                 const DocxStyles::Resolved<QString>& typeface, const DocxStyles::Resolved<int>& size);
-    void end_paragraph(const QString& text, const QString& style_name, std::optional<double> own_spacing,
+    void add_run(bool typeface_right, bool size_right, const DocxStyles::Resolved<QString>& typeface,
+                 const DocxStyles::Resolved<int>& size);
+    void end_paragraph(const QString& text, const QString& style_name, bool spacing_right,
                        const DocxStyles::Resolved<DocxStyles::LineSpacing>& spacing);
 
     Evidence finish(const Breakdown& breakdown, const DocxFigures& figures) const;
@@ -150,7 +149,10 @@ QString evidence_clip(const QString& text, int limit = EvidenceCollector::MAX_TE
 
 // The plain sentence for one group, addressed to the student: "Your text is set in Arial; the
 // assignment asks for Times New Roman (38 of 40 paragraphs)." `category` is the breakdown category
-// the group explains, `paragraphs` those of the document (0: not said).
+// the group explains, `paragraphs` those of the document (0: not said), `scheme` the one the
+// document was marked by (Evidence::marked_by), whose values it names; without, the default.
+QString evidence_sentence(const QString& category, const EvidenceGroup& group, qint64 paragraphs,
+                          const MarkingScheme& scheme);
 QString evidence_sentence(const QString& category, const EvidenceGroup& group, qint64 paragraphs);
 
 // The evidence of one breakdown category as plain sentences, empty when there is none. A group's

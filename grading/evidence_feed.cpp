@@ -1,11 +1,11 @@
 #include "grading/evidence_feed.h"
 
-void EvidenceFeed::run(const DocxRun& run, bool counted)
+EvidenceFeed::Verdict EvidenceFeed::run(const DocxRun& run, bool counted)
 {
     if (!open_)
         begin(run.paragraph_style);
     if (!counted)
-        return;
+        return {};
     DocxStyles::RunOwn own;
     if (run.typeface) {
         // Runs of a document mostly repeat a few typefaces: each is decoded once in a row.
@@ -13,7 +13,7 @@ void EvidenceFeed::run(const DocxRun& run, bool counted)
             typeface_bytes_.assign(*run.typeface);
             typeface_ = QString::fromUtf8(run.typeface->data(), int(run.typeface->size()));
             typeface_known_ = true;
-            typeface_right_ = run.typeface->find("Times New Roman") != std::string_view::npos;
+            typeface_right_ = accepted_.typeface(*run.typeface);
         }
         own.typeface = typeface_;
     }
@@ -27,29 +27,41 @@ void EvidenceFeed::run(const DocxRun& run, bool counted)
     }
     if (run.size_pt)
         own.size_half_points = DocxStyles::half_points(*run.size_pt);
-    // What a run shows is worked out only for what it misses; a run that sets nothing itself and
-    // has no character style shows what its paragraph does, worked out once for the paragraph.
+    // What a run shows is worked out only when its own value is not right; a run that sets nothing
+    // itself and has no character style shows what its paragraph does, worked out once for the
+    // paragraph. A reader sees the run's own typeface unless a theme font of its own overrides it.
+    Verdict verdict;
     const bool inherits = own.character_style.isEmpty();
     DocxStyles::Resolved<QString> typeface;
     const DocxStyles::Resolved<QString>* shown_typeface = &typeface;
-    if (!(run.typeface && typeface_right_)) {
+    const bool own_typeface_right = run.typeface && typeface_right_;
+    if (own_typeface_right && !(seen_ && run.theme != DocxStyles::Theme::None)) {
+        verdict.typeface = true;
+    } else {
         if (inherits && !own.typeface && own.theme == DocxStyles::Theme::None)
             shown_typeface = &view_.typeface;
         else
             typeface = styles_.typeface(own, view_);
+        verdict.typeface =
+            seen_ ? shown_typeface->value && accepted_.typeface(*shown_typeface->value) : own_typeface_right;
     }
     DocxStyles::Resolved<int> size;
     const DocxStyles::Resolved<int>* shown_size = &size;
-    if (!(run.size_pt && *run.size_pt == 12.0)) {
+    if (run.size_pt && accepted_.size_pt(*run.size_pt)) {
+        verdict.size = true;
+    } else {
         if (inherits && !own.size_half_points)
             shown_size = &view_.size_half_points;
         else
             size = styles_.size_half_points(own, view_);
+        // A size of the run's own is judged as written, not as the half points it is shown in.
+        verdict.size = seen_ && !run.size_pt && shown_size->value && accepted_.size_half_points(*shown_size->value);
     }
-    collector_.add_run(own.typeface, own.size_half_points, *shown_typeface, *shown_size);
+    collector_.add_run(verdict.typeface, verdict.size, *shown_typeface, *shown_size);
+    return verdict;
 }
 
-void EvidenceFeed::paragraph(const DocxParagraph& paragraph)
+bool EvidenceFeed::paragraph(const DocxParagraph& paragraph)
 {
     if (!open_)
         begin(std::string_view());
@@ -59,9 +71,13 @@ void EvidenceFeed::paragraph(const DocxParagraph& paragraph)
         view_id_ = paragraph.style_id;
         view_ = styles_.paragraph(view_id_);
     }
-    collector_.end_paragraph(paragraph.text, paragraph.style_name, paragraph.line_spacing,
-                             styles_.line_spacing(paragraph.spacing, view_));
+    const DocxStyles::Resolved<DocxStyles::LineSpacing> spacing = styles_.line_spacing(paragraph.spacing, view_);
+    // A spacing of the paragraph's own is judged as the text's own rule reads it, whatever the judge.
+    const bool own_right = paragraph.line_spacing && accepted_.spacing(*paragraph.line_spacing);
+    const bool right = seen_ && !paragraph.spacing ? spacing.value && accepted_.spacing(*spacing.value) : own_right;
+    collector_.end_paragraph(paragraph.text, paragraph.style_name, right, spacing);
     open_ = false;
+    return right;
 }
 
 Evidence EvidenceFeed::finish(const Breakdown& breakdown, const DocxFigures& figures) const

@@ -1,5 +1,7 @@
 #include "grading/student_feedback.h"
 
+#include "grading/scheme_rules.h"
+
 #include <algorithm>
 
 namespace {
@@ -67,8 +69,14 @@ bool is_pdf(const GradingResult& result)
 
 QStringList pdf_sentences(const GradingResult& result)
 {
+    const MarkingScheme::Pdf& pdf = result.evidence.marked_by().pdf;
+    const QString rate = pdf.words_per_point == 1 ? QStringLiteral("every word")
+                                                  : QStringLiteral("every ") + QString::number(pdf.words_per_point) +
+                                                        QStringLiteral(" words");
     QStringList sentences{QStringLiteral("Your essay was handed in as a PDF, so only its length was marked (one mark "
-                                         "for every 10 words, at most 75); its formatting was not checked.")};
+                                         "for ") +
+                          rate + QStringLiteral(", at most ") + QString::number(pdf.cap) +
+                          QStringLiteral("); its formatting was not checked.")};
     const bool cut = std::any_of(result.breakdown.cbegin(), result.breakdown.cend(),
                                  [](const BreakdownEntry& e) { return e.category == PAGES; });
     if (cut)
@@ -88,29 +96,43 @@ QString formatting(const QString& category, const GradingResult& result)
                                                : category == FONT_SIZE ? e.font_size_misses
                                                                        : e.spacing_misses;
         if (!groups.isEmpty())
-            return evidence_sentence(category, groups.first(), e.paragraphs);
+            return evidence_sentence(category, groups.first(), e.paragraphs, e.marked_by());
         if (category == SPACING && e.paragraphs == 0)
             return QStringLiteral("Your document has no paragraphs.");
         if (category != SPACING && e.runs == 0)
             return QStringLiteral("Your document has no visible text.");
     }
-    if (category == FONT_NAME)
-        return QStringLiteral("Not enough of your text is set in Times New Roman; the assignment asks for Times New "
-                              "Roman throughout.");
-    if (category == FONT_SIZE)
-        return QStringLiteral("Not enough of your text is set in 12 pt; the assignment asks for 12 pt throughout.");
-    return QStringLiteral("Not enough of your paragraphs are set to 1.5 line spacing; the assignment asks for 1.5 "
-                          "lines throughout.");
+    const MarkingScheme& scheme = e.marked_by();
+    if (category == FONT_NAME || category == FONT_SIZE) {
+        const QString value = category == FONT_NAME ? accepted_typefaces_text(scheme) : evidence_sizes_text(scheme);
+        return QStringLiteral("Not enough of your text is set in ") + value +
+               QStringLiteral("; the assignment asks for ") + value + QStringLiteral(" throughout.");
+    }
+    return QStringLiteral("Not enough of your paragraphs are set to ") + spacing_numbers_text(scheme) +
+           QStringLiteral(" line spacing; the assignment asks for ") + accepted_spacings_text(scheme) +
+           QStringLiteral(" throughout.");
 }
 
 QString length(const GradingResult& result)
 {
-    if (!with_evidence(result))
-        return QStringLiteral("Your essay is shorter than the 500 words the assignment asks for.");
+    const MarkingScheme::Length& rule = result.evidence.marked_by().length;
+    const int max = rule.max_words.value_or(0);
+    const QString min_words = QString::number(rule.min_words);
+    if (!with_evidence(result)) {
+        // The marks alone do not say which end of a range was missed.
+        if (max > 0)
+            return QStringLiteral("Your essay is outside the ") + min_words + QStringLiteral(" to ") +
+                   QString::number(max) + QStringLiteral(" words the assignment asks for.");
+        return QStringLiteral("Your essay is shorter than the ") + min_words +
+               QStringLiteral(" words the assignment asks for.");
+    }
     const int words = result.evidence.words;
+    const bool too_long = words >= rule.min_words && max > 0 && words > max;
     return QStringLiteral("Your essay has ") + QString::number(words) +
            (words == 1 ? QStringLiteral(" word") : QStringLiteral(" words")) +
-           QStringLiteral("; the assignment asks for at least 500.");
+           (too_long ? QStringLiteral("; the assignment asks for at most ") + QString::number(max)
+                     : QStringLiteral("; the assignment asks for at least ") + min_words) +
+           QLatin1Char('.');
 }
 
 QString content(const BreakdownEntry& entry, const GradingResult& result)
@@ -121,7 +143,8 @@ QString content(const BreakdownEntry& entry, const GradingResult& result)
         return QStringLiteral("Your essay earned ") + QString::number(entry.points) + QStringLiteral(" of the ") +
                QString::number(entry.maximum) + QStringLiteral(" content marks.");
     if (keywords == 0)
-        return QStringLiteral("No keywords were set for this assignment, so the content mark is 80% for every essay.");
+        return QStringLiteral("No keywords were set for this assignment, so the content mark is ") +
+               share_text(e.marked_by().content.no_keywords_share) + QStringLiteral(" for every essay.");
     if (keywords == 1)
         return QStringLiteral("Your essay does not contain the keyword ") + quoted(e.keywords_missing.value(0)) +
                QLatin1Char('.');
@@ -139,9 +162,12 @@ QString content(const BreakdownEntry& entry, const GradingResult& result)
 QString lists(const GradingResult& result)
 {
     const Evidence& e = result.evidence;
-    if (!with_evidence(result))
-        return QStringLiteral("Your text uses lists for more than a fifth of its paragraphs; the assignment asks for "
-                              "paragraphs.");
+    if (!with_evidence(result)) {
+        const double above = e.marked_by().lists.value_or(MarkingScheme::Lists()).above_share;
+        const QString share = above == 0.2 ? QStringLiteral("a fifth") : share_text(above);
+        return QStringLiteral("Your text uses lists for more than ") + share +
+               QStringLiteral(" of its paragraphs; the assignment asks for paragraphs.");
+    }
     return QStringLiteral("Your text uses lists for ") + QString::number(e.list_item_count) + QStringLiteral(" of ") +
            QString::number(e.paragraphs) +
            (e.paragraphs == 1 ? QStringLiteral(" paragraph") : QStringLiteral(" paragraphs")) +
@@ -150,20 +176,25 @@ QString lists(const GradingResult& result)
 
 QString cap(const GradingResult& result)
 {
-    const QString start =
-        QStringLiteral("Your grade is capped at 80 because a higher grade needs more than 90% of the formatting right");
+    const Evidence& e = result.evidence;
+    const MarkingScheme& scheme = e.marked_by();
+    const MarkingScheme::Cap rule = scheme.cap.value_or(MarkingScheme::Cap());
+    const QString start = QStringLiteral("Your grade is capped at ") + QString::number(rule.cap) +
+                          QStringLiteral(" because a higher grade needs more than ") +
+                          share_text(rule.perfect_above_share) + QStringLiteral(" of the formatting right");
     if (!with_evidence(result))
         return start + QStringLiteral(" throughout.");
-    const Evidence& e = result.evidence;
+    // What the judge counts: what the text sets itself, or what a reader sees.
+    const QString on = scheme.judge == MarkingScheme::Judge::Own ? QStringLiteral(" set directly on ")
+                                                                 : QStringLiteral(" showing on ");
     QStringList low;
-    if (e.p_font <= 0.9)
-        low.append(QStringLiteral("Times New Roman set directly on ") + percent(e.p_font) +
+    if (e.p_font <= rule.perfect_above_share)
+        low.append(accepted_typefaces_text(scheme) + on + percent(e.p_font) +
                    QStringLiteral(" of the parts of your text"));
-    if (e.p_size <= 0.9)
-        low.append(QStringLiteral("12 pt set directly on ") + percent(e.p_size) +
-                   QStringLiteral(" of the parts of your text"));
-    if (e.p_spacing <= 0.9)
-        low.append(QStringLiteral("1.5 line spacing set directly on ") + percent(e.p_spacing) +
+    if (e.p_size <= rule.perfect_above_share)
+        low.append(evidence_sizes_text(scheme) + on + percent(e.p_size) + QStringLiteral(" of the parts of your text"));
+    if (e.p_spacing <= rule.perfect_above_share)
+        low.append(spacing_numbers_text(scheme) + QStringLiteral(" line spacing") + on + percent(e.p_spacing) +
                    QStringLiteral(" of your paragraphs"));
     if (low.isEmpty())
         return start + QLatin1Char('.');

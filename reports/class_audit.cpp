@@ -1,5 +1,6 @@
 #include "reports/class_audit.h"
 
+#include "grading/scheme_rules.h"
 #include "reports/class_audit_parts.h"
 #include "reports/class_standing.h"
 #include "reports/result_summary.h"
@@ -16,10 +17,9 @@ namespace {
 using Source = DocxStyles::Source;
 
 using namespace category;
-const QString& TNR = REQUIRED_TYPEFACE;
 
 // The cause behind the largest group of misses of a formatting criterion.
-QString formatting_cause(const QString& category, const QVector<EvidenceGroup>& groups)
+QString formatting_cause(const QString& category, const QVector<EvidenceGroup>& groups, const MarkingScheme& scheme)
 {
     const bool font = category == FONT_NAME;
     const bool size = category == FONT_SIZE;
@@ -48,8 +48,11 @@ QString formatting_cause(const QString& category, const QVector<EvidenceGroup>& 
         }
         return QStringLiteral("use a theme font the theme does not name");
     }
+    // Only a judge of what the text sets itself misses a right value shown through a style.
     const bool right =
-        font ? main.shown.contains(TNR) : main.shown == (size ? QStringLiteral("12 pt") : QStringLiteral("1.5 lines"));
+        scheme.judge == MarkingScheme::Judge::Own && (font   ? shows_accepted_typeface(scheme, main.shown)
+                                                      : size ? shows_accepted_size(scheme, main.shown)
+                                                             : shows_accepted_spacing(scheme, main.shown));
     if (right && main.source != Source::Own) {
         const QString through = main.source == Source::Defaults ? QStringLiteral(" through the document defaults")
                                 : main.source == Source::Theme  ? QStringLiteral(" through the theme")
@@ -108,19 +111,30 @@ QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence)
 {
     if (evidence.kind != Evidence::Kind::Docx)
         return {};
+    const MarkingScheme& scheme = evidence.marked_by();
     const QString& category = entry.category;
     if (category == FONT_NAME)
-        return {formatting_cause(category, evidence.font_name_misses)};
+        return {formatting_cause(category, evidence.font_name_misses, scheme)};
     if (category == FONT_SIZE)
-        return {formatting_cause(category, evidence.font_size_misses)};
+        return {formatting_cause(category, evidence.font_size_misses, scheme)};
     if (category == SPACING)
-        return {formatting_cause(category, evidence.spacing_misses)};
-    if (category == QLatin1String("Length"))
-        return {evidence.words < 250 ? QStringLiteral("have fewer than 250 words")
-                                     : QStringLiteral("have 250 to 499 words")};
+        return {formatting_cause(category, evidence.spacing_misses, scheme)};
+    if (category == LENGTH) {
+        const MarkingScheme::Length& length = scheme.length;
+        const int max = length.max_words.value_or(0);
+        if (evidence.words >= length.min_words && max > 0 && evidence.words > max)
+            return {QStringLiteral("have more than ") + QString::number(max) + QStringLiteral(" words")};
+        // Half the minimum tells the nearly long enough from the far too short.
+        const int half = length.min_words / 2;
+        return {evidence.words < half
+                    ? QStringLiteral("have fewer than ") + QString::number(half) + QStringLiteral(" words")
+                    : QStringLiteral("have ") + QString::number(half) + QStringLiteral(" to ") +
+                          QString::number(length.min_words - 1) + QStringLiteral(" words")};
+    }
     if (category == CONTENT) {
         if (evidence.keywords_found_count + evidence.keywords_missing_count == 0)
-            return {QStringLiteral("were marked without rubric keywords (80% by rule)")};
+            return {QStringLiteral("were marked without rubric keywords (") +
+                    share_text(scheme.content.no_keywords_share) + QStringLiteral(" by rule)")};
         QStringList causes;
         for (const QString& keyword : evidence.keywords_missing)
             causes.append(QStringLiteral("miss ") + quoted(keyword));
@@ -135,14 +149,16 @@ QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence)
         return {main.source == Source::ParagraphStyle ? QStringLiteral("use the style ") + quoted(main.shown)
                                                       : QStringLiteral("begin paragraphs with ") + quoted(main.shown)};
     }
-    if (category == CAP_RULE) {
+    if (category == CAP_RULE && scheme.cap) {
+        const double perfect = scheme.cap->perfect_above_share;
+        const QString fewer = QStringLiteral("have ") + share_text(perfect) + QStringLiteral(" or fewer ");
         QStringList causes;
-        if (evidence.p_font <= 0.9)
-            causes.append(QStringLiteral("have 90% or fewer runs in Times New Roman"));
-        if (evidence.p_size <= 0.9)
-            causes.append(QStringLiteral("have 90% or fewer runs in 12 pt"));
-        if (evidence.p_spacing <= 0.9)
-            causes.append(QStringLiteral("have 90% or fewer paragraphs at 1.5 lines"));
+        if (evidence.p_font <= perfect)
+            causes.append(fewer + QStringLiteral("runs in ") + accepted_typefaces_text(scheme));
+        if (evidence.p_size <= perfect)
+            causes.append(fewer + QStringLiteral("runs in ") + evidence_sizes_text(scheme));
+        if (evidence.p_spacing <= perfect)
+            causes.append(fewer + QStringLiteral("paragraphs at ") + accepted_spacings_text(scheme));
         return causes;
     }
     return {};
@@ -172,8 +188,13 @@ ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names)
         ++audit.bands[grade_band(result.grade)];
         if (!marked_as_docx(result))
             continue;
+        const MarkingScheme& scheme = result.evidence.marked_by();
         for (int i = 0; i < criteria.size(); ++i) {
             ClassAudit::Criterion& criterion = criteria[i];
+            // A rule the file's scheme leaves out did not assess it.
+            if ((criterion.category == FORMAT_PENALTY && !scheme.lists) ||
+                (criterion.category == CAP_RULE && !scheme.cap))
+                continue;
             ++criterion.assessed;
             const BreakdownEntry* lost = entry_of(result, criterion.category);
             if (!lost || lost->points_lost() == 0)

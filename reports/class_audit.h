@@ -33,7 +33,7 @@ struct ClassAudit {
 
     struct Criterion {
         QString category;
-        int assessed = 0;      // results with this entry
+        int assessed = 0;      // DOCX results marked by a scheme with this rule
         int lost = 0;          // of them, those that lost marks on it
         int least_points = 0;  // points lost, over those that lost any
         int most_points = 0;
@@ -65,7 +65,8 @@ unsigned grade_band_colour(int band);
 
 // The one main cause of a lost entry, phrased to follow "N of them" ("show Times New Roman through
 // a style but set no typeface on the text", "use Calibri"); several for Content (each missing
-// keyword) and Cap Rule (each share at or below 0.9). Empty when the result carries no evidence.
+// keyword) and Cap Rule (each share at or below the cap's). The values named are those of the scheme
+// the file was marked by (Evidence::marked_by). Empty when the result carries no evidence.
 QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence);
 
 // How the audit names a file: as the student handed it in ("essay.docx", as the window lists

@@ -315,7 +315,8 @@ void TestGradingRun::three_files_in_queue_order()
     click(w, "btn_run");
     QVERIFY(run_of(w)->worker());
     QCOMPARE(paths_of(run_of(w)->worker()->inputs), paths);
-    QCOMPARE(run_of(w)->worker()->rubric, rubric);  // as typed, not trimmed
+    // The keywords as typed, not trimmed, on the program's own rules.
+    QCOMPARE(run_of(w)->worker()->scheme, default_scheme_with_rubric(rubric));
     QCOMPARE(run_of(w)->worker()->course_code, QStringLiteral("CS11"));
 
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);

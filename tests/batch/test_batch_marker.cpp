@@ -70,10 +70,11 @@ void TestBatchMarker::input_order()
     QFETCH(int, jobs);
     QVector<int> indexes;
     QVector<GradingResult> results;
-    mark_submissions(inputs_, QStringLiteral("word"), jobs, [&](int index, const GradingResult& result) {
-        indexes.append(index);
-        results.append(result);
-    });
+    mark_submissions(inputs_, default_scheme_with_rubric(QStringLiteral("word")), jobs,
+                     [&](int index, const GradingResult& result) {
+                         indexes.append(index);
+                         results.append(result);
+                     });
     QVector<int> in_order(files_.size());
     std::iota(in_order.begin(), in_order.end(), 0);
     QCOMPARE(indexes, in_order);
@@ -87,7 +88,7 @@ void TestBatchMarker::input_order()
 void TestBatchMarker::no_files()
 {
     int calls = 0;
-    mark_submissions({}, QString(), 4, [&calls](int, const GradingResult&) { ++calls; });
+    mark_submissions({}, default_scheme(), 4, [&calls](int, const GradingResult&) { ++calls; });
     QCOMPARE(calls, 0);
 }
 

@@ -189,7 +189,7 @@ void TestAssignmentGrader::construction()
     QCOMPARE(grader.filepath, path);
     QCOMPARE(grader.filename, filename);
     QCOMPARE(grader.ext, ext);
-    QCOMPARE(grader.context_rubric, keywords);
+    QCOMPARE(grader.scheme.content.keywords, keywords);
 }
 
 void TestAssignmentGrader::dispatch_data()

@@ -47,7 +47,8 @@ void feed_run(EvidenceCollector& c, const Styles& s, const QString& paragraph_st
         own.typeface = own_typeface;
     if (own_half_points > 0)
         own.size_half_points = own_half_points;
-    c.add_run(own.typeface, own.size_half_points, s.typeface(own, paragraph_style),
+    // Right as the default scheme judges it: Times New Roman 12 pt set on the text itself.
+    c.add_run(own.typeface && own.typeface->contains(TNR), own.size_half_points == 24, s.typeface(own, paragraph_style),
               s.size_half_points(own, paragraph_style));
 }
 
@@ -57,7 +58,7 @@ void feed_paragraph_end(EvidenceCollector& c, const Styles& s, const QString& pa
     std::optional<double> own_multiple;
     if (own_spacing && own_spacing->rule == Styles::Rule::Auto)
         own_multiple = own_spacing->line / 240.0;
-    c.end_paragraph(text, s.paragraph_style_name(paragraph_style), own_multiple,
+    c.end_paragraph(text, s.paragraph_style_name(paragraph_style), own_multiple == 1.5,
                     s.line_spacing(own_spacing, paragraph_style));
 }
 
@@ -518,18 +519,16 @@ void TestEvidence::compact_however_many_runs()
         faces.append(QStringLiteral("Face %1 ").arg(i) + QString(200, QLatin1Char('x')));
     EvidenceCollector c;
     const qint64 runs = 100'000;
-    const std::optional<QString> no_typeface;
-    const std::optional<int> no_size;
     DocxStyles::Resolved<int> size{22, Source::Defaults, QString()};
     for (qint64 i = 0; i < runs; ++i) {
         if (i % 10'000 == 0) {
             if (i > 0)
-                c.end_paragraph(QString(5000, QLatin1Char('w')), QString(), std::nullopt, {});
+                c.end_paragraph(QString(5000, QLatin1Char('w')), QString(), false, {});
             c.begin_paragraph();
         }
-        c.add_run(no_typeface, no_size, {faces.at(int(i % faces.size())), Source::Own, QString()}, size);
+        c.add_run(false, false, {faces.at(int(i % faces.size())), Source::Own, QString()}, size);
     }
-    c.end_paragraph(QStringLiteral("last"), QString(), std::nullopt, {});
+    c.end_paragraph(QStringLiteral("last"), QString(), false, {});
 
     const Evidence e = c.finish(lost_all(), DocxFigures());
     QCOMPARE(e.runs, runs);

@@ -119,7 +119,9 @@ QString in_theme_font(const QString& font)
 GradingResult mark(const QByteArray& bytes, const QStringList& keywords = {}, bool evidence = true)
 {
     DocxReader reader = DocxReader::from_bytes(bytes);
-    return mark_docx(reader, keywords, evidence);
+    MarkingScheme scheme;
+    scheme.content.keywords = keywords;
+    return mark_docx(reader, scheme, evidence);
 }
 
 // Small documents whose cause is known: the category that lost marks and the lecturer's sentences.

@@ -32,7 +32,9 @@ QByteArray docx(const QString& body, const QString& styles = QString())
 GradingResult mark(const QByteArray& bytes, const QString& rubric, bool evidence)
 {
     DocxReader reader = DocxReader::from_bytes(bytes);
-    return mark_docx(reader, rubric.split(QLatin1Char(' '), Qt::SkipEmptyParts), evidence);
+    MarkingScheme scheme;
+    scheme.content.keywords = rubric.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return mark_docx(reader, scheme, evidence);
 }
 
 QStringList texts(std::initializer_list<const char*> sentences)

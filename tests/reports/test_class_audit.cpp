@@ -1,6 +1,7 @@
 #include "pdf_probe.h"
 
 #include "grading/evidence.h"
+#include "grading/marking_scheme.h"
 #include "reports/class_audit.h"
 #include "support/breakdown_entries.h"
 
@@ -8,9 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
 using Source = DocxStyles::Source;
 
 Q_DECLARE_METATYPE(EvidenceGroup)
+Q_DECLARE_METATYPE(MarkingScheme)
 
 namespace {
 
@@ -165,6 +170,9 @@ private slots:
     void text();
     void no_file_marked();
     void results_without_evidence();
+    void causes_under_a_scheme_data();
+    void causes_under_a_scheme();
+    void rules_the_scheme_leaves_out();
     void grade_bands_data();
     void grade_bands();
     void csv_bytes();
@@ -315,6 +323,123 @@ void TestClassAudit::results_without_evidence()
     QVERIFY(audit.criteria.at(0).causes.isEmpty());
     QCOMPARE(audit.unmarked.size(), 1);
     QCOMPARE(audit.unmarked.at(0).reason, QStringLiteral("Zlib error"));
+}
+
+namespace {
+
+MarkingScheme scheme(const std::function<void(MarkingScheme&)>& change)
+{
+    MarkingScheme s;
+    s.name = QStringLiteral("Test scheme");
+    change(s);
+    return s;
+}
+
+GradingResult marked_by(GradingResult result, const MarkingScheme& scheme)
+{
+    result.evidence.scheme = std::make_shared<const MarkingScheme>(scheme);
+    return result;
+}
+
+}  // namespace
+
+// A cause names the values of the scheme the file was marked by.
+void TestClassAudit::causes_under_a_scheme_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<EvidenceGroup>("group");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<MarkingScheme>("scheme");
+    QTest::addColumn<QStringList>("causes");
+
+    const MarkingScheme arial =
+        scheme([](MarkingScheme& s) { s.typeface.accepted = QStringList{QStringLiteral("Arial")}; });
+    QTest::addRow("Times New Roman on the text, Arial asked")
+        << "Font Name" << group(TNR, Source::Own, QString(), 12) << 600 << arial
+        << QStringList{QStringLiteral("use Times New Roman")};
+    QTest::addRow("Times New Roman through a style, Arial asked")
+        << "Font Name" << TNR_BY_STYLE << 600 << arial << QStringList{QStringLiteral("use Times New Roman")};
+    QTest::addRow("Arial through a style, Arial asked")
+        << "Font Name" << group(QStringLiteral("Arial"), Source::ParagraphStyle, QStringLiteral("Normal"), 30) << 600
+        << arial << QStringList{QStringLiteral("show Arial through a style but set no typeface on the text")};
+    // Judged by what a reader sees, a value through a style is what the text shows, not a cause of its own.
+    QTest::addRow("seen: a style's value is no excuse")
+        << "Font Name" << TNR_BY_STYLE << 600 << scheme([](MarkingScheme& s) { s.judge = MarkingScheme::Judge::Seen; })
+        << QStringList{QStringLiteral("use Times New Roman")};
+    QTest::addRow("11 pt through a style, 11 pt asked")
+        << "Font Size" << group(QStringLiteral("11 pt"), Source::ParagraphStyle, QStringLiteral("Normal"), 30) << 600
+        << scheme([](MarkingScheme& s) { s.size.accepted_pt = {11.0}; })
+        << QStringList{QStringLiteral("show 11 pt through a style but set no size on the text")};
+    QTest::addRow("2 lines through a style, 2 lines asked")
+        << "Spacing" << group(QStringLiteral("2 lines"), Source::ParagraphStyle, QStringLiteral("Normal"), 9) << 600
+        << scheme([](MarkingScheme& s) { s.spacing.accepted = {2.0}; })
+        << QStringList{QStringLiteral("show 2 lines through a style but set no spacing on the paragraphs")};
+    const MarkingScheme at_least_1000 = scheme([](MarkingScheme& s) { s.length.min_words = 1000; });
+    QTest::addRow("far too short for 1000")
+        << "Length" << CALIBRI_OWN << 400 << at_least_1000 << QStringList{QStringLiteral("have fewer than 500 words")};
+    QTest::addRow("nearly 1000") << "Length" << CALIBRI_OWN << 700 << at_least_1000
+                                 << QStringList{QStringLiteral("have 500 to 999 words")};
+    QTest::addRow("over the limit") << "Length" << CALIBRI_OWN << 1200 << scheme([](MarkingScheme& s) {
+        s.length.max_words = 1000;
+        s.length.over_penalty_per_10_percent = 5;
+    }) << QStringList{QStringLiteral("have more than 1000 words")};
+    QTest::addRow("content without keywords")
+        << "Content" << CALIBRI_OWN << 600 << scheme([](MarkingScheme& s) { s.content.no_keywords_share = 0.5; })
+        << QStringList{QStringLiteral("were marked without rubric keywords (50% by rule)")};
+    // 20% typeface, 20% size and 10% spacing are each at most 95%.
+    QTest::addRow("cap") << "Cap Rule" << CALIBRI_OWN << 600 << scheme([](MarkingScheme& s) {
+        s.typeface.accepted = QStringList{QStringLiteral("Arial")};
+        s.size.accepted_pt = {11.0};
+        s.spacing.accepted = {2.0};
+        s.cap = MarkingScheme::Cap{0.95, 85};
+    })
+                         << QStringList{QStringLiteral("have 95% or fewer runs in Arial"),
+                                        QStringLiteral("have 95% or fewer runs in 11 pt"),
+                                        QStringLiteral("have 95% or fewer paragraphs at 2 lines")};
+    QTest::addRow("no cap") << "Cap Rule" << CALIBRI_OWN << 600 << scheme([](MarkingScheme& s) { s.cap.reset(); })
+                            << QStringList();
+}
+
+void TestClassAudit::causes_under_a_scheme()
+{
+    QFETCH(QString, category);
+    QFETCH(EvidenceGroup, group);
+    QFETCH(int, words);
+    QFETCH(MarkingScheme, scheme);
+    QFETCH(QStringList, causes);
+    GradingResult result = marked_by(docx(&group, &group, &group, words), scheme);
+    if (category == QLatin1String("Content")) {
+        result.evidence.keywords_found_count = 0;
+        result.evidence.keywords_missing_count = 0;
+    }
+    QCOMPARE(loss_causes(entry(category, QStringLiteral("-1"), QString()), result.evidence), causes);
+}
+
+// The list rule and the cap assess only the files whose scheme has them: two of three here.
+void TestClassAudit::rules_the_scheme_leaves_out()
+{
+    const MarkingScheme off = scheme([](MarkingScheme& s) {
+        s.lists.reset();
+        s.cap.reset();
+    });
+    const MarkedBatch batch{
+        entry(QStringLiteral("S01"), QStringLiteral(".docx"), marked_by(docx(), off)),  // 100
+        // 0 + 0 + 10 + 20 + 40 = 70
+        entry(QStringLiteral("S02"), QStringLiteral(".docx"), marked_by(docx(&CALIBRI_OWN, &SIZE_OWN), off)),
+        entry(QStringLiteral("S03"), QStringLiteral(".docx"), docx()),  // 100, by the default
+    };
+    QCOMPARE(class_audit_text(class_audit(batch)),
+             QStringLiteral("Class Summary\n"
+                            "Grades of 3 marked files: mean 90.0, median 100.0, highest 100, lowest 70.\n"
+                            "0-9: 0 | 10-19: 0 | 20-29: 0 | 30-39: 0 | 40-49: 0 | 50-59: 0 | 60-69: 0 | 70-79: 1 | "
+                            "80-89: 0 | 90-100: 2\n"
+                            "Font Name: 1 of 3 lost 15 pts. 1 of them uses Calibri.\n"
+                            "Font Size: 1 of 3 lost 15 pts. 1 of them uses 11 pt.\n"
+                            "Spacing: none of 3 lost marks.\n"
+                            "Length: none of 3 lost marks.\n"
+                            "Content: none of 3 lost marks.\n"
+                            "Format Penalty: none of 1 lost marks.\n"
+                            "Cap Rule: none of 1 lost marks.\n"));
 }
 
 void TestClassAudit::grade_bands_data()
