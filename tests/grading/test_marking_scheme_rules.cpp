@@ -18,8 +18,6 @@
 #include <functional>
 #include <initializer_list>
 
-Q_DECLARE_METATYPE(MarkingScheme)
-
 namespace {
 
 using B = DocxBuilder;

@@ -15,7 +15,6 @@
 using Source = DocxStyles::Source;
 
 Q_DECLARE_METATYPE(EvidenceGroup)
-Q_DECLARE_METATYPE(MarkingScheme)
 
 namespace {
 
