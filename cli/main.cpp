@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/pack_request.h"
 #include "cli/result_format.h"
+#include "cli/scheme_option.h"
 #include "io/file_name_codec.h"
 #include "logging/log.h"
 #include "reports/class_audit.h"
@@ -215,6 +216,11 @@ int main(int argc, char** argv)
         out.line(usage_text().chopped(1));
     } else if (options.version) {
         out.line(QStringLiteral("brinmoor-grade " BRINMOOR_VERSION));
+    } else if (options.print_scheme) {
+        const SchemeChoice choice = chosen_scheme(options);
+        if (!choice.error.isEmpty())
+            return fail_usage(choice.error);
+        out.line(QString::fromUtf8(scheme_json(choice.scheme)).chopped(1));
     } else {
         // Refuse before marking, not after, when the results have nowhere to go.
         if (options.save) {
@@ -248,7 +254,10 @@ int main(int argc, char** argv)
         MarkedBatch batch;
         batch.reserve(inputs.size());
         CountingStore counting;
-        const MarkingScheme scheme = default_scheme_with_rubric(options.rubric);
+        const SchemeChoice choice = chosen_scheme(options);
+        if (!choice.error.isEmpty())
+            return fail_usage(choice.error);
+        const MarkingScheme& scheme = choice.scheme;
         mark_submissions(inputs, scheme, options.jobs, [&](int index, const GradingResult& result) {
             progress.clear();
             batch.append({inputs.at(index), result});
