@@ -1,13 +1,11 @@
 // The results database at the size of a long-used installation: 50,000 records in 300 courses.
 #include "storage/database_manager.h"
+#include "stored_rows.h"
 #include "support/breakdown_entries.h"
 #include "support/temp_database.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +39,12 @@ const Breakdown& typical_breakdown()
     return breakdown;
 }
 
+MarkedSubmission saved(const QString& student, int grade)
+{
+    return typical_marked(student, grade, typical_breakdown(),
+                          QStringLiteral("Grading Complete. See breakdown for details."));
+}
+
 // Filled once, in one transaction, straight through SQL: 50,000 separate saves would only time the disk.
 TempDatabase& big_database()
 {
@@ -53,19 +57,11 @@ TempDatabase& big_database()
         sql.setDatabaseName(db->path());
         sql.open();
         sql.transaction();
-        QSqlQuery insert(sql);
-        insert.prepare(QStringLiteral("INSERT INTO results (course_code, student_identifier, grade, feedback, "
-                                      "breakdown_json, date_graded) VALUES (?, ?, ?, ?, ?, ?)"));
-        for (int i = 0; i < RECORDS; ++i) {
-            insert.addBindValue(course_name(i % COURSES));
-            insert.addBindValue(student_name(i));
-            insert.addBindValue(i % 101);
-            insert.addBindValue(QStringLiteral("Grading Complete. See breakdown for details."));
-            insert.addBindValue(QStringLiteral("[[\"Font Name\", \"15/15\", \"Correct (Times New Roman)\"]]"));
-            insert.addBindValue(QStringLiteral("2024-03-05 14:07:09"));
-            if (!insert.exec())
-                qFatal("%s", qPrintable(insert.lastError().text()));
-        }
+        StoredRowWriter rows(sql);
+        for (int i = 0; i < RECORDS && rows.ok(); ++i)
+            rows.add(course_name(i % COURSES), saved(student_name(i), i % 101), QStringLiteral("2024-03-05 14:07:09"));
+        if (!rows.ok())
+            qFatal("cannot fill the database");
         sql.commit();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("fill"));
@@ -76,12 +72,11 @@ TempDatabase& big_database()
 void BM_save_result_replace(benchmark::State& state)
 {
     big_database();
+    const MarkingScheme scheme = default_scheme();
     int i = 0;
     for (auto _ : state) {
         const int record = (i++ * 7919) % RECORDS;
-        DatabaseManager::save_result(course_name(record % COURSES), student_name(record), 77,
-                                     QStringLiteral("Grading Complete. See breakdown for details."),
-                                     typical_breakdown());
+        DatabaseManager::save_result(course_name(record % COURSES), QString(), saved(student_name(record), 77), scheme);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -91,11 +86,11 @@ BENCHMARK(BM_save_result_replace)->Unit(benchmark::kMillisecond);
 void BM_save_result_insert(benchmark::State& state)
 {
     big_database();
+    const MarkingScheme scheme = default_scheme();
     static int next = 0;
     for (auto _ : state) {
-        DatabaseManager::save_result(QStringLiteral("NEW01"), QStringLiteral("N%1").arg(next++), 77,
-                                     QStringLiteral("Grading Complete. See breakdown for details."),
-                                     typical_breakdown());
+        DatabaseManager::save_result(QStringLiteral("NEW01"), QString(), saved(QStringLiteral("N%1").arg(next++), 77),
+                                     scheme);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -114,6 +109,22 @@ void BM_get_students_by_course(benchmark::State& state)
     state.counters["records"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_get_students_by_course)->Unit(benchmark::kMillisecond);
+
+// A course's results read back whole, as the window brings back a results page: 167 records with
+// their input and evidence.
+void BM_get_results(benchmark::State& state)
+{
+    big_database();
+    int i = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const QVector<StoredResult> results = DatabaseManager::get_results(course_name(i++ % COURSES), QString());
+        rows += static_cast<size_t>(results.size());
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["records"] = static_cast<double>(rows) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_get_results)->Unit(benchmark::kMillisecond);
 
 void BM_get_all_courses(benchmark::State& state)
 {
