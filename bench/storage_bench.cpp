@@ -1,11 +1,16 @@
 // The results database at the size of a long-used installation: 50,000 records in 300 courses.
+#include "smoke.h"
 #include "storage/database_manager.h"
 #include "stored_rows.h"
 #include "support/breakdown_entries.h"
+#include "support/stdout_capture.h"
 #include "support/temp_database.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -135,6 +140,48 @@ void BM_get_all_courses(benchmark::State& state)
     }
 }
 BENCHMARK(BM_get_all_courses)->Unit(benchmark::kMillisecond);
+
+// A long-used database of the layout before assessments upgraded on first open: the copy kept
+// beside it, every record rewritten with its typed breakdown. The window's first open waits this long.
+void BM_upgrade_version_0(benchmark::State& state)
+{
+    const int records = full_or_smoke(RECORDS, 500);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        DatabaseManager::DB_PATH = QDir(dir.path()).filePath(QStringLiteral("brinmoor_grading.db"));
+        {
+            QSqlDatabase sql = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version-0"));
+            sql.setDatabaseName(DatabaseManager::DB_PATH);
+            sql.open();
+            QSqlQuery query(sql);
+            query.exec(QStringLiteral("CREATE TABLE results (id INTEGER PRIMARY KEY AUTOINCREMENT, course_code TEXT "
+                                      "NOT NULL, student_identifier TEXT NOT NULL, grade INTEGER NOT NULL, feedback "
+                                      "TEXT, breakdown_json TEXT, date_graded TEXT)"));
+            sql.transaction();
+            query.prepare(QStringLiteral("INSERT INTO results (course_code, student_identifier, grade, feedback, "
+                                         "breakdown_json, date_graded) VALUES (?, ?, ?, ?, ?, ?)"));
+            const QString breakdown = breakdown_json(typical_breakdown());
+            for (int i = 0; i < records; ++i) {
+                query.addBindValue(course_name(i % COURSES));
+                query.addBindValue(student_name(i));
+                query.addBindValue(i % 101);
+                query.addBindValue(QStringLiteral("Grading Complete. See breakdown for details."));
+                query.addBindValue(breakdown);
+                query.addBindValue(QStringLiteral("2024-03-05 14:07:09"));
+                if (!query.exec())
+                    qFatal("cannot fill the database of version 0");
+            }
+            sql.commit();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("version-0"));
+        StdoutCapture quiet;  // the upgrade's log line
+        state.ResumeTiming();
+        DatabaseManager::create_table();
+    }
+    state.counters["records"] = records;
+}
+BENCHMARK(BM_upgrade_version_0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

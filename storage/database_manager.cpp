@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -265,12 +266,9 @@ private:
 
     // In one exclusive transaction, so that no other connection, in this process or another, reads
     // or writes between the copy and the upgrade, and a second one to try waits and then finds it
-    // done. The file is copied through a descriptor of its own, closed only once the transaction
-    // has ended: closing any descriptor of a file gives up every POSIX lock the process holds on it,
-    // SQLite's exclusive lock included.
+    // done.
     void upgrade()
     {
-        FileDescriptor source;
         exec(QStringLiteral("BEGIN EXCLUSIVE"));
         try {
             const int version = user_version();
@@ -288,11 +286,7 @@ private:
             }
             // Read before the copy, so that a file this cannot read gets no copy either.
             const QVector<OldRecord> records = read_version_0();
-            source =
-                FileDescriptor(::open(QFile::encodeName(DatabaseManager::DB_PATH).constData(), O_RDONLY | O_CLOEXEC));
-            if (!source)
-                fail(QStringLiteral("cannot read the file to keep a copy of it: ") + system_error(errno));
-            const QString copy = keep_copy(source.get());
+            const QString copy = keep_copy();
             exec(QStringLiteral("ALTER TABLE results RENAME TO results_version_0"));
             create_tables();
             const int left_out = write_version_1(records);
@@ -388,13 +382,14 @@ private:
     // Copies the file, as it is under the lock, beside itself as "{file}.bak-{date}", taking the
     // first of "-2", "-3"... that is free, never replacing a file. Returns the copy's path; a copy
     // that fails is removed, and the upgrade does not go on.
-    QString keep_copy(int from)
+    QString keep_copy()
     {
+        const QByteArray file = QFile::encodeName(DatabaseManager::DB_PATH);
         const QString base = DatabaseManager::DB_PATH + QStringLiteral(".bak-") +
                              QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
         struct stat st {
         };
-        if (::fstat(from, &st) != 0)
+        if (::stat(file.constData(), &st) != 0)
             fail(QStringLiteral("cannot read the file to keep a copy of it: ") + system_error(errno));
         for (int n = 1;; ++n) {
             const QString copy = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
@@ -406,13 +401,13 @@ private:
                 fail(QStringLiteral("cannot keep a copy of the file as ") + copy + QStringLiteral(": ") +
                      system_error(errno));
             }
-            const int error = copy_file(from, to.get(), st.st_mode & 07777);
-            const bool closed = to.close();
-            if (error != 0 || !closed) {
-                const int reason = error != 0 ? error : errno;
+            int error = ::fchmod(to.get(), st.st_mode & 07777) == 0 ? copy_in_child(file, to.get()) : errno;
+            if (!to.close() && error == 0)
+                error = errno;
+            if (error != 0) {
                 ::unlink(name.constData());
                 fail(QStringLiteral("cannot keep a copy of the file as ") + copy + QStringLiteral(": ") +
-                     system_error(reason));
+                     system_error(error));
             }
             // The copy's name, made durable before the upgrade is.
             const FileDescriptor folder(
@@ -423,16 +418,39 @@ private:
         }
     }
 
-    // 0, or the errno of the step that failed.
-    static int copy_file(int from, int to, mode_t mode)
+    // Copies `file` into `to` in a child process, and waits for it. The file is read through a
+    // descriptor of the child's own: one opened and closed here would give up, on closing, every
+    // POSIX lock this process holds on the file, SQLite's exclusive lock and those of the other
+    // connections included; the child's close gives up nothing of ours. 0, or the errno of the
+    // step that failed.
+    static int copy_in_child(const QByteArray& file, int to)
     {
-        if (::fchmod(to, mode) != 0)
+        // Made before the fork: between fork and _exit the child makes only async-signal-safe calls.
+        QByteArray buffer(1 << 16, Qt::Uninitialized);
+        char* const bytes = buffer.data();
+        const size_t size = size_t(buffer.size());
+        const char* const path = file.constData();
+        const pid_t child = ::fork();
+        if (child < 0)
             return errno;
-        if (::lseek(from, 0, SEEK_SET) < 0)
+        if (child == 0)
+            ::_exit(copy_file(path, to, bytes, size));
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0) {
+            if (errno != EINTR)
+                return errno;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
+    }
+
+    // In the child: 0, or the errno of the step that failed (below 256).
+    static int copy_file(const char* path, int to, char* buffer, size_t size)
+    {
+        const int from = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (from < 0)
             return errno;
-        QByteArray buffer(1 << 20, Qt::Uninitialized);
         for (;;) {
-            const ssize_t got = ::read(from, buffer.data(), size_t(buffer.size()));
+            const ssize_t got = ::read(from, buffer, size);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
@@ -440,7 +458,7 @@ private:
             if (got == 0)
                 break;
             for (ssize_t done = 0; done < got;) {
-                const ssize_t put = ::write(to, buffer.constData() + done, size_t(got - done));
+                const ssize_t put = ::write(to, buffer + done, size_t(got - done));
                 if (put < 0 && errno == EINTR)
                     continue;
                 if (put < 0)
