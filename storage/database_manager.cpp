@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -89,27 +89,10 @@ QString title_of(const QString& title)
     return title.isNull() ? QStringLiteral("") : title;
 }
 
-// Which file a path names: the one checked, or another put in its place since.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    friend bool operator==(const FileIdentity& a, const FileIdentity& b)
-    {
-        return a.device == b.device && a.inode == b.inode;
-    }
-};
-
-std::optional<FileIdentity> identity_of(const QString& path)
-{
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
-}
-
-// The files whose layout this process has checked, by path. Guarded by the mutex only while it is
-// looked up or added to: a check that waits for another program's lock holds no lock of ours.
+// The files whose layout this process has checked, by path: as the window has always opened its
+// file once at start-up, a file put in its place later is not checked again. Guarded by the mutex
+// only while it is looked up or added to: a check that waits for another program's lock holds no
+// lock of ours.
 class CheckedFiles
 {
 public:
@@ -118,21 +101,20 @@ public:
         static CheckedFiles files;
         return files;
     }
-    bool contains(const QString& path, const FileIdentity& identity)
+    bool contains(const QString& path)
     {
         const QMutexLocker lock(&mutex_);
-        const auto it = files_.constFind(path);
-        return it != files_.constEnd() && it.value() == identity;
+        return files_.contains(path);
     }
-    void add(const QString& path, const FileIdentity& identity)
+    void add(const QString& path)
     {
         const QMutexLocker lock(&mutex_);
-        files_.insert(path, identity);
+        files_.insert(path);
     }
 
 private:
     QMutex mutex_;
-    QHash<QString, FileIdentity> files_;
+    QSet<QString> files_;
 };
 
 QString system_error(int error)
@@ -247,8 +229,7 @@ private:
     void check_layout()
     {
         const QString path = DatabaseManager::DB_PATH;
-        const std::optional<FileIdentity> identity = identity_of(path);
-        if (identity && CheckedFiles::instance().contains(path, *identity))
+        if (CheckedFiles::instance().contains(path))
             return;
         const QString operation = operation_;
         operation_ = QStringLiteral("opening the results database");
@@ -260,8 +241,7 @@ private:
             upgrade();
         }
         operation_ = operation;
-        if (identity)
-            CheckedFiles::instance().add(path, *identity);
+        CheckedFiles::instance().add(path);
     }
 
     // In one exclusive transaction, so that no other connection, in this process or another, reads
