@@ -41,7 +41,7 @@ GradingRun::~GradingRun()
     // Nobody is left to ask: what was not stored is tried once more, in order, with one short wait
     // at most. Saving a result twice changes nothing.
     for (const UnsavedResult& entry : std::as_const(to_store_)) {
-        if (!store_result(entry.marked, DatabaseManager::GUI_BUSY_TIMEOUT_MS).isEmpty())
+        if (!store_result(entry.marked, QString(), default_scheme(), DatabaseManager::GUI_BUSY_TIMEOUT_MS).isEmpty())
             break;
     }
 }
@@ -171,8 +171,9 @@ void GradingRun::save_next()
     saving_ = true;
     // The earliest first, so a later result of the same student still replaces an earlier one.
     const MarkedSubmission marked = to_store_.constFirst().marked;
-    saver_->post([marked, timeout = busy_timeout_ms_] { return store_result(marked, timeout); },
-                 [this](const QString& reason) { on_saved(reason); });
+    saver_->post(
+        [marked, timeout = busy_timeout_ms_] { return store_result(marked, QString(), default_scheme(), timeout); },
+        [this](const QString& reason) { on_saved(reason); });
 }
 
 void GradingRun::on_saved(const QString& reason)

@@ -17,14 +17,13 @@ bool is_stored(const GradingResult& result)
     return result.outcome != GradingResult::Outcome::NotInstalled;
 }
 
-QString store_result(const MarkedSubmission& marked, int busy_timeout_ms)
+QString store_result(const MarkedSubmission& marked, const QString& assessment, const MarkingScheme& scheme,
+                     int busy_timeout_ms)
 {
-    const GradingResult& result = marked.result;
-    if (!is_stored(result))
+    if (!is_stored(marked.result))
         return QString();
     try {
-        DatabaseManager::save_result(result.course_code, marked.input.student, result.grade, result.feedback,
-                                     result.breakdown, busy_timeout_ms);
+        DatabaseManager::save_result(marked.result.course_code, assessment, marked, scheme, busy_timeout_ms);
     } catch (const DatabaseError& error) {
         return error.reason;
     }

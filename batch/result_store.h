@@ -1,5 +1,6 @@
 #pragma once
 
+#include "grading/marking_scheme.h"
 #include "storage/database_manager.h"
 #include "submission/marked_submission.h"
 
@@ -14,10 +15,12 @@ QString open_results_database();
 // installation is missing says nothing about the student's file, and must not replace what is stored.
 bool is_stored(const GradingResult& result);
 
-// Stores a result under its course code and student, as both front ends do; waits at most
-// `busy_timeout_ms` for another writer. Empty, or the database's reason it was not stored. A result
-// that is not stored at all (is_stored) is no failure.
-QString store_result(const MarkedSubmission& marked, int busy_timeout_ms = DatabaseManager::BUSY_TIMEOUT_MS);
+// Stores a result under its course code, `assessment` (empty: the course's unnamed one) and student,
+// marked by `scheme`, as both front ends do; waits at most `busy_timeout_ms` for another writer.
+// Empty, or the database's reason it was not stored. A result that is not stored at all
+// (is_stored) is no failure.
+QString store_result(const MarkedSubmission& marked, const QString& assessment, const MarkingScheme& scheme,
+                     int busy_timeout_ms = DatabaseManager::BUSY_TIMEOUT_MS);
 
 // Which results of a batch are stored, as they arrive in batch order: a student's file only when it
 // counts instead of the one stored for the student so far (submission/several_files.h), so that the

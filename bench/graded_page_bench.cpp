@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "pages/graded_assessments_page.h"
 #include "storage/database_manager.h"
+#include "stored_rows.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -58,30 +57,25 @@ bool fill_database()
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(DatabaseManager::DB_PATH);
         if (db.open() && db.transaction()) {
-            QSqlQuery insert(db);
-            ok = insert.prepare(QStringLiteral("INSERT INTO results (course_code, student_identifier, grade, feedback, "
-                                               "breakdown_json, date_graded) VALUES (?, ?, ?, ?, ?, ?)"));
-            const QString breakdown = QStringLiteral(R"json([["Font Size", "15/15", "Correct"], )json"
-                                                     R"json(["Spacing", "10/10", "Correct (1.5 lines)"]])json");
+            StoredRowWriter rows(db);
+            const Breakdown breakdown{
+                BreakdownEntry::criterion(category::FONT_SIZE, 15, 15, QStringLiteral("Correct")),
+                BreakdownEntry::criterion(category::SPACING, 10, 10, QStringLiteral("Correct (1.5 lines)"))};
             // The big course first, then the remaining records spread over the other courses.
             const int others = COURSES - 1;
             const int rest = TOTAL_RECORDS - BIG_COURSE_ROWS;
-            for (int course = 0; ok && course < COURSES; ++course) {
+            for (int course = 0; rows.ok() && course < COURSES; ++course) {
                 const bool big = course == 0;
                 const QString code = big ? BIG_COURSE : QStringLiteral("CS%1").arg(course, 4, 10, QLatin1Char('0'));
-                const int rows = big ? BIG_COURSE_ROWS : rest / others + (course <= rest % others ? 1 : 0);
-                for (int student = 0; ok && student < rows; ++student) {
-                    insert.addBindValue(code);
-                    insert.addBindValue(QStringLiteral("S%1").arg(100000 + student * 7));
-                    insert.addBindValue((student * 37) % 101);
-                    insert.addBindValue(QStringLiteral("Formatting good; content could be longer."));
-                    insert.addBindValue(breakdown);
-                    insert.addBindValue(QStringLiteral("2024-03-05 14:07:09"));
-                    ok = insert.exec();
+                const int count = big ? BIG_COURSE_ROWS : rest / others + (course <= rest % others ? 1 : 0);
+                for (int student = 0; rows.ok() && student < count; ++student) {
+                    rows.add(code,
+                             typical_marked(QStringLiteral("S%1").arg(100000 + student * 7), (student * 37) % 101,
+                                            breakdown, QStringLiteral("Formatting good; content could be longer.")),
+                             QStringLiteral("2024-03-05 14:07:09"));
                 }
             }
-            if (!ok)
-                std::fprintf(stderr, "fill failed: %s\n", qPrintable(insert.lastError().text()));
+            ok = rows.ok();
             ok = ok && db.commit();
         }
         db.close();

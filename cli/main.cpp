@@ -267,7 +267,7 @@ int main(int argc, char** argv)
             not_marked = not_marked || !marked.result.marked();
             // Stored as the window's run stores them: only the file of a student's that counts so far.
             if (options.save && counting.takes(marked)) {
-                const QString error = store_result(marked);
+                const QString error = store_result(marked, QString(), default_scheme_with_rubric(options.rubric));
                 if (!error.isEmpty()) {
                     report(QStringLiteral("the result of ") + marked.input.student +
                            QStringLiteral(" was not stored: ") + error);

@@ -347,8 +347,8 @@ void GradedAssessmentsPage::show_course_details(const QString& course_code)
         [course_code] {
             RecordsRead read;
             try {
-                read.records =
-                    DatabaseManager::get_students_by_course(course_code, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+                read.records = DatabaseManager::get_students_by_course(course_code, QString(),
+                                                                       DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
             } catch (const DatabaseError& error) {
                 read.error = error.text;
             }

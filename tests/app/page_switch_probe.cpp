@@ -10,6 +10,7 @@
 #include "app/grading_run.h"
 #include "app/main_window.h"
 #include "storage/database_manager.h"
+#include "tests/support/saved_results.h"
 #include "ui/dialog_driver.h"
 #include "ui/file_dialogs.h"
 
@@ -102,7 +103,7 @@ int main(int argc, char** argv)
     DatabaseManager::DB_PATH = QDir(dir.path()).filePath(QStringLiteral("brinmoor_grading.db"));
     DatabaseManager::init_db();
     for (int i = 0; i < COURSES; ++i)
-        DatabaseManager::save_result(QStringLiteral("C%1").arg(i), QStringLiteral("S1"), 60, QString(), {});
+        save_marked(QStringLiteral("C%1").arg(i), QStringLiteral("S1"), 60, QString(), {});
     QStringList paths;
     for (int i = 0; i < files; ++i) {
         const QString path = QDir(dir.path()).filePath(QStringLiteral("s%1.txt").arg(i, 3, 10, QLatin1Char('0')));

@@ -12,6 +12,7 @@
 #include "support/dialog_observer.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
+#include "support/saved_results.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
 #include "ui/file_dialogs.h"
@@ -549,7 +550,7 @@ void TestGradingRun::database_failure_during_run()
     MainWindow& w = *window_;
 
     // A record from an earlier day that must survive whatever happens.
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("keep"), 77, QStringLiteral("kept"), {});
+    save_marked(QStringLiteral("CS11"), QStringLiteral("keep"), 77, QStringLiteral("kept"), {});
     QStringList names;
     for (int i = 1; i <= files; ++i)
         names.append(QStringLiteral("x%1.txt").arg(i, 2, 10, QLatin1Char('0')));

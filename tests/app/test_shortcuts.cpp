@@ -4,6 +4,7 @@
 #include "pages/dashboard_page.h"
 #include "pages/results_page.h"
 #include "support/message_capture.h"
+#include "support/saved_results.h"
 #include "support/temp_database.h"
 #include "ui/file_dialogs.h"
 
@@ -124,7 +125,7 @@ void TestShortcuts::pages_by_number()
     show_active();
     QTest::mouseClick(nav(from), Qt::LeftButton);
     // The course list is rebuilt on every visit, as a click on the button does.
-    DatabaseManager::save_result(QStringLiteral("PH202"), QStringLiteral("s1"), 70, QStringLiteral("ok"), {});
+    save_marked(QStringLiteral("PH202"), QStringLiteral("s1"), 70, QStringLiteral("ok"), {});
     QTest::keyClick(window_.get(), Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(widget<QStackedWidget>(window_.get(), "stacked_widget")->currentIndex(), page);
     for (int i = 0; i < 3; ++i)

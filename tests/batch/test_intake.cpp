@@ -555,11 +555,11 @@ private slots:
         MarkedSubmission marked{SubmissionInput::of_file(QStringLiteral("/c/S1.pdf")), GradingResult()};
         marked.result.course_code = QStringLiteral("CS101");
         marked.result.grade = 70;
-        QCOMPARE(store_result(marked), QString());
+        QCOMPARE(store_result(marked, QString(), default_scheme()), QString());
         marked.result.outcome = GradingResult::Outcome::NotInstalled;
         marked.result.grade = 0;
         QVERIFY(!is_stored(marked.result));
-        QCOMPARE(store_result(marked), QString());
+        QCOMPARE(store_result(marked, QString(), default_scheme()), QString());
         const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS101"));
         QCOMPARE(records.size(), 1);
         QCOMPARE(records.first().grade, 70);

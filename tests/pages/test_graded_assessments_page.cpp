@@ -3,6 +3,7 @@
 #include "pages/graded_assessments_page.h"
 #include "storage/database_manager.h"
 #include "support/message_capture.h"
+#include "support/saved_results.h"
 #include "support/temp_database.h"
 #include "ui/style_sheet.h"
 
@@ -97,10 +98,10 @@ void type_text(QWidget* widget, const QString& text)
 
 void save(const QString& course, const QString& student, int grade = 70)
 {
-    DatabaseManager::save_result(course, student, grade, QStringLiteral("feedback"), {});
+    save_marked(course, student, grade, QStringLiteral("feedback"), {});
 }
 
-// A record written as another program (or an older version) might have left it, date included.
+// A record written as another program might have left it: the key, the grade and the date alone.
 void insert_raw(const QString& course, const QString& student, int grade, const QString& date)
 {
     const QString name = QStringLiteral("test-raw-insert");
@@ -109,8 +110,9 @@ void insert_raw(const QString& course, const QString& student, int grade, const 
         db.setDatabaseName(DatabaseManager::DB_PATH);
         QVERIFY(db.open());
         QSqlQuery query(db);
-        QVERIFY(query.prepare(QStringLiteral("INSERT INTO results (course_code, student_identifier, grade, "
-                                             "feedback, breakdown_json, date_graded) VALUES (?, ?, ?, '', '[]', ?)")));
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO results (course_code, assessment, student_identifier, "
+                                             "outcome, grade, feedback, breakdown_json, date_graded) "
+                                             "VALUES (?, '', ?, 'marked', ?, '', '[]', ?)")));
         query.addBindValue(course);
         query.addBindValue(student);
         query.addBindValue(grade);

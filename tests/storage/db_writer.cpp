@@ -5,11 +5,16 @@
 // does or BUSY_TIMEOUT_MS. Each save that fails is named on standard error with the database's
 // reason, "busy: " before it when the lock was not free within the busy timeout; the others are
 // still tried, and the exit status is then 1.
+//   db_writer open DB_PATH
+// says "ready", waits for a line on standard input, then opens the database as the program does at
+// start-up (its layout checked, upgraded or refused); a failure is its text on standard error and
+// the exit status 1.
 //   db_writer hold DB_PATH SECONDS [exclusive]
 // takes the database's write lock, says "locked", and keeps it for SECONDS (or until killed); with
 // "exclusive", the lock a writer holds while it commits, which keeps readers out too.
 #include "storage/database_manager.h"
 #include "support/breakdown_entries.h"
+#include "support/saved_results.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
@@ -40,6 +45,21 @@ int main(int argc, char* argv[])
         lock.exec(QStringLiteral("ROLLBACK"));
         return 0;
     }
+    if (args.size() == 3 && args.at(1) == QLatin1String("open")) {
+        DatabaseManager::DB_PATH = args.at(2);
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin))
+            return 2;
+        try {
+            DatabaseManager::create_table();
+        } catch (const DatabaseError& error) {
+            std::fprintf(stderr, "%s\n", error.text.toUtf8().constData());
+            return 1;
+        }
+        return 0;
+    }
     if (args.size() != 6 && args.size() != 7) {
         std::fputs("usage: db_writer DB_PATH COURSE PREFIX COUNT GRADE [BUSY_TIMEOUT_MS]\n", stderr);
         return 2;
@@ -59,8 +79,7 @@ int main(int argc, char* argv[])
     for (int i = 0; i < count; ++i) {
         const QString student = prefix + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0'));
         try {
-            DatabaseManager::save_result(course, student, grade, QStringLiteral("written by db_writer"), breakdown,
-                                         busy_timeout_ms);
+            save_marked(course, student, grade, QStringLiteral("written by db_writer"), breakdown, busy_timeout_ms);
         } catch (const DatabaseError& error) {
             const bool busy = error.reason == QLatin1String("database is locked");
             std::fprintf(stderr, "%ssave %d of %d (%s): %s\n", busy ? "busy: " : "", i + 1, count, qPrintable(student),

@@ -14,6 +14,10 @@ private slots:
     void string_escapes();
     void breakdown_layout_data();
     void breakdown_layout();
+    void stored_breakdown_read_back_data();
+    void stored_breakdown_read_back();
+    void layout_read_back_data();
+    void layout_read_back();
 };
 
 void TestBreakdownJson::string_escapes_data()
@@ -85,6 +89,79 @@ void TestBreakdownJson::breakdown_layout()
     QFETCH(Breakdown, breakdown);
     QFETCH(QString, expected);
     QCOMPARE(breakdown_json(breakdown), expected);
+}
+
+void TestBreakdownJson::stored_breakdown_read_back_data()
+{
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<Breakdown>("breakdown");
+
+    QTest::addRow("empty") << "[]" << true << Breakdown();
+    QTest::addRow("criterion") << R"([["Font Size", "0/15", "Lost 15 pts"]])" << true
+                               << Breakdown{BreakdownEntry::criterion(QStringLiteral("Font Size"), 0, 15,
+                                                                      QStringLiteral("Lost 15 pts"))};
+    QTest::addRow("Content is a share") << R"([["Content", "32/40", "Rubric match: 80%"]])" << true
+                                        << Breakdown{BreakdownEntry::share(QStringLiteral("Content"), 32, 40,
+                                                                           QStringLiteral("Rubric match: 80%"))};
+    QTest::addRow("a PDF's Content is a score")
+        << R"j([["Format", "N/A", "PDF used (Formatting skipped)"], ["Content", "75", "Based on length"]])j" << true
+        << Breakdown{
+               BreakdownEntry::not_assessed(QStringLiteral("Format"), QStringLiteral("PDF used (Formatting skipped)")),
+               BreakdownEntry::score(QStringLiteral("Content"), 75, QStringLiteral("Based on length"))};
+    QTest::addRow("deductions")
+        << R"([["Format Penalty", "-40", "lists"], ["Cap Rule", "-5", "capped"]])" << true
+        << Breakdown{BreakdownEntry::deducted(QStringLiteral("Format Penalty"), 40, QStringLiteral("lists")),
+                     BreakdownEntry::deducted(QStringLiteral("Cap Rule"), 5, QStringLiteral("capped"))};
+    QTest::addRow("escaped comment") << R"j([["Spacing", "10/10", "Tr\u00e8s \"bien\"\n"]])j" << true
+                                     << Breakdown{BreakdownEntry::criterion(QStringLiteral("Spacing"), 10, 10,
+                                                                            QStringLiteral("Tr\u00e8s \"bien\"\n"))};
+    QTest::addRow("not marked") << R"([["Error", "Not marked", "The file is damaged"]])" << true
+                                << Breakdown{BreakdownEntry::failure(QStringLiteral("The file is damaged"))};
+    QTest::addRow("not marked, as written before") << R"([["Error", "0", "Cannot open"]])" << true
+                                                   << Breakdown{BreakdownEntry::failure(QStringLiteral("Cannot open"))};
+    QTest::addRow("unsupported") << R"([["Error", "Not marked", "File format not supported"]])" << true
+                                 << Breakdown{
+                                        BreakdownEntry::failure(QStringLiteral("File format not supported"), 100)};
+    QTest::addRow("unsupported, as written before")
+        << R"([["Error", "0/100", "File format not supported"]])" << true
+        << Breakdown{BreakdownEntry::failure(QStringLiteral("File format not supported"), 100)};
+    for (const char* marks : {"12.5/15", "x/15", " 15/15", "15/15 ", "+15", "15/", "/15", "-", "Not marked", "0/0"}) {
+        QTest::addRow("marks \"%s\" not read", marks)
+            << (QStringLiteral("[[\"Length\", \"") + QLatin1String(marks) + QStringLiteral("\", \"\"]]")) << false
+            << Breakdown();
+    }
+    QTest::addRow("not JSON") << "[[\"Length\"" << false << Breakdown();
+    QTest::addRow("an object") << "{}" << false << Breakdown();
+    QTest::addRow("two fields") << R"([["Length", "20/20"]])" << false << Breakdown();
+    QTest::addRow("a number for marks") << R"([["Length", 20, ""]])" << false << Breakdown();
+    QTest::addRow("empty text") << "" << false << Breakdown();
+}
+
+// A record kept before the typed breakdown was has only the marks text; read back, it is the
+// breakdown the rules made, or nothing when the text is not one they write.
+void TestBreakdownJson::stored_breakdown_read_back()
+{
+    QFETCH(QString, json);
+    QFETCH(bool, read);
+    QFETCH(Breakdown, breakdown);
+    const std::optional<Breakdown> got = read_stored_breakdown(json);
+    QCOMPARE(got.has_value(), read);
+    if (got)
+        QCOMPARE(*got, breakdown);
+}
+
+void TestBreakdownJson::layout_read_back_data()
+{
+    breakdown_layout_data();
+}
+
+// Whatever the program writes it reads back as it was.
+void TestBreakdownJson::layout_read_back()
+{
+    QFETCH(Breakdown, breakdown);
+    QFETCH(QString, expected);
+    QCOMPARE(read_stored_breakdown(expected), std::optional<Breakdown>(breakdown));
 }
 
 QTEST_GUILESS_MAIN(TestBreakdownJson)

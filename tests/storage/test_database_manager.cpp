@@ -1,7 +1,11 @@
+#include "marked_fixtures.h"
 #include "paths/path_manager.h"
+#include "storage/breakdown_json.h"
 #include "storage/database_manager.h"
+#include "storage/result_json.h"
 #include "support/breakdown_entries.h"
 #include "support/raw_database.h"
+#include "support/saved_results.h"
 #include "support/stdout_capture.h"
 #include "support/temp_database.h"
 
@@ -70,6 +74,15 @@ private slots:
     void check_writable_data();
     void check_writable();
     void locked_save_gives_up_with_its_reason();
+    void stored_results_come_back_whole_data();
+    void stored_results_come_back_whole();
+    void assessments_keep_their_results_apart();
+    void marking_again_replaces_the_whole_result();
+    void not_marked_has_no_grade_data();
+    void not_marked_has_no_grade();
+    void assessments_saved_and_listed();
+    void unreadable_stored_result_names_its_student_data();
+    void unreadable_stored_result_names_its_student();
 
 private:
     QByteArray saved_xdg_;
@@ -107,26 +120,52 @@ void TestDatabaseManager::first_start_creates_folder_table_and_logs()
     QCOMPARE(out.text(), QStringLiteral("Database initialized at: %1\n").arg(path));
 
     QVERIFY(QFile::exists(path));
-    const QVector<Row> columns = raw_query(path, QStringLiteral("PRAGMA table_info(results)"));
+    QCOMPARE(raw_query(path, QStringLiteral("PRAGMA user_version")).at(0).at(0).toInt(),
+             DatabaseManager::SCHEMA_VERSION);
     // name, type, NOT NULL, primary key
-    const QVector<QStringList> expected{
-        {QStringLiteral("id"), QStringLiteral("INTEGER"), QStringLiteral("0"), QStringLiteral("1")},
-        {QStringLiteral("course_code"), QStringLiteral("TEXT"), QStringLiteral("1"), QStringLiteral("0")},
-        {QStringLiteral("student_identifier"), QStringLiteral("TEXT"), QStringLiteral("1"), QStringLiteral("0")},
-        {QStringLiteral("grade"), QStringLiteral("INTEGER"), QStringLiteral("1"), QStringLiteral("0")},
-        {QStringLiteral("feedback"), QStringLiteral("TEXT"), QStringLiteral("0"), QStringLiteral("0")},
-        {QStringLiteral("breakdown_json"), QStringLiteral("TEXT"), QStringLiteral("0"), QStringLiteral("0")},
-        {QStringLiteral("date_graded"), QStringLiteral("TEXT"), QStringLiteral("0"), QStringLiteral("0")},
+    auto columns_of = [&](const QString& table) {
+        QVector<QStringList> actual;
+        for (const Row& c : raw_query(path, QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')')))
+            actual.append({c.at(1).toString(), c.at(2).toString(), c.at(3).toString(), c.at(5).toString()});
+        return actual;
     };
-    QVector<QStringList> actual;
-    for (const Row& c : columns)
-        actual.append({c.at(1).toString(), c.at(2).toString(), c.at(3).toString(), c.at(5).toString()});
-    QCOMPARE(actual, expected);
-    const QString sql =
-        raw_query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'results'")).at(0).at(0).toString();
-    QVERIFY2(sql.contains(QLatin1String("AUTOINCREMENT")), qPrintable(sql));
+    auto column = [](const char* name, const char* type, bool not_null, bool key = false) {
+        return QStringList{QLatin1String(name), QLatin1String(type),
+                           not_null ? QStringLiteral("1") : QStringLiteral("0"),
+                           key ? QStringLiteral("1") : QStringLiteral("0")};
+    };
+    const QVector<QStringList> results{
+        column("id", "INTEGER", false, true),     column("course_code", "TEXT", true),
+        column("assessment", "TEXT", true),       column("student_identifier", "TEXT", true),
+        column("student_display", "TEXT", false), column("outcome", "TEXT", true),
+        column("grade", "INTEGER", false),  // NULL: no mark
+        column("feedback", "TEXT", false),        column("breakdown", "TEXT", false),
+        column("breakdown_json", "TEXT", false),  column("evidence_json", "TEXT", false),
+        column("input_json", "TEXT", false),      column("scheme_name", "TEXT", false),
+        column("scheme_sha256", "TEXT", false),   column("date_graded", "TEXT", false),
+    };
+    QCOMPARE(columns_of(QStringLiteral("results")), results);
+    const QVector<QStringList> assessments{
+        column("id", "INTEGER", false, true), column("course_code", "TEXT", true), column("title", "TEXT", true),
+        column("scheme_json", "TEXT", true),  column("created", "TEXT", true),     column("updated", "TEXT", true),
+    };
+    QCOMPARE(columns_of(QStringLiteral("assessments")), assessments);
+    for (const QString& table : {QStringLiteral("results"), QStringLiteral("assessments")}) {
+        const QString sql =
+            raw_query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '") + table + QLatin1Char('\''))
+                .at(0)
+                .at(0)
+                .toString();
+        QVERIFY2(sql.contains(QLatin1String("AUTOINCREMENT")), qPrintable(sql));
+    }
+    // The one index of each table is its key: a course's assessment's student, a course's title.
     QCOMPARE(raw_query(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")).at(0).at(0),
-             QVariant(0));
+             QVariant(2));
+    const QVector<Row> keys = raw_query(path, QStringLiteral("SELECT name FROM pragma_index_info("
+                                                             "'sqlite_autoindex_results_1')"));
+    QCOMPARE(keys, (QVector<Row>{{QStringLiteral("course_code")},
+                                 {QStringLiteral("assessment")},
+                                 {QStringLiteral("student_identifier")}}));
     QCOMPARE(record_count(path), 0);
     QCOMPARE(DatabaseManager::get_all_courses(), QStringList());
 }
@@ -134,7 +173,7 @@ void TestDatabaseManager::first_start_creates_folder_table_and_logs()
 void TestDatabaseManager::second_start_keeps_records()
 {
     TempDatabase db;
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 70, QStringLiteral("ok"), SAMPLE);
+    save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 70, QStringLiteral("ok"), SAMPLE);
     DatabaseManager::init_db();
     QCOMPARE(record_count(db.path()), 1);
     QCOMPARE(DatabaseManager::get_all_courses(), QStringList{QStringLiteral("CS11")});
@@ -159,15 +198,15 @@ void TestDatabaseManager::data_folder_failure_falls_back()
 void TestDatabaseManager::resave_updates_and_keeps_key()
 {
     TempDatabase db;
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("other"), 10, QString(), {});
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 55, QStringLiteral("first"), SAMPLE);
+    save_marked(QStringLiteral("CS11"), QStringLiteral("other"), 10, QString(), {});
+    save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 55, QStringLiteral("first"), SAMPLE);
     const QVector<Row> before =
         raw_query(db.path(), QStringLiteral("SELECT id FROM results WHERE student_identifier = 's1'"));
     QCOMPARE(before.size(), 1);
 
     const Breakdown second{
         entry(QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Rubric match: 100%"))};
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 92, QStringLiteral("second"), second);
+    save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 92, QStringLiteral("second"), second);
 
     const QVector<Row> after =
         raw_query(db.path(), QStringLiteral("SELECT id, grade, feedback, breakdown_json FROM results "
@@ -186,9 +225,8 @@ void TestDatabaseManager::saved_fields_exact()
     const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
     const Breakdown accented{
         entry(QStringLiteral("Content"), QStringLiteral("40/40"), QStringLiteral("Tr\u00e8s bien, caf\u00e9"))};
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 88, QStringLiteral("Grading Complete."),
-                                 accented);
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s2"), 0, QStringLiteral("Error: x"), {});
+    save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 88, QStringLiteral("Grading Complete."), accented);
+    save_marked(QStringLiteral("CS11"), QStringLiteral("s2"), 0, QStringLiteral("Error: x"), {});
     const QDateTime after = QDateTime::currentDateTime();
 
     const QVector<Row> rows =
@@ -255,7 +293,7 @@ void TestDatabaseManager::records_per_course_and_student()
     TempDatabase db;
     int grade = 0;
     for (const Save& save : saves)
-        DatabaseManager::save_result(save.first, save.second, ++grade, QString(), {});
+        save_marked(save.first, save.second, ++grade, QString(), {});
     QCOMPARE(record_count(db.path()), records);
     // Whatever was saved last for a pair is what the pair holds.
     for (const Save& save : saves) {
@@ -286,7 +324,7 @@ void TestDatabaseManager::courses_in_binary_order()
                             QStringLiteral("CS11"), QStringLiteral("CS2")};
     int n = 0;
     for (const QString& course : saved)
-        DatabaseManager::save_result(course, QStringLiteral("s%1").arg(n++), 50, QString(), {});
+        save_marked(course, QStringLiteral("s%1").arg(n++), 50, QString(), {});
     const QStringList expected{QStringLiteral("B2"),       QStringLiteral("CS11"), QStringLiteral("CS2"),
                                QStringLiteral("Z9"),       QStringLiteral("a1"),   QStringLiteral("cs11"),
                                QStringLiteral("\u00e9CO1")};
@@ -300,9 +338,9 @@ void TestDatabaseManager::students_of_one_course_in_binary_order()
                                QStringLiteral("ABC123.final"), QStringLiteral("s1")};
     int grade = 60;
     for (const QString& s : students)
-        DatabaseManager::save_result(QStringLiteral("CS11"), s, grade++, QString(), {});
-    DatabaseManager::save_result(QStringLiteral("cs11"), QStringLiteral("A0"), 1, QString(), {});
-    DatabaseManager::save_result(QStringLiteral("CS11 "), QStringLiteral("A1"), 1, QString(), {});
+        save_marked(QStringLiteral("CS11"), s, grade++, QString(), {});
+    save_marked(QStringLiteral("cs11"), QStringLiteral("A0"), 1, QString(), {});
+    save_marked(QStringLiteral("CS11 "), QStringLiteral("A1"), 1, QString(), {});
 
     const QVector<StudentRecord> records = DatabaseManager::get_students_by_course(QStringLiteral("CS11"));
     QStringList ids;
@@ -335,9 +373,9 @@ void TestDatabaseManager::texts_are_bound_not_spliced()
     QFETCH(QString, student);
     TempDatabase db;
     // A neighbour that a spliced LIKE or a broken quote would hit.
-    DatabaseManager::save_result(QStringLiteral("CS11x"), QStringLiteral("s1x"), 5, QString(), {});
-    DatabaseManager::save_result(course, student, 70, QStringLiteral("it's \"fine\""), SAMPLE);
-    DatabaseManager::save_result(course, student, 71, QStringLiteral("again"), SAMPLE);
+    save_marked(QStringLiteral("CS11x"), QStringLiteral("s1x"), 5, QString(), {});
+    save_marked(course, student, 70, QStringLiteral("it's \"fine\""), SAMPLE);
+    save_marked(course, student, 71, QStringLiteral("again"), SAMPLE);
 
     QCOMPARE(record_count(db.path()), 2);
     QVERIFY(DatabaseManager::get_all_courses().contains(course));
@@ -350,7 +388,7 @@ void TestDatabaseManager::texts_are_bound_not_spliced()
 void TestDatabaseManager::read_only_database_fails_and_keeps_records()
 {
     TempDatabase db;
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 77, QStringLiteral("kept"), SAMPLE);
+    save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 77, QStringLiteral("kept"), SAMPLE);
     make_read_only(db.path());
     if (QTest::currentTestFailed())
         return;
@@ -358,7 +396,7 @@ void TestDatabaseManager::read_only_database_fails_and_keeps_records()
     for (const QString& student : {QStringLiteral("s1"), QStringLiteral("s2")}) {
         bool thrown = false;
         try {
-            DatabaseManager::save_result(QStringLiteral("CS11"), student, 12, QStringLiteral("lost"), {});
+            save_marked(QStringLiteral("CS11"), student, 12, QStringLiteral("lost"), {});
         } catch (const DatabaseError& error) {
             thrown = true;
             // SQLite's reason, then what was being done and where, for the lecturer's message.
@@ -410,7 +448,7 @@ void TestDatabaseManager::unusable_file_fails()
     int failures = 0;
     const std::function<void()> operations[] = {
         [] { DatabaseManager::init_db(); },
-        [] { DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 1, QString(), {}); },
+        [] { save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 1, QString(), {}); },
         [] { DatabaseManager::get_all_courses(); },
         [] { DatabaseManager::get_students_by_course(QStringLiteral("CS11")); },
     };
@@ -471,8 +509,7 @@ void TestDatabaseManager::concurrent_writers_lose_nothing()
             QElapsedTimer clock;
             clock.start();
             try {
-                DatabaseManager::save_result(QStringLiteral("CS11"), student, grade, QStringLiteral("thread"), {},
-                                             BUSY_TIMEOUT_MS);
+                save_marked(QStringLiteral("CS11"), student, grade, QStringLiteral("thread"), {}, BUSY_TIMEOUT_MS);
                 const qint64 took = clock.elapsed();
                 for (qint64 seen = longest_ms.loadRelaxed(); took > seen && !longest_ms.testAndSetRelaxed(seen, took);)
                     seen = longest_ms.loadRelaxed();
@@ -584,7 +621,7 @@ void TestDatabaseManager::check_writable()
     QFETCH(QString, state);
     QFETCH(QString, reason);
     TempDatabase db;
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 77, QStringLiteral("kept"), SAMPLE);
+    save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 77, QStringLiteral("kept"), SAMPLE);
     if (state == QLatin1String("read-only"))
         make_read_only(db.path());
     QString thrown;
@@ -608,17 +645,255 @@ void TestDatabaseManager::locked_save_gives_up_with_its_reason()
     QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
     QString reason;
     try {
-        DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 50, QString(), {},
-                                     DatabaseManager::GUI_BUSY_TIMEOUT_MS);
+        save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 50, QString(), {},
+                    DatabaseManager::GUI_BUSY_TIMEOUT_MS);
     } catch (const DatabaseError& error) {
         reason = error.reason;
     }
     QCOMPARE(reason, QStringLiteral("database is locked"));
     holder.kill();
     QVERIFY(holder.waitForFinished(60000));
-    DatabaseManager::save_result(QStringLiteral("CS11"), QStringLiteral("s1"), 50, QString(), {},
-                                 DatabaseManager::GUI_BUSY_TIMEOUT_MS);
+    save_marked(QStringLiteral("CS11"), QStringLiteral("s1"), 50, QString(), {}, DatabaseManager::GUI_BUSY_TIMEOUT_MS);
     QCOMPARE(raw_query(db.path(), QStringLiteral("SELECT COUNT(*) FROM results")).at(0).at(0).toInt(), 1);
+}
+
+void TestDatabaseManager::stored_results_come_back_whole_data()
+{
+    QTest::addColumn<MarkedSubmission>("marked");
+    for (const auto& [name, marked] : fixtures::all())
+        QTest::newRow(name) << marked;
+}
+
+// What the window brings back of an assessment days later is every result as it was shown, with
+// its evidence and the scheme that marked it.
+void TestDatabaseManager::stored_results_come_back_whole()
+{
+    QFETCH(MarkedSubmission, marked);
+    TempDatabase db;
+    marked.result.course_code = QStringLiteral("CS101");
+    const MarkingScheme scheme = fixtures::own_scheme();
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Essay 1"), marked, scheme);
+    const QVector<StoredResult> results =
+        DatabaseManager::get_results(QStringLiteral("CS101"), QStringLiteral("Essay 1"));
+    QCOMPARE(results.size(), 1);
+    const StoredResult& stored = results.first();
+    QCOMPARE(stored.course_code, QStringLiteral("CS101"));
+    QCOMPARE(stored.assessment, QStringLiteral("Essay 1"));
+    QCOMPARE(fixtures::differences(marked, stored.marked), QStringList());
+    QCOMPARE(stored.scheme_name, scheme.name);
+    QCOMPARE(stored.scheme_sha256, scheme_sha256(scheme));
+    const QDateTime graded = QDateTime::fromString(stored.date_graded, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QVERIFY2(graded >= before && graded <= QDateTime::currentDateTime(), qPrintable(stored.date_graded));
+
+    // The breakdown's stored text is still the one every earlier reader of the file knows.
+    QCOMPARE(raw_query(db.path(), QStringLiteral("SELECT breakdown_json, student_display FROM results")).at(0),
+             (Row{breakdown_json(marked.result.breakdown), marked.input.display}));
+    const QVector<StudentRecord> students =
+        DatabaseManager::get_students_by_course(QStringLiteral("CS101"), QStringLiteral("Essay 1"));
+    QCOMPARE(students.size(), 1);
+    QCOMPARE(students.first().student_identifier, marked.input.student);
+    QCOMPARE(students.first().display, marked.input.display);
+    QCOMPARE(students.first().outcome, marked.result.outcome);
+    QCOMPARE(students.first().grade, marked.result.marked() ? marked.result.grade : 0);
+}
+
+// One course, two assessments, the same student in both: two records, each read with its own
+// assessment; the unnamed one is QString() or "" alike.
+void TestDatabaseManager::assessments_keep_their_results_apart()
+{
+    TempDatabase db;
+    const MarkingScheme scheme = default_scheme();
+    MarkedSubmission first = marked_result(QStringLiteral("s1"), 70, QStringLiteral("unnamed"), SAMPLE);
+    MarkedSubmission second = marked_result(QStringLiteral("s1"), 55, QStringLiteral("essay"), {});
+    DatabaseManager::save_result(QStringLiteral("CS101"), QString(), first, scheme);
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Essay 1"), second, scheme);
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("essay 1"), second, scheme);
+    QCOMPARE(record_count(db.path()), 3);
+
+    QCOMPARE(DatabaseManager::get_students_by_course(QStringLiteral("CS101")).at(0).grade, 70);
+    QCOMPARE(DatabaseManager::get_students_by_course(QStringLiteral("CS101"), QStringLiteral("")).size(), 1);
+    const QVector<StudentRecord> essay =
+        DatabaseManager::get_students_by_course(QStringLiteral("CS101"), QStringLiteral("Essay 1"));
+    QCOMPARE(essay.size(), 1);
+    QCOMPARE(essay.first().grade, 55);
+    QCOMPARE(DatabaseManager::get_results(QStringLiteral("CS101"), QString()).at(0).marked.result.feedback,
+             QStringLiteral("unnamed"));
+    QCOMPARE(
+        DatabaseManager::get_results(QStringLiteral("CS101"), QStringLiteral("Essay 1")).at(0).marked.result.feedback,
+        QStringLiteral("essay"));
+    QCOMPARE(DatabaseManager::get_results(QStringLiteral("CS101"), QStringLiteral("Essay 2")).size(), 0);
+    QCOMPARE(DatabaseManager::get_all_courses(), QStringList{QStringLiteral("CS101")});
+}
+
+// Marking a student again for the same assessment replaces the record, input and evidence too,
+// and keeps its id; nothing of the first marking is left in it.
+void TestDatabaseManager::marking_again_replaces_the_whole_result()
+{
+    TempDatabase db;
+    const MarkedSubmission first = fixtures::canvas_marked();
+    MarkedSubmission again = fixtures::pdf_marked();
+    again.input.student = first.input.student;
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Essay 1"), first, fixtures::own_scheme());
+    const QVariant id = raw_query(db.path(), QStringLiteral("SELECT id FROM results")).at(0).at(0);
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Essay 1"), again, default_scheme());
+
+    QCOMPARE(record_count(db.path()), 1);
+    QCOMPARE(raw_query(db.path(), QStringLiteral("SELECT id FROM results")).at(0).at(0), id);
+    const QVector<StoredResult> results =
+        DatabaseManager::get_results(QStringLiteral("CS101"), QStringLiteral("Essay 1"));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(fixtures::differences(again, results.first().marked), QStringList());
+    QCOMPARE(results.first().scheme_name, QStringLiteral("Brinmoor standard"));
+    QCOMPARE(results.first().scheme_sha256, scheme_sha256(default_scheme()));
+}
+
+void TestDatabaseManager::not_marked_has_no_grade_data()
+{
+    QTest::addColumn<MarkedSubmission>("marked");
+    QTest::addRow("not marked") << fixtures::not_marked();
+    QTest::addRow("unsupported") << fixtures::unsupported();
+}
+
+// A file not marked has no mark: NULL in the file, not 0, even when the result holds a number.
+void TestDatabaseManager::not_marked_has_no_grade()
+{
+    QFETCH(MarkedSubmission, marked);
+    TempDatabase db;
+    marked.result.grade = 37;
+    DatabaseManager::save_result(QStringLiteral("CS101"), QString(), marked, default_scheme());
+    const Row row = raw_query(db.path(), QStringLiteral("SELECT grade, outcome FROM results")).at(0);
+    QVERIFY(row.at(0).isNull());
+    QCOMPARE(row.at(1).toString(), outcome_name(marked.result.outcome));
+    const StudentRecord record = DatabaseManager::get_students_by_course(QStringLiteral("CS101")).at(0);
+    QVERIFY(!record.marked());
+    QCOMPARE(record.outcome, marked.result.outcome);
+    QCOMPARE(record.grade, 0);
+    const StoredResult stored = DatabaseManager::get_results(QStringLiteral("CS101"), QString()).at(0);
+    QCOMPARE(stored.marked.result.outcome, marked.result.outcome);
+    QVERIFY(!stored.marked.result.marked());
+    // And the file itself refuses a mark beside a result that has none.
+    QVERIFY(raw_query(db.path(), QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'results'"))
+                .at(0)
+                .at(0)
+                .toString()
+                .contains(QLatin1String("CHECK ((grade IS NULL) = (outcome <> 'marked'))")));
+}
+
+// An assessment saved keeps its scheme, a second save replaces it; one with results that was never
+// saved is listed with the default scheme. The unnamed one comes first, the others by title.
+void TestDatabaseManager::assessments_saved_and_listed()
+{
+    TempDatabase db;
+    const MarkingScheme own = fixtures::own_scheme();
+    MarkingScheme changed = own;
+    changed.length.min_words = 900;
+    DatabaseManager::save_assessment({QStringLiteral("CS101"), QStringLiteral("Essay 2"), own});
+    DatabaseManager::save_assessment({QStringLiteral("CS101"), QStringLiteral("Essay 1"), own});
+    DatabaseManager::save_assessment({QStringLiteral("MA20"), QStringLiteral("Proofs"), own});
+    const Row created = raw_query(db.path(), QStringLiteral("SELECT created, updated FROM assessments WHERE "
+                                                            "title = 'Essay 1'"))
+                            .at(0);
+    DatabaseManager::save_assessment({QStringLiteral("CS101"), QStringLiteral("Essay 1"), changed});
+    DatabaseManager::save_result(QStringLiteral("CS101"), QString(),
+                                 marked_result(QStringLiteral("s1"), 50, QString(), {}), default_scheme());
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Draft"),
+                                 marked_result(QStringLiteral("s1"), 50, QString(), {}), own);
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Essay 1"),
+                                 marked_result(QStringLiteral("s2"), 50, QString(), {}), own);
+
+    const QVector<Assessment> assessments = DatabaseManager::get_assessments(QStringLiteral("CS101"));
+    QStringList titles;
+    for (const Assessment& a : assessments) {
+        titles.append(a.title);
+        QCOMPARE(a.course_code, QStringLiteral("CS101"));
+    }
+    QCOMPARE(titles,
+             (QStringList{QString(), QStringLiteral("Draft"), QStringLiteral("Essay 1"), QStringLiteral("Essay 2")}));
+    QCOMPARE(assessments.at(0).scheme, default_scheme());
+    QCOMPARE(assessments.at(1).scheme, default_scheme());  // never saved: the scheme of its results is not its own
+    QCOMPARE(assessments.at(2).scheme, changed);
+    QCOMPARE(assessments.at(3).scheme, own);
+    QCOMPARE(record_count(db.path()), 3);
+    QCOMPARE(raw_query(db.path(), QStringLiteral("SELECT count(*) FROM assessments")).at(0).at(0).toInt(), 3);
+    // Created once; the stored scheme is its canonical document.
+    const Row now = raw_query(db.path(), QStringLiteral("SELECT created, scheme_json FROM assessments WHERE "
+                                                        "title = 'Essay 1'"))
+                        .at(0);
+    QCOMPARE(now.at(0), created.at(0));
+    QCOMPARE(now.at(1).toString().toUtf8(), scheme_json(changed));
+
+    QCOMPARE(DatabaseManager::get_assessment(QStringLiteral("CS101"), QStringLiteral("Essay 1"))->scheme, changed);
+    QCOMPARE(DatabaseManager::get_assessment(QStringLiteral("CS101"), QStringLiteral("Draft"))->scheme,
+             default_scheme());
+    QCOMPARE(DatabaseManager::get_assessment(QStringLiteral("CS101"), QString())->title, QStringLiteral(""));
+    QVERIFY(!DatabaseManager::get_assessment(QStringLiteral("CS101"), QStringLiteral("Essay 3")));
+    QVERIFY(!DatabaseManager::get_assessment(QStringLiteral("MA20"), QString()));
+    QVERIFY(!DatabaseManager::get_assessment(QStringLiteral("cs101"), QStringLiteral("Essay 1")));
+    // A course with an assessment and no results yet is a course all the same.
+    QCOMPARE(DatabaseManager::get_all_courses(), (QStringList{QStringLiteral("CS101"), QStringLiteral("MA20")}));
+    QCOMPARE(DatabaseManager::get_assessments(QStringLiteral("MA20")).size(), 1);
+    QCOMPARE(DatabaseManager::get_assessments(QStringLiteral("XX99")).size(), 0);
+}
+
+void TestDatabaseManager::unreadable_stored_result_names_its_student_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("problem");
+    QTest::addRow("evidence") << "evidence_json"
+                              << R"({"kind":"odt"})"
+                              << "evidence.kind: unknown value \"odt\"";
+    QTest::addRow("input") << "input_json"
+                           << "[]"
+                           << "(document): not an object";
+    QTest::addRow("breakdown") << "breakdown"
+                               << "{"
+                               << "(document): ";
+    QTest::addRow("assessment's scheme") << "scheme"
+                                         << "{}"
+                                         << "";
+}
+
+// A record edited behind the program's back is reported, naming the student and the key, rather
+// than shown with some of it missing.
+void TestDatabaseManager::unreadable_stored_result_names_its_student()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+    TempDatabase db;
+    DatabaseManager::save_assessment({QStringLiteral("CS101"), QStringLiteral("Essay 1"), default_scheme()});
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Essay 1"), fixtures::docx_marked(),
+                                 default_scheme());
+    QString text;
+    QString reason;
+    if (column == QLatin1String("scheme")) {
+        raw_query(db.path(), QStringLiteral("UPDATE assessments SET scheme_json = '") + value + QLatin1Char('\''));
+        try {
+            DatabaseManager::get_assessments(QStringLiteral("CS101"));
+        } catch (const DatabaseError& error) {
+            text = error.text;
+            reason = error.reason;
+        }
+        QVERIFY2(reason.startsWith(QStringLiteral("the scheme of the assessment \"Essay 1\" cannot be read: ")),
+                 qPrintable(reason));
+        QCOMPARE(text, reason + QStringLiteral(" (reading the course's assessments, ") + db.path() + QLatin1Char(')'));
+        return;
+    }
+    raw_query(db.path(),
+              QStringLiteral("UPDATE results SET ") + column + QStringLiteral(" = '") + value + QLatin1Char('\''));
+    try {
+        DatabaseManager::get_results(QStringLiteral("CS101"), QStringLiteral("Essay 1"));
+    } catch (const DatabaseError& error) {
+        text = error.text;
+        reason = error.reason;
+    }
+    QVERIFY2(reason.startsWith(QStringLiteral("the stored result of S100 cannot be read: ") + problem),
+             qPrintable(reason));
+    QCOMPARE(text, reason + QStringLiteral(" (reading the assessment's results, ") + db.path() + QLatin1Char(')'));
+    // The list of students needs none of it.
+    QCOMPARE(DatabaseManager::get_students_by_course(QStringLiteral("CS101"), QStringLiteral("Essay 1")).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseManager)
