@@ -178,6 +178,39 @@ bool write_pack(const CliOptions& options, LmsKind kind, const MarkedBatch& batc
     return true;
 }
 
+// The scheme the files are marked by: --scheme's, else the stored assessment's when results are
+// stored, else the default; --rubric's words as its keywords. With --save the assessment takes it
+// from now on. 0, or the exit status to end with.
+int choose_scheme(const CliOptions& options, MarkingScheme& scheme)
+{
+    std::optional<Assessment> stored;
+    if (options.save) {
+        try {
+            stored = DatabaseManager::get_assessment(options.course, options.assessment);
+        } catch (const DatabaseError& error) {
+            report(QStringLiteral("cannot store results: ") + error.text);
+            return EXIT_FAILED;
+        }
+    }
+    const SchemeChoice choice = chosen_scheme(options, stored ? stored->scheme : default_scheme());
+    if (!choice.error.isEmpty())
+        return fail_usage(choice.error);
+    scheme = choice.scheme;
+    if (!options.save || (stored && scheme_sha256(stored->scheme) == scheme_sha256(scheme)))
+        return 0;
+    try {
+        DatabaseManager::save_assessment({options.course, options.assessment, scheme});
+    } catch (const DatabaseError& error) {
+        report(QStringLiteral("cannot store results: ") + error.text);
+        return EXIT_FAILED;
+    }
+    if (stored && stored->scheme.name != scheme.name)
+        report(QStringLiteral("the assessment is now marked by the scheme '") + scheme.name +
+               QStringLiteral("' instead of '") + stored->scheme.name +
+               QStringLiteral("'; its results marked before keep theirs until their files are marked again"));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -222,6 +255,9 @@ int main(int argc, char** argv)
             return fail_usage(choice.error);
         out.line(QString::fromUtf8(scheme_json(choice.scheme)).chopped(1));
     } else {
+        // A scheme file that cannot be used is refused before anything is opened or stored.
+        if (const SchemeChoice choice = chosen_scheme(options); !choice.error.isEmpty())
+            return fail_usage(choice.error);
         // Refuse before marking, not after, when the results have nowhere to go.
         if (options.save) {
             const QString error = open_results_database();
@@ -230,6 +266,9 @@ int main(int argc, char** argv)
                 return EXIT_FAILED;
             }
         }
+        MarkingScheme scheme;
+        if (const int status = choose_scheme(options, scheme))
+            return status;
         SubmissionIntake intake;  // the zips' extracted files live as long as the run
         QVector<SubmissionInput> inputs;
         QVector<ZipKind> zip_kinds;
@@ -254,20 +293,17 @@ int main(int argc, char** argv)
         MarkedBatch batch;
         batch.reserve(inputs.size());
         CountingStore counting;
-        const SchemeChoice choice = chosen_scheme(options);
-        if (!choice.error.isEmpty())
-            return fail_usage(choice.error);
-        const MarkingScheme& scheme = choice.scheme;
         mark_submissions(inputs, scheme, options.jobs, [&](int index, const GradingResult& result) {
             progress.clear();
             batch.append({inputs.at(index), result});
             MarkedSubmission& marked = batch.last();
             marked.result.course_code = options.course;
+            marked.result.assessment = options.assessment;
             not_installed = not_installed || !is_stored(marked.result);
             not_marked = not_marked || !marked.result.marked();
             // Stored as the window's run stores them: only the file of a student's that counts so far.
             if (options.save && counting.takes(marked)) {
-                const QString error = store_result(marked, QString(), default_scheme_with_rubric(options.rubric));
+                const QString error = store_result(marked, options.assessment, scheme);
                 if (!error.isEmpty()) {
                     report(QStringLiteral("the result of ") + marked.input.student +
                            QStringLiteral(" was not stored: ") + error);
