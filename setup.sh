@@ -57,6 +57,7 @@ FUZZERS=(
     "submissions_zip_fuzzer  fuzz/zip_seeds       fuzz/lms.dict"
     "csv_table_fuzzer        fuzz/csv_seeds       -"
     "lms_names_fuzzer        fuzz/name_seeds      fuzz/lms.dict"
+    "scheme_fuzzer           fuzz/scheme_seeds    -"
 )
 FUZZ_BUDGET=110  # seconds of fuzzing in all, whatever the number of CPUs
 FUZZ_MAX=60      # seconds for one fuzzer
@@ -180,7 +181,7 @@ test)
     fi
     echo "== the threaded suites with ThreadSanitizer"
     finish tsan || failed=1
-    echo "== fuzz the DOCX reader (whole files, document XML), the submissions zip, the CSV tables, the LMS names"
+    echo "== fuzz the DOCX reader (whole files, document XML), the submissions zip, the CSV tables, the LMS names, a marking scheme"
     finish fuzz || failed=1
     [ "$failed" = 0 ] || {
         echo "== FAILED (see above)"

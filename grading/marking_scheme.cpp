@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QSet>
 
 #include <cmath>
 
@@ -508,10 +509,73 @@ QByteArray json_whole(int value)
     return QByteArray::number(value);
 }
 
+// The first key that appears twice in one object of `json`, with its path ("cap.cap"); empty when
+// none does. A scheme with a key twice is ambiguous, and Qt's parser would keep one silently (and,
+// for objects, not free the other). Reads only as far as the text is well formed: past that,
+// the parser reports the document's fault.
+QString duplicate_key(const QByteArray& json)
+{
+    struct Level {
+        bool object = false;
+        bool expect_key = false;
+        QString key;  // the key whose value is being read
+        QSet<QString> keys;
+    };
+    QVector<Level> levels;
+    auto path = [&](const QString& last) {
+        QStringList parts;
+        for (const Level& level : levels) {
+            if (level.object && &level != &levels.last())
+                parts.append(level.key);
+        }
+        parts.append(last);
+        return parts.join(QLatin1Char('.'));
+    };
+    const int size = json.size();
+    for (int i = 0; i < size; ++i) {
+        const char c = json.at(i);
+        if (c == '{' || c == '[') {
+            levels.append({c == '{', c == '{', QString(), {}});
+        } else if (c == '}' || c == ']') {
+            if (levels.isEmpty())
+                return QString();
+            levels.removeLast();
+        } else if (c == ',') {
+            if (!levels.isEmpty() && levels.last().object)
+                levels.last().expect_key = true;
+        } else if (c == '"') {
+            // A string: decoded, for a key, as the parser will.
+            QByteArray raw;
+            int j = i + 1;
+            for (; j < size && json.at(j) != '"'; ++j) {
+                if (json.at(j) == '\\' && j + 1 < size)
+                    raw.append(json.at(j++));
+                raw.append(json.at(j));
+            }
+            if (j >= size)
+                return QString();
+            if (!levels.isEmpty() && levels.last().object && levels.last().expect_key) {
+                const QJsonDocument decoded = QJsonDocument::fromJson("[\"" + raw + "\"]");
+                const QString key = decoded.isArray() ? decoded.array().at(0).toString() : QString::fromUtf8(raw);
+                Level& level = levels.last();
+                if (level.keys.contains(key))
+                    return path(key);
+                level.keys.insert(key);
+                level.key = key;
+                level.expect_key = false;
+            }
+            i = j;
+        }
+    }
+    return QString();
+}
+
 }  // namespace
 
 SchemeRead read_scheme(const QByteArray& json)
 {
+    if (const QString key = duplicate_key(json); !key.isEmpty())
+        return {std::nullopt, key + QStringLiteral(": the key is given twice")};
     QJsonParseError parse_error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parse_error);
     if (parse_error.error != QJsonParseError::NoError)

@@ -152,6 +152,11 @@ private slots:
                                      << QStringLiteral("colour: unknown key");
         QTest::addRow("unknown nested key")
             << edited("\"cap\": 80}", "\"cap\": 80, \"floor\": 10}") << QStringLiteral("cap.floor: unknown key");
+        // Which one would count is anybody's guess: refused, not one of them taken silently.
+        QTest::addRow("key twice") << edited("\"lists\"", "\"content\": {\"points\": 40}, \"lists\"")
+                                   << QStringLiteral("content: the key is given twice");
+        QTest::addRow("nested key twice") << edited("\"cap\": 80}", "\"cap\": 80, \"c\\u0061p\": 70}")
+                                          << QStringLiteral("cap.cap: the key is given twice");
         QTest::addRow("missing key") << edited("\"min_words\": 500, ", "")
                                      << QStringLiteral("length.min_words: missing");
         QTest::addRow("text for a number")
