@@ -468,22 +468,27 @@ QByteArray json_number(double value)
 QByteArray json_text(const QString& text)
 {
     QByteArray out = "\"";
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == '"')
+    for (int i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == '"') {
             out += "\\\"";
-        else if (u == '\\')
+        } else if (u == '\\') {
             out += "\\\\";
-        else if (u == '\n')
+        } else if (u == '\n') {
             out += "\\n";
-        else if (u == '\t')
+        } else if (u == '\t') {
             out += "\\t";
-        else if (u == '\r')
+        } else if (u == '\r') {
             out += "\\r";
-        else if (u < 0x20)
-            out += "\\u00" + QByteArray::number(u, 16).rightJustified(2, '0');
-        else
-            out += QString(c).toUtf8();
+        } else if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += text.mid(i, 2).toUtf8();
+            ++i;
+        } else if (u < 0x20 || QChar::isSurrogate(u)) {
+            // A lone surrogate has no UTF-8: escaped, it reads back as it was.
+            out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
+        } else {
+            out += QString(text.at(i)).toUtf8();
+        }
     }
     return out + '"';
 }

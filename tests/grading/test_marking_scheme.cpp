@@ -75,6 +75,11 @@ private slots:
         odd.pass_share = 0.1 + 0.2;  // not short in decimal: written with every digit it needs
         odd.cap.reset();
         QTest::addRow("odd share, no cap") << odd;
+        // A lone surrogate has no UTF-8 of its own; the pair of an emoji has.
+        MarkingScheme surrogates = default_scheme();
+        surrogates.name = QStringLiteral("Essay \U0001F4DD ") + QChar(0xD800) + QStringLiteral(" end");
+        surrogates.typeface.accepted = QStringList{QString(QChar(0xDC00)) + QStringLiteral("Times")};
+        QTest::addRow("surrogates") << surrogates;
     }
     void round_trip()
     {
