@@ -329,3 +329,22 @@ void report_run_end(QWidget* parent, GradingRun& run)
             report_run_end(guard, run);
     });
 }
+
+// Results read back from the database.
+
+bool GradingRun::show_stored(const MarkedBatch& stored)
+{
+    if (running_)
+        return false;
+    results_.clear();
+    // The database has these already; an earlier run's choices of counting files no longer apply.
+    store_.clear();
+    // Results the database refused stay first in line, no longer rows of the results page.
+    for (UnsavedResult& entry : to_store_)
+        entry.index = -1;
+    for (const MarkedSubmission& marked : stored) {
+        results_.append(marked);
+        emit result_added(results_.size() - 1, marked.input.student, marked.result);
+    }
+    return true;
+}

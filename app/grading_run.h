@@ -129,6 +129,14 @@ private:
     bool running_ = false;
     bool worker_finished_ = false;
     bool stopped_ = false;
+
+    // Results read back from the database.
+public:
+    // Shows `stored` as the results of a run that has finished: they replace the results, each
+    // announced through result_added, in order. Nothing is saved (they are stored already) and no
+    // worker starts; results an earlier run could not store stay, to be stored first. Refused
+    // (false) while a run goes on.
+    bool show_stored(const MarkedBatch& stored);
 };
 
 // The window's end of a run: "Complete" with completion_message(), or, while results are still not

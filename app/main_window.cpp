@@ -216,6 +216,7 @@ void MainWindow::setup_ui()
     connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
     connect(page_results, &ResultsPage::lms_export_requested, this,
             [this] { export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer()); });
+    connect(page_graded, &GradedAssessmentsPage::results_opened, this, &MainWindow::show_stored_results);
 }
 
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
@@ -392,4 +393,21 @@ bool MainWindow::ask_about_unsaved_results()
         return true;
     }
     return false;
+}
+
+void MainWindow::show_stored_results(const MarkedBatch& results)
+{
+    if (run_->is_running()) {
+        show_message(this, QStringLiteral("Open Results"),
+                     QStringLiteral("A grading run is in progress, and the results page shows its results. Open the "
+                                    "stored results once it has finished."),
+                     QStringLiteral("warning"));
+        return;
+    }
+    // As at the start and the end of a run: the rows come through the run's result_added.
+    page_results->clear_results();
+    run_->show_stored(results);
+    page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
+    page_results->show_export_buttons();
+    btn_nav_results->click();
 }

@@ -3,6 +3,7 @@
 #include "batch/grading_worker.h"
 #include "batch/intake.h"
 #include "grading/grading_result.h"
+#include "submission/marked_submission.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -56,4 +57,8 @@ private:
     QPushButton* btn_nav_results = nullptr;
     QPushButton* btn_nav_graded = nullptr;
     bool close_waits_ = false;  // a close waits for the saves under way
+
+    // An assessment's stored results, opened from the graded assessments page: on the results page
+    // as after their run, unless a run goes on (then the lecturer is told, and its results stay).
+    void show_stored_results(const MarkedBatch& results);
 };
