@@ -707,6 +707,7 @@ QVector<StoredResult> DatabaseManager::get_results(const QString& course_code, c
         stored.course_code = query.value(8).toString();
         stored.assessment = query.value(9).toString();
         stored.marked = read_marked(connection, query);
+        stored.marked.result.assessment = stored.assessment;  // as a run attaches it
         stored.scheme_name = query.value(10).toString();
         stored.scheme_sha256 = query.value(11).toString();
         stored.date_graded = query.value(12).toString();
