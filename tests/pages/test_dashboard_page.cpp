@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -142,15 +143,32 @@ void TestDashboardPage::widgets_and_texts()
     auto* rules = widget<QWidget>(&w, "page_dashboard")->findChild<QLabel*>(QStringLiteral("lbl_rules"));
     QVERIFY(rules);
     QCOMPARE(rules->textFormat(), Qt::RichText);
-    QCOMPARE(rules->height(), 100);
-    QCOMPARE(rules->minimumHeight(), 100);
-    QCOMPARE(rules->maximumHeight(), 100);
+    // The rules box is never squeezed below its old height; how much of the words it shows is
+    // rules_box_shows_the_scheme_whole's.
+    QCOMPARE(widget<QWidget>(&w, "scroll_rules")->minimumSizeHint().height(), 100);
     QTextDocument rendered;
     rendered.setHtml(rules->text());
-    QCOMPARE(rendered.toPlainText(), QStringLiteral("Strict Formatting Rules:\n\u2022 Font: Times New Roman\n"
-                                                    "\u2022 Size: 12pt\n\u2022 Spacing: 1.5 lines"));
+    // The program's own rules, as it has always marked without a scheme of the lecturer's.
+    QCOMPARE(rendered.toPlainText(),
+             QStringLiteral("Marking scheme: Brinmoor standard\n"
+                            "\u2022 Typeface: Times New Roman (15 points)\n"
+                            "\u2022 Size: 12pt (15 points)\n"
+                            "\u2022 Spacing: 1.5 lines (10 points)\n"
+                            "\u2022 Length: at least 500 words (20 points)\n"
+                            "\u2022 Content: the rubric's keywords (40 points), 80% without keywords\n"
+                            "\u2022 Lists: more than 20% of the paragraphs as a list costs 40 points\n"
+                            "\u2022 Cap: 80 unless typeface, size and spacing each pass on more than 90%\n"
+                            "\u2022 A criterion passes on more than 85% of the text\n"
+                            "\u2022 Judged by what the text sets itself\n"
+                            "\u2022 PDF: 1 point per 10 words, at most 75"));
     QCOMPARE(rules->styleSheet(), QStringLiteral("color: #455a64; background: #e0f2f1; padding: 5px; "
                                                  "border-radius: 8px; border: 1px solid #b2dfdb;"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_edit_scheme")->text(), QStringLiteral("Edit Scheme\u2026"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_edit_scheme")->property("class").toString(), QStringLiteral("secondary-btn"));
+    QVERIFY(widget<QComboBox>(&w, "cmb_assessment")->isEditable());
+    QCOMPARE(widget<QComboBox>(&w, "cmb_assessment")->lineEdit()->placeholderText(),
+             QStringLiteral("Unnamed (the course's own)"));
+    QCOMPARE(widget<QComboBox>(&w, "cmb_assessment")->count(), 0);
 
     QCOMPARE(widget<QTableWidget>(&w, "file_table")->columnCount(), 2);
     QCOMPARE(widget<QTableWidget>(&w, "file_table")->horizontalHeaderItem(0)->text(), QStringLiteral("Student / File"));
@@ -188,6 +206,7 @@ void TestDashboardPage::bold_labels_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addRow("course") << QStringLiteral("Course Code:");
+    QTest::addRow("assessment") << QStringLiteral("Assessment:");
     QTest::addRow("lecturer") << QStringLiteral("Lecturer Name:");
     QTest::addRow("rubric") << QStringLiteral("Content Rubric Keywords:");
 }
@@ -762,13 +781,15 @@ void TestDashboardPage::tab_follows_reading_order()
     add_by_dialog({QStringLiteral("/c/s1.docx"), QStringLiteral("/c/s2.docx")});  // rows must not trap Tab
     widget<QPushButton>(window_.get(), "btn_nav_dash")->setFocus();
     QStringList order;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.append(QApplication::focusWidget()->objectName());
     }
-    // The navigation is one stop, as a row of tabs is: Tab passes the pages not shown.
+    // The navigation is one stop, as a row of tabs is: Tab passes the pages not shown. The rules box
+    // is read, not a stop.
     QCOMPARE(order,
-             (QStringList{QStringLiteral("txt_course_code"), QStringLiteral("txt_lecturer"),
+             (QStringList{QStringLiteral("txt_course_code"), QStringLiteral("cmb_assessment"),
+                          QStringLiteral("txt_lecturer"), QStringLiteral("btn_edit_scheme"),
                           QStringLiteral("txt_rubric"), QStringLiteral("file_table"), QStringLiteral("btn_add"),
                           QStringLiteral("btn_clear"), QStringLiteral("btn_run"), QStringLiteral("btn_nav_dash")}));
     // Tab left the rubric without typing into it.
@@ -780,7 +801,10 @@ void TestDashboardPage::accessible_names_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("accessible");
     QTest::addRow("course") << QStringLiteral("txt_course_code") << QStringLiteral("Course code");
+    QTest::addRow("assessment") << QStringLiteral("cmb_assessment") << QStringLiteral("Assessment");
     QTest::addRow("lecturer") << QStringLiteral("txt_lecturer") << QStringLiteral("Lecturer name");
+    QTest::addRow("edit scheme, without its dots")
+        << QStringLiteral("btn_edit_scheme") << QStringLiteral("Edit marking scheme");
     QTest::addRow("rubric") << QStringLiteral("txt_rubric") << QStringLiteral("Content rubric keywords");
     QTest::addRow("queue") << QStringLiteral("file_table") << QStringLiteral("Submission queue");
     QTest::addRow("add, without its plus") << QStringLiteral("btn_add") << QStringLiteral("Add student files");
