@@ -37,6 +37,7 @@ GradingRun::GradingRun(int pause_ms, QObject* parent)
     , pause_ms_(pause_ms)
     , saver_(new BackgroundQueue(this))
 {
+    saver_->setObjectName(QStringLiteral("saver"));
 }
 
 GradingRun::~GradingRun()

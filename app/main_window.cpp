@@ -122,6 +122,7 @@ MainWindow::MainWindow(int run_pause_ms, QWidget* parent)
     run_ = new GradingRun(run_pause_ms, this);
     run_->setObjectName(QStringLiteral("grading_run"));
     reader_ = new BackgroundQueue(this);
+    reader_->setObjectName(QStringLiteral("window_reader"));
     setup_ui();
     setup_shortcuts();
 

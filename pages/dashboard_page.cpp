@@ -221,6 +221,7 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     , reader_(new BackgroundQueue(this))
     , course_idle_(new QTimer(this))
 {
+    reader_->setObjectName(QStringLiteral("assessments_reader"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
