@@ -52,9 +52,6 @@ public:
     // before the first of them. Refused (false) while a run goes on.
     bool start(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, const QString& course_code,
                const QString& assessment = QString());
-    // The scheme of the latest run (before the first: the default), which results fed in through
-    // add_result are stored with.
-    const MarkingScheme& scheme() const { return run_scheme_->scheme; }
     // From start() until the worker has finished and the saves of its results have been tried.
     bool is_running() const { return running_; }
 
@@ -151,9 +148,10 @@ private:
         QString reason;                  // the database's latest refusal; empty while not yet tried
         std::shared_ptr<RunScheme> run;  // of the run that marked it
     };
-    std::shared_ptr<RunScheme> run_scheme_ =
-        std::make_shared<RunScheme>(RunScheme{default_scheme(), {}});  // the latest run's
-    QVector<UnsavedResult> to_store_;                                  // the first is the one being saved
+    // The latest run's; before the first, results fed in through add_result are stored by the
+    // default scheme.
+    std::shared_ptr<RunScheme> run_scheme_ = std::make_shared<RunScheme>(RunScheme{default_scheme(), {}});
+    QVector<UnsavedResult> to_store_;  // the first is the one being saved
     bool saving_ = false;
     bool retry_asked_ = false;  // the next save starts even within the retry interval
     QElapsedTimer refused_;     // since the latest refusal; invalid when the latest save worked

@@ -143,14 +143,13 @@ constexpr int COURSE_IDLE_MS = 500;
 // The fields' column and the rules box at their narrowest: the window's minimum width is theirs.
 constexpr int FIELD_MIN_WIDTH = 180;
 constexpr int RULES_MIN_WIDTH = 180;
-// The rules box never asks for less than this; at the window's minimum size its words scroll.
-// The keyword box gives up height down to two lines on a short screen.
+// The rules box never asks for less; at the window's minimum size its words scroll.
 constexpr int RULES_MIN_HEIGHT = 100;
+// On a short screen the keyword box gives up height down to two lines.
 constexpr int RUBRIC_MIN_HEIGHT = 60;
 
 // The rules box: as tall as its wrapped words at the width it is given, so that the card gives it
-// all it needs when it can; when the window is too short for that, the words scroll rather than being cut
-// off.
+// all they need when it can; in a window too short for that, they scroll rather than being cut off.
 class RulesArea : public QScrollArea
 {
 public:
@@ -742,6 +741,9 @@ void DashboardPage::request_start()
                      QStringLiteral("warning"));
         return;
     }
+    // The run saves the scheme shown as the assessment's: the list's copy of it, once read again,
+    // has nothing to take.
+    taken_ = course_code + QLatin1Char('\n') + assessment();
     emit start_requested(files_to_process, course_code, assessment(), scheme());
 }
 
