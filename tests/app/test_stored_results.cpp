@@ -313,7 +313,13 @@ void TestStoredResults::every_row_comes_back()
     QCOMPARE(widget<QPushButton>(&window, "btn_lms_export")->isVisible(), assessment == 1);
     if (assessment == 1)
         QCOMPARE(widget<QPushButton>(&window, "btn_lms_export")->text(), QStringLiteral("Export for Canvas"));
-    QVERIFY(window.windowTitle().endsWith(QStringLiteral(" \u2014 ") + COURSE));
+    const QString heading = assessment == 1 ? COURSE + QStringLiteral(" \u00b7 ") + ESSAY : COURSE;
+    QVERIFY2(window.windowTitle().endsWith(QStringLiteral(" \u2014 ") + heading), qPrintable(window.windowTitle()));
+    // The subtitle names the assessment too: " · CS101 · Essay 1 · 3 results".
+    const QString subtitle = widget<QLabel>(&window, "lbl_results_subtitle")->text();
+    const QString dot = QStringLiteral("\u00a0\u00b7\u00a0");
+    QVERIFY2(subtitle.contains(QStringLiteral(" \u00b7 ") + (assessment == 1 ? COURSE + dot + ESSAY : COURSE) + dot),
+             qPrintable(subtitle));
     // Shown, not stored again.
     QCoreApplication::processEvents();
     QVERIFY(!run_of(window)->saving());
@@ -473,7 +479,7 @@ void TestStoredResults::refused_while_a_run_goes_on()
     const QVector<SubmissionInput> inputs{
         SubmissionInput::of_file(QDir(out_.path()).filePath(QStringLiteral("a.txt"))),
         SubmissionInput::of_file(QDir(out_.path()).filePath(QStringLiteral("b.txt")))};
-    QVERIFY(run_of(window)->start(inputs, QString(), QStringLiteral("CS999")));
+    QVERIFY(run_of(window)->start(inputs, default_scheme(), QStringLiteral("CS999")));
     QSignalSpy added(run_of(window), &GradingRun::result_added);
     QVERIFY(added.wait(WAIT_MS));
     QCOMPARE(widget<QTableWidget>(&window, "results_table")->rowCount(), 1);
