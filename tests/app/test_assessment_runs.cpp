@@ -236,8 +236,8 @@ void TestAssessmentRuns::runs_store_under_their_assessments()
     fill_fields(QStringLiteral("  Essay 1 "));
     widget<QTextEdit>(&w, "txt_rubric")->setPlainText(QStringLiteral("Empire trade"));
     edit_scheme(w, [](SchemeDialog* d) { choose_preset(d, QStringLiteral("A")); });
-    // The preset has no keywords; the box is the run's keywords.
-    widget<QTextEdit>(&w, "txt_rubric")->setPlainText(QStringLiteral("Empire trade"));
+    // A preset keeps the assessment's keywords; the box is the run's keywords.
+    QCOMPARE(widget<QTextEdit>(&w, "txt_rubric")->toPlainText(), QStringLiteral("Empire trade"));
     QCOMPARE(run(capture).title, QStringLiteral("Complete"));
     QCOMPARE(w.windowTitle(), QStringLiteral("Brinmoor University Grading System \u2014 CS101 \u00b7 Essay 1"));
 
@@ -269,7 +269,7 @@ void TestAssessmentRuns::runs_store_under_their_assessments()
     QCOMPARE(second.size(), 2);
     for (const StoredResult& stored : second) {
         QCOMPARE(stored.scheme_name, QStringLiteral("Brinmoor standard"));
-        QCOMPARE(stored.scheme_sha256, scheme_sha256(default_scheme()));
+        QCOMPARE(stored.scheme_sha256, scheme_sha256(default_scheme_with_rubric(QStringLiteral("Empire trade"))));
     }
     first = DatabaseManager::get_results(COURSE, QStringLiteral("Essay 1"));
     QCOMPARE(first.size(), 2);

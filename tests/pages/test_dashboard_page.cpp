@@ -1044,7 +1044,8 @@ void TestDashboardPage::edit_scheme_shows_the_saved_scheme_data()
     QTest::addColumn<QString>("keywords");
     QTest::addRow("renamed and saved") << QStringLiteral("rename") << true << QStringLiteral("Hist 2 <draft> & co")
                                        << QStringLiteral("Empire trade");
-    QTest::addRow("preset saved") << QStringLiteral("MLA") << true << QStringLiteral("MLA 9") << QString();
+    QTest::addRow("preset saved") << QStringLiteral("MLA") << true << QStringLiteral("MLA 9")
+                                  << QStringLiteral("Empire trade");  // a preset keeps the keywords
     QTest::addRow("keywords edited") << QStringLiteral("keywords") << true << QStringLiteral("Brinmoor standard")
                                      << QStringLiteral("routes");
     QTest::addRow("cancelled") << QStringLiteral("MLA") << false << QStringLiteral("Brinmoor standard")
