@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "app/scheme_dialog.h"
 #include "app/widget_lookup.h"
+#include "docx_builder.h"
 #include "pages/dashboard_page.h"
 #include "storage/database_manager.h"
 #include "support/dialog_observer.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -140,6 +143,7 @@ private slots:
     void database_refused_at_start_up_data();
     void database_refused_at_start_up();
     void window_marks_while_the_database_is_upgraded();
+    void a_scheme_from_the_dialog_marks_as_the_command_line_does();
 
 private:
     void open_window();
@@ -524,3 +528,44 @@ void TestAssessmentRuns::window_marks_while_the_database_is_upgraded()
 
 QTEST_MAIN(TestAssessmentRuns)
 #include "test_assessment_runs.moc"
+
+// A scheme made in the dialog and saved as a file marks a document in the window exactly as
+// brinmoor-grade --scheme marks it with that file.
+void TestAssessmentRuns::a_scheme_from_the_dialog_marks_as_the_command_line_does()
+{
+    db_ = std::make_unique<TempDatabase>();
+    open_window();
+    MainWindow& w = *window_;
+    MessageCapture capture;
+    // 600 words in Arial 11, double spaced: 52 by the program's own rules, 92 by a scheme that
+    // accepts them (only the keyword share short).
+    using B = DocxBuilder;
+    const QString essay = files_->filePath(QStringLiteral("S2001.docx"));
+    const QString text = B::run(B::words(60), QStringLiteral("Arial"), 22);
+    QVERIFY(DocxBuilder().set_document(B::document(B::paragraph(text, QString(), 480).repeated(10))).write(essay));
+    queue({essay});
+    fill_fields(QStringLiteral("Essay 1"));
+    const QString file = files_->filePath(QStringLiteral("cs101.json"));
+    edit_scheme(w, [&file](SchemeDialog* d) {
+        choose_preset(d, QStringLiteral("A"));
+        type_into(widget<QLineEdit>(d, "txt_name"), QStringLiteral("CS101 Essay 1"));
+        FileDialogs::queue_answer(file);
+        click(d, "btn_save_scheme_as");
+    });
+    QVERIFY(QFile::exists(file));
+    QCOMPARE(run(capture).title, QStringLiteral("Complete"));
+    QTRY_VERIFY(!widget<GradingRun>(&w, "grading_run")->saving());
+    const QVector<StoredResult> stored = DatabaseManager::get_results(COURSE, QStringLiteral("Essay 1"));
+    QCOMPARE(stored.size(), 1);
+    const GradingResult& in_window = stored.first().marked.result;
+    QCOMPARE(stored.first().scheme_name, QStringLiteral("CS101 Essay 1"));
+
+    QProcess tool;
+    tool.start(QStringLiteral(BRINMOOR_GRADE_EXE), {QStringLiteral("--json"), QStringLiteral("--scheme"), file, essay});
+    QVERIFY(tool.waitForFinished(RUN_TIMEOUT_MS));
+    QCOMPARE(tool.exitCode(), 0);
+    const QJsonObject line = QJsonDocument::fromJson(tool.readAllStandardOutput()).object();
+    QCOMPARE(in_window.grade, 92);
+    QCOMPARE(line.value(QStringLiteral("grade")).toInt(), in_window.grade);
+    QCOMPARE(line.value(QStringLiteral("feedback")).toString(), in_window.feedback);
+}
