@@ -178,14 +178,14 @@ void TestDatabaseUpgrade::upgrade_keeps_every_record()
         DatabaseManager::init_db();
         logged = out.text();
     }
-    QCOMPARE(user_version(path_), 1);
+    QCOMPARE(user_version(path_), 2);
     const QStringList kept = copies(dir_->path());
     QCOMPARE(kept.size(), 1);
     QVERIFY2(is_copy_of_today(kept.first(), started), qPrintable(kept.first()));
     const QString copy = dir_->filePath(kept.first());
     QCOMPARE(file_bytes(copy), original);
     QCOMPARE(logged, QStringLiteral("Database initialized at: ") + path_ +
-                         QStringLiteral("\nResults database upgraded to version 1; the earlier file is kept as ") +
+                         QStringLiteral("\nResults database upgraded to version 2; the earlier file is kept as ") +
                          copy + QLatin1Char('\n'));
     // The copy is still a database of version 0.
     QCOMPARE(user_version(copy), 0);
@@ -395,7 +395,7 @@ void TestDatabaseUpgrade::new_file_needs_no_copy_data()
     QTest::addRow("an empty file") << true;
 }
 
-// Nothing to keep: the tables of version 1 straight away, and no copy.
+// Nothing to keep: the tables of version 2 straight away, and no copy.
 void TestDatabaseUpgrade::new_file_needs_no_copy()
 {
     QFETCH(bool, empty_file_first);
@@ -406,7 +406,7 @@ void TestDatabaseUpgrade::new_file_needs_no_copy()
     StdoutCapture out;
     DatabaseManager::create_table();
     QCOMPARE(out.text(), QString());
-    QCOMPARE(user_version(path_), 1);
+    QCOMPARE(user_version(path_), 2);
     QCOMPARE(copies(dir_->path()), QStringList());
     QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*) FROM results")).at(0).at(0).toInt(), 0);
 }
@@ -416,11 +416,11 @@ void TestDatabaseUpgrade::new_file_needs_no_copy()
 void TestDatabaseUpgrade::newer_database_refused_untouched()
 {
     write_version_0(path_, CLASS);
-    raw_query(path_, QStringLiteral("PRAGMA user_version = 2"));
+    raw_query(path_, QStringLiteral("PRAGMA user_version = 3"));
     const QByteArray original = file_bytes(path_);
     const QString expected = QStringLiteral("The results database ") + path_ +
-                             QStringLiteral(" was written by a newer version of this program (database version 2; "
-                                            "this program reads version 1 and older). It has not been changed.");
+                             QStringLiteral(" was written by a newer version of this program (database version 3; "
+                                            "this program reads version 2 and older). It has not been changed.");
 
     MarkedSubmission marked;
     marked.input.student = QStringLiteral("s9");
@@ -444,10 +444,10 @@ void TestDatabaseUpgrade::newer_database_refused_untouched()
             operation();
         } catch (const NewerDatabaseError& error) {
             QCOMPARE(error.text, expected);
-            QCOMPARE(error.database_version, 2);
-            QCOMPARE(error.program_version, 1);
+            QCOMPARE(error.database_version, 3);
+            QCOMPARE(error.program_version, 2);
             QCOMPARE(error.reason, QStringLiteral("it was written by a newer version of this program (database "
-                                                  "version 2; this program reads version 1 and older)"));
+                                                  "version 3; this program reads version 2 and older)"));
             ++refused;
         }
     }
@@ -517,7 +517,7 @@ void TestDatabaseUpgrade::failed_copy_changes_nothing()
     // Once the copy can be written, the next operation upgrades it.
     StdoutCapture quiet;
     QCOMPARE(DatabaseManager::get_all_courses().size(), 3);
-    QCOMPARE(user_version(path_), 1);
+    QCOMPARE(user_version(path_), 2);
     QCOMPARE(file_bytes(dir_->filePath(copies(dir_->path()).first())), original);
 }
 
@@ -551,11 +551,11 @@ void TestDatabaseUpgrade::two_processes_upgrade_once()
         QCOMPARE(p->exitCode(), 0);
     }
     const QByteArray told = first.readAllStandardOutput() + second.readAllStandardOutput();
-    QCOMPARE(told.count("Results database upgraded to version 1"), 1);
+    QCOMPARE(told.count("Results database upgraded to version 2"), 1);
     const QStringList kept = copies(dir_->path());
     QCOMPARE(kept.size(), 1);
     QCOMPARE(file_bytes(dir_->filePath(kept.first())), original);
-    QCOMPARE(user_version(path_), 1);
+    QCOMPARE(user_version(path_), 2);
     QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*), count(DISTINCT student_identifier) FROM results")).at(0),
              (Row{3000, 3000}));
 }
