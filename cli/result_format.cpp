@@ -70,6 +70,23 @@ QString json_array(const QVector<T>& items, Write write)
 
 }  // namespace
 
+namespace {
+
+// The lecturer's part of the audit, when there is one: ", \"adjusted\": N" and the states.
+QString review_json(const ClassAudit& audit)
+{
+    QString json;
+    if (audit.adjusted > 0 || audit.states)
+        json += QStringLiteral(", \"adjusted\": ") + QString::number(audit.adjusted);
+    if (audit.states)
+        json += QStringLiteral(", \"states\": {\"marked\": ") + QString::number(audit.states->marked) +
+                QStringLiteral(", \"reviewed\": ") + QString::number(audit.states->reviewed) +
+                QStringLiteral(", \"released\": ") + QString::number(audit.states->released) + QLatin1Char('}');
+    return json;
+}
+
+}  // namespace
+
 QString audit_json(const ClassAudit& audit)
 {
     const QString bands = json_array(audit.bands, [](int n) { return QString::number(n); });
@@ -98,7 +115,7 @@ QString audit_json(const ClassAudit& audit)
            QStringLiteral(", \"median\": ") + json_number(audit.median) + QStringLiteral(", \"highest\": ") +
            QString::number(audit.highest) + QStringLiteral(", \"lowest\": ") + QString::number(audit.lowest) +
            QStringLiteral(", \"criteria\": ") + criteria + QStringLiteral(", \"unmarked\": ") + unmarked +
-           QStringLiteral(", \"repeated\": ") + repeated + QStringLiteral("}}");
+           QStringLiteral(", \"repeated\": ") + repeated + review_json(audit) + QStringLiteral("}}");
 }
 
 QStringList explanation_lines(const GradingResult& result)

@@ -1,5 +1,9 @@
 #include "submission/review_rules.h"
 
+#include "submission/several_files.h"
+
+#include <QSet>
+
 namespace {
 
 using State = Review::State;
@@ -144,8 +148,13 @@ Remark remark(const MarkedSubmission* stored, const QString& stored_scheme_sha25
     }
     const bool same_file = stored->file == now.file;
     const bool same_scheme = stored_scheme_sha256 == scheme_sha256;
-    const bool same_marks = stored->result.outcome == now.result.outcome &&
-                            (!now.result.marked() || stored->result.grade == now.result.grade);
+    // The whole of the machine's result, not the mark alone: the same bytes under another name
+    // (".pdf", ".docx") are marked, or fail, otherwise.
+    const GradingResult& before_result = stored->result;
+    const bool same_marks = before_result.outcome == now.result.outcome &&
+                            (!now.result.marked() || before_result.grade == now.result.grade) &&
+                            before_result.breakdown == now.result.breakdown &&
+                            before_result.feedback == now.result.feedback;
     if (same_file && same_scheme && same_marks) {
         out.kind = Remark::Kind::Unchanged;
         out.review = stored->review;
@@ -197,9 +206,16 @@ MarkedBatch exportable(const MarkedBatch& batch, bool workflow, bool include_unr
 
 MarkedBatch exportable(const MarkedBatch& batch, const ExportWorkflow& workflow)
 {
+    // Judged by each student's file that counts, and all of a student's files kept or left out
+    // together: another of their files must never come to count instead.
+    QSet<QString> leaving;
+    for (const int i : counting_files(batch)) {
+        if (leaves_program(batch.at(i), workflow))
+            leaving.insert(batch.at(i).input.student);
+    }
     MarkedBatch out;
     for (const MarkedSubmission& marked : batch) {
-        if (leaves_program(marked, workflow))
+        if (leaving.contains(marked.input.student))
             out.append(marked);
     }
     return out;

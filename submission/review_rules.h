@@ -71,7 +71,8 @@ struct Remark {
 };
 
 // The rule of marking again. The stored result is kept whole when the file is the one it was marked
-// from (same SHA-256 and size, both known) and the scheme is the same and gives the same mark;
+// from (same SHA-256 and size, both known) and the scheme is the same and gives the same result
+// (outcome, mark, breakdown and feedback);
 // otherwise the new machine result replaces it and whatever the lecturer decided about the old one
 // goes back: an adjusted final mark becomes the new machine mark (the adjustment stays in the
 // history, never sent for a file it was not made for), a Reviewed or Released result becomes
@@ -92,7 +93,8 @@ struct ExportWorkflow {
 // Whether a result may leave the program: always with the workflow off; with it on, only a
 // released result, unless unreleased ones are asked for too.
 bool leaves_program(const MarkedSubmission& marked, const ExportWorkflow& workflow);
-// The results of `batch` that may leave the program, in their order.
+// The results of `batch` that may leave the program, in their order: each student's files when
+// the file that counts may leave (submission/several_files.h), none of them otherwise.
 MarkedBatch exportable(const MarkedBatch& batch, bool workflow, bool include_unreleased);
 MarkedBatch exportable(const MarkedBatch& batch, const ExportWorkflow& workflow);
 // With the workflow on, a result that is not released goes out only as provisional.
