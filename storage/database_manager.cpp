@@ -883,6 +883,7 @@ ReleaseOutcome DatabaseManager::release(const QString& course_code, const QStrin
     WriteTransaction transaction(connection);
     ReleaseOutcome outcome;
     QStringList asked = students;
+    asked.removeDuplicates();
     if (asked.isEmpty()) {
         QSqlQuery query = connection.prepare(QStringLiteral(
             "SELECT student_identifier, state FROM results WHERE course_code = ? AND assessment = ? AND state <> ? "
@@ -907,8 +908,7 @@ ReleaseOutcome DatabaseManager::release(const QString& course_code, const QStrin
         }
         const ReviewStep step = review_step(stored->marked, ReviewRequest::release());
         if (step.changes.isEmpty()) {
-            if (!outcome.already.contains(student))
-                outcome.already.append(student);
+            outcome.already.append(student);
             continue;
         }
         write_review(connection, course_code, assessment, student, step.review);
