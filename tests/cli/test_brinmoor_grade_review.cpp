@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -55,14 +56,18 @@ QByteArray read(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// An essay of `words` words in Times New Roman 12, double spaced as the rules want: more words,
-// a higher mark, up to 500.
+// An essay of `words` words in Times New Roman 12, 1.5 lines as the rules want: more words, a
+// higher mark, up to 500. Built once per length: a zip written in another second holds other
+// bytes, which is another file.
 QByteArray essay(int words)
 {
-    return DocxBuilder()
-        .set_document(
-            B::document(B::paragraph(B::run(B::words(words), QStringLiteral("Times New Roman"), 24), QString(), 360)))
-        .bytes();
+    static QHash<int, QByteArray> built;
+    if (!built.contains(words))
+        built.insert(words, DocxBuilder()
+                                .set_document(B::document(B::paragraph(
+                                    B::run(B::words(words), QStringLiteral("Times New Roman"), 24), QString(), 360)))
+                                .bytes());
+    return built.value(words);
 }
 
 const QString ANNA = QStringLiteral("1234567");
