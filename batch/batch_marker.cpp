@@ -10,18 +10,20 @@
 #include <thread>
 #include <vector>
 
-void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
-                      const std::function<void(int, const GradingResult&)>& deliver)
+namespace {
+
+// Runs `mark` over `total` inputs on up to `jobs` threads and delivers in input order.
+template <typename Result, typename Mark, typename Deliver>
+void run_in_order(int total, int jobs, const Mark& mark, const Deliver& deliver)
 {
-    const int total = inputs.size();
     const int threads = std::min(std::max(jobs, 1), total);
     if (threads <= 1) {
         for (int i = 0; i < total; ++i)
-            deliver(i, AssignmentGrader(inputs.at(i).path, scheme).analyze());
+            deliver(i, mark(i));
         return;
     }
 
-    std::vector<std::optional<GradingResult>> done(static_cast<size_t>(total));
+    std::vector<std::optional<Result>> done(static_cast<size_t>(total));
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<int> next{0};
@@ -30,7 +32,7 @@ void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingSchem
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             for (int i = next++; i < total; i = next++) {
-                GradingResult result = AssignmentGrader(inputs.at(i).path, scheme).analyze();
+                Result result = mark(i);
                 {
                     const std::lock_guard<std::mutex> lock(mutex);
                     done[size_t(i)] = std::move(result);
@@ -40,7 +42,7 @@ void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingSchem
         });
     }
     for (int i = 0; i < total; ++i) {
-        GradingResult result;
+        Result result;
         {
             std::unique_lock<std::mutex> lock(mutex);
             ready.wait(lock, [&] { return done[size_t(i)].has_value(); });
@@ -51,4 +53,31 @@ void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingSchem
     }
     for (std::thread& worker : workers)
         worker.join();
+}
+
+}  // namespace
+
+void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
+                      const std::function<void(int, const GradingResult&)>& deliver)
+{
+    run_in_order<GradingResult>(
+        inputs.size(), jobs, [&](int i) { return AssignmentGrader(inputs.at(i).path, scheme).analyze(); }, deliver);
+}
+
+MarkedSubmission mark_one(const SubmissionInput& input, const MarkingScheme& scheme)
+{
+    MarkedSubmission marked;
+    marked.input = input;
+    const FileDigest before = digest_file(input.path);
+    marked.result = AssignmentGrader(input.path, scheme).analyze();
+    if (before.known() && digest_file(input.path) == before)
+        marked.file = before;
+    return marked;
+}
+
+void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
+                const std::function<void(int, const MarkedSubmission&)>& deliver)
+{
+    run_in_order<MarkedSubmission>(
+        inputs.size(), jobs, [&](int i) { return mark_one(inputs.at(i), scheme); }, deliver);
 }

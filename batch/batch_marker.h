@@ -2,6 +2,7 @@
 
 #include "grading/grading_result.h"
 #include "grading/marking_scheme.h"
+#include "submission/marked_submission.h"
 #include "submission/submission_input.h"
 
 #include <QString>
@@ -14,3 +15,12 @@
 // result before it are ready.
 void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
                       const std::function<void(int index, const GradingResult& result)>& deliver);
+
+// One input marked by `scheme`, with the digest of the file it was marked from: taken before and
+// after marking, and left unknown when the two differ (the file changed while it was read), so that
+// a digest never vouches for bytes that were not the ones marked.
+MarkedSubmission mark_one(const SubmissionInput& input, const MarkingScheme& scheme);
+
+// As mark_submissions, each result delivered with its input and its file's digest (mark_one).
+void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
+                const std::function<void(int index, const MarkedSubmission& marked)>& deliver);

@@ -26,6 +26,15 @@ std::unique_ptr<ReturnPackFormat> format_of(const ReturnPackRequest& request)
     return nullptr;
 }
 
+// The feedback comment of a pack: the lecturer's comment first, then what lost marks.
+QString pack_feedback(const MarkedSubmission& marked)
+{
+    const QString lost = student_feedback(marked.result);
+    if (marked.review.comment.isEmpty())
+        return lost;
+    return marked.review.comment + QStringLiteral("\n\n") + lost;
+}
+
 }  // namespace
 
 LmsKind first_lms(const QVector<SubmissionInput>& inputs)
@@ -50,14 +59,24 @@ ReturnPackReport write_return_pack(const ReturnPackRequest& request, const Marke
 {
     ReturnPackReport report;
     const std::unique_ptr<ReturnPackFormat> format = format_of(request);
-    MarkedBatch marked;
+    MarkedBatch from_lms;
     for (const MarkedSubmission& m : batch) {
         if (m.input.origin.kind != request.kind)
             continue;
-        marked.append(m);
-        // What the LMS shows the student as feedback: why each mark was lost, in plain sentences,
-        // not the program's own note on the result.
-        marked.last().result.feedback = student_feedback(m.result);
+        from_lms.append(m);
+        // What the LMS shows the student as feedback: the lecturer's comment, then why each mark
+        // was lost in plain sentences, not the program's own note on the result.
+        from_lms.last().result.feedback = pack_feedback(m);
+    }
+    const MarkedBatch marked = exportable(from_lms, request.workflow);
+    for (const int i : counting_files(from_lms)) {
+        if (!leaves_program(from_lms.at(i), request.workflow))
+            report.not_released.append(from_lms.at(i).input.student);
+    }
+    if (format && !from_lms.isEmpty() && marked.isEmpty()) {
+        report.error = QStringLiteral("None of the results from the ") + lms_label(request.kind) +
+                       QStringLiteral(" download is released: release them first, or include those not released");
+        return report;
     }
     if (!format || marked.isEmpty()) {
         report.error =
@@ -75,12 +94,10 @@ ReturnPackReport write_return_pack(const ReturnPackRequest& request, const Marke
             return report;
         }
         folder = private_receipts.path();
-        // One receipt per student, placed in the class of the students the pack goes back for.
-        MarkedBatch counting;
-        for (const int i : counting_files(marked))
-            counting.append(marked.at(i));
+        // One receipt per student that goes back, placed in the class of the students of the download.
         try {
-            const QVector<ReceiptFailure> failures = write_class_receipts(folder, request.lecturer, counting);
+            const QVector<ReceiptFailure> failures =
+                write_class_receipts(folder, request.lecturer, from_lms, request.workflow);
             if (!failures.isEmpty()) {
                 report.error = QStringLiteral("The receipt of ") + failures.first().student +
                                QStringLiteral(" was not written: ") + failures.first().reason;

@@ -3,6 +3,7 @@
 #include "lms/canvas_pack.h"
 #include "lms/moodle_pack.h"
 #include "submission/marked_submission.h"
+#include "submission/review_rules.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,9 @@ struct ReturnPackRequest {
     QString lecturer;  // on receipts written for the pack
     moodle::PackOptions moodle;
     canvas::PackOptions canvas;
+    // With the workflow on, only released results go back, unless unreleased ones are asked for
+    // too (their receipts then say "Provisional").
+    ExportWorkflow workflow{};
 };
 
 struct ReturnPackReport {
@@ -24,6 +28,8 @@ struct ReturnPackReport {
     // The students whose file could not be marked, so that no grade goes back for them, one line
     // each ("Participant 1234567 (Anna Müller), “essay.docx”: why"); the pack's not-marked.txt too.
     QStringList not_marked;
+    // The students left out because their results are not released, by key.
+    QStringList not_released;
     QString error;  // empty when the pack was written; nothing is written otherwise
 };
 
@@ -32,5 +38,9 @@ LmsKind first_lms(const QVector<SubmissionInput>& inputs);
 LmsKind first_lms(const MarkedBatch& batch);
 
 // The pack of the batch's submissions from `request.kind`'s download; the others have nowhere to go
-// back to and are left out. Nothing is written when none is left, or none could be marked.
+// back to and are left out, and so are those not released when the workflow is on. Each student
+// gets the final mark (final_grade) and, as the feedback comment, the lecturer's comment followed
+// by what lost marks, in plain sentences (student_feedback); their receipts carry the adjustment
+// and the comment, and class positions are those among all the batch's students of that download.
+// Nothing is written when none is left, or none could be marked.
 ReturnPackReport write_return_pack(const ReturnPackRequest& request, const MarkedBatch& batch);

@@ -13,6 +13,8 @@ struct OptionInfo {
     const char* name;
     const char* value;  // the placeholder for its value, or null for a flag
     const char* help;
+    const char* second = nullptr;    // the placeholder of a second value, for an option that takes two
+    const char* operands = nullptr;  // what the arguments that are no option stand for, in the help
 };
 
 const OptionInfo OPTIONS[] = {
@@ -31,6 +33,21 @@ const OptionInfo OPTIONS[] = {
     {"--print-scheme", nullptr, "print the marking scheme the files would be marked by, as JSON, and exit"},
     {"--help", nullptr, "show this help and exit"},
     {"--version", nullptr, "show the version and exit"},
+};
+
+// The lecturer's review of stored results; listed under their own heading in the help.
+const OptionInfo REVIEW_OPTIONS[] = {
+    {"--adjust", "STUDENT", "set STUDENT's final mark to MARK (0 to 100), with --reason", "MARK"},
+    {"--reason", "TEXT", "why: for --adjust and --withdraw-release"},
+    {"--comment", "STUDENT", "set STUDENT's comment to TEXT (\"-\": read it from standard input)", "TEXT"},
+    {"--review", nullptr, "the STUDENTs given are looked at and accepted as they are", nullptr, "STUDENT..."},
+    {"--release", nullptr, "release the STUDENTs given, or every reviewed result; turns the workflow on", nullptr,
+     "[STUDENT...]"},
+    {"--withdraw-release", "STUDENT", "take STUDENT's release back, with --reason, so it can change"},
+    {"--history", nullptr, "print the history of the assessment's results (--student: of one)"},
+    {"--student", "STUDENT", "the student whose --history is printed"},
+    {"--workflow", "on|off", "turn the assessment's marking workflow on or off"},
+    {"--include-unreleased", nullptr, "with --save: the exports take results not released too"},
 };
 
 // The return pack for Moodle or Canvas; listed under their own heading in the help.
@@ -53,7 +70,129 @@ const OptionInfo* find_option(const QString& name)
         if (name == QLatin1String(info.name))
             return &info;
     }
+    for (const OptionInfo& info : REVIEW_OPTIONS) {
+        if (name == QLatin1String(info.name))
+            return &info;
+    }
     return nullptr;
+}
+
+// The command an option gives, or Mark for any other option.
+CliOptions::Command command_of(const QString& name)
+{
+    using Command = CliOptions::Command;
+    for (const Command command : {Command::Adjust, Command::Comment, Command::Review, Command::Release,
+                                  Command::Withdraw, Command::History, Command::Workflow}) {
+        if (name == command_option(command))
+            return command;
+    }
+    return Command::Mark;
+}
+
+// Applies one review option with its value(s). Returns an error, or an empty text.
+QString apply_review(CliOptions& options, const QString& name, const QString& value, const QString& second)
+{
+    const CliOptions::Command command = command_of(name);
+    if (command != CliOptions::Command::Mark) {
+        if (options.command != CliOptions::Command::Mark && options.command != command)
+            return command_option(options.command) + QStringLiteral(" and ") + name +
+                   QStringLiteral(" cannot be given together");
+        options.command = command;
+    }
+    if (name == QLatin1String("--adjust")) {
+        bool ok = false;
+        const int mark = second.toInt(&ok);
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("--adjust needs a student");
+        if (!ok || mark < 0 || mark > 100 || second.startsWith(QLatin1Char('+')))
+            return QStringLiteral("--adjust needs a mark from 0 to 100, not '") + second + QLatin1Char('\'');
+        options.student = value.trimmed();
+        options.final_mark = mark;
+    } else if (name == QLatin1String("--comment")) {
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("--comment needs a student");
+        options.student = value.trimmed();
+        options.comment = second;
+    } else if (name == QLatin1String("--withdraw-release")) {
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("--withdraw-release needs a student");
+        options.student = value.trimmed();
+    } else if (name == QLatin1String("--reason")) {
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("--reason needs a text");
+        options.reason = value;
+    } else if (name == QLatin1String("--student")) {
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("--student needs a student");
+        options.student = value.trimmed();
+    } else if (name == QLatin1String("--workflow")) {
+        if (value != QLatin1String("on") && value != QLatin1String("off"))
+            return QStringLiteral("--workflow needs on or off, not '") + value + QLatin1Char('\'');
+        options.workflow = value == QLatin1String("on");
+    } else if (name == QLatin1String("--include-unreleased")) {
+        options.include_unreleased = true;
+    }
+    return QString();
+}
+
+// What a command may be given with, once every option is read: --course, --assessment, its own
+// options, and --json with --history. Empty, or the error.
+QString command_error(CliOptions& options, bool student_given)
+{
+    using Command = CliOptions::Command;
+    const QString option = command_option(options.command);
+    if (options.command == Command::Mark) {
+        if (!options.reason.isEmpty())
+            return QStringLiteral("--reason is for --adjust and --withdraw-release");
+        if (student_given)
+            return QStringLiteral("--student is for --history");
+        if (options.include_unreleased && !options.save)
+            return QStringLiteral("--include-unreleased needs --save: the workflow is the stored assessment's");
+        if (options.include_unreleased && options.csv.isEmpty() && options.receipts.isEmpty() &&
+            options.lms_out.isEmpty())
+            return QStringLiteral("--include-unreleased is for --csv, --receipts and --lms-out");
+        return QString();
+    }
+    QStringList marking;
+    const auto given = [&](bool set, const char* name) {
+        if (set)
+            marking.append(QLatin1String(name));
+    };
+    given(options.save, "--save");
+    given(!options.csv.isEmpty(), "--csv");
+    given(!options.receipts.isEmpty(), "--receipts");
+    given(!options.lms_out.isEmpty(), "--lms-out");
+    given(options.summary, "--summary");
+    given(options.explain, "--explain");
+    given(!options.scheme.isEmpty(), "--scheme");
+    given(!options.rubric.isEmpty(), "--rubric");
+    given(options.print_scheme, "--print-scheme");
+    given(options.include_unreleased, "--include-unreleased");
+    given(options.json && options.command != Command::History, "--json");
+    if (!marking.isEmpty())
+        return option + QStringLiteral(" works on the stored results: ") + marking.first() +
+               QStringLiteral(" is for marking files");
+    if (options.course.isEmpty())
+        return option + QStringLiteral(" needs --course CODE");
+    const bool takes_students = options.command == Command::Review || options.command == Command::Release;
+    if (!takes_students && !options.files.isEmpty())
+        return option + QStringLiteral(" takes no files: '") + options.files.first() + QLatin1Char('\'');
+    if (takes_students) {
+        for (const QString& student : std::as_const(options.files)) {
+            if (!student.trimmed().isEmpty() && !options.students.contains(student.trimmed()))
+                options.students.append(student.trimmed());
+        }
+    }
+    if (options.command == Command::Review && options.students.isEmpty())
+        return QStringLiteral("--review needs the students looked at");
+    const bool needs_reason = options.command == Command::Adjust || options.command == Command::Withdraw;
+    if (needs_reason && options.reason.trimmed().isEmpty())
+        return option + QStringLiteral(" needs --reason TEXT");
+    if (!needs_reason && !options.reason.isEmpty())
+        return QStringLiteral("--reason is for --adjust and --withdraw-release");
+    if (student_given && options.command != Command::History)
+        return QStringLiteral("--student is for --history");
+    return QString();
 }
 
 // Canvas's own reading of a column title: the id is the number in parentheses after a space.
@@ -178,6 +317,7 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
     CliOptions& options = parse.options;
     options.jobs = default_jobs;
     bool files_only = false;
+    bool student_given = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (files_only || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-")) {
@@ -196,6 +336,7 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
             return parse;
         }
         QString value;
+        QString second;
         if (info->value) {
             if (equals >= 0) {
                 value = argument.mid(equals + 1);
@@ -209,13 +350,28 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
             parse.error = QStringLiteral("%1 takes no value").arg(name);
             return parse;
         }
+        if (info->second) {
+            if (i + 1 >= arguments.size()) {
+                parse.error = name + QStringLiteral(" needs two values (") + name + QLatin1Char(' ') +
+                              QLatin1String(info->value) + QLatin1Char(' ') + QLatin1String(info->second) +
+                              QLatin1Char(')');
+                return parse;
+            }
+            second = arguments.at(++i);
+        }
+        student_given = student_given || name == QLatin1String("--student");
         parse.error = apply(options, name, value);
         if (parse.ok())
             parse.error = apply_lms(options, name, value);
+        if (parse.ok())
+            parse.error = apply_review(options, name, value, second);
         if (!parse.ok())
             return parse;
     }
-    if (options.help || options.version || options.print_scheme)
+    if (options.help || options.version || (options.print_scheme && options.command == CliOptions::Command::Mark))
+        return parse;
+    parse.error = command_error(options, student_given);
+    if (!parse.ok() || options.command != CliOptions::Command::Mark)
         return parse;
     if (options.files.isEmpty())
         parse.error = QStringLiteral("no files given");
@@ -232,6 +388,29 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
     if (parse.ok())
         parse.error = lms_error(options);
     return parse;
+}
+
+QString command_option(CliOptions::Command command)
+{
+    switch (command) {
+    case CliOptions::Command::Mark:
+        break;
+    case CliOptions::Command::Adjust:
+        return QStringLiteral("--adjust");
+    case CliOptions::Command::Comment:
+        return QStringLiteral("--comment");
+    case CliOptions::Command::Review:
+        return QStringLiteral("--review");
+    case CliOptions::Command::Release:
+        return QStringLiteral("--release");
+    case CliOptions::Command::Withdraw:
+        return QStringLiteral("--withdraw-release");
+    case CliOptions::Command::History:
+        return QStringLiteral("--history");
+    case CliOptions::Command::Workflow:
+        return QStringLiteral("--workflow");
+    }
+    return QString();
 }
 
 int usable_cpu_count()
@@ -253,6 +432,7 @@ QString usage_text()
                                   "       [--receipts DIR --course CODE --lecturer NAME]\n"
                                   "       [--lms-out DIR --course CODE --lecturer NAME [LMS options]]\n"
                                   "       brinmoor-grade [--scheme FILE] [--rubric TEXT] --print-scheme\n"
+                                  "       brinmoor-grade --course CODE [--assessment TITLE] REVIEW (below)\n"
                                   "Marks each DOCX or PDF submission by a marking scheme (by default the Brinmoor\n"
                                   "University rules) and prints the results in the order the files were given.\n"
                                   "A FILE may also be a folder, whose DOCX and PDF files are marked (sub-folders\n"
@@ -330,14 +510,54 @@ QString usage_text()
             left += QLatin1Char(' ') + QLatin1String(info.value);
         text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
     }
+    text += QStringLiteral("\nReview and release: the program's marks are its proposal; the lecturer stands behind\n"
+                           "every mark that goes to a student. These work on the results stored with --save, of\n"
+                           "--course CODE and its --assessment (default: the unnamed one), one at a time:\n"
+                           "  --adjust STUDENT MARK --reason TEXT   the final mark (0 to 100) and why; the\n"
+                           "      machine's mark, breakdown and evidence stay beside it, and tables show\n"
+                           "      \"68 (marked 60)\". Its own mark takes the adjustment away.\n"
+                           "  --comment STUDENT TEXT   the comment to the student, plain text (\"\" takes it away;\n"
+                           "      \"-\" reads it from standard input). It goes under the receipt's table and\n"
+                           "      first into the return pack's feedback comment.\n"
+                           "  --review STUDENT...   looked at and accepted as marked.\n"
+                           "  --release [STUDENT...]   releases the students given, or every reviewed result,\n"
+                           "      and turns the assessment's marking workflow on (--workflow on|off sets it).\n"
+                           "  --withdraw-release STUDENT --reason TEXT   a released result changes only after\n"
+                           "      this.\n"
+                           "  --history [--student STUDENT]   prints every change of a mark, comment or state\n"
+                           "      (when, before and after, why, the user), oldest first; with --json one object\n"
+                           "      a line.\n"
+                           "Each result is Marked (by the program), Reviewed (adjusted, commented or looked at)\n"
+                           "or Released. An adjustment or a comment makes a Marked result Reviewed, and is\n"
+                           "refused for a released one. With the workflow on, the receipts, the grade sheet and\n"
+                           "the return pack of a --save run take the released results only; with\n"
+                           "--include-unreleased the others too, and their receipts say \"Provisional\". --summary\n"
+                           "then counts the results by state. Exports always give the final mark and the\n"
+                           "comment. A student with no result, or an invalid mark, is refused (status 2).\n"
+                           "Marking a student again with --save: the same file (by its SHA-256 and size) by the\n"
+                           "same scheme keeps everything (\"unchanged\"); a changed file gets the new mark and\n"
+                           "keeps its comment, and an adjusted or released result goes back to Marked with the\n"
+                           "new machine mark, the adjustment kept in the history: the run lists those students.\n"
+                           "\nReview options:\n");
+    for (const OptionInfo& info : REVIEW_OPTIONS) {
+        QString left = QLatin1String(info.name);
+        if (info.value)
+            left += QLatin1Char(' ') + QLatin1String(info.value);
+        if (info.second)
+            left += QLatin1Char(' ') + QLatin1String(info.second);
+        if (info.operands)
+            left += QLatin1Char(' ') + QLatin1String(info.operands);
+        text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
+    }
     text += QStringLiteral("\nExit status: 0 when every file was marked; 1 when a zip or folder holds nothing\n"
                            "to mark or cannot be read, or a result, the grade sheet, a receipt or the return\n"
                            "pack cannot be written or stored; 2 for a usage error (a FILE that is no file,\n"
-                           "folder or zip among them); 3 when a file could not be marked (damaged,\n"
-                           "unsupported, unreadable: it is listed as \"Could not be marked\" and has no mark\n"
-                           "in the grade sheet, its receipt or the return pack); 4 when a file could not be\n"
-                           "read because the program is not installed completely (a part of it, such as its\n"
-                           "PDF reader, is missing or broken), and nothing is stored for such a file. The\n"
-                           "first of 1, 4 and 3 that applies is the status.\n");
+                           "folder or zip among them) or a review refused (a student with no result, an\n"
+                           "invalid mark, a released result changed); 3 when a file could not be marked\n"
+                           "(damaged, unsupported, unreadable: it is listed as \"Could not be marked\" and has\n"
+                           "no mark in the grade sheet, its receipt or the return pack); 4 when a file could\n"
+                           "not be read because the program is not installed completely (a part of it, such\n"
+                           "as its PDF reader, is missing or broken), and nothing is stored for such a file.\n"
+                           "The first of 1, 4 and 3 that applies is the status.\n");
     return text;
 }

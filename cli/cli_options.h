@@ -36,6 +36,29 @@ struct CliOptions {
     QString canvas_assignment_name;  // from --canvas-assignment "Title (id)"
     QString canvas_assignment_id;
     bool scale_to_maximum = false;  // marks written out of the column's maximum, not refused
+    // With --save, the exports take results not released all the same (the workflow on).
+    bool include_unreleased = false;
+
+    // What the run does: mark files (the default), or change or list the stored results of the
+    // course's assessment.
+    enum class Command {
+        Mark,
+        Adjust,    // --adjust STUDENT MARK --reason TEXT
+        Comment,   // --comment STUDENT TEXT
+        Review,    // --review STUDENT...
+        Release,   // --release [STUDENT...]
+        Withdraw,  // --withdraw-release STUDENT --reason TEXT
+        History,   // --history [--student STUDENT]
+        Workflow,  // --workflow on|off
+    };
+    Command command = Command::Mark;
+    QString student;        // --adjust, --comment, --withdraw-release; --student of --history
+    int final_mark = -1;    // --adjust's MARK, 0 to 100
+    QString reason;         // --reason
+    QString comment;        // --comment's TEXT; "-": standard input
+    bool workflow = false;  // --workflow on
+    QStringList students;   // --review's and --release's; empty for --release: every reviewed result
+
     bool help = false;
     bool version = false;
 };
@@ -56,3 +79,6 @@ int usable_cpu_count();
 
 // The text --help prints.
 QString usage_text();
+
+// The option that gives a command ("--adjust"); empty for Mark.
+QString command_option(CliOptions::Command command);

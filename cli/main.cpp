@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/pack_request.h"
 #include "cli/result_format.h"
+#include "cli/review_command.h"
 #include "cli/scheme_option.h"
 #include "io/file_name_codec.h"
 #include "logging/log.h"
@@ -17,6 +18,7 @@
 #include "submission/several_files.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <unistd.h>
 
@@ -162,9 +164,11 @@ int prepare_inputs(const CliOptions& options, SubmissionIntake& intake, QVector<
 }
 
 // --lms-out: the return pack, after the other outputs; its notes and files go to standard error.
-bool write_pack(const CliOptions& options, LmsKind kind, const MarkedBatch& batch)
+bool write_pack(const CliOptions& options, LmsKind kind, const MarkedBatch& batch, const ExportWorkflow& workflow)
 {
-    const ReturnPackReport pack = write_return_pack(pack_request(options, kind), batch);
+    ReturnPackRequest request = pack_request(options, kind);
+    request.workflow = workflow;
+    const ReturnPackReport pack = write_return_pack(request, batch);
     if (!pack.error.isEmpty()) {
         report(QStringLiteral("the return pack was not written: ") + pack.error);
         return false;
@@ -180,8 +184,9 @@ bool write_pack(const CliOptions& options, LmsKind kind, const MarkedBatch& batc
 
 // The scheme the files are marked by: --scheme's, else the stored assessment's when results are
 // stored, else the default; --rubric's words as its keywords. With --save the assessment takes it
-// from now on. 0, or the exit status to end with.
-int choose_scheme(const CliOptions& options, MarkingScheme& scheme)
+// from now on, and `workflow` says whether it uses the marking workflow. 0, or the exit status to
+// end with.
+int choose_scheme(const CliOptions& options, MarkingScheme& scheme, bool& workflow)
 {
     std::optional<Assessment> stored;
     if (options.save) {
@@ -192,6 +197,7 @@ int choose_scheme(const CliOptions& options, MarkingScheme& scheme)
             return EXIT_FAILED;
         }
     }
+    workflow = stored && stored->workflow;
     const SchemeChoice choice = chosen_scheme(options, stored ? stored->scheme : default_scheme());
     if (!choice.error.isEmpty())
         return fail_usage(choice.error);
@@ -209,6 +215,37 @@ int choose_scheme(const CliOptions& options, MarkingScheme& scheme)
                QStringLiteral("' instead of '") + stored->scheme.name +
                QStringLiteral("'; its results marked before keep theirs until their files are marked again"));
     return 0;
+}
+
+// All of standard input, as UTF-8: the text of `--comment STUDENT -`.
+QString standard_input()
+{
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(in.readAll());
+}
+
+// "3 files unchanged ...: S1, S2, S3" and who was left out of the exports, on standard error.
+void report_review(const QStringList& unchanged, const QStringList& reset, const QStringList& not_released,
+                   bool exported)
+{
+    if (!unchanged.isEmpty())
+        report((unchanged.size() == 1 ? QStringLiteral("1 file unchanged since it was stored: its final mark, comment "
+                                                       "and state are kept (")
+                                      : QString::number(unchanged.size()) +
+                                            QStringLiteral(" files unchanged since they were stored: their final "
+                                                           "marks, comments and states are kept (")) +
+               unchanged.join(QStringLiteral(", ")) + QLatin1Char(')'));
+    const QString changed = reset_students_text(reset);
+    if (!changed.isEmpty())
+        report(changed);
+    if (exported && !not_released.isEmpty())
+        report(QString::number(not_released.size()) +
+               (not_released.size() == 1 ? QStringLiteral(" result is not released and was left out of the exports: ")
+                                         : QStringLiteral(" results are not released and were left out of the "
+                                                          "exports: ")) +
+               not_released.join(QStringLiteral(", ")) + QStringLiteral(" (--include-unreleased takes them too)"));
 }
 
 }  // namespace
@@ -232,7 +269,8 @@ int main(int argc, char** argv)
     // exists, since Qt then appends the executable's name to the data location.
     // Unlike the window, never fall back to the working directory: results stored where nobody
     // looks for them are as good as lost.
-    if (options.save) {
+    const bool reviewing = options.command != CliOptions::Command::Mark && !options.help && !options.version;
+    if (options.save || reviewing) {
         QString error;
         if (!DatabaseManager::resolve_db_path_strictly(&error)) {
             report(QStringLiteral("cannot store results: ") + error);
@@ -247,6 +285,15 @@ int main(int argc, char** argv)
     bool not_marked = false;
     if (options.help) {
         out.line(usage_text().chopped(1));
+    } else if (reviewing) {
+        const int status = run_review_command(
+            options, [&](const QString& line) { out.line(line); }, [](const QString& message) { report(message); },
+            standard_input);
+        if (!out.finish()) {
+            report(QStringLiteral("cannot write the results: ") + out.error());
+            return EXIT_FAILED;
+        }
+        return status;
     } else if (options.version) {
         out.line(QStringLiteral("brinmoor-grade " BRINMOOR_VERSION));
     } else if (options.print_scheme) {
@@ -267,8 +314,10 @@ int main(int argc, char** argv)
             }
         }
         MarkingScheme scheme;
-        if (const int status = choose_scheme(options, scheme))
+        bool workflow = false;
+        if (const int status = choose_scheme(options, scheme, workflow))
             return status;
+        const ExportWorkflow exports{workflow, options.include_unreleased};
         SubmissionIntake intake;  // the zips' extracted files live as long as the run
         QVector<SubmissionInput> inputs;
         QVector<ZipKind> zip_kinds;
@@ -292,37 +341,49 @@ int main(int argc, char** argv)
         progress.show(0);
         MarkedBatch batch;
         batch.reserve(inputs.size());
-        CountingStore counting;
-        mark_submissions(inputs, scheme, options.jobs, [&](int index, const GradingResult& result) {
+        // Only each student's file that counts is stored: another of their files passing through
+        // the database would look like a changed file and reset the review of the one that counts.
+        CountingStore counting(inputs);
+        QStringList unchanged;
+        QStringList reset;
+        mark_batch(inputs, scheme, options.jobs, [&](int, const MarkedSubmission& delivered) {
             progress.clear();
-            batch.append({inputs.at(index), result});
+            batch.append(delivered);
             MarkedSubmission& marked = batch.last();
+            const GradingResult& result = marked.result;
             marked.result.course_code = options.course;
             marked.result.assessment = options.assessment;
             not_installed = not_installed || !is_stored(marked.result);
             not_marked = not_marked || !marked.result.marked();
-            // Stored as the window's run stores them: only the file of a student's that counts so far.
             if (options.save && counting.takes(marked)) {
-                const QString error = store_result(marked, options.assessment, scheme);
-                if (!error.isEmpty()) {
+                const StoreOutcome stored = store_marked(marked, options.assessment, scheme);
+                if (!stored.error.isEmpty()) {
                     report(QStringLiteral("the result of ") + marked.input.student +
-                           QStringLiteral(" was not stored: ") + error);
+                           QStringLiteral(" was not stored: ") + stored.error);
                     failed = true;
+                } else if (stored.stored) {
+                    // The exports take the lecturer's part as it is stored now.
+                    marked.review = stored.marked.review;
+                    marked.file = stored.marked.file;
+                    if (stored.remark.kind == Remark::Kind::Unchanged)
+                        unchanged.append(marked.input.student);
+                    else if (stored.remark.kind == Remark::Kind::ChangedAndReset)
+                        reset.append(marked.input.student);
                 }
             }
             if (options.json) {
-                out.line(with_evidence(json_line(marked.input, result), result));
+                out.line(with_review(with_evidence(json_line(marked.input, result), result), marked, workflow));
             } else {
-                out.line(table_row(marked.input, result, width));
+                out.line(table_row(marked, width));
                 if (options.explain) {
                     for (const QString& line : explanation_lines(result))
                         out.line(line);
                 }
             }
-            progress.show(index + 1);
+            progress.show(batch.size());
         });
         if (options.summary) {
-            const ClassAudit audit = class_audit(batch, AuditFileNames::AsGiven);
+            const ClassAudit audit = class_audit(batch, AuditFileNames::AsGiven, workflow);
             if (options.json) {
                 out.line(audit_json(audit));
             } else {
@@ -338,7 +399,7 @@ int main(int argc, char** argv)
             failed = true;
         } else if (!options.csv.isEmpty()) {
             try {
-                save_class_grade_sheet(options.csv, batch);
+                save_class_grade_sheet(options.csv, batch, exports);
             } catch (const GradeSheetError& error) {
                 report(QStringLiteral("the grade sheet was not written: ") + error.text);
                 failed = true;
@@ -348,7 +409,8 @@ int main(int argc, char** argv)
         if (!options.receipts.isEmpty()) {
             QStringList errors;
             try {
-                for (const ReceiptFailure& failure : write_class_receipts(options.receipts, options.lecturer, batch))
+                for (const ReceiptFailure& failure :
+                     write_class_receipts(options.receipts, options.lecturer, batch, exports))
                     errors.append(QStringLiteral("the receipt of ") + failure.student +
                                   QStringLiteral(" was not written: ") + failure.reason);
             } catch (const ReceiptFolderError& error) {
@@ -363,10 +425,17 @@ int main(int argc, char** argv)
             if (!receipts_written) {
                 report(QStringLiteral("the return pack was not written: not every receipt was written"));
                 failed = true;
-            } else if (!write_pack(options, pack_kind, batch)) {
+            } else if (!write_pack(options, pack_kind, batch, exports)) {
                 failed = true;
             }
         }
+        QStringList not_released;
+        for (const int i : counting_files(batch)) {
+            if (!leaves_program(batch.at(i), exports))
+                not_released.append(batch.at(i).input.student);
+        }
+        report_review(unchanged, reset, not_released,
+                      !options.csv.isEmpty() || !options.receipts.isEmpty() || !options.lms_out.isEmpty());
     }
     if (!out.finish()) {
         report(QStringLiteral("cannot write the results: ") + out.error());

@@ -3,6 +3,7 @@
 #include "cli/evidence_json.h"
 #include "reports/result_summary.h"
 #include "storage/breakdown_json.h"
+#include "submission/review_rules.h"
 
 #include <QStringList>
 
@@ -70,6 +71,23 @@ QString json_array(const QVector<T>& items, Write write)
 
 }  // namespace
 
+namespace {
+
+// The lecturer's part of the audit, when there is one: ", \"adjusted\": N" and the states.
+QString review_json(const ClassAudit& audit)
+{
+    QString json;
+    if (audit.adjusted > 0 || audit.states)
+        json += QStringLiteral(", \"adjusted\": ") + QString::number(audit.adjusted);
+    if (audit.states)
+        json += QStringLiteral(", \"states\": {\"marked\": ") + QString::number(audit.states->marked) +
+                QStringLiteral(", \"reviewed\": ") + QString::number(audit.states->reviewed) +
+                QStringLiteral(", \"released\": ") + QString::number(audit.states->released) + QLatin1Char('}');
+    return json;
+}
+
+}  // namespace
+
 QString audit_json(const ClassAudit& audit)
 {
     const QString bands = json_array(audit.bands, [](int n) { return QString::number(n); });
@@ -98,7 +116,7 @@ QString audit_json(const ClassAudit& audit)
            QStringLiteral(", \"median\": ") + json_number(audit.median) + QStringLiteral(", \"highest\": ") +
            QString::number(audit.highest) + QStringLiteral(", \"lowest\": ") + QString::number(audit.lowest) +
            QStringLiteral(", \"criteria\": ") + criteria + QStringLiteral(", \"unmarked\": ") + unmarked +
-           QStringLiteral(", \"repeated\": ") + repeated + QStringLiteral("}}");
+           QStringLiteral(", \"repeated\": ") + repeated + review_json(audit) + QStringLiteral("}}");
 }
 
 QStringList explanation_lines(const GradingResult& result)
@@ -143,4 +161,78 @@ QString table_row(const SubmissionInput& input, const GradingResult& result, int
     while (end > 0 && row.at(end - 1) == QLatin1Char(' '))
         --end;
     return row.left(end);
+}
+
+QString table_row(const MarkedSubmission& marked, int student_width)
+{
+    if (!is_adjusted(marked))
+        return table_row(marked.input, marked.result, student_width);
+    const QString row = table_line(marked.input.display, student_width, mark_text(marked), lost_marks(marked.result));
+    int end = row.size();
+    while (end > 0 && row.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return row.left(end);
+}
+
+QString with_review(const QString& line, const MarkedSubmission& marked, bool workflow)
+{
+    const Review& review = marked.review;
+    if (!workflow && review == Review())
+        return line;
+    const QString final_grade_json =
+        marked.result.marked() ? QString::number(final_grade(marked)) : QStringLiteral("null");
+    return line.chopped(1) + QStringLiteral(", \"review\": {\"final_grade\": ") + final_grade_json +
+           member("reason", is_adjusted(marked) ? review.reason : QString()) + member("comment", review.comment) +
+           member("state", state_key(review.state)) + QStringLiteral("}}");
+}
+
+QString review_status_line(const MarkedSubmission& marked)
+{
+    const QString mark = marked.result.marked() ? mark_text(marked) : QStringLiteral("not marked");
+    const QString who = marked.input.display.isEmpty() ? marked.input.student : marked.input.display;
+    return who + QStringLiteral("  ") + mark + QStringLiteral("  ") + state_name(marked.review.state);
+}
+
+namespace {
+
+// A value of the history as one line: a comment quoted, its line breaks and quotes escaped.
+QString history_value(const ReviewChange& change, const QString& value)
+{
+    if (value.isEmpty())
+        return QStringLiteral("(none)");
+    if (change.what != ReviewChange::What::Comment)
+        return value;
+    QString text = value;
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString json_or_null(const QString& value)
+{
+    return value.isEmpty() ? QStringLiteral("null") : json_string(value);
+}
+
+}  // namespace
+
+QString history_line(const HistoryEntry& entry)
+{
+    const ReviewChange& change = entry.change;
+    QString line = entry.when + QStringLiteral("  ") + entry.user + QStringLiteral("  ") + entry.student +
+                   QStringLiteral("  ") + change_key(change.what) + QStringLiteral("  ") +
+                   history_value(change, change.previous) + QStringLiteral(" -> ") + history_value(change, change.next);
+    if (!change.reason.isEmpty())
+        line += QStringLiteral("  (") + change.reason + QLatin1Char(')');
+    return line;
+}
+
+QString history_json(const HistoryEntry& entry)
+{
+    const ReviewChange& change = entry.change;
+    return QStringLiteral("{\"when\": ") + json_string(entry.when) + member("user", entry.user) +
+           member("student", entry.student) + member("what", change_key(change.what)) +
+           QStringLiteral(", \"previous\": ") + json_or_null(change.previous) + QStringLiteral(", \"new\": ") +
+           json_or_null(change.next) + QStringLiteral(", \"reason\": ") + json_or_null(change.reason) +
+           QLatin1Char('}');
 }

@@ -250,13 +250,16 @@ QByteArray fill_gradebook(const QByteArray& gradebook, const QString& assignment
             throw LmsError(QStringLiteral("The student with Canvas user id %1 (%2) is not in the gradebook: was it "
                                           "exported from the same course?")
                                .arg(user, by_user.value(user)->input.origin.name));
-        const GradingResult& result = by_user.value(user)->result;
+        const MarkedSubmission& student = *by_user.value(user);
+        const GradingResult& result = student.result;
+        // The mark that goes back is the final one: the lecturer's, else the machine's.
+        const int grade = final_grade(student);
         // A plain number: Canvas reads the last "," or "." as the decimal mark, so "1,000" would be 1.
-        QString value = QString::number(result.grade);
+        QString value = QString::number(grade);
         if (maximum && result.marked()) {
-            value = maximum->scaled_mark(result.grade, 0, maximum->decimals + 2).text();
+            value = maximum->scaled_mark(grade, 0, maximum->decimals + 2).text();
             if (scaled_example.isEmpty())
-                scaled_example = QString::number(result.grade) + QStringLiteral(" becomes ") + value;
+                scaled_example = QString::number(grade) + QStringLiteral(" becomes ") + value;
         }
         for (const int r : rows) {
             // No mark, so nothing to send: the score Canvas holds stays.
@@ -332,7 +335,7 @@ QByteArray minimal_gradebook(const QString& assignment_name, const QString& assi
         QString name = by_user.value(user)->input.origin.name;
         if (name.startsWith(QLatin1Char('=')))
             name.prepend(QLatin1Char('\''));  // never a formula in a spreadsheet
-        append_row({name, user, QString(), QString::number(by_user.value(user)->result.grade)});
+        append_row({name, user, QString(), QString::number(final_grade(*by_user.value(user)))});
     }
     notes.append(QStringLiteral("Canvas matches the rows by the ID column; the Student column only holds the names "
                                 "from the download."));

@@ -23,7 +23,8 @@ struct PackOptions {
     bool scale_to_maximum = false;
 };
 
-// The export with the assignment's cell of every marked student filled, in the column Canvas's
+// The export with the assignment's cell of every marked student filled with the final mark
+// (final_grade: the lecturer's, else the machine's), in the column Canvas's
 // importer reads for that id; every other byte as it was. A student whose file could not be marked
 // keeps the cell as exported; a row that stops short of the column is lengthened with empty cells,
 // as Canvas reads the cells a row lacks. Throws LmsError when the file is not CSV as Canvas reads it

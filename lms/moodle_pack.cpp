@@ -341,7 +341,7 @@ QByteArray fill_worksheet(const QByteArray& worksheet, const MarkedBatch& marked
                 not_marked.insert(r);
                 continue;
             }
-            table.set_cell(r, grade_col, grade_text(r, m.result.grade, m.input.origin), CsvTable::Quoting::Php);
+            table.set_cell(r, grade_col, grade_text(r, final_grade(m), m.input.origin), CsvTable::Quoting::Php);
             if (include_feedback)
                 table.set_cell(r, feedback_col, feedback_html(m.result.feedback), CsvTable::Quoting::Php);
             if (change_col >= 0 && table.cell(r, change_col) == QLatin1String("No"))
@@ -402,7 +402,7 @@ QByteArray minimal_worksheet(const MarkedBatch& marked, bool include_feedback, Q
         if (!m.result.marked())
             continue;  // no row: the grade Moodle holds stays
         // No date: Moodle then counts every grade it already holds as newer than this file.
-        QStringList row{PARTICIPANT + m.input.origin.participant_id, number.format(m.result.grade), QString()};
+        QStringList row{PARTICIPANT + m.input.origin.participant_id, number.format(final_grade(m)), QString()};
         if (include_feedback)
             row.append(feedback_html(m.result.feedback));
         append_row(row);

@@ -21,12 +21,12 @@ struct PackOptions {
     bool scale_to_maximum = false;
 };
 
-// The downloaded worksheet with the Grade (and, if asked, Feedback comments) cell of every marked
-// student filled: the columns the importer reads, which are the last of each name. A student whose
-// file could not be marked keeps the cells as downloaded. Every other byte as it was. Throws
-// LmsError when the worksheet is not one Moodle wrote in English with commas, a row is not one
-// Moodle reads, a student is not in it, its maximum grade is not 100 (unless `scale_to_maximum`),
-// or no student has a mark. `notes` gains what the lecturer should know.
+// The downloaded worksheet with the Grade (the final mark: final_grade) and, if asked, the
+// Feedback comments (the result's feedback) cell of every marked student filled: the columns the importer reads, which
+// are the last of each name. A student whose file could not be marked keeps the cells as downloaded. Every other byte
+// as it was. Throws LmsError when the worksheet is not one Moodle wrote in English with commas, a row is not one Moodle
+// reads, a student is not in it, its maximum grade is not 100 (unless `scale_to_maximum`), or no student has a mark.
+// `notes` gains what the lecturer should know.
 //
 // Scaled marks are exact: written with the worksheet's decimal mark and at least its decimals,
 // more where the exact value needs them (Moodle reads and keeps them), and rounded half up only

@@ -166,6 +166,26 @@ QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence)
 
 ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names)
 {
+    return class_audit(batch, names, false);
+}
+
+QString review_line(const ClassAudit& audit)
+{
+    QStringList parts;
+    if (audit.states)
+        parts.append(QStringLiteral("Marking workflow: ") + QString::number(audit.states->marked) +
+                     QStringLiteral(" marked, ") + QString::number(audit.states->reviewed) +
+                     QStringLiteral(" reviewed, ") + QString::number(audit.states->released) +
+                     QStringLiteral(" released."));
+    if (audit.adjusted > 0)
+        parts.append(QString::number(audit.adjusted) + (audit.adjusted == 1
+                                                            ? QStringLiteral(" mark adjusted by the lecturer.")
+                                                            : QStringLiteral(" marks adjusted by the lecturer.")));
+    return parts.join(QLatin1Char(' '));
+}
+
+ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names, bool workflow)
+{
     const auto name_of = [names](const SubmissionInput& input) {
         return names == AuditFileNames::AsGiven ? input.given : input.file_name;
     };
@@ -184,8 +204,8 @@ ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names)
             audit.unmarked.append({entry.input.student, name_of(entry.input), unmarked_reason(result)});
             continue;
         }
-        grades.append(result.grade);
-        ++audit.bands[grade_band(result.grade)];
+        grades.append(final_grade(entry));
+        ++audit.bands[grade_band(final_grade(entry))];
         if (!marked_as_docx(result))
             continue;
         const MarkingScheme& scheme = result.evidence.marked_by();
@@ -225,6 +245,27 @@ ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names)
         for (const int i : several.files)
             files.append(name_of(batch.at(i).input));
         audit.repeated.append({several.student, files});
+    }
+
+    if (workflow)
+        audit.states = ClassAudit::States();
+    for (const int i : counting_files(batch)) {
+        const MarkedSubmission& entry = batch.at(i);
+        if (is_adjusted(entry))
+            ++audit.adjusted;
+        if (!audit.states)
+            continue;
+        switch (entry.review.state) {
+        case Review::State::Marked:
+            ++audit.states->marked;
+            break;
+        case Review::State::Reviewed:
+            ++audit.states->reviewed;
+            break;
+        case Review::State::Released:
+            ++audit.states->released;
+            break;
+        }
     }
 
     audit.marked = grades.size();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <optional>
 #include <utility>
 
 // The class audit could not be written.
@@ -53,6 +54,16 @@ struct ClassAudit {
         QStringList file_names;
     };
     QVector<Repeated> repeated;  // students with more than one file, in batch order
+
+    // The lecturer's part: how many students' marks the lecturer adjusted, and, for an assessment
+    // that uses the marking workflow, how many students' results stand at each state.
+    int adjusted = 0;
+    struct States {
+        int marked = 0;
+        int reviewed = 0;
+        int released = 0;
+    };
+    std::optional<States> states;
 };
 
 // The band of a grade: 0 for 0-9 ... 9 for 90-100.
@@ -74,7 +85,14 @@ QStringList loss_causes(const BreakdownEntry& entry, const Evidence& evidence);
 // line lists them).
 enum class AuditFileNames { AsHandedIn, AsGiven };
 
+// The grades are the final marks (final_grade). With `workflow`, the audit counts the states of the
+// students' results (the file that counts of each).
 ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names = AuditFileNames::AsHandedIn);
+ClassAudit class_audit(const MarkedBatch& batch, AuditFileNames names, bool workflow);
+
+// "Marking workflow: 5 marked, 3 reviewed, 12 released. 2 marks adjusted by the lecturer.", the
+// parts that apply; empty when neither does.
+QString review_line(const ClassAudit& audit);
 
 // The audit in plain sentences ("Font Name: 18 of 40 lost 15 pts. 15 of them show ..."), lines
 // ending in "\n".

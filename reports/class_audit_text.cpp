@@ -92,6 +92,8 @@ QStringList class_audit_parts::criteria_lines(const ClassAudit& audit)
 QString class_audit_text(const ClassAudit& audit)
 {
     QString text = QStringLiteral("Class Summary\n") + figures_line(audit) + QLatin1Char('\n');
+    if (const QString review = review_line(audit); !review.isEmpty())
+        text += review + QLatin1Char('\n');
     if (audit.marked > 0) {
         QStringList bands;
         for (int band = 0; band < ClassAudit::BANDS; ++band)

@@ -68,28 +68,53 @@ QVector<int> class_grades(const MarkedBatch& batch)
 {
     QVector<int> grades;
     for (const int i : counting_files(batch)) {
-        const GradingResult& result = batch.at(i).result;
-        if (result.marked())
-            grades.append(result.grade);
+        const MarkedSubmission& entry = batch.at(i);
+        if (entry.result.marked())
+            grades.append(final_grade(entry));
     }
     return grades;
+}
+
+ReceiptReview receipt_review(const MarkedSubmission& entry, bool workflow)
+{
+    ReceiptReview review;
+    review.adjustment = adjustment(entry);
+    if (review.adjustment)
+        review.reason = entry.review.reason;
+    review.comment = entry.review.comment;
+    review.provisional = is_provisional(entry, workflow);
+    return review;
 }
 
 void write_receipt(const QString& path, const MarkedSubmission& entry, const QString& lecturer,
                    const QVector<int>& grades)
 {
+    write_receipt(path, entry, lecturer, grades, false);
+}
+
+void write_receipt(const QString& path, const MarkedSubmission& entry, const QString& lecturer,
+                   const QVector<int>& grades, bool workflow)
+{
     const GradingResult& result = entry.result;
     const ReceiptAssessment assessment = receipt_assessment(result.assessment, result.evidence.marked_by());
+    const ReceiptReview review = receipt_review(entry, workflow);
     if (!result.marked()) {
         generate_not_marked_receipt(path, entry.input.student, unmarked_reason(result), result.breakdown,
-                                    result.course_code, lecturer, assessment);
+                                    result.course_code, lecturer, assessment, review);
         return;
     }
-    generate_receipt(path, entry.input.student, result.grade, result.breakdown, result.course_code, lecturer,
-                     class_position(result.grade, grades), achievement_level(result.grade), assessment);
+    const int grade = final_grade(entry);
+    generate_receipt(path, entry.input.student, grade, result.breakdown, result.course_code, lecturer,
+                     class_position(grade, grades), achievement_level(grade), assessment, review);
 }
 
 QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer, const MarkedBatch& batch)
+{
+    return write_class_receipts(folder, lecturer, batch, ExportWorkflow());
+}
+
+QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QString& lecturer, const MarkedBatch& batch,
+                                             const ExportWorkflow& workflow)
 {
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw ReceiptFolderError(QStringLiteral("cannot create the folder '%1'").arg(folder));
@@ -103,6 +128,8 @@ QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QStrin
     const QDir dir(folder);
     for (const int i : counting_files(batch)) {
         const MarkedSubmission& entry = batch.at(i);
+        if (!leaves_program(entry, workflow))
+            continue;
         const QString& student = entry.input.student;
         const QString path = dir.filePath(student + QLatin1String(".pdf"));
         // A submission of this batch, or any other document that is not one of our receipts.
@@ -112,7 +139,7 @@ QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QStrin
             continue;
         }
         try {
-            write_receipt(path, entry, lecturer, grades);
+            write_receipt(path, entry, lecturer, grades, workflow.on);
         } catch (const ReceiptError& error) {
             failures.append({student, error.text, path});
         }
@@ -122,11 +149,18 @@ QVector<ReceiptFailure> write_class_receipts(const QString& folder, const QStrin
 
 QVector<GradeSheetRow> class_grade_sheet_rows(const MarkedBatch& batch)
 {
+    return class_grade_sheet_rows(batch, ExportWorkflow());
+}
+
+QVector<GradeSheetRow> class_grade_sheet_rows(const MarkedBatch& batch, const ExportWorkflow& workflow)
+{
     QVector<GradeSheetRow> rows;
     for (const int i : counting_files(batch)) {
         const MarkedSubmission& entry = batch.at(i);
+        if (!leaves_program(entry, workflow))
+            continue;
         if (entry.result.marked())
-            rows.append({entry.input.student, entry.result.grade});
+            rows.append({entry.input.student, final_grade(entry)});
         else
             rows.append({entry.input.student, std::nullopt});
     }
@@ -136,4 +170,9 @@ QVector<GradeSheetRow> class_grade_sheet_rows(const MarkedBatch& batch)
 void save_class_grade_sheet(const QString& path, const MarkedBatch& batch)
 {
     save_grade_sheet(path, class_grade_sheet_rows(batch));
+}
+
+void save_class_grade_sheet(const QString& path, const MarkedBatch& batch, const ExportWorkflow& workflow)
+{
+    save_grade_sheet(path, class_grade_sheet_rows(batch, workflow));
 }

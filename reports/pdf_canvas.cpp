@@ -137,6 +137,73 @@ QStringList PdfCanvas::fill_lines(const QString& text, Weight weight, HPDF_REAL 
     return lines;
 }
 
+namespace {
+
+constexpr HPDF_REAL LEADING = 1.25f;    // of the size
+constexpr HPDF_REAL BLANK_LINE = 0.5f;  // of the leading
+
+HPDF_REAL span_of(const QStringList& lines, HPDF_REAL leading)
+{
+    HPDF_REAL span = 0;
+    for (int i = 1; i < lines.size(); ++i)
+        span += lines.at(i).isEmpty() ? leading * BLANK_LINE : leading;
+    return span;
+}
+
+}  // namespace
+
+PdfCanvas::Block PdfCanvas::fit_block(const QString& text, Weight weight, HPDF_REAL size, HPDF_REAL room,
+                                      HPDF_REAL span) const
+{
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    const auto fill = [&](HPDF_REAL at) {
+        QStringList lines;
+        for (const QString& paragraph : paragraphs) {
+            const QStringList filled = fill_lines(paragraph, weight, at, room);
+            if (filled.isEmpty()) {
+                if (!lines.isEmpty() && !lines.last().isEmpty())
+                    lines.append(QString());
+            } else {
+                lines += filled;
+            }
+        }
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    };
+    Block block;
+    for (HPDF_REAL at = size;; at -= 0.5f) {
+        if (at < MIN_TEXT_SIZE)
+            at = MIN_TEXT_SIZE;
+        block.size = at;
+        block.leading = at * LEADING;
+        block.lines = fill(at);
+        if (span_of(block.lines, block.leading) <= span)
+            return block;
+        if (at <= MIN_TEXT_SIZE)
+            break;
+    }
+    // The lines that fit; a blank line never ends the block.
+    while (!block.lines.isEmpty() && span_of(block.lines, block.leading) > span)
+        block.lines.removeLast();
+    while (!block.lines.isEmpty() && block.lines.last().isEmpty())
+        block.lines.removeLast();
+    block.cut = true;
+    if (!block.lines.isEmpty()) {
+        const HPDF_Font font = weight == Weight::Bold ? bold_ : regular_;
+        QString& last = block.lines.last();
+        while (!last.isEmpty() && width(font, block.size, to_win_ansi(last + QStringLiteral("..."))) >= room)
+            last.chop(1);
+        last = last.trimmed() + QStringLiteral("...");
+    }
+    return block;
+}
+
+HPDF_REAL PdfCanvas::block_span(const Block& block)
+{
+    return span_of(block.lines, block.leading);
+}
+
 void PdfCanvas::restore(HPDF_UINT depth)
 {
     const HPDF_UINT16 mode = HPDF_Page_GetGMode(page_);

@@ -78,6 +78,21 @@ public:
     // stays narrower than `room`; a single word wider than it is cut.
     QStringList fill_lines(const QString& text, Weight weight, HPDF_REAL size, HPDF_REAL room) const;
 
+    // Paragraphs (the lines of `text`) filled into a block `room` wide whose baselines may span
+    // `span` from the first to the last: at `size`, or the largest smaller size down to
+    // MIN_TEXT_SIZE, by half points, at which every line fits; at that size, the lines that fit, the
+    // last of them ending in "...". An empty line of `lines` is a blank line of the text, half a
+    // line's gap.
+    struct Block {
+        QStringList lines;
+        HPDF_REAL size = 0;
+        HPDF_REAL leading = 0;  // from one baseline to the next
+        bool cut = false;       // not all of the text is there
+    };
+    Block fit_block(const QString& text, Weight weight, HPDF_REAL size, HPDF_REAL room, HPDF_REAL span) const;
+    // The distance from the first baseline of `block` to its last.
+    static HPDF_REAL block_span(const Block& block);
+
     // Draws an optional part of the page. When it fails, "{label}: {error}" is logged, the page is
     // brought back to the state it had before, and false is returned.
     template <typename Draw>

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // The receipt file could not be created or written.
 class ReceiptError : public Failure
 {
@@ -27,6 +29,21 @@ struct ReceiptAssessment {
     QString scheme;  // a sentence ending the information paragraph; empty: none
 };
 
+// What the lecturer adds to a receipt. An adjusted mark is the receipt's grade, and its difference
+// from the machine's a row of its own under the breakdown ("Lecturer adjustment", "+8", the
+// reason); the comment stands under the table, in the room the chart has on other receipts, fitted
+// as the page's other texts are; a provisional receipt (a result not released of an assessment
+// that releases its marks) says so in its header and its information paragraph. Empty: the receipt
+// is exactly the one of the machine's result.
+struct ReceiptReview {
+    std::optional<int> adjustment;  // the final mark less the machine's
+    QString reason;
+    QString comment;
+    bool provisional = false;
+
+    bool empty() const { return !adjustment && comment.isEmpty() && !provisional; }
+};
+
 void generate_receipt(const QString& filepath, const QString& student_name, int grade, const Breakdown& breakdown,
                       const QString& course_code, const QString& lecturer_name, const QString& rank_info,
                       const QString& level_info, const ReceiptAssessment& assessment = ReceiptAssessment());
@@ -37,6 +54,14 @@ QByteArray render_receipt(const QString& student_name, int grade, const Breakdow
                           const QString& course_code, const QString& lecturer_name, const QString& rank_info,
                           const QString& level_info, const ReceiptAssessment& assessment = ReceiptAssessment());
 
+// The same with the lecturer's review; `grade` is the final mark.
+void generate_receipt(const QString& filepath, const QString& student_name, int grade, const Breakdown& breakdown,
+                      const QString& course_code, const QString& lecturer_name, const QString& rank_info,
+                      const QString& level_info, const ReceiptAssessment& assessment, const ReceiptReview& review);
+QByteArray render_receipt(const QString& student_name, int grade, const Breakdown& breakdown,
+                          const QString& course_code, const QString& lecturer_name, const QString& rank_info,
+                          const QString& level_info, const ReceiptAssessment& assessment, const ReceiptReview& review);
+
 // The receipt of a file that could not be marked: "Not marked: {reason}" where a marked receipt
 // has its grade, and no class position, level or chart; the breakdown table as given.
 void generate_not_marked_receipt(const QString& filepath, const QString& student_name, const QString& reason,
@@ -45,6 +70,13 @@ void generate_not_marked_receipt(const QString& filepath, const QString& student
 QByteArray render_not_marked_receipt(const QString& student_name, const QString& reason, const Breakdown& breakdown,
                                      const QString& course_code, const QString& lecturer_name,
                                      const ReceiptAssessment& assessment = ReceiptAssessment());
+// With the lecturer's comment and "Provisional"; a result not marked has no adjustment.
+void generate_not_marked_receipt(const QString& filepath, const QString& student_name, const QString& reason,
+                                 const Breakdown& breakdown, const QString& course_code, const QString& lecturer_name,
+                                 const ReceiptAssessment& assessment, const ReceiptReview& review);
+QByteArray render_not_marked_receipt(const QString& student_name, const QString& reason, const Breakdown& breakdown,
+                                     const QString& course_code, const QString& lecturer_name,
+                                     const ReceiptAssessment& assessment, const ReceiptReview& review);
 
 // The assessment's title, and for a scheme that does not mark as the default does its name and
 // values: "Marked by the scheme "APA 7 student paper": Times New Roman or Arial, 11pt or 12pt,

@@ -3,6 +3,7 @@
 #include "base/calendars_ready.h"
 
 #include "io/file_descriptor.h"
+#include "io/user_name.h"
 #include "logging/log.h"
 #include "paths/path_manager.h"
 #include "storage/breakdown_json.h"
@@ -28,6 +29,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 QString DatabaseManager::DB_PATH;
 
@@ -77,9 +79,57 @@ const QString CREATE_RESULTS =
                    "UNIQUE (course_code, assessment, student_identifier), "
                    "CHECK ((grade IS NULL) = (outcome <> 'marked')))");
 
+// Version 2's additions to the tables of version 1, made the same way for a new file as for an
+// upgraded one, so that both have one layout: the lecturer's review beside the machine's result
+// (a final mark only for a marked result), the digest of the file a result was marked from, the
+// assessment's workflow, and the history of every change, which nothing the program does updates
+// or deletes (the triggers refuse it to anything else too).
+const QStringList VERSION_2 = {
+    QStringLiteral("ALTER TABLE results ADD COLUMN final_mark INTEGER "
+                   "CHECK (final_mark IS NULL OR (final_mark BETWEEN 0 AND 100 AND outcome = 'marked'))"),
+    QStringLiteral("ALTER TABLE results ADD COLUMN final_reason TEXT"),
+    QStringLiteral("ALTER TABLE results ADD COLUMN comment TEXT"),
+    QStringLiteral("ALTER TABLE results ADD COLUMN state TEXT NOT NULL DEFAULT 'marked' "
+                   "CHECK (state IN ('marked', 'reviewed', 'released'))"),
+    QStringLiteral("ALTER TABLE results ADD COLUMN file_sha256 TEXT"),
+    QStringLiteral("ALTER TABLE results ADD COLUMN file_size INTEGER"),
+    QStringLiteral("ALTER TABLE assessments ADD COLUMN workflow INTEGER NOT NULL DEFAULT 0 CHECK (workflow IN (0, 1))"),
+    QStringLiteral("CREATE TABLE history ("
+                   "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                   "course_code TEXT NOT NULL, "
+                   "assessment TEXT NOT NULL, "
+                   "student_identifier TEXT NOT NULL, "
+                   "changed_at TEXT NOT NULL, "
+                   "what TEXT NOT NULL CHECK (what IN ('mark', 'comment', 'state')), "
+                   "previous_value TEXT, "
+                   "new_value TEXT, "
+                   "reason TEXT, "
+                   "user_name TEXT NOT NULL)"),
+    QStringLiteral("CREATE INDEX history_by_result ON history (course_code, assessment, student_identifier)"),
+    QStringLiteral("CREATE TRIGGER history_never_updated BEFORE UPDATE ON history "
+                   "BEGIN SELECT RAISE(ABORT, 'the history of results is never changed'); END"),
+    QStringLiteral("CREATE TRIGGER history_never_deleted BEFORE DELETE ON history "
+                   "BEGIN SELECT RAISE(ABORT, 'the history of results is never changed'); END"),
+};
+
 QString now_text()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Now, with the offset from UTC, as the history keeps it: local time, so the lecturer reads it as
+// their clock said, and the offset, so it is one instant wherever it is read.
+QString now_with_offset()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// Who the history says made a change: the operating-system user, looked up once.
+const QString& user_name()
+{
+    static const QString name = system_user_name();
+    return name;
 }
 
 // The unnamed assessment is stored as the empty title, never as NULL (which a UNIQUE key would
@@ -264,13 +314,20 @@ private:
                 exec(QStringLiteral("COMMIT"));
                 return;
             }
-            // Read before the copy, so that a file this cannot read gets no copy either.
-            const QVector<OldRecord> records = read_version_0();
-            const QString copy = keep_copy();
-            exec(QStringLiteral("ALTER TABLE results RENAME TO results_version_0"));
-            create_tables();
-            const int left_out = write_version_1(records);
-            exec(QStringLiteral("DROP TABLE results_version_0"));
+            int left_out = 0;
+            QString copy;
+            if (version == 0) {
+                // Read before the copy, so that a file this cannot read gets no copy either.
+                const QVector<OldRecord> records = read_version_0();
+                copy = keep_copy();
+                exec(QStringLiteral("ALTER TABLE results RENAME TO results_version_0"));
+                create_tables();
+                left_out = write_version_1(records);
+                exec(QStringLiteral("DROP TABLE results_version_0"));
+            } else {
+                copy = keep_copy();
+                add_version_2();
+            }
             exec(QStringLiteral("COMMIT"));
             QString line = QStringLiteral("Results database upgraded to version ") +
                            QString::number(DatabaseManager::SCHEMA_VERSION) +
@@ -289,7 +346,15 @@ private:
     {
         exec(CREATE_ASSESSMENTS);
         exec(CREATE_RESULTS);
-        // Inside the transaction: the version changes with the tables or not at all.
+        add_version_2();
+    }
+
+    // Version 1's tables become version 2's. Inside the transaction: the version changes with the
+    // tables or not at all.
+    void add_version_2()
+    {
+        for (const QString& statement : VERSION_2)
+            exec(statement);
         exec(QStringLiteral("PRAGMA user_version = ") + QString::number(DatabaseManager::SCHEMA_VERSION));
     }
 
@@ -454,11 +519,39 @@ private:
     QSqlDatabase db_;
 };
 
-// A stored record read back, or the reason it cannot be, naming the student.
+// The columns read_marked reads, in its order; a query may select more after them.
+const QString RESULT_COLUMNS = QStringLiteral(
+    "student_identifier, student_display, outcome, grade, feedback, breakdown, evidence_json, input_json, course_code, "
+    "final_mark, final_reason, comment, state, file_sha256, file_size");
+constexpr int RESULT_COLUMN_COUNT = 15;
+// The same with the evidence and the input left out.
+const QString RESULT_COLUMNS_FOR_MARKING_AGAIN =
+    QStringLiteral("student_identifier, student_display, outcome, grade, feedback, breakdown, NULL, NULL, course_code, "
+                   "final_mark, final_reason, comment, state, file_sha256, file_size");
+
+// The lecturer's part of a stored record and the digest of its file (RESULT_COLUMNS 9 to 14), or
+// the reason it cannot be read.
+void read_review(const QSqlQuery& query, MarkedSubmission& marked,
+                 const std::function<void(const QString&)>& unreadable)
+{
+    Review& review = marked.review;
+    if (!query.value(9).isNull())
+        review.final_mark = query.value(9).toInt();
+    review.reason = query.value(10).toString();
+    review.comment = query.value(11).toString();
+    const std::optional<Review::State> state = state_from_key(query.value(12).toString());
+    if (!state) {
+        unreadable(QStringLiteral("state: unknown value \"") + query.value(12).toString() + QLatin1Char('"'));
+        return;
+    }
+    review.state = *state;
+    if (!query.value(13).isNull())
+        marked.file = FileDigest::from_hex(query.value(13).toString(), query.value(14).toLongLong());
+}
+
+// A stored record read back (RESULT_COLUMNS), or the reason it cannot be, naming the student.
 MarkedSubmission read_marked(Connection& connection, const QSqlQuery& query)
 {
-    // student_identifier, student_display, outcome, grade, feedback, breakdown, evidence_json,
-    // input_json, course_code
     const QString student = query.value(0).toString();
     auto unreadable = [&](const QString& problem) {
         connection.fail(QStringLiteral("the stored result of ") + student + QStringLiteral(" cannot be read: ") +
@@ -496,6 +589,7 @@ MarkedSubmission read_marked(Connection& connection, const QSqlQuery& query)
         result.evidence = *evidence.value;
     }
     result.course_code = query.value(8).toString();
+    read_review(query, marked, unreadable);
     return marked;
 }
 
@@ -527,23 +621,165 @@ void DatabaseManager::create_table(int busy_timeout_ms)
     const Connection connection(QStringLiteral("opening the results database"), busy_timeout_ms);
 }
 
-void DatabaseManager::save_result(const QString& course_code, const QString& assessment, const MarkedSubmission& marked,
-                                  const MarkingScheme& scheme, int busy_timeout_ms)
+namespace {
+
+// An immediate transaction: the write lock from the first read, so that what a change is decided
+// on is what it changes, and the change and its history rows commit together or not at all.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(Connection& connection)
+        : connection_(connection)
+    {
+        connection_.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    ~WriteTransaction()
+    {
+        if (!done_)
+            connection_.rollback();
+    }
+    WriteTransaction(const WriteTransaction&) = delete;
+    WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    void commit()
+    {
+        connection_.exec(QStringLiteral("COMMIT"));
+        done_ = true;
+    }
+
+private:
+    Connection& connection_;
+    bool done_ = false;
+};
+
+// What is stored for one student, read inside the transaction that changes it; nullopt when the
+// assessment has no result of the student.
+struct StoredPart {
+    MarkedSubmission marked;
+    QString scheme_sha256;
+};
+
+// What is needed to decide on marking again leaves the input and the evidence unread (NULL in
+// their places): storing a result reads what it replaces first, and they are most of its cost.
+enum class StoredRead { Whole, ForMarkingAgain };
+
+std::optional<StoredPart> read_stored(Connection& connection, const QString& course_code, const QString& assessment,
+                                      const QString& student, StoredRead read = StoredRead::Whole)
+{
+    const QString& columns = read == StoredRead::Whole ? RESULT_COLUMNS : RESULT_COLUMNS_FOR_MARKING_AGAIN;
+    QSqlQuery query = connection.prepare(QStringLiteral("SELECT ") + columns +
+                                         QStringLiteral(", scheme_sha256 FROM results WHERE course_code = ? AND "
+                                                        "assessment = ? AND student_identifier = ?"));
+    query.addBindValue(course_code);
+    query.addBindValue(title_of(assessment));
+    query.addBindValue(student);
+    connection.exec(query);
+    if (!query.next())
+        return std::nullopt;
+    StoredPart stored;
+    stored.marked = read_marked(connection, query);
+    stored.scheme_sha256 = query.value(RESULT_COLUMN_COUNT).toString();
+    return stored;
+}
+
+void append_history(Connection& connection, const QString& course_code, const QString& assessment,
+                    const QString& student, const QVector<ReviewChange>& changes)
+{
+    if (changes.isEmpty())
+        return;
+    QSqlQuery insert = connection.prepare(QStringLiteral(
+        "INSERT INTO history (course_code, assessment, student_identifier, changed_at, what, previous_value, "
+        "new_value, reason, user_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    const QString when = now_with_offset();
+    const auto text_or_null = [](const QString& text) {
+        return text.isEmpty() ? QVariant(QVariant::String) : QVariant(text);
+    };
+    for (const ReviewChange& change : changes) {
+        insert.addBindValue(course_code);
+        insert.addBindValue(title_of(assessment));
+        insert.addBindValue(student);
+        insert.addBindValue(when);
+        insert.addBindValue(change_key(change.what));
+        insert.addBindValue(text_or_null(change.previous));
+        insert.addBindValue(text_or_null(change.next));
+        insert.addBindValue(text_or_null(change.reason));
+        insert.addBindValue(user_name());
+        connection.exec(insert);
+    }
+}
+
+void write_review(Connection& connection, const QString& course_code, const QString& assessment, const QString& student,
+                  const Review& review)
+{
+    QSqlQuery update =
+        connection.prepare(QStringLiteral("UPDATE results SET final_mark = ?, final_reason = ?, comment = ?, state = ? "
+                                          "WHERE course_code = ? AND assessment = ? AND student_identifier = ?"));
+    update.addBindValue(review.final_mark ? QVariant(*review.final_mark) : QVariant(QVariant::Int));
+    update.addBindValue(review.final_mark ? QVariant(review.reason) : QVariant(QVariant::String));
+    update.addBindValue(review.comment.isEmpty() ? QVariant(QVariant::String) : QVariant(review.comment));
+    update.addBindValue(state_key(review.state));
+    update.addBindValue(course_code);
+    update.addBindValue(title_of(assessment));
+    update.addBindValue(student);
+    connection.exec(update);
+}
+
+QString assessment_text(const QString& course_code, const QString& assessment)
+{
+    return assessment.isEmpty() ? course_code
+                                : course_code + QStringLiteral(" \u201C") + assessment + QStringLiteral("\u201D");
+}
+
+QString unknown_student(const QString& course_code, const QString& assessment, const QString& student)
+{
+    return student + QStringLiteral(" has no result in ") + assessment_text(course_code, assessment);
+}
+
+}  // namespace
+
+Remark DatabaseManager::save_marked_result(const QString& course_code, const QString& assessment,
+                                           const MarkedSubmission& marked, const MarkingScheme& scheme,
+                                           int busy_timeout_ms)
 {
     const GradingResult& result = marked.result;
     const bool has_mark = result.marked();
+    const QString sha256 = scheme_sha256(scheme);
     Connection connection(QStringLiteral("saving a result"), busy_timeout_ms);
+    WriteTransaction transaction(connection);
+    const std::optional<StoredPart> stored =
+        read_stored(connection, course_code, assessment, marked.input.student, StoredRead::ForMarkingAgain);
+    const Remark remarked =
+        remark(stored ? &stored->marked : nullptr, stored ? stored->scheme_sha256 : QString(), marked, sha256);
+    if (remarked.kind == Remark::Kind::Unchanged) {
+        // The same file and marks: the result and the lecturer's part stay; only what names the
+        // file follows it (its path, the name shown, whether the lecturer chose it).
+        QSqlQuery update =
+            connection.prepare(QStringLiteral("UPDATE results SET student_display = ?, input_json = ? "
+                                              "WHERE course_code = ? AND assessment = ? AND student_identifier = ?"));
+        update.addBindValue(marked.input.display);
+        update.addBindValue(QString::fromUtf8(input_to_json(marked.input, marked.chosen)));
+        update.addBindValue(course_code);
+        update.addBindValue(title_of(assessment));
+        update.addBindValue(marked.input.student);
+        connection.exec(update);
+        transaction.commit();
+        return remarked;
+    }
+    const Review& review = remarked.review;
     // One statement: the UNIQUE key makes a second writer of the same student replace, not add.
     QSqlQuery upsert = connection.prepare(QStringLiteral(
         "INSERT INTO results (course_code, assessment, student_identifier, student_display, outcome, grade, feedback, "
-        "breakdown, breakdown_json, evidence_json, input_json, scheme_name, scheme_sha256, date_graded) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+        "breakdown, breakdown_json, evidence_json, input_json, scheme_name, scheme_sha256, date_graded, final_mark, "
+        "final_reason, comment, state, file_sha256, file_size) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
         "ON CONFLICT (course_code, assessment, student_identifier) DO UPDATE SET "
         "student_display = excluded.student_display, outcome = excluded.outcome, grade = excluded.grade, "
         "feedback = excluded.feedback, breakdown = excluded.breakdown, breakdown_json = excluded.breakdown_json, "
         "evidence_json = excluded.evidence_json, input_json = excluded.input_json, "
         "scheme_name = excluded.scheme_name, scheme_sha256 = excluded.scheme_sha256, "
-        "date_graded = excluded.date_graded"));
+        "date_graded = excluded.date_graded, final_mark = excluded.final_mark, "
+        "final_reason = excluded.final_reason, comment = excluded.comment, state = excluded.state, "
+        "file_sha256 = excluded.file_sha256, file_size = excluded.file_size"));
     upsert.addBindValue(course_code);
     upsert.addBindValue(title_of(assessment));
     upsert.addBindValue(marked.input.student);
@@ -556,9 +792,192 @@ void DatabaseManager::save_result(const QString& course_code, const QString& ass
     upsert.addBindValue(QString::fromUtf8(evidence_to_json(result.evidence)));
     upsert.addBindValue(QString::fromUtf8(input_to_json(marked.input, marked.chosen)));
     upsert.addBindValue(scheme.name);
-    upsert.addBindValue(scheme_sha256(scheme));
+    upsert.addBindValue(sha256);
     upsert.addBindValue(now_text());
+    upsert.addBindValue(review.final_mark ? QVariant(*review.final_mark) : QVariant(QVariant::Int));
+    upsert.addBindValue(review.final_mark ? QVariant(review.reason) : QVariant(QVariant::String));
+    upsert.addBindValue(review.comment.isEmpty() ? QVariant(QVariant::String) : QVariant(review.comment));
+    upsert.addBindValue(state_key(review.state));
+    upsert.addBindValue(marked.file.known() ? QVariant(marked.file.hex()) : QVariant(QVariant::String));
+    upsert.addBindValue(marked.file.known() ? QVariant(marked.file.size) : QVariant(QVariant::LongLong));
     connection.exec(upsert);
+    append_history(connection, course_code, assessment, marked.input.student, remarked.changes);
+    transaction.commit();
+    return remarked;
+}
+
+void DatabaseManager::save_result(const QString& course_code, const QString& assessment, const MarkedSubmission& marked,
+                                  const MarkingScheme& scheme, int busy_timeout_ms)
+{
+    save_marked_result(course_code, assessment, marked, scheme, busy_timeout_ms);
+}
+
+ReviewOutcome DatabaseManager::apply_review(const QString& course_code, const QString& assessment,
+                                            const QString& student, const ReviewRequest& request, int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("changing a result"), busy_timeout_ms);
+    WriteTransaction transaction(connection);
+    ReviewOutcome outcome;
+    const std::optional<StoredPart> stored = read_stored(connection, course_code, assessment, student);
+    if (!stored) {
+        outcome.refusal = ReviewOutcome::Refusal::UnknownStudent;
+        outcome.refused = unknown_student(course_code, assessment, student);
+        return outcome;
+    }
+    outcome.marked = stored->marked;
+    const ReviewStep step = review_step(stored->marked, request);
+    if (!step.allowed()) {
+        outcome.refusal = ReviewOutcome::Refusal::NotAllowed;
+        outcome.step = step.refusal;
+        outcome.refused = student + QStringLiteral(": ") + step.refused;
+        return outcome;
+    }
+    if (!step.changes.isEmpty()) {
+        write_review(connection, course_code, assessment, student, step.review);
+        append_history(connection, course_code, assessment, student, step.changes);
+    }
+    transaction.commit();
+    outcome.marked.review = step.review;
+    outcome.changes = step.changes.size();
+    return outcome;
+}
+
+ReviewOutcome DatabaseManager::adjust(const QString& course_code, const QString& assessment, const QString& student,
+                                      int mark, const QString& reason, int busy_timeout_ms)
+{
+    return apply_review(course_code, assessment, student, ReviewRequest::adjust(mark, reason), busy_timeout_ms);
+}
+
+ReviewOutcome DatabaseManager::comment(const QString& course_code, const QString& assessment, const QString& student,
+                                       const QString& comment, int busy_timeout_ms)
+{
+    return apply_review(course_code, assessment, student, ReviewRequest::comment(comment), busy_timeout_ms);
+}
+
+ReviewOutcome DatabaseManager::mark_reviewed(const QString& course_code, const QString& assessment,
+                                             const QString& student, int busy_timeout_ms)
+{
+    return apply_review(course_code, assessment, student, ReviewRequest::reviewed(), busy_timeout_ms);
+}
+
+ReviewOutcome DatabaseManager::withdraw_release(const QString& course_code, const QString& assessment,
+                                                const QString& student, const QString& reason, int busy_timeout_ms)
+{
+    return apply_review(course_code, assessment, student, ReviewRequest::withdraw(reason), busy_timeout_ms);
+}
+
+namespace {
+
+void write_workflow(Connection& connection, const QString& course_code, const QString& assessment, bool on)
+{
+    const QString now = now_text();
+    QSqlQuery upsert = connection.prepare(
+        QStringLiteral("INSERT INTO assessments (course_code, title, scheme_json, created, updated, workflow) "
+                       "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (course_code, title) DO UPDATE SET "
+                       "workflow = excluded.workflow, updated = excluded.updated"));
+    upsert.addBindValue(course_code);
+    upsert.addBindValue(title_of(assessment));
+    upsert.addBindValue(QString::fromUtf8(scheme_json(default_scheme())));
+    upsert.addBindValue(now);
+    upsert.addBindValue(now);
+    upsert.addBindValue(on ? 1 : 0);
+    connection.exec(upsert);
+}
+
+}  // namespace
+
+ReleaseOutcome DatabaseManager::release(const QString& course_code, const QString& assessment,
+                                        const QStringList& students, int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("releasing results"), busy_timeout_ms);
+    WriteTransaction transaction(connection);
+    ReleaseOutcome outcome;
+    QStringList asked = students;
+    asked.removeDuplicates();
+    if (asked.isEmpty()) {
+        QSqlQuery query = connection.prepare(QStringLiteral(
+            "SELECT student_identifier, state FROM results WHERE course_code = ? AND assessment = ? AND state <> ? "
+            "ORDER BY student_identifier"));
+        query.addBindValue(course_code);
+        query.addBindValue(title_of(assessment));
+        query.addBindValue(state_key(Review::State::Released));
+        connection.exec(query);
+        while (query.next()) {
+            if (query.value(1).toString() == state_key(Review::State::Reviewed))
+                asked.append(query.value(0).toString());
+            else
+                outcome.unreviewed.append(query.value(0).toString());
+        }
+    }
+    for (const QString& student : asked) {
+        const std::optional<StoredPart> stored = read_stored(connection, course_code, assessment, student);
+        if (!stored) {
+            outcome = ReleaseOutcome();
+            outcome.refused = unknown_student(course_code, assessment, student);
+            return outcome;
+        }
+        const ReviewStep step = review_step(stored->marked, ReviewRequest::release());
+        if (step.changes.isEmpty()) {
+            outcome.already.append(student);
+            continue;
+        }
+        write_review(connection, course_code, assessment, student, step.review);
+        append_history(connection, course_code, assessment, student, step.changes);
+        outcome.released.append(student);
+    }
+    write_workflow(connection, course_code, assessment, true);
+    transaction.commit();
+    return outcome;
+}
+
+QVector<HistoryEntry> DatabaseManager::history(const QString& course_code, const QString& assessment,
+                                               const QString& student, int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("reading the history of results"), busy_timeout_ms);
+    QString sql = QStringLiteral("SELECT student_identifier, changed_at, what, previous_value, new_value, reason, "
+                                 "user_name FROM history WHERE course_code = ? AND assessment = ?");
+    if (!student.isEmpty())
+        sql += QStringLiteral(" AND student_identifier = ?");
+    QSqlQuery query = connection.prepare(sql + QStringLiteral(" ORDER BY id"));
+    query.addBindValue(course_code);
+    query.addBindValue(title_of(assessment));
+    if (!student.isEmpty())
+        query.addBindValue(student);
+    connection.exec(query);
+    QVector<HistoryEntry> entries;
+    while (query.next()) {
+        HistoryEntry entry;
+        entry.course_code = course_code;
+        entry.assessment = title_of(assessment);
+        entry.student = query.value(0).toString();
+        entry.when = query.value(1).toString();
+        const std::optional<ReviewChange::What> what = change_from_key(query.value(2).toString());
+        if (!what)
+            connection.fail(QStringLiteral("the history of ") + entry.student +
+                            QStringLiteral(" cannot be read: what: unknown value \"") + query.value(2).toString() +
+                            QLatin1Char('"'));
+        entry.change = {*what, query.value(3).toString(), query.value(4).toString(), query.value(5).toString()};
+        entry.user = query.value(6).toString();
+        entries.append(entry);
+    }
+    return entries;
+}
+
+void DatabaseManager::set_workflow(const QString& course_code, const QString& assessment, bool on, int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("saving an assessment"), busy_timeout_ms);
+    write_workflow(connection, course_code, assessment, on);
+}
+
+bool DatabaseManager::uses_workflow(const QString& course_code, const QString& assessment, int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("reading an assessment"), busy_timeout_ms);
+    QSqlQuery query =
+        connection.prepare(QStringLiteral("SELECT workflow FROM assessments WHERE course_code = ? AND title = ?"));
+    query.addBindValue(course_code);
+    query.addBindValue(title_of(assessment));
+    connection.exec(query);
+    return query.next() && query.value(0).toInt() == 1;
 }
 
 void DatabaseManager::save_assessment(const Assessment& assessment, int busy_timeout_ms)
@@ -597,9 +1016,9 @@ QVector<Assessment> DatabaseManager::get_assessments(const QString& course_code,
 {
     Connection connection(QStringLiteral("reading the course's assessments"), busy_timeout_ms);
     QSqlQuery query = connection.prepare(
-        QStringLiteral("SELECT title, scheme_json FROM assessments WHERE course_code = ? "
+        QStringLiteral("SELECT title, scheme_json, workflow FROM assessments WHERE course_code = ? "
                        "UNION ALL "
-                       "SELECT DISTINCT assessment, NULL FROM results WHERE course_code = ? AND assessment NOT IN "
+                       "SELECT DISTINCT assessment, NULL, 0 FROM results WHERE course_code = ? AND assessment NOT IN "
                        "(SELECT title FROM assessments WHERE course_code = ?) "
                        "ORDER BY 1"));
     query.addBindValue(course_code);
@@ -609,7 +1028,8 @@ QVector<Assessment> DatabaseManager::get_assessments(const QString& course_code,
     QVector<Assessment> assessments;
     while (query.next()) {
         const QString title = query.value(0).toString();
-        assessments.append({course_code, title, scheme_of(connection, title, query.value(1))});
+        assessments.append(
+            {course_code, title, scheme_of(connection, title, query.value(1)), query.value(2).toInt() == 1});
     }
     return assessments;
 }
@@ -619,9 +1039,9 @@ std::optional<Assessment> DatabaseManager::get_assessment(const QString& course_
 {
     Connection connection(QStringLiteral("reading an assessment"), busy_timeout_ms);
     QSqlQuery query = connection.prepare(
-        QStringLiteral("SELECT scheme_json FROM assessments WHERE course_code = ? AND title = ? "
+        QStringLiteral("SELECT scheme_json, workflow FROM assessments WHERE course_code = ? AND title = ? "
                        "UNION ALL "
-                       "SELECT NULL FROM (SELECT 1 FROM results WHERE course_code = ? AND assessment = ? LIMIT 1) "
+                       "SELECT NULL, 0 FROM (SELECT 1 FROM results WHERE course_code = ? AND assessment = ? LIMIT 1) "
                        "ORDER BY 1 DESC LIMIT 1"));  // a saved one first: NULL sorts lowest
     query.addBindValue(course_code);
     query.addBindValue(title_of(title));
@@ -630,7 +1050,8 @@ std::optional<Assessment> DatabaseManager::get_assessment(const QString& course_
     connection.exec(query);
     if (!query.next())
         return std::nullopt;
-    return Assessment{course_code, title_of(title), scheme_of(connection, title_of(title), query.value(0))};
+    return Assessment{course_code, title_of(title), scheme_of(connection, title_of(title), query.value(0)),
+                      query.value(1).toInt() == 1};
 }
 
 QStringList DatabaseManager::get_all_courses(int busy_timeout_ms)
@@ -665,8 +1086,8 @@ QVector<StudentRecord> DatabaseManager::get_students_by_course(const QString& co
 {
     Connection connection(QStringLiteral("reading the course's records"), busy_timeout_ms);
     QSqlQuery query = connection.prepare(
-        QStringLiteral("SELECT student_identifier, grade, date_graded, student_display, outcome FROM results "
-                       "WHERE course_code = ? AND assessment = ? ORDER BY student_identifier"));
+        QStringLiteral("SELECT student_identifier, grade, date_graded, student_display, outcome, final_mark, state "
+                       "FROM results WHERE course_code = ? AND assessment = ? ORDER BY student_identifier"));
     query.addBindValue(course_code);
     query.addBindValue(title_of(assessment));
     connection.exec(query);
@@ -685,6 +1106,14 @@ QVector<StudentRecord> DatabaseManager::get_students_by_course(const QString& co
                             QStringLiteral(" cannot be read: outcome: unknown value \"") + query.value(4).toString() +
                             QLatin1Char('"'));
         record.outcome = *outcome;
+        if (!query.value(5).isNull())
+            record.final_mark = query.value(5).toInt();
+        const std::optional<Review::State> state = state_from_key(query.value(6).toString());
+        if (!state)
+            connection.fail(QStringLiteral("the stored result of ") + record.student_identifier +
+                            QStringLiteral(" cannot be read: state: unknown value \"") + query.value(6).toString() +
+                            QLatin1Char('"'));
+        record.state = *state;
         records.append(record);
     }
     return records;
@@ -694,10 +1123,10 @@ QVector<StoredResult> DatabaseManager::get_results(const QString& course_code, c
                                                    int busy_timeout_ms)
 {
     Connection connection(QStringLiteral("reading the assessment's results"), busy_timeout_ms);
-    QSqlQuery query = connection.prepare(QStringLiteral(
-        "SELECT student_identifier, student_display, outcome, grade, feedback, breakdown, evidence_json, input_json, "
-        "course_code, assessment, scheme_name, scheme_sha256, date_graded FROM results "
-        "WHERE course_code = ? AND assessment = ? ORDER BY student_identifier"));
+    QSqlQuery query = connection.prepare(QStringLiteral("SELECT ") + RESULT_COLUMNS +
+                                         QStringLiteral(", assessment, scheme_name, scheme_sha256, date_graded FROM "
+                                                        "results WHERE course_code = ? AND assessment = ? ORDER BY "
+                                                        "student_identifier"));
     query.addBindValue(course_code);
     query.addBindValue(title_of(assessment));
     connection.exec(query);
@@ -705,12 +1134,12 @@ QVector<StoredResult> DatabaseManager::get_results(const QString& course_code, c
     while (query.next()) {
         StoredResult stored;
         stored.course_code = query.value(8).toString();
-        stored.assessment = query.value(9).toString();
+        stored.assessment = query.value(RESULT_COLUMN_COUNT).toString();
         stored.marked = read_marked(connection, query);
         stored.marked.result.assessment = stored.assessment;  // as a run attaches it
-        stored.scheme_name = query.value(10).toString();
-        stored.scheme_sha256 = query.value(11).toString();
-        stored.date_graded = query.value(12).toString();
+        stored.scheme_name = query.value(RESULT_COLUMN_COUNT + 1).toString();
+        stored.scheme_sha256 = query.value(RESULT_COLUMN_COUNT + 2).toString();
+        stored.date_graded = query.value(RESULT_COLUMN_COUNT + 3).toString();
         results.append(stored);
     }
     return results;

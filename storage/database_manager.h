@@ -4,6 +4,7 @@
 #include "grading/grading_result.h"
 #include "grading/marking_scheme.h"
 #include "submission/marked_submission.h"
+#include "submission/review_rules.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,11 +41,15 @@ struct Assessment {
     QString course_code;
     QString title;
     MarkingScheme scheme;
+    // Whether it uses the marking workflow (review and release); off until turned on. Saving an
+    // assessment never changes it: set_workflow does.
+    bool workflow = false;
 };
 
 // One stored result as it was saved, read back whole: the input with its origin, the outcome, the
-// typed breakdown and the evidence. A record kept from before the results kept them (an earlier
-// version of the database) has the student's key alone for its input and no evidence.
+// typed breakdown and the evidence, the lecturer's review (marked.review) and the digest of the file
+// it was marked from (marked.file). A record kept from before the results kept them (an earlier
+// version of the database) has the student's key alone for its input, no evidence and no digest.
 struct StoredResult {
     QString course_code;
     QString assessment;
@@ -57,11 +62,45 @@ struct StoredResult {
 // One row of a course's list of students.
 struct StudentRecord {
     QString student_identifier;
-    int grade = 0;  // 0 for a result with no mark: look at marked()
+    int grade = 0;  // the machine's mark; 0 for a result with no mark: look at marked()
     QString date_graded;
     QString display;  // what tables show ("1234567 · Anna Müller"); the key when nothing else is known
     GradingResult::Outcome outcome = GradingResult::Outcome::Marked;
+    std::optional<int> final_mark;  // the lecturer's, when it differs from `grade`
+    Review::State state = Review::State::Marked;
     bool marked() const { return outcome == GradingResult::Outcome::Marked; }
+};
+
+// One row of a result's history: a change of its mark, comment or state, never changed or removed.
+struct HistoryEntry {
+    QString course_code;
+    QString assessment;
+    QString student;
+    QString when;  // ISO 8601 with the offset from UTC ("2026-12-01T14:03:59+01:00")
+    ReviewChange change;
+    QString user;  // the operating-system user who made it
+};
+
+// What a lecturer's change did. Refused: nothing was stored, and `refused` says why in a sentence
+// that names the student.
+struct ReviewOutcome {
+    enum class Refusal { None, UnknownStudent, NotAllowed };
+    Refusal refusal = Refusal::None;
+    ReviewStep::Refusal step = ReviewStep::Refusal::None;  // for NotAllowed: which rule refused it
+    QString refused;
+    MarkedSubmission marked;  // the result as stored afterwards (as before when refused)
+    int changes = 0;          // rows added to the history; 0: there was nothing to change
+
+    bool done() const { return refusal == Refusal::None; }
+};
+
+// What releasing did: all the results asked for, or (refused) none.
+struct ReleaseOutcome {
+    QString refused;         // empty when done; names the student not known
+    QStringList released;    // by student key
+    QStringList already;     // named, and released before
+    QStringList unreviewed;  // with none named: the results left Marked, not released
+    bool done() const { return refused.isEmpty(); }
 };
 
 // The results database: one record per course, assessment and student. Every operation opens its
@@ -76,8 +115,9 @@ public:
     static QString DB_PATH;
 
     // The layout this program writes, kept in the file's user_version: 0 is the layout before
-    // assessments (one record per course and student), 1 the current one.
-    static constexpr int SCHEMA_VERSION = 1;
+    // assessments (one record per course and student), 1 the one before the lecturer's review and
+    // the results' history, 2 the current one.
+    static constexpr int SCHEMA_VERSION = 2;
 
     // How long a writer waits for another process's lock before giving up.
     static constexpr int BUSY_TIMEOUT_MS = 10000;
@@ -107,9 +147,16 @@ public:
     static void check_writable();
 
     // Stores `marked` as the result of its student (marked.input.student) in the course's
-    // `assessment` (empty: the unnamed one), marked by `scheme`, replacing the one stored there
-    // before. Waits up to `busy_timeout_ms` for another writer's lock, then throws ("database is
-    // locked").
+    // `assessment` (empty: the unnamed one), marked by `scheme`, by the rule of marking again
+    // (review_rules.h `remark`): the same file by the same scheme keeps everything stored, another
+    // replaces the machine's result and resets what the lecturer decided about the old one. The
+    // lecturer's part of `marked` (its review) is not stored: only review steps change that. The
+    // result and its history rows are one transaction. Waits up to `busy_timeout_ms` for another
+    // writer's lock, then throws ("database is locked").
+    static Remark save_marked_result(const QString& course_code, const QString& assessment,
+                                     const MarkedSubmission& marked, const MarkingScheme& scheme,
+                                     int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // The same, for callers that need not know what happened.
     static void save_result(const QString& course_code, const QString& assessment, const MarkedSubmission& marked,
                             const MarkingScheme& scheme, int busy_timeout_ms = BUSY_TIMEOUT_MS);
     // Adds the assessment, or gives the one of that course and title its new scheme.
@@ -131,4 +178,39 @@ public:
     // The results of one assessment, whole, by student key in binary order.
     static QVector<StoredResult> get_results(const QString& course_code, const QString& assessment,
                                              int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+    // The lecturer's changes. Each is one transaction: the result's new review and its history rows
+    // (when, before and after, the reason, the operating-system user) are stored together or not at
+    // all. A student with no result in the assessment, or a step the rules refuse
+    // (review_rules.h `review_step`), is refused with nothing stored.
+    static ReviewOutcome apply_review(const QString& course_code, const QString& assessment, const QString& student,
+                                      const ReviewRequest& request, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // Final mark `mark` (0 to 100) for `reason`; the machine's own mark takes the adjustment away.
+    static ReviewOutcome adjust(const QString& course_code, const QString& assessment, const QString& student, int mark,
+                                const QString& reason, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // The comment to the student (plain text); empty takes it away.
+    static ReviewOutcome comment(const QString& course_code, const QString& assessment, const QString& student,
+                                 const QString& comment, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // Looked at and accepted as it is: Marked becomes Reviewed.
+    static ReviewOutcome mark_reviewed(const QString& course_code, const QString& assessment, const QString& student,
+                                       int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // A released result back to Reviewed, so that it can be changed; `reason` is required.
+    static ReviewOutcome withdraw_release(const QString& course_code, const QString& assessment, const QString& student,
+                                          const QString& reason, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // Releases the results of `students` (whatever their state), or with none named every Reviewed
+    // one, and turns the assessment's workflow on: one transaction, refused whole when a named
+    // student has no result.
+    static ReleaseOutcome release(const QString& course_code, const QString& assessment,
+                                  const QStringList& students = QStringList(), int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+    // The history of one assessment's results (empty `student`: every student's), oldest first.
+    static QVector<HistoryEntry> history(const QString& course_code, const QString& assessment,
+                                         const QString& student = QString(), int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // Turns the assessment's marking workflow on or off; an assessment never saved is saved with the
+    // default scheme, by which its results were marked.
+    static void set_workflow(const QString& course_code, const QString& assessment, bool on,
+                             int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // Whether the assessment uses the workflow; false for one never saved.
+    static bool uses_workflow(const QString& course_code, const QString& assessment,
+                              int busy_timeout_ms = BUSY_TIMEOUT_MS);
 };

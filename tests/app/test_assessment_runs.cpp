@@ -468,7 +468,8 @@ void TestAssessmentRuns::database_refused_at_start_up()
     QTRY_COMPARE(capture.messages.size(), 1);
     if (newer) {
         QCOMPARE(capture.messages.at(0).title, QStringLiteral("Newer results database"));
-        QCOMPARE(capture.messages.at(0).text, NewerDatabaseError(db_->path(), 99, 1).text);
+        QCOMPARE(capture.messages.at(0).text,
+                 NewerDatabaseError(db_->path(), 99, DatabaseManager::SCHEMA_VERSION).text);
     } else {
         QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
         QVERIFY2(capture.messages.at(0).text.startsWith(QLatin1String("Results cannot be stored: ")),

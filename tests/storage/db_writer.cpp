@@ -9,6 +9,9 @@
 // says "ready", waits for a line on standard input, then opens the database as the program does at
 // start-up (its layout checked, upgraded or refused); a failure is its text on standard error and
 // the exit status 1.
+//   db_writer review DB_PATH COURSE STUDENT
+// adjusts STUDENT's mark in COURSE's unnamed assessment to 68, says "adjusted", waits for a line on
+// standard input, then comments it and says "commented": two changes a test can kill it between.
 //   db_writer hold DB_PATH SECONDS [exclusive]
 // takes the database's write lock, says "locked", and keeps it for SECONDS (or until killed); with
 // "exclusive", the lock a writer holds while it commits, which keeps readers out too.
@@ -58,6 +61,27 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "%s\n", error.text.toUtf8().constData());
             return 1;
         }
+        return 0;
+    }
+    if (args.size() == 5 && args.at(1) == QLatin1String("review")) {
+        DatabaseManager::DB_PATH = args.at(2);
+        const QString course = args.at(3);
+        const QString student = args.at(4);
+        try {
+            if (!DatabaseManager::adjust(course, QString(), student, 68, QStringLiteral("first change")).done())
+                return 1;
+            std::fputs("adjusted\n", stdout);
+            std::fflush(stdout);
+            char line[16];
+            if (!std::fgets(line, sizeof line, stdin))
+                return 2;
+            if (!DatabaseManager::comment(course, QString(), student, QStringLiteral("second change")).done())
+                return 1;
+        } catch (const DatabaseError& error) {
+            std::fprintf(stderr, "%s\n", error.text.toUtf8().constData());
+            return 1;
+        }
+        std::fputs("commented\n", stdout);
         return 0;
     }
     if (args.size() != 6 && args.size() != 7) {

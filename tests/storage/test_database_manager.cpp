@@ -135,22 +135,44 @@ void TestDatabaseManager::first_start_creates_folder_table_and_logs()
                            key ? QStringLiteral("1") : QStringLiteral("0")};
     };
     const QVector<QStringList> results{
-        column("id", "INTEGER", false, true),     column("course_code", "TEXT", true),
-        column("assessment", "TEXT", true),       column("student_identifier", "TEXT", true),
-        column("student_display", "TEXT", false), column("outcome", "TEXT", true),
+        column("id", "INTEGER", false, true),
+        column("course_code", "TEXT", true),
+        column("assessment", "TEXT", true),
+        column("student_identifier", "TEXT", true),
+        column("student_display", "TEXT", false),
+        column("outcome", "TEXT", true),
         column("grade", "INTEGER", false),  // NULL: no mark
-        column("feedback", "TEXT", false),        column("breakdown", "TEXT", false),
-        column("breakdown_json", "TEXT", false),  column("evidence_json", "TEXT", false),
-        column("input_json", "TEXT", false),      column("scheme_name", "TEXT", false),
-        column("scheme_sha256", "TEXT", false),   column("date_graded", "TEXT", false),
+        column("feedback", "TEXT", false),
+        column("breakdown", "TEXT", false),
+        column("breakdown_json", "TEXT", false),
+        column("evidence_json", "TEXT", false),
+        column("input_json", "TEXT", false),
+        column("scheme_name", "TEXT", false),
+        column("scheme_sha256", "TEXT", false),
+        column("date_graded", "TEXT", false),
+        column("final_mark", "INTEGER", false),  // NULL: the machine's mark stands
+        column("final_reason", "TEXT", false),
+        column("comment", "TEXT", false),
+        column("state", "TEXT", true),
+        column("file_sha256", "TEXT", false),
+        column("file_size", "INTEGER", false),
     };
     QCOMPARE(columns_of(QStringLiteral("results")), results);
     const QVector<QStringList> assessments{
         column("id", "INTEGER", false, true), column("course_code", "TEXT", true), column("title", "TEXT", true),
         column("scheme_json", "TEXT", true),  column("created", "TEXT", true),     column("updated", "TEXT", true),
+        column("workflow", "INTEGER", true),
     };
     QCOMPARE(columns_of(QStringLiteral("assessments")), assessments);
-    for (const QString& table : {QStringLiteral("results"), QStringLiteral("assessments")}) {
+    const QVector<QStringList> history{
+        column("id", "INTEGER", false, true),    column("course_code", "TEXT", true),
+        column("assessment", "TEXT", true),      column("student_identifier", "TEXT", true),
+        column("changed_at", "TEXT", true),      column("what", "TEXT", true),
+        column("previous_value", "TEXT", false), column("new_value", "TEXT", false),
+        column("reason", "TEXT", false),         column("user_name", "TEXT", true),
+    };
+    QCOMPARE(columns_of(QStringLiteral("history")), history);
+    for (const QString& table : {QStringLiteral("results"), QStringLiteral("assessments"), QStringLiteral("history")}) {
         const QString sql =
             raw_query(path, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '") + table + QLatin1Char('\''))
                 .at(0)
@@ -158,9 +180,14 @@ void TestDatabaseManager::first_start_creates_folder_table_and_logs()
                 .toString();
         QVERIFY2(sql.contains(QLatin1String("AUTOINCREMENT")), qPrintable(sql));
     }
-    // The one index of each table is its key: a course's assessment's student, a course's title.
+    // The one index of results and assessments is its key: a course's assessment's student, a course's
+    // title; the history's is by result.
     QCOMPARE(raw_query(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")).at(0).at(0),
-             QVariant(2));
+             QVariant(3));
+    QCOMPARE(raw_query(path, QStringLiteral("SELECT name FROM pragma_index_info('history_by_result')")),
+             (QVector<Row>{{QStringLiteral("course_code")},
+                           {QStringLiteral("assessment")},
+                           {QStringLiteral("student_identifier")}}));
     const QVector<Row> keys = raw_query(path, QStringLiteral("SELECT name FROM pragma_index_info("
                                                              "'sqlite_autoindex_results_1')"));
     QCOMPARE(keys, (QVector<Row>{{QStringLiteral("course_code")},

@@ -67,6 +67,61 @@ void write_version_0(const QString& path, const QVector<OldRecord>& records)
     QSqlDatabase::removeDatabase(name);
 }
 
+// The tables of version 1, as the program created them.
+const QStringList VERSION_1_TABLES{
+    QStringLiteral("CREATE TABLE assessments (id INTEGER PRIMARY KEY AUTOINCREMENT, course_code TEXT NOT NULL, "
+                   "title TEXT NOT NULL, scheme_json TEXT NOT NULL, created TEXT NOT NULL, updated TEXT NOT NULL, "
+                   "UNIQUE (course_code, title))"),
+    QStringLiteral("CREATE TABLE results (id INTEGER PRIMARY KEY AUTOINCREMENT, course_code TEXT NOT NULL, "
+                   "assessment TEXT NOT NULL, student_identifier TEXT NOT NULL, student_display TEXT, "
+                   "outcome TEXT NOT NULL CHECK (outcome IN ('marked', 'not_marked', 'unsupported', "
+                   "'not_installed')), grade INTEGER, feedback TEXT, breakdown TEXT, breakdown_json TEXT, "
+                   "evidence_json TEXT, input_json TEXT, scheme_name TEXT, scheme_sha256 TEXT, date_graded TEXT, "
+                   "UNIQUE (course_code, assessment, student_identifier), "
+                   "CHECK ((grade IS NULL) = (outcome <> 'marked')))"),
+};
+
+// A database file of version 1: an assessment "Essay 1" of CS101 saved with the default scheme, and
+// results in it and in the course's unnamed assessment, one of them not marked.
+void write_version_1(const QString& path)
+{
+    const QString name = QStringLiteral("version-1");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery query(db);
+        for (const QString& table : VERSION_1_TABLES)
+            QVERIFY2(query.exec(table), qPrintable(query.lastError().text()));
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO assessments (course_code, title, scheme_json, created, "
+                                             "updated) VALUES ('CS101', 'Essay 1', ?, '2026-01-05 10:00:00', "
+                                             "'2026-01-05 10:00:00')")));
+        query.addBindValue(QString::fromUtf8(scheme_json(default_scheme())));
+        QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        const QString breakdown = QStringLiteral("[{\"category\": \"Content\", \"kind\": \"share\", \"points\": 30, "
+                                                 "\"maximum\": 40, \"deduction\": 0, \"comment\": \"Rubric\"}]");
+        for (const QString& values :
+             {QStringLiteral("('CS101', 'Essay 1', 'S1', 'S1 \u00b7 Ann', 'marked', 74, 'Grading Complete.', ?, "
+                             "'[[\"Content\", \"30/40\", \"Rubric\"]]', NULL, NULL, 'Brinmoor standard', 'abc', "
+                             "'2026-01-05 10:01:00')"),
+              QStringLiteral("('CS101', 'Essay 1', 'S2', NULL, 'not_marked', NULL, 'Error: damaged', ?, NULL, NULL, "
+                             "NULL, 'Brinmoor standard', 'abc', '2026-01-05 10:02:00')"),
+              QStringLiteral("('CS101', '', 'S1', NULL, 'marked', 50, NULL, ?, NULL, NULL, NULL, NULL, NULL, "
+                             "'2025-12-01 09:00:00')")}) {
+            QVERIFY(query.prepare(QStringLiteral("INSERT INTO results (course_code, assessment, student_identifier, "
+                                                 "student_display, outcome, grade, feedback, breakdown, "
+                                                 "breakdown_json, evidence_json, input_json, scheme_name, "
+                                                 "scheme_sha256, date_graded) VALUES ") +
+                                  values));
+            query.addBindValue(breakdown);
+            QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+        }
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version = 1")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 QByteArray file_bytes(const QString& path)
 {
     QFile file(path);
@@ -134,6 +189,7 @@ private slots:
     void upgrade_keeps_every_record();
     void upgrade_keeps_the_latest_of_repeated_records();
     void upgraded_once_and_copied_once();
+    void upgrade_from_version_1_keeps_every_result();
     void copy_never_replaces_a_file();
     void new_file_needs_no_copy_data();
     void new_file_needs_no_copy();
@@ -178,14 +234,14 @@ void TestDatabaseUpgrade::upgrade_keeps_every_record()
         DatabaseManager::init_db();
         logged = out.text();
     }
-    QCOMPARE(user_version(path_), 1);
+    QCOMPARE(user_version(path_), 2);
     const QStringList kept = copies(dir_->path());
     QCOMPARE(kept.size(), 1);
     QVERIFY2(is_copy_of_today(kept.first(), started), qPrintable(kept.first()));
     const QString copy = dir_->filePath(kept.first());
     QCOMPARE(file_bytes(copy), original);
     QCOMPARE(logged, QStringLiteral("Database initialized at: ") + path_ +
-                         QStringLiteral("\nResults database upgraded to version 1; the earlier file is kept as ") +
+                         QStringLiteral("\nResults database upgraded to version 2; the earlier file is kept as ") +
                          copy + QLatin1Char('\n'));
     // The copy is still a database of version 0.
     QCOMPARE(user_version(copy), 0);
@@ -301,6 +357,75 @@ void TestDatabaseUpgrade::upgrade_keeps_every_record()
         CLASS.size() + 1);
 }
 
+// A file of version 1 gains the lecturer's part of each result (none yet: every result Marked, no
+// final mark, no comment, no digest), the assessments their workflow (off) and an empty history;
+// every value it had stays, and the file is kept as it was beside it.
+void TestDatabaseUpgrade::upgrade_from_version_1_keeps_every_result()
+{
+    write_version_1(path_);
+    const QByteArray original = file_bytes(path_);
+    const QVector<Row> results_before = raw_query(path_, QStringLiteral("SELECT * FROM results ORDER BY id"));
+    const QVector<Row> assessments_before = raw_query(path_, QStringLiteral("SELECT * FROM assessments ORDER BY id"));
+    const QDate started = QDate::currentDate();
+
+    QString logged;
+    {
+        StdoutCapture out;
+        DatabaseManager::create_table();
+        logged = out.text();
+    }
+    QCOMPARE(user_version(path_), 2);
+    const QStringList kept = copies(dir_->path());
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(is_copy_of_today(kept.first(), started), qPrintable(kept.first()));
+    const QString copy = dir_->filePath(kept.first());
+    QCOMPARE(file_bytes(copy), original);
+    QCOMPARE(user_version(copy), 1);
+    QCOMPARE(logged, QStringLiteral("Results database upgraded to version 2; the earlier file is kept as ") + copy +
+                         QLatin1Char('\n'));
+
+    // Every column of version 1 as it was, then the new ones.
+    const QVector<Row> results = raw_query(path_, QStringLiteral("SELECT * FROM results ORDER BY id"));
+    QCOMPARE(results.size(), results_before.size());
+    for (int i = 0; i < results.size(); ++i) {
+        QCOMPARE(results.at(i).mid(0, results_before.at(i).size()), results_before.at(i));
+        // final_mark, final_reason, comment, state, file_sha256, file_size
+        const Row added = results.at(i).mid(results_before.at(i).size());
+        QCOMPARE(added.size(), 6);
+        for (const int k : {0, 1, 2, 4, 5})
+            QVERIFY2(added.at(k).isNull(), qPrintable(QString::number(k)));
+        QCOMPARE(added.at(3).toString(), QStringLiteral("marked"));
+    }
+    const QVector<Row> assessments = raw_query(path_, QStringLiteral("SELECT * FROM assessments ORDER BY id"));
+    QCOMPARE(assessments.size(), 1);
+    QCOMPARE(assessments.at(0).mid(0, assessments_before.at(0).size()), assessments_before.at(0));
+    QCOMPARE(assessments.at(0).last().toInt(), 0);
+    QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*) FROM history")).at(0).at(0).toInt(), 0);
+    // The same layout as a new file's.
+    QTemporaryDir fresh_dir;
+    const QString fresh = fresh_dir.filePath(QStringLiteral("new.db"));
+    DatabaseManager::DB_PATH = fresh;
+    DatabaseManager::create_table();
+    DatabaseManager::DB_PATH = path_;
+    const QString layout = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    QCOMPARE(raw_query(path_, layout), raw_query(fresh, layout));
+
+    // Read back, reviewed and stored again as any result of version 2.
+    const QVector<StoredResult> essay =
+        DatabaseManager::get_results(QStringLiteral("CS101"), QStringLiteral("Essay 1"));
+    QCOMPARE(essay.size(), 2);
+    QCOMPARE(essay.at(0).marked.result.grade, 74);
+    QCOMPARE(essay.at(0).marked.review, Review());
+    QVERIFY(!essay.at(0).marked.file.known());
+    QCOMPARE(essay.at(1).marked.result.outcome, GradingResult::Outcome::NotMarked);
+    QVERIFY(!DatabaseManager::get_assessment(QStringLiteral("CS101"), QStringLiteral("Essay 1"))->workflow);
+    QVERIFY(DatabaseManager::adjust(QStringLiteral("CS101"), QStringLiteral("Essay 1"), QStringLiteral("S1"), 80,
+                                    QStringLiteral("moderated"))
+                .done());
+    QCOMPARE(DatabaseManager::history(QStringLiteral("CS101"), QStringLiteral("Essay 1")).size(), 2);
+    QCOMPARE(DatabaseManager::get_results(QStringLiteral("CS101"), QString()).at(0).marked.result.grade, 50);
+}
+
 // Version 0 could hold one student twice in a course (written by hand, or before the lookup took
 // the lock); the upgrade keeps the one graded last, and the copy keeps both.
 void TestDatabaseUpgrade::upgrade_keeps_the_latest_of_repeated_records()
@@ -395,7 +520,7 @@ void TestDatabaseUpgrade::new_file_needs_no_copy_data()
     QTest::addRow("an empty file") << true;
 }
 
-// Nothing to keep: the tables of version 1 straight away, and no copy.
+// Nothing to keep: the tables of version 2 straight away, and no copy.
 void TestDatabaseUpgrade::new_file_needs_no_copy()
 {
     QFETCH(bool, empty_file_first);
@@ -406,7 +531,7 @@ void TestDatabaseUpgrade::new_file_needs_no_copy()
     StdoutCapture out;
     DatabaseManager::create_table();
     QCOMPARE(out.text(), QString());
-    QCOMPARE(user_version(path_), 1);
+    QCOMPARE(user_version(path_), 2);
     QCOMPARE(copies(dir_->path()), QStringList());
     QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*) FROM results")).at(0).at(0).toInt(), 0);
 }
@@ -416,11 +541,11 @@ void TestDatabaseUpgrade::new_file_needs_no_copy()
 void TestDatabaseUpgrade::newer_database_refused_untouched()
 {
     write_version_0(path_, CLASS);
-    raw_query(path_, QStringLiteral("PRAGMA user_version = 2"));
+    raw_query(path_, QStringLiteral("PRAGMA user_version = 3"));
     const QByteArray original = file_bytes(path_);
     const QString expected = QStringLiteral("The results database ") + path_ +
-                             QStringLiteral(" was written by a newer version of this program (database version 2; "
-                                            "this program reads version 1 and older). It has not been changed.");
+                             QStringLiteral(" was written by a newer version of this program (database version 3; "
+                                            "this program reads version 2 and older). It has not been changed.");
 
     MarkedSubmission marked;
     marked.input.student = QStringLiteral("s9");
@@ -444,10 +569,10 @@ void TestDatabaseUpgrade::newer_database_refused_untouched()
             operation();
         } catch (const NewerDatabaseError& error) {
             QCOMPARE(error.text, expected);
-            QCOMPARE(error.database_version, 2);
-            QCOMPARE(error.program_version, 1);
+            QCOMPARE(error.database_version, 3);
+            QCOMPARE(error.program_version, 2);
             QCOMPARE(error.reason, QStringLiteral("it was written by a newer version of this program (database "
-                                                  "version 2; this program reads version 1 and older)"));
+                                                  "version 3; this program reads version 2 and older)"));
             ++refused;
         }
     }
@@ -469,23 +594,33 @@ void TestDatabaseUpgrade::newer_database_refused_untouched()
 
 void TestDatabaseUpgrade::failed_copy_changes_nothing_data()
 {
+    QTest::addColumn<int>("version");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<QString>("reason");  // after "cannot keep a copy of the file as {copy}: "
-    QTest::addRow("folder read-only") << "read-only"
+    QTest::addRow("folder read-only") << 0 << "read-only"
                                       << "Permission denied";
-    QTest::addRow("no room for the copy") << "full"
+    QTest::addRow("no room for the copy") << 0 << "full"
                                           << "File too large";
+    QTest::addRow("version 1, folder read-only") << 1 << "read-only"
+                                                 << "Permission denied";
+    QTest::addRow("version 1, no room for the copy") << 1 << "full"
+                                                     << "File too large";
 }
 
-// Without its copy the file is not upgraded: it stays a database of version 0, byte for byte, no
+// Without its copy the file is not upgraded: it stays a database of its version, byte for byte, no
 // part of a copy is left, and the failure names the copy and why.
 void TestDatabaseUpgrade::failed_copy_changes_nothing()
 {
+    QFETCH(int, version);
     QFETCH(QString, cause);
     QFETCH(QString, reason);
     if (cause == QLatin1String("read-only") && ::geteuid() == 0)
         QSKIP("root writes into a read-only folder");
-    write_version_0(path_, CLASS);
+    if (version == 0)
+        write_version_0(path_, CLASS);
+    else
+        write_version_1(path_);
+    const int records = raw_query(path_, QStringLiteral("SELECT count(*) FROM results")).at(0).at(0).toInt();
     const QByteArray original = file_bytes(path_);
     QVERIFY(original.size() > 4096);
 
@@ -511,13 +646,13 @@ void TestDatabaseUpgrade::failed_copy_changes_nothing()
     QCOMPARE(text, thrown_reason + QStringLiteral(" (upgrading the results database, ") + path_ + QLatin1Char(')'));
     QCOMPARE(file_bytes(path_), original);
     QCOMPARE(copies(dir_->path()), QStringList());
-    QCOMPARE(user_version(path_), 0);
-    QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*) FROM results")).at(0).at(0).toInt(), CLASS.size());
+    QCOMPARE(user_version(path_), version);
+    QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*) FROM results")).at(0).at(0).toInt(), records);
 
     // Once the copy can be written, the next operation upgrades it.
     StdoutCapture quiet;
-    QCOMPARE(DatabaseManager::get_all_courses().size(), 3);
-    QCOMPARE(user_version(path_), 1);
+    QCOMPARE(DatabaseManager::get_all_courses().size(), version == 0 ? 3 : 1);
+    QCOMPARE(user_version(path_), 2);
     QCOMPARE(file_bytes(dir_->filePath(copies(dir_->path()).first())), original);
 }
 
@@ -551,11 +686,11 @@ void TestDatabaseUpgrade::two_processes_upgrade_once()
         QCOMPARE(p->exitCode(), 0);
     }
     const QByteArray told = first.readAllStandardOutput() + second.readAllStandardOutput();
-    QCOMPARE(told.count("Results database upgraded to version 1"), 1);
+    QCOMPARE(told.count("Results database upgraded to version 2"), 1);
     const QStringList kept = copies(dir_->path());
     QCOMPARE(kept.size(), 1);
     QCOMPARE(file_bytes(dir_->filePath(kept.first())), original);
-    QCOMPARE(user_version(path_), 1);
+    QCOMPARE(user_version(path_), 2);
     QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*), count(DISTINCT student_identifier) FROM results")).at(0),
              (Row{3000, 3000}));
 }
