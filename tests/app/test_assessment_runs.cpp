@@ -485,7 +485,8 @@ void TestAssessmentRuns::database_refused_at_start_up()
     if (newer) {
         QCOMPARE(end.text, QStringLiteral("Grading finished, but 2 results were not saved (x1, x2): it was written "
                                           "by a newer version of this program (database version 99; this program "
-                                          "reads version 1 and older)."));
+                                          "reads version ") +
+                               QString::number(DatabaseManager::SCHEMA_VERSION) + QStringLiteral(" and older)."));
         // Nothing was written to it.
         QCOMPARE(raw_query(db_->path(), QStringLiteral("PRAGMA user_version")).at(0).at(0).toInt(), 99);
         QCOMPARE(raw_query(db_->path(), QStringLiteral("SELECT name FROM sqlite_master")).size(), 1);
