@@ -4,6 +4,7 @@
 #include "pdf_builder.h"
 #include "storage/database_manager.h"
 #include "support/raw_database.h"
+#include "tool_run.h"
 
 #include <poppler-qt5.h>
 
@@ -23,30 +24,11 @@ using B = DocxBuilder;
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = ToolRun;
 
 Run run_tool(const QStringList& arguments, const QString& stdout_file = QString(), const QString& data_home = QString())
 {
-    QProcess process;
-    if (!stdout_file.isEmpty())
-        process.setStandardOutputFile(stdout_file);
-    if (!data_home.isEmpty()) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
-        process.setProcessEnvironment(environment);
-    }
-    process.start(QStringLiteral(BRINMOOR_GRADE_EXE), arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exit_code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return run_brinmoor_grade(arguments, {data_home, QString(), stdout_file, QByteArray()});
 }
 
 QString first_page_text(const QString& path)

@@ -2,6 +2,7 @@
 #include "docx_builder.h"
 #include "grading/assignment_grader.h"
 #include "reports/class_audit.h"
+#include "tool_run.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,23 +19,11 @@ using B = DocxBuilder;
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = ToolRun;
 
 Run run_tool(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(BRINMOOR_GRADE_EXE), arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exit_code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return run_brinmoor_grade(arguments);
 }
 
 QStringList lines_of(const QString& out)

@@ -3,6 +3,7 @@
 #include "lms/importer_checker.h"
 #include "lms/zip_fixture.h"
 #include "storage/database_manager.h"
+#include "tool_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,30 +18,12 @@ using B = DocxBuilder;
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = ToolRun;
 
 // `temp`: the temporary folder the tool is given ($TMPDIR), where it extracts the zips.
 Run run_tool(const QStringList& arguments, const QString& data_home = QString(), const QString& temp = QString())
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!data_home.isEmpty())
-        environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
-    if (!temp.isEmpty())
-        environment.insert(QStringLiteral("TMPDIR"), temp);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(BRINMOOR_GRADE_EXE), arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exit_code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return run_brinmoor_grade(arguments, {data_home, temp, QString(), QByteArray()});
 }
 
 QByteArray read(const QString& path)

@@ -1,6 +1,7 @@
 #include "docx_builder.h"
 #include "grading/marking_scheme.h"
 #include "storage/database_manager.h"
+#include "tool_run.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,26 +16,11 @@ using B = DocxBuilder;
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = ToolRun;
 
 Run run_tool(const QStringList& arguments, const QString& data_home)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), data_home);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(BRINMOOR_GRADE_EXE), arguments);
-    Run run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exit_code = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return run_brinmoor_grade(arguments, {data_home, QString(), QString(), QByteArray()});
 }
 
 // The grades of --json's lines, by student.
