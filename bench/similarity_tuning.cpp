@@ -75,5 +75,36 @@ int main()
             }
         }
     }
+    // At the defaults: each planted case's weakest strength over the classes, and the pair that
+    // shares only the assignment question, with the question given and without.
+    const char* const cases[] = {"verbatim copy", "two paragraphs", "every fifth word changed", "paragraphs reordered",
+                                 "reformatted"};
+    SimilarityOptions defaults;
+    defaults.threshold = 0.0;
+    std::vector<double> weakest_case(std::size(cases), 1.0);
+    double question_given = 0;
+    double question_not_given = 0;
+    for (const PlantedClass& c : planted) {
+        std::vector<SimilarityText> texts;
+        for (int i = 0; i < c.texts.size(); ++i)
+            texts.push_back(fingerprint_text(c.students[i], c.texts[i], defaults.fingerprints));
+        const SimilarityResult given = check_similarity(texts, given_text_hashes(c.question), defaults);
+        const SimilarityResult not_given = check_similarity(texts, {}, defaults);
+        const auto strength = [](const SimilarityResult& r, int a, int b) {
+            for (const SimilarPair& p : r.pairs)
+                if (p.a == a && p.b == b)
+                    return p.strength();
+            return 0.0;
+        };
+        for (std::size_t k = 0; k < c.planted.size(); ++k)
+            weakest_case[k] = std::min(weakest_case[k], strength(given, c.planted[k].first, c.planted[k].second));
+        question_given = std::max(question_given, strength(given, 10, 11));
+        question_not_given = std::max(question_not_given, strength(not_given, 10, 11));
+    }
+    std::printf("\nat the defaults (n %d, window %d, threshold %.2f), weakest over the classes:\n",
+                defaults.fingerprints.n, defaults.fingerprints.window, SimilarityOptions().threshold);
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        std::printf("  %-26s %.3f\n", cases[k], weakest_case[k]);
+    std::printf("  only the question, given:     %.3f (not given: %.3f)\n", question_given, question_not_given);
     return 0;
 }

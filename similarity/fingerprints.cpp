@@ -15,14 +15,11 @@ std::uint64_t mix(std::uint64_t x)
     return x;
 }
 
-std::uint64_t word_hash(const QString& word)
+constexpr std::uint64_t FNV_START = 0xcbf29ce484222325ULL;
+
+std::uint64_t fnv_step(std::uint64_t h, ushort unit)
 {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const QChar c : word) {
-        h ^= c.unicode();
-        h *= 0x100000001b3ULL;
-    }
-    return mix(h);
+    return (h ^ unit) * 0x100000001b3ULL;
 }
 
 bool is_apostrophe(QChar c)
@@ -30,7 +27,30 @@ bool is_apostrophe(QChar c)
     return c == QLatin1Char('\'') || c == QChar(0x2019) || c == QChar(0x02BC);
 }
 
+// What the whole-text path keeps of a character as part of a word.
+bool in_word(QChar c)
+{
+    return c.isLetterOrNumber() || c.isMark() || c.isSurrogate();
+}
+
 }  // namespace
+
+namespace {
+
+std::uint64_t word_hash_state(const QString& word)
+{
+    std::uint64_t h = FNV_START;
+    for (const QChar c : word)
+        h = fnv_step(h, c.unicode());
+    return h;
+}
+
+}  // namespace
+
+std::uint64_t word_hash(const QString& word)
+{
+    return mix(word_hash_state(word));
+}
 
 QStringList normalized_words(const QString& text, bool skip_short_words)
 {
@@ -43,7 +63,7 @@ QStringList normalized_words(const QString& text, bool skip_short_words)
         word.clear();
     };
     for (const QChar c : folded) {
-        if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate())
+        if (in_word(c))
             word.append(c);
         else if (!(is_apostrophe(c) && !word.isEmpty()))
             finish();
@@ -54,19 +74,25 @@ QStringList normalized_words(const QString& text, bool skip_short_words)
 
 std::vector<std::uint64_t> ngram_hashes(const QStringList& words, int n)
 {
-    std::vector<std::uint64_t> hashes;
-    if (n < 1 || words.size() < n)
-        return hashes;
     std::vector<std::uint64_t> each;
     each.reserve(static_cast<std::size_t>(words.size()));
     for (const QString& word : words)
         each.push_back(word_hash(word));
+    return ngram_hashes(each, n);
+}
+
+std::vector<std::uint64_t> ngram_hashes(const std::vector<std::uint64_t>& each, int n)
+{
+    std::vector<std::uint64_t> hashes;
+    if (n < 1 || each.size() < static_cast<std::size_t>(n))
+        return hashes;
     hashes.reserve(each.size() - static_cast<std::size_t>(n) + 1);
     for (std::size_t i = 0; i + static_cast<std::size_t>(n) <= each.size(); ++i) {
+        // The words' hashes are mixed already: an odd multiplier keeps the order, one mix spreads.
         std::uint64_t h = 0x9e3779b97f4a7c15ULL;
         for (std::size_t k = 0; k < static_cast<std::size_t>(n); ++k)
-            h = mix(h ^ each[i + k]) + k;
-        hashes.push_back(h);
+            h = h * 0x100000001b3ULL + each[i + k];
+        hashes.push_back(mix(h));
     }
     return hashes;
 }
@@ -103,7 +129,76 @@ SimilarityText fingerprint_text(const QString& student, const QString& text, con
 {
     SimilarityText out;
     out.student = student;
-    out.words = normalized_words(text, options.skip_short_words);
+    out.text = text;
+    const int expected = text.size() / 6;
+    out.words.reserve(static_cast<std::size_t>(expected));
+    out.word_start.reserve(static_cast<std::size_t>(expected));
+    out.word_end.reserve(static_cast<std::size_t>(expected));
+    const auto add = [&](std::uint64_t hash, int length, int start, int end) {
+        if (options.skip_short_words && length < 3)
+            return;
+        out.words.push_back(mix(hash));
+        out.word_start.push_back(start);
+        out.word_end.push_back(end);
+    };
+    const QChar* units = text.constData();
+    const int size = text.size();
+    int i = 0;
+    while (i < size) {
+        // A stretch of word characters and apostrophes, up to the next separator: ASCII letters
+        // and digits fold and hash here; any other character sends the stretch the long way.
+        const int start = i;
+        bool plain = true;
+        while (i < size) {
+            const ushort u = units[i].unicode();
+            if (u < 0x80) {
+                const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+                if (!letter && u != '\'')
+                    break;
+            } else if (!(in_word(units[i]) || is_apostrophe(units[i]) ||
+                         units[i].decompositionTag() != QChar::NoDecomposition)) {
+                break;
+            } else {
+                plain = false;
+            }
+            ++i;
+        }
+        if (i > start) {
+            if (plain) {
+                // Apostrophes join only after a letter: a leading one separates.
+                std::uint64_t h = FNV_START;
+                int length = 0;
+                int word_start = start;
+                for (int k = start; k < i; ++k) {
+                    ushort u = units[k].unicode();
+                    if (u == '\'') {
+                        if (length == 0)
+                            word_start = k + 1;
+                        continue;
+                    }
+                    if (u >= 'A' && u <= 'Z')
+                        u = static_cast<ushort>(u + ('a' - 'A'));
+                    h = fnv_step(h, u);
+                    ++length;
+                }
+                if (length > 0)
+                    add(h, length, word_start, i);
+            } else {
+                for (const QString& word : normalized_words(text.mid(start, i - start), false))
+                    add(word_hash_state(word), word.size(), start, i);
+            }
+        }
+        while (i < size) {
+            const ushort u = units[i].unicode();
+            const bool separator = u < 0x80
+                                       ? !((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+                                       : !(in_word(units[i]) || is_apostrophe(units[i]) ||
+                                           units[i].decompositionTag() != QChar::NoDecomposition);
+            if (!separator)
+                break;
+            ++i;
+        }
+    }
     out.prints = winnow(ngram_hashes(out.words, options.n), options.window);
     return out;
 }

@@ -25,8 +25,14 @@ struct Fingerprint {
 // One submission as the check sees it.
 struct SimilarityText {
     QString student;
-    // The normalised words, kept for the passages and the text shown of them.
-    QStringList words;
+    // The text as handed in (shared, not copied), for showing a passage as the student wrote it.
+    QString text;
+    // Per normalised word: its hash, and where it comes from in `text` ([start, end) in UTF-16
+    // units). Words are compared by hash; two different words with one 64-bit hash are not a
+    // concern at essay sizes.
+    std::vector<std::uint64_t> words;
+    std::vector<int> word_start;
+    std::vector<int> word_end;
     // The winnowed fingerprints in text order (a hash may appear more than once).
     std::vector<Fingerprint> prints;
 };
@@ -36,13 +42,20 @@ struct SimilarityText {
 // letter, a mark nor a digit a separator; optionally words shorter than three letters left out.
 QStringList normalized_words(const QString& text, bool skip_short_words = false);
 
+// The stable 64-bit hash of one normalised word.
+std::uint64_t word_hash(const QString& word);
+
 // The stable 64-bit hash of each of the words' n-grams, in order (none when there are fewer than n
 // words). Stable across runs and machines, so fingerprints can be stored.
 std::vector<std::uint64_t> ngram_hashes(const QStringList& words, int n);
+std::vector<std::uint64_t> ngram_hashes(const std::vector<std::uint64_t>& word_hashes, int n);
 
 // Winnowing: the rightmost least hash of each window, each selected position once.
 std::vector<Fingerprint> winnow(const std::vector<std::uint64_t>& hashes, int window);
 
+// The words of `text` exactly as normalized_words() gives them (as hashes, with their places),
+// and their fingerprints. Plain ASCII words, most of any essay, are folded and hashed as they are
+// read; only a stretch with other characters goes through Unicode normalisation.
 SimilarityText fingerprint_text(const QString& student, const QString& text, const FingerprintOptions& options = {});
 
 // Every n-gram hash of a text every student was given (not winnowed: a submission's selection near

@@ -277,7 +277,8 @@ std::vector<Passage> shared_passages(const SimilarityText& a, const SimilarityTe
         for (int k = 0; k < count; ++k) {
             const int x = i + k * step;
             const int y = j + k * step;
-            if (x < 0 || y < 0 || x >= a.words.size() || y >= b.words.size() || a.words[x] != b.words[y])
+            if (x < 0 || y < 0 || x >= static_cast<int>(a.words.size()) || y >= static_cast<int>(b.words.size()) ||
+                a.words[static_cast<std::size_t>(x)] != b.words[static_cast<std::size_t>(y)])
                 return false;
         }
         return true;
@@ -338,7 +339,10 @@ std::vector<Passage> shared_passages(const SimilarityText& a, const SimilarityTe
 
 QString passage_text(const SimilarityText& a, const Passage& passage)
 {
-    return a.words.mid(passage.start_a, passage.end_a - passage.start_a).join(QLatin1Char(' '));
+    if (passage.end_a <= passage.start_a || passage.end_a > static_cast<int>(a.word_end.size()))
+        return QString();
+    const int start = a.word_start[static_cast<std::size_t>(passage.start_a)];
+    return a.text.mid(start, a.word_end[static_cast<std::size_t>(passage.end_a - 1)] - start);
 }
 
 QString describe_pair(const QString& a, const QString& b, const SimilarPair& pair)

@@ -63,7 +63,7 @@ SimilarityResult check_similarity_all_pairs(const std::vector<SimilarityText>& t
 std::vector<Passage> shared_passages(const SimilarityText& a, const SimilarityText& b,
                                      const std::vector<std::uint64_t>& matching, const SimilarityOptions& options);
 
-// The words of a passage in a, joined by spaces.
+// A passage as a wrote it: a's text from the passage's first word to its last.
 QString passage_text(const SimilarityText& a, const Passage& passage);
 
 // "S2017 and S2031 share 46 % / 51 % of their text, in 9 passages"

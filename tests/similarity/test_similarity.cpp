@@ -76,6 +76,13 @@ void TestSimilarity::normalises_words_data()
         << QStringLiteral("a cat is on it") << true << QStringList{QStringLiteral("cat")};
     QTest::addRow("accented letters") << QStringLiteral("Caf\u00E9 CAFE\u0301") << false
                                       << QStringList{QStringLiteral("caf\u00E9"), QStringLiteral("caf\u00E9")};
+    QTest::addRow("apostrophes at the edges") << QStringLiteral("'tis the students' 'work'") << false
+                                              << QStringList{QStringLiteral("tis"), QStringLiteral("the"),
+                                                             QStringLiteral("students"), QStringLiteral("work")};
+    QTest::addRow("plain and other words mixed")
+        << QStringLiteral("Caf\u00E9\u2019s \u201Cgood\u201D \uFB01sh\u00A0and CHIPS\u2122, 2nd") << false
+        << QStringList{QStringLiteral("caf\u00E9s"), QStringLiteral("good"),    QStringLiteral("fish"),
+                       QStringLiteral("and"),        QStringLiteral("chipstm"), QStringLiteral("2nd")};
     QTest::addRow("nothing but punctuation") << QStringLiteral(" -- ... ") << false << QStringList{};
 }
 
@@ -85,6 +92,13 @@ void TestSimilarity::normalises_words()
     QFETCH(bool, skip_short);
     QFETCH(QStringList, words);
     QCOMPARE(normalized_words(text, skip_short), words);
+    // The fingerprints' own reading, fast for plain ASCII, finds the same words.
+    const SimilarityText read = fingerprint_text(QString(), text, {4, 5, skip_short});
+    std::vector<std::uint64_t> hashes;
+    for (const QString& word : words)
+        hashes.push_back(word_hash(word));
+    QCOMPARE(read.words, hashes);
+    QCOMPARE(read.word_start.size(), hashes.size());
 }
 
 void TestSimilarity::winnowing_finds_every_long_enough_shared_run_data()
@@ -254,7 +268,10 @@ void TestSimilarity::shows_the_copied_paragraph()
     const SimilarityResult r = check_similarity(texts, given_text_hashes(question));
     QCOMPARE(r.pairs.size(), std::size_t{1});
     QCOMPARE(r.pairs[0].passages.size(), std::size_t{1});
-    QCOMPARE(passage_text(texts[0], r.pairs[0].passages[0]), normalized_words(copied).join(QLatin1Char(' ')));
+    // As each wrote it, up to the passage's last word.
+    const Passage& passage = r.pairs[0].passages[0];
+    QCOMPARE(passage_text(texts[0], passage), copied.chopped(1));
+    QCOMPARE(passage_text(texts[1], {passage.start_b, passage.end_b, 0, 0}), copied.toUpper().chopped(1));
     QVERIFY(r.pairs[0].share_b > r.pairs[0].share_a);
 }
 
