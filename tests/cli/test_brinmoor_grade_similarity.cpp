@@ -138,8 +138,8 @@ void TestBrinmoorGradeSimilarity::lists_the_pairs_data()
                                         << QStringList{QStringLiteral("S1/S2")};
     QTest::addRow("a threshold above the question's share")
         << QStringList{QStringLiteral("--similarity-threshold=0.5")} << QStringList{QStringLiteral("S1/S2")};
-    QTest::addRow("a threshold of 0") << QStringList{QStringLiteral("--similarity-threshold"), QStringLiteral("0")}
-                                      << QStringList{QStringLiteral("S1/S2"), QStringLiteral("S3/S4")};
+    QTest::addRow("a low threshold") << QStringList{QStringLiteral("--similarity-threshold"), QStringLiteral("0.02")}
+                                     << QStringList{QStringLiteral("S1/S2"), QStringLiteral("S3/S4")};
 }
 
 void TestBrinmoorGradeSimilarity::lists_the_pairs()
