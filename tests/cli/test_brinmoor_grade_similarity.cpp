@@ -1,5 +1,6 @@
 #include "docx_builder.h"
 #include "planted_class.h"
+#include "similarity/similarity_check.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,6 +95,7 @@ private slots:
     void prints_the_pairs_after_the_table();
     void refuses_what_it_cannot_use_data();
     void refuses_what_it_cannot_use();
+    void help_states_the_default_threshold();
 
 private:
     QTemporaryDir dir_;
@@ -218,6 +220,16 @@ void TestBrinmoorGradeSimilarity::refuses_what_it_cannot_use()
     QCOMPARE(run.exit_code, 2);
     QVERIFY2(run.err.contains(error), qPrintable(run.err));
     QCOMPARE(run.out, QString());
+}
+
+void TestBrinmoorGradeSimilarity::help_states_the_default_threshold()
+{
+    const Run run = run_tool({QStringLiteral("--help")}, data_home_);
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY(run.out.contains(QStringLiteral("--similarity-threshold SHARE\n")));
+    QVERIFY2(run.out.contains(QStringLiteral("(default: ") + QString::number(SimilarityOptions().threshold) +
+                              QStringLiteral(")\n")),
+             qPrintable(run.out));
 }
 
 QTEST_GUILESS_MAIN(TestBrinmoorGradeSimilarity)
