@@ -147,8 +147,10 @@ SimilarityText fingerprint_text(const QString& student, const QString& text, con
     while (i < size) {
         // A stretch of word characters and apostrophes, up to the next separator: ASCII letters
         // and digits fold and hash here; any other character sends the stretch the long way.
-        const int start = i;
-        bool plain = true;
+        // A combining mark may compose with the separator before it ("=" and U+0338 are one "≠"):
+        // then the separator goes the long way with the stretch.
+        const int start = i > 0 && units[i].isMark() ? i - 1 : i;
+        bool plain = start == i;
         while (i < size) {
             const ushort u = units[i].unicode();
             if (u < 0x80) {

@@ -83,6 +83,9 @@ void TestSimilarity::normalises_words_data()
         << QStringLiteral("Caf\u00E9\u2019s \u201Cgood\u201D \uFB01sh\u00A0and CHIPS\u2122, 2nd") << false
         << QStringList{QStringLiteral("caf\u00E9s"), QStringLiteral("good"),    QStringLiteral("fish"),
                        QStringLiteral("and"),        QStringLiteral("chipstm"), QStringLiteral("2nd")};
+    QTest::addRow("a mark composing with a separator")
+        << QStringLiteral("a=\u0338b \u0301x") << false
+        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("\u0301x")};
     QTest::addRow("nothing but punctuation") << QStringLiteral(" -- ... ") << false << QStringList{};
 }
 
