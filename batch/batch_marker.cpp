@@ -66,10 +66,17 @@ void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingSchem
 
 MarkedSubmission mark_one(const SubmissionInput& input, const MarkingScheme& scheme)
 {
+    return mark_one(input, scheme, nullptr);
+}
+
+MarkedSubmission mark_one(const SubmissionInput& input, const MarkingScheme& scheme, QString* plain_text)
+{
     MarkedSubmission marked;
     marked.input = input;
     const FileDigest before = digest_file(input.path);
-    marked.result = AssignmentGrader(input.path, scheme).analyze();
+    AssignmentGrader grader(input.path, scheme);
+    grader.plain_text = plain_text;
+    marked.result = grader.analyze();
     if (before.known() && digest_file(input.path) == before)
         marked.file = before;
     return marked;
@@ -80,4 +87,19 @@ void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& sch
 {
     run_in_order<MarkedSubmission>(
         inputs.size(), jobs, [&](int i) { return mark_one(inputs.at(i), scheme); }, deliver);
+}
+
+void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
+                const std::function<void(int, const MarkedSubmission&)>& deliver,
+                const std::function<void(int, const QString&)>& read_text)
+{
+    run_in_order<MarkedSubmission>(
+        inputs.size(), jobs,
+        [&](int i) {
+            QString text;
+            MarkedSubmission marked = mark_one(inputs.at(i), scheme, &text);
+            read_text(i, text);
+            return marked;
+        },
+        deliver);
 }

@@ -21,6 +21,16 @@ void mark_submissions(const QVector<SubmissionInput>& inputs, const MarkingSchem
 // a digest never vouches for bytes that were not the ones marked.
 MarkedSubmission mark_one(const SubmissionInput& input, const MarkingScheme& scheme);
 
+// With `plain_text`, the text a marked file was marked from goes there too (empty otherwise).
+MarkedSubmission mark_one(const SubmissionInput& input, const MarkingScheme& scheme, QString* plain_text);
+
 // As mark_submissions, each result delivered with its input and its file's digest (mark_one).
 void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
                 const std::function<void(int index, const MarkedSubmission& marked)>& deliver);
+
+// As mark_batch, and `read_text` is called on the marking thread, before the file's delivery, with
+// the text each marked file was marked from (empty for one not marked): for work on the text that
+// should run on all the threads, such as its similarity fingerprints. The file is read once.
+void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
+                const std::function<void(int index, const MarkedSubmission& marked)>& deliver,
+                const std::function<void(int index, const QString& text)>& read_text);

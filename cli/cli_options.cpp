@@ -60,9 +60,21 @@ const OptionInfo LMS_OPTIONS[] = {
     {"--scale-to-column-maximum", nullptr, "a maximum grade other than 100: the marks scaled to it, not refused"},
 };
 
+// The similarity check; listed under its own heading in the help.
+const OptionInfo SIMILARITY_OPTIONS[] = {
+    {"--similarity", nullptr, "after the results, the pairs of files that share text (see Similarity)"},
+    {"--similarity-threshold", "SHARE",
+     "list the pairs where at least SHARE (0 to 1) of one side's text is shared (default: 0.05)"},
+    {"--given-text", "FILE", "text every student was given (the question, a template): never counted; repeatable"},
+};
+
 const OptionInfo* find_option(const QString& name)
 {
     for (const OptionInfo& info : OPTIONS) {
+        if (name == QLatin1String(info.name))
+            return &info;
+    }
+    for (const OptionInfo& info : SIMILARITY_OPTIONS) {
         if (name == QLatin1String(info.name))
             return &info;
     }
@@ -163,6 +175,9 @@ QString command_error(CliOptions& options, bool student_given)
     given(!options.receipts.isEmpty(), "--receipts");
     given(!options.lms_out.isEmpty(), "--lms-out");
     given(options.summary, "--summary");
+    given(options.similarity, "--similarity");
+    given(options.similarity_threshold >= 0, "--similarity-threshold");
+    given(!options.given_texts.isEmpty(), "--given-text");
     given(options.explain, "--explain");
     given(!options.scheme.isEmpty(), "--scheme");
     given(!options.rubric.isEmpty(), "--rubric");
@@ -275,6 +290,19 @@ QString apply(CliOptions& options, const QString& name, const QString& value)
         options.explain = true;
     } else if (name == QLatin1String("--summary")) {
         options.summary = true;
+    } else if (name == QLatin1String("--similarity")) {
+        options.similarity = true;
+    } else if (name == QLatin1String("--similarity-threshold")) {
+        bool ok = false;
+        const double share = value.toDouble(&ok);
+        if (!ok || !(share >= 0 && share <= 1))
+            return QStringLiteral("--similarity-threshold needs a share from 0 to 1 (0.3 for 30 %), not '") + value +
+                   QLatin1Char('\'');
+        options.similarity_threshold = share;
+    } else if (name == QLatin1String("--given-text")) {
+        if (value.isEmpty())
+            return QStringLiteral("--given-text needs a file path");
+        options.given_texts.append(value);
     } else if (name == QLatin1String("--save")) {
         options.save = true;
     } else if (name == QLatin1String("--course")) {
@@ -377,6 +405,10 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
         parse.error = QStringLiteral("no files given");
     else if (options.explain && options.json)
         parse.error = QStringLiteral("--explain is for the table; with --json each object carries its \"evidence\"");
+    else if (!options.similarity && (options.similarity_threshold >= 0 || !options.given_texts.isEmpty()))
+        parse.error = (options.similarity_threshold >= 0 ? QStringLiteral("--similarity-threshold")
+                                                         : QStringLiteral("--given-text")) +
+                      QStringLiteral(" is for --similarity");
     else if (options.save && options.course.isEmpty())
         parse.error = QStringLiteral("--save needs --course CODE");
     else if (!options.assessment.isEmpty() && options.course.isEmpty())
@@ -428,6 +460,7 @@ QString usage_text()
 {
     QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
                                   "       [--explain] [--summary] [--scheme FILE]\n"
+                                  "       [--similarity [--similarity-threshold SHARE] [--given-text FILE]...]\n"
                                   "       [--save --course CODE [--assessment TITLE]] [--csv PATH]\n"
                                   "       [--receipts DIR --course CODE --lecturer NAME]\n"
                                   "       [--lms-out DIR --course CODE --lecturer NAME [LMS options]]\n"
@@ -477,6 +510,24 @@ QString usage_text()
                            "\"least_points\", \"most_points\", \"causes\": [{\"cause\", \"count\"}]),\n"
                            "\"unmarked\" ([{\"student\", \"file\", \"reason\"}]) and \"repeated\"\n"
                            "([{\"student\", \"files\"}]).\n");
+    text += QStringLiteral("\nSimilarity: --similarity compares the texts of the files that count (one per student,\n"
+                           "marked) after the results, offline. Each text is normalised (case, punctuation,\n"
+                           "white space, Unicode compatibility forms) and kept as fingerprints of its\n"
+                           "four-word sequences (winnowed, one in every five at least); the text of the\n"
+                           "--given-text files (a DOCX, a PDF or plain UTF-8 text) and whatever more than a\n"
+                           "fifth of the class shares are left out. A pair is listed, strongest first, when\n"
+                           "one side shares at least --similarity-threshold of its fingerprints with the\n"
+                           "other, with both shares and the passages of matching words:\n"
+                           "  S2017 and S2031 share 46 % / 51 % of their text, in 9 passages\n"
+                           "With --json it is one last object {\"similarity\": [{\"a\", \"b\", \"share_a\",\n"
+                           "\"share_b\", \"passages\"}]}. It says what is shared, not who copied; the\n"
+                           "lecturer decides. It never changes a mark.\n\nSimilarity options:\n");
+    for (const OptionInfo& info : SIMILARITY_OPTIONS) {
+        QString left = QLatin1String(info.name);
+        if (info.value)
+            left += QLatin1Char(' ') + QLatin1String(info.value);
+        text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
+    }
     text += QStringLiteral("\nMoodle and Canvas: a .zip among the files is read as the submissions download of\n"
                            "Moodle (\"Download all submissions\") or Canvas (\"Download Submissions\"); each DOCX\n"
                            "or PDF file in it is marked under the LMS's own key (Moodle's participant id,\n"

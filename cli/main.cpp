@@ -9,6 +9,7 @@
 #include "cli/result_format.h"
 #include "cli/review_command.h"
 #include "cli/scheme_option.h"
+#include "cli/similarity_report.h"
 #include "io/file_name_codec.h"
 #include "logging/log.h"
 #include "reports/class_audit.h"
@@ -305,6 +306,15 @@ int main(int argc, char** argv)
         // A scheme file that cannot be used is refused before anything is opened or stored.
         if (const SchemeChoice choice = chosen_scheme(options); !choice.error.isEmpty())
             return fail_usage(choice.error);
+        // The given texts are read first: one that cannot be read is refused before anything is opened or
+        // stored.
+        QStringList given_texts;
+        for (const QString& path : options.given_texts) {
+            QString error;
+            given_texts.append(read_given_text(path, error));
+            if (!error.isEmpty())
+                return fail_usage(QStringLiteral("--given-text: ") + error);
+        }
         // Refuse before marking, not after, when the results have nowhere to go.
         if (options.save) {
             const QString error = open_results_database();
@@ -346,7 +356,12 @@ int main(int argc, char** argv)
         CountingStore counting(inputs);
         QStringList unchanged;
         QStringList reset;
-        mark_batch(inputs, scheme, options.jobs, [&](int, const MarkedSubmission& delivered) {
+        SimilarityOptions similarity_options;
+        if (options.similarity_threshold >= 0)
+            similarity_options.threshold = options.similarity_threshold;
+        similarity_options.threads = options.jobs;
+        SimilarityRun similarity(inputs.size(), similarity_options);
+        const auto deliver = [&](int, const MarkedSubmission& delivered) {
             progress.clear();
             batch.append(delivered);
             MarkedSubmission& marked = batch.last();
@@ -381,7 +396,12 @@ int main(int argc, char** argv)
                 }
             }
             progress.show(batch.size());
-        });
+        };
+        if (options.similarity)
+            mark_batch(inputs, scheme, options.jobs, deliver,
+                       [&](int index, const QString& text) { similarity.read_text(index, text); });
+        else
+            mark_batch(inputs, scheme, options.jobs, deliver);
         if (options.summary) {
             const ClassAudit audit = class_audit(batch, AuditFileNames::AsGiven, workflow);
             if (options.json) {
@@ -391,6 +411,16 @@ int main(int argc, char** argv)
                     out.line(QString());
                 const QString text = class_audit_text(audit);
                 out.line(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
+            }
+        }
+        if (options.similarity) {
+            const SimilarityResult found = similarity.check(batch, given_texts);
+            if (options.json) {
+                out.line(similarity_json(found, similarity.students()));
+            } else {
+                out.line(QString());
+                for (const QString& line : similarity_lines(found, similarity.students(), similarity_options.threshold))
+                    out.line(line);
             }
         }
         if (!options.csv.isEmpty() && would_replace_a_document(options.csv)) {

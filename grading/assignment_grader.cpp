@@ -111,7 +111,7 @@ GradingResult AssignmentGrader::analyze() const
 GradingResult AssignmentGrader::_analyze_docx() const
 {
     DocxReader reader = DocxReader::from_file(filepath);
-    return mark_docx(reader, scheme, evidence);
+    return mark_docx(reader, scheme, evidence, plain_text);
 }
 
 GradingResult AssignmentGrader::_analyze_pdf() const
@@ -143,6 +143,8 @@ GradingResult AssignmentGrader::_analyze_pdf() const
         if (evidence)
             result.evidence = EvidenceCollector::pdf(words_per_page);
         result.evidence.scheme = evidence_scheme(scheme);
+        if (plain_text)
+            *plain_text = text;
         return result;
     } catch (const PdfReaderNotInstalled& e) {
         return not_marked(GradingResult::Outcome::NotInstalled, e.text, evidence);
@@ -196,7 +198,7 @@ BreakdownEntry length_entry(const MarkingScheme::Length& length, int words)
 
 }  // namespace
 
-GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool evidence)
+GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool evidence, QString* plain_text)
 {
     try {
         const bool seen = scheme.judge == MarkingScheme::Judge::Seen;
@@ -325,6 +327,8 @@ GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool ev
             result.evidence = feed->finish(breakdown, figures);
         }
         result.evidence.scheme = evidence_scheme(scheme);
+        if (plain_text)
+            *plain_text = content;
         return result;
     } catch (const DocxError& e) {
         return not_marked(GradingResult::Outcome::NotMarked, e.text, evidence);

@@ -24,6 +24,10 @@ public:
     MarkingScheme scheme;  // its keywords are the lower-cased rubric words
     // Whether the result carries evidence beside the marks; the marks are the same either way.
     bool evidence = true;
+    // When set, the text the file was marked from goes here (a marked file's only; a DOCX's
+    // paragraphs joined by one space, a PDF's pages as read): for the similarity check, which reads
+    // nothing twice. The marks are the same either way.
+    QString* plain_text = nullptr;
 
 private:
     GradingResult _analyze_docx() const;
@@ -34,4 +38,5 @@ private:
 // ".docx". With `evidence`, or a scheme that judges what a reader sees, the reader also reads the
 // styles; with `evidence`, the result carries what a reader of the document sees beside each lost
 // mark. Without either, the reader is set not to read the styles.
-GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool evidence = true);
+GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool evidence = true,
+                        QString* plain_text = nullptr);
