@@ -30,6 +30,8 @@ const SimilarPair* find_pair(const SimilarityResult& r, int a, int b)
             return &p;
     return nullptr;
 }
+// It points into the result, which must outlive it.
+const SimilarPair* find_pair(SimilarityResult&&, int, int) = delete;
 
 }  // namespace
 
@@ -185,14 +187,18 @@ void TestSimilarity::given_text_alone_pairs_no_one()
     // more than any two essays do.
     const PlantedClass c = make_planted_class({40, 300, 500, 4});
     const std::vector<SimilarityText> texts = fingerprint_class(c);
-    const SimilarPair* ungiven = find_pair(check_similarity(texts, {}), 10, 11);
+    // The results are kept: find_pair points into them.
+    const SimilarityResult without_question = check_similarity(texts, {});
+    const SimilarPair* ungiven = find_pair(without_question, 10, 11);
     QVERIFY(ungiven != nullptr);
     QCOMPARE(ungiven->passages.size(), std::size_t{1});
     SimilarityOptions everything;
     everything.threshold = 0.0;
-    const SimilarPair* given = find_pair(check_similarity(texts, given_text_hashes(c.question), everything), 10, 11);
+    const SimilarityResult all_pairs = check_similarity(texts, given_text_hashes(c.question), everything);
+    const SimilarPair* given = find_pair(all_pairs, 10, 11);
     QVERIFY(given == nullptr || (given->shared <= 2 && given->passages.empty()));
-    QVERIFY(find_pair(check_similarity(texts, given_text_hashes(c.question)), 10, 11) == nullptr);
+    const SimilarityResult with_question = check_similarity(texts, given_text_hashes(c.question));
+    QVERIFY(find_pair(with_question, 10, 11) == nullptr);
 }
 
 void TestSimilarity::common_fingerprints_count_as_given_text()
@@ -207,8 +213,8 @@ void TestSimilarity::common_fingerprints_count_as_given_text()
     for (const SimilarPair& p : r.pairs)
         QVERIFY2(p.a < 12 && p.b < 12, qPrintable(c.students[p.a] + QLatin1Char('/') + c.students[p.b]));
     options.common_share = 0.5;
-    QVERIFY(find_pair(check_similarity(fingerprint_class(c), given_text_hashes(c.question), options), 12, 13) !=
-            nullptr);
+    const SimilarityResult rarer = check_similarity(fingerprint_class(c), given_text_hashes(c.question), options);
+    QVERIFY(find_pair(rarer, 12, 13) != nullptr);
 }
 
 void TestSimilarity::index_agrees_with_comparing_every_pair()
