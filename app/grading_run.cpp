@@ -24,6 +24,12 @@ constexpr int MAX_UNMARKED_LISTED = 5;
 // saves one wait per interval, not one per result.
 constexpr int RETRY_INTERVAL_MS = 1000;
 
+// Which assessment a result is stored under: its course and title.
+QString assessment_key(const GradingResult& result)
+{
+    return result.course_code + QLatin1Char('\n') + result.assessment;
+}
+
 }  // namespace
 
 GradingRun::GradingRun(int pause_ms, QObject* parent)
@@ -31,6 +37,7 @@ GradingRun::GradingRun(int pause_ms, QObject* parent)
     , pause_ms_(pause_ms)
     , saver_(new BackgroundQueue(this))
 {
+    saver_->setObjectName(QStringLiteral("saver"));
 }
 
 GradingRun::~GradingRun()
@@ -39,19 +46,52 @@ GradingRun::~GradingRun()
     // The save under way ends first; its outcome is not delivered, so it is made again below.
     delete saver_;
     // Nobody is left to ask: what was not stored is tried once more, in order, with one short wait
-    // at most. Saving a result twice changes nothing.
+    // at most. Saving an assessment or a result twice changes nothing.
     for (const UnsavedResult& entry : std::as_const(to_store_)) {
-        if (!store_result(entry.marked, QString(), default_scheme(), DatabaseManager::GUI_BUSY_TIMEOUT_MS).isEmpty())
+        const GradingResult& result = entry.marked.result;
+        const QString key = assessment_key(result);
+        if (!entry.run->saved.contains(key)) {
+            try {
+                DatabaseManager::save_assessment({result.course_code, result.assessment, entry.run->scheme},
+                                                 DatabaseManager::GUI_BUSY_TIMEOUT_MS);
+            } catch (const DatabaseError&) {
+                break;
+            }
+            entry.run->saved.insert(key);
+        }
+        if (!store_result(entry.marked, result.assessment, entry.run->scheme, DatabaseManager::GUI_BUSY_TIMEOUT_MS)
+                 .isEmpty())
             break;
     }
 }
 
-bool GradingRun::start(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code)
+void GradingRun::open_database(std::function<void(const DatabaseOpened&)> then)
+{
+    saver_->post(
+        [] {
+            DatabaseOpened opened;
+            try {
+                DatabaseManager::init_db();
+            } catch (const NewerDatabaseError& error) {
+                opened.error = error.text;
+                opened.newer = true;
+            } catch (const DatabaseError& error) {
+                opened.error = error.text;
+            }
+            return opened;
+        },
+        std::move(then));
+}
+
+bool GradingRun::start(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, const QString& course_code,
+                       const QString& assessment)
 {
     if (running_)
         return false;
     results_.clear();
     store_.clear();
+    // The earlier run's results still to be stored keep their own scheme.
+    run_scheme_ = std::make_shared<RunScheme>(RunScheme{scheme, {}});
     // An earlier run's results the database refused stay, first in line.
     for (UnsavedResult& entry : to_store_)
         entry.index = -1;
@@ -64,7 +104,7 @@ bool GradingRun::start(const QVector<SubmissionInput>& inputs, const QString& ru
         worker_->wait();
         delete worker_;
     }
-    worker_ = new GradingWorker(inputs, default_scheme_with_rubric(rubric), course_code, pause_ms_, this);
+    worker_ = new GradingWorker(inputs, scheme, course_code, assessment, pause_ms_, this);
     connect(worker_, &GradingWorker::progress, this, &GradingRun::on_progress);
     connect(worker_, &GradingWorker::result_ready, this, &GradingRun::on_result);
     connect(worker_, &QThread::finished, this, &GradingRun::on_worker_finished);
@@ -112,7 +152,7 @@ void GradingRun::add_result(const MarkedSubmission& marked)
     // A student's earlier file handed in later than this one keeps counting: this one is not stored.
     if (store_.takes(marked)) {
         // Within the retry interval it is not tried: it shares the refusal of the ones before it.
-        to_store_.append({marked, index, refused_recently() ? refusal_ : QString()});
+        to_store_.append({marked, index, refused_recently() ? refusal_ : QString(), run_scheme_});
         save_next();
     }
     emit result_added(index, student, marked.result);
@@ -130,7 +170,7 @@ bool GradingRun::use_file(int index)
             results_[i].chosen = i == index;
     }
     if (store_.replace_with(results_.at(index))) {
-        to_store_.append({results_.at(index), index, refused_recently() ? refusal_ : QString()});
+        to_store_.append({results_.at(index), index, refused_recently() ? refusal_ : QString(), run_scheme_});
         save_next();
     }
     emit counting_changed(student);
@@ -169,16 +209,40 @@ void GradingRun::save_next()
     }
     retry_asked_ = false;
     saving_ = true;
-    // The earliest first, so a later result of the same student still replaces an earlier one.
-    const MarkedSubmission marked = to_store_.constFirst().marked;
+    // The earliest first, so a later result of the same student still replaces an earlier one. Its
+    // assessment is saved with its run's scheme before the run's first result is stored.
+    const UnsavedResult& first = to_store_.constFirst();
+    const MarkedSubmission marked = first.marked;
+    const std::shared_ptr<RunScheme> run = first.run;
+    const QString key = assessment_key(marked.result);
+    const bool save_assessment = !run->saved.contains(key);
     saver_->post(
-        [marked, timeout = busy_timeout_ms_] { return store_result(marked, QString(), default_scheme(), timeout); },
-        [this](const QString& reason) { on_saved(reason); });
+        [marked, scheme = run->scheme, save_assessment, timeout = busy_timeout_ms_] {
+            SaveOutcome outcome;
+            if (save_assessment) {
+                try {
+                    DatabaseManager::save_assessment({marked.result.course_code, marked.result.assessment, scheme},
+                                                     timeout);
+                } catch (const DatabaseError& error) {
+                    outcome.reason = error.reason;
+                    return outcome;
+                }
+                outcome.assessment_saved = true;
+            }
+            outcome.reason = store_result(marked, marked.result.assessment, scheme, timeout);
+            return outcome;
+        },
+        [this, run, key](const SaveOutcome& outcome) {
+            if (outcome.assessment_saved)
+                run->saved.insert(key);
+            on_saved(outcome);
+        });
 }
 
-void GradingRun::on_saved(const QString& reason)
+void GradingRun::on_saved(const SaveOutcome& outcome)
 {
     saving_ = false;
+    const QString& reason = outcome.reason;
     if (reason.isEmpty()) {
         refused_.invalidate();
         const int index = to_store_.takeFirst().index;
@@ -328,4 +392,23 @@ void report_run_end(QWidget* parent, GradingRun& run)
         if ((guard || !had_parent) && !run.is_running())
             report_run_end(guard, run);
     });
+}
+
+// Results read back from the database.
+
+bool GradingRun::show_stored(const MarkedBatch& stored)
+{
+    if (running_)
+        return false;
+    results_.clear();
+    // The database has these already; an earlier run's choices of counting files no longer apply.
+    store_.clear();
+    // Results the database refused stay first in line, no longer rows of the results page.
+    for (UnsavedResult& entry : to_store_)
+        entry.index = -1;
+    for (const MarkedSubmission& marked : stored) {
+        results_.append(marked);
+        emit result_added(results_.size() - 1, marked.input.student, marked.result);
+    }
+    return true;
 }

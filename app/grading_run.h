@@ -6,10 +6,12 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class BackgroundQueue;
@@ -32,9 +34,24 @@ public:
     // How long each save waits for another program's lock before it counts as refused.
     void set_busy_timeout_ms(int ms) { busy_timeout_ms_ = ms; }
 
-    // Marks a copy of `inputs` in the background, replacing the previous run's results (results an
-    // earlier run could not store are kept, to be stored first). Refused (false) while a run goes on.
-    bool start(const QVector<SubmissionInput>& inputs, const QString& rubric, const QString& course_code);
+    // How opening the results database went: empty, or DatabaseError::text; `newer` when the file
+    // is of a newer program's layout (NewerDatabaseError).
+    struct DatabaseOpened {
+        QString error;
+        bool newer = false;
+    };
+    // Opens the results database (DatabaseManager::init_db: its layout made or upgraded, a newer one
+    // refused) on the saves' thread, so that every save waits behind it and the GUI thread never
+    // does; `then` is called with the outcome, before the outcome of any save posted later.
+    void open_database(std::function<void(const DatabaseOpened&)> then);
+
+    // Marks a copy of `inputs` by `scheme` in the background, replacing the previous run's results
+    // (results an earlier run could not store are kept, to be stored first, each with its own run's
+    // assessment and scheme). Each result is stored under `course_code` and `assessment` (its
+    // title; empty: the course's unnamed one) with `scheme`, which is saved as the assessment's
+    // before the first of them. Refused (false) while a run goes on.
+    bool start(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, const QString& course_code,
+               const QString& assessment = QString());
     // From start() until the worker has finished and the saves of its results have been tried.
     bool is_running() const { return running_; }
 
@@ -99,9 +116,19 @@ private:
     void on_progress(int current, int total);
     void on_worker_finished();
 
+    // A run's scheme, shared by its results until each is stored, and the assessments (course and
+    // title, joined by a line feed) already saved with it.
+    struct RunScheme {
+        MarkingScheme scheme;
+        QSet<QString> saved;
+    };
+    struct SaveOutcome {
+        bool assessment_saved = false;
+        QString reason;  // the database's refusal; empty when stored
+    };
     // Starts the next save when there is one to start, or else settles.
     void save_next();
-    void on_saved(const QString& reason);
+    void on_saved(const SaveOutcome& outcome);
     // No save under way: the run may end, and whoever waited for the saves is told.
     void settle();
     bool refused_recently() const;
@@ -117,9 +144,13 @@ private:
     // failing database cannot stack dialogs over the run.
     struct UnsavedResult {
         MarkedSubmission marked;
-        int index = -1;  // in results_; -1 for an earlier run's
-        QString reason;  // the database's latest refusal; empty while not yet tried
+        int index = -1;                  // in results_; -1 for an earlier run's
+        QString reason;                  // the database's latest refusal; empty while not yet tried
+        std::shared_ptr<RunScheme> run;  // of the run that marked it
     };
+    // The latest run's; before the first, results fed in through add_result are stored by the
+    // default scheme.
+    std::shared_ptr<RunScheme> run_scheme_ = std::make_shared<RunScheme>(RunScheme{default_scheme(), {}});
     QVector<UnsavedResult> to_store_;  // the first is the one being saved
     bool saving_ = false;
     bool retry_asked_ = false;  // the next save starts even within the retry interval
@@ -129,6 +160,14 @@ private:
     bool running_ = false;
     bool worker_finished_ = false;
     bool stopped_ = false;
+
+    // Results read back from the database.
+public:
+    // Shows `stored` as the results of a run that has finished: they replace the results, each
+    // announced through result_added, in order. Nothing is saved (they are stored already) and no
+    // worker starts; results an earlier run could not store stay, to be stored first. Refused
+    // (false) while a run goes on.
+    bool show_stored(const MarkedBatch& stored);
 };
 
 // The window's end of a run: "Complete" with completion_message(), or, while results are still not

@@ -161,6 +161,11 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
         body_layout->addWidget(box);
         box_columns_->setVisible(false);
         connect(btn_gradebook, &QPushButton::clicked, this, &LmsExportDialog::choose_gradebook);
+        // Only the lecturer's own choice: filling the picker changes its index too.
+        connect(cmb_assignment, QOverload<int>::of(&QComboBox::activated), this, [this] {
+            chosen_column_ = cmb_assignment->currentText();
+            chosen_in_ = cmb_assignment->property("read_path").toString();
+        });
         connect(txt_gradebook, &QLineEdit::editingFinished, this, &LmsExportDialog::read_gradebook);
     }
 
@@ -244,6 +249,17 @@ canvas::PackOptions LmsExportDialog::canvas_options() const
     return options;
 }
 
+void LmsExportDialog::propose_assignment(const QString& title)
+{
+    proposed_assignment_ = title.trimmed();
+    if (kind_ != LmsKind::Canvas || proposed_assignment_.isEmpty())
+        return;
+    if (txt_assignment_name->text().trimmed().isEmpty())
+        txt_assignment_name->setText(proposed_assignment_);
+    if (!cmb_assignment->property("read_path").toString().isEmpty())
+        read_gradebook();
+}
+
 bool LmsExportDialog::ask()
 {
     return DialogDriver::run(this) == QDialog::Accepted;
@@ -320,14 +336,31 @@ void LmsExportDialog::read_gradebook()
     const QString path = txt_gradebook->text().trimmed();
     cmb_assignment->clear();
     QString error;
-    if (!path.isEmpty())
-        cmb_assignment->addItems(gradebook_assignments(path, error));
+    if (!path.isEmpty()) {
+        const QStringList columns = gradebook_assignments(path, error);
+        cmb_assignment->addItems(columns);
+        cmb_assignment->setCurrentIndex(proposed_column(columns, path));
+    }
     box_columns_->setVisible(!path.isEmpty());
     box_name_id_->setVisible(path.isEmpty());
     lbl_error->setText(error);
     lbl_error->setVisible(!error.isEmpty());
     cmb_assignment->setProperty("read_path", path);
     fit();
+}
+
+int LmsExportDialog::proposed_column(const QStringList& columns, const QString& path) const
+{
+    if (columns.isEmpty())
+        return -1;
+    if (chosen_in_ == path && columns.contains(chosen_column_))
+        return columns.indexOf(chosen_column_);
+    for (int i = 0; i < columns.size() && !proposed_assignment_.isEmpty(); ++i) {
+        const QString name = TITLE_AND_ID.match(columns.at(i)).captured(1).trimmed();
+        if (name.compare(proposed_assignment_, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return 0;
 }
 
 QString LmsExportDialog::problem() const
@@ -370,11 +403,24 @@ void LmsExportDialog::try_export()
         accept();
 }
 
+QString batch_assessment(const MarkedBatch& batch)
+{
+    if (batch.isEmpty())
+        return QString();
+    const QString& title = batch.constFirst().result.assessment;
+    for (const MarkedSubmission& entry : batch) {
+        if (entry.result.assessment != title)
+            return QString();
+    }
+    return title;
+}
+
 bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer)
 {
     if (batch.isEmpty() || kind == LmsKind::None)
         return false;
     LmsExportDialog dialog(parent, kind);
+    dialog.propose_assignment(batch_assessment(batch));
     if (!dialog.ask())
         return false;
 

@@ -29,6 +29,11 @@ public:
     moodle::PackOptions moodle_options() const;
     canvas::PackOptions canvas_options() const;
 
+    // The assessment's title as the assignment's name: it fills Canvas's name field while that is
+    // empty, and picks the gradebook's column of that name when one is read, unless the lecturer
+    // has chosen another column of that gradebook. Nothing for Moodle, which asks for no name.
+    void propose_assignment(const QString& title);
+
     // Shows the dialog modally (through DialogDriver); true when the lecturer pressed "Export" with
     // everything needed given.
     bool ask();
@@ -59,19 +64,29 @@ private:
     void choose_folder();
     // Fills the column picker from the gradebook named in txt_gradebook, or offers name and id.
     void read_gradebook();
+    // The column to pick of a gradebook's `columns`: the lecturer's earlier choice in that
+    // gradebook, else the proposed assignment's, else the first.
+    int proposed_column(const QStringList& columns, const QString& path) const;
     void try_export();
     QString problem() const;
     // Tall enough for every wrapped line at the dialog's width, after a part is shown or hidden.
     void fit();
 
     LmsKind kind_;
+    QString proposed_assignment_;
+    // The column the lecturer picked, and in which gradebook: kept when that gradebook is read again.
+    QString chosen_column_;
+    QString chosen_in_;
     QWidget* box_columns_ = nullptr;
     QWidget* box_name_id_ = nullptr;
 };
 
-// What the results page's export button does: the dialog, then the pack of the batch's files from
-// `kind`'s download written into the chosen folder, then a message with the files written, the
-// students whose file could not be marked and what else the lecturer should know (or why nothing
-// was written). The receipts are written for the pack alone, with `lecturer` on them. True when the
-// pack was written.
+// The assessment all of the batch's results belong to, when it is a named one; empty otherwise.
+QString batch_assessment(const MarkedBatch& batch);
+
+// What the results page's export button does: the dialog, with the batch's assessment proposed as
+// the assignment's name, then the pack of the batch's files from `kind`'s download written into the
+// chosen folder, then a message with the files written, the students whose file could not be
+// marked and what else the lecturer should know (or why nothing was written). The receipts are
+// written for the pack alone, with `lecturer` on them. True when the pack was written.
 bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer);

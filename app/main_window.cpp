@@ -4,6 +4,7 @@
 #include "app/evidence_dialog.h"
 #include "app/export_actions.h"
 #include "app/grading_run.h"
+#include "app/scheme_dialog.h"
 #include "app/unsaved_results_file.h"
 #include "batch/return_pack.h"
 #include "pages/dashboard_page.h"
@@ -12,6 +13,7 @@
 #include "paths/path_manager.h"
 #include "reports/grade_sheet.h"
 #include "storage/database_manager.h"
+#include "ui/background_queue.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_dialog.h"
 #include "ui/style_sheet.h"
@@ -29,7 +31,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -71,6 +72,40 @@ QPixmap round_logo(const QString& path)
     return round;
 }
 
+// Whether two schemes give every file the same marks, whatever their names and their keywords (the
+// keyword box's, which the lecturer changes freely between runs).
+bool marks_alike(MarkingScheme a, MarkingScheme b)
+{
+    a.name.clear();
+    b.name.clear();
+    a.content.keywords.clear();
+    b.content.keywords.clear();
+    return a == b;
+}
+
+// "Essay 1 of CS101"; the unnamed assessment is the course's own: "CS101".
+QString assessment_name(const QString& course_code, const QString& assessment)
+{
+    return assessment.isEmpty() ? course_code : assessment + QStringLiteral(" of ") + course_code;
+}
+
+QString quoted(const QString& text)
+{
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+}
+
+// "“A”", "“A” and “B”", "“A”, “B” and “C”".
+QString quoted_list(const QStringList& items)
+{
+    QStringList quoted_items;
+    for (const QString& item : items)
+        quoted_items.append(quoted(item));
+    if (quoted_items.size() < 2)
+        return quoted_items.join(QString());
+    const QString last = quoted_items.takeLast();
+    return quoted_items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(int run_pause_ms, QWidget* parent)
@@ -80,33 +115,37 @@ MainWindow::MainWindow(int run_pause_ms, QWidget* parent)
     resize(1200, 800);
     setStyleSheet(app_style_sheet());
 
-    QString db_error;
-    try {
-        DatabaseManager::init_db();
-    } catch (const DatabaseError& error) {
-        db_error = error.text;
-    }
-
     const QString logo = PathManager::get_asset_path(QStringLiteral("logo.png"));
     if (QFile::exists(logo))
         setWindowIcon(QIcon(logo));
 
     run_ = new GradingRun(run_pause_ms, this);
     run_->setObjectName(QStringLiteral("grading_run"));
+    reader_ = new BackgroundQueue(this);
+    reader_->setObjectName(QStringLiteral("window_reader"));
     setup_ui();
     setup_shortcuts();
 
-    // Marking still works without the store; say so once the window is up.
-    if (!db_error.isEmpty()) {
-        QTimer::singleShot(0, this, [this, db_error] {
+    // Opening the database may upgrade it, or wait for another program's lock: it is done on the
+    // run's saving thread, so the window answers meanwhile and a run started before it is done marks
+    // at once, its saves queued behind the opening. Marking still works without the store; the
+    // lecturer is told once, and results then not stored are reported at the run's end.
+    page_dashboard->set_database_ready(false);
+    run_->open_database([this](const GradingRun::DatabaseOpened& opened) {
+        page_dashboard->set_database_ready(true);
+        if (opened.newer)
+            show_message(this, QStringLiteral("Newer results database"), opened.error, QStringLiteral("error"));
+        else if (!opened.error.isEmpty())
             show_message(this, QStringLiteral("Database Error"),
-                         QStringLiteral("Results cannot be stored: %1").arg(db_error), QStringLiteral("error"));
-        });
-    }
+                         QStringLiteral("Results cannot be stored: ") + opened.error, QStringLiteral("error"));
+    });
 }
 
 MainWindow::~MainWindow()
 {
+    // Nothing it reads is shown any more.
+    reader_->drop_waiting();
+    delete reader_;
     // While the pages still exist: what the run delivers as it stops still reaches the results page.
     run_->stop();
 }
@@ -187,6 +226,7 @@ void MainWindow::setup_ui()
     stacked_widget->setCurrentIndex(0);
 
     connect(page_dashboard, &DashboardPage::start_requested, this, &MainWindow::start_grading);
+    connect(page_dashboard, &DashboardPage::edit_scheme_requested, this, &MainWindow::edit_scheme);
     connect(run_, &GradingRun::progress, this, [this](int percent) {
         // Each result is recorded before the progress that follows it, so the results count the files done.
         const int total = run_->total_files();
@@ -216,6 +256,7 @@ void MainWindow::setup_ui()
     connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
     connect(page_results, &ResultsPage::lms_export_requested, this,
             [this] { export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer()); });
+    connect(page_graded, &GradedAssessmentsPage::results_opened, this, &MainWindow::show_stored_results);
 }
 
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)
@@ -271,13 +312,17 @@ void MainWindow::switch_page(int index)
 void MainWindow::update_title()
 {
     const bool results_shown = stacked_widget->currentWidget() == page_results && !run_->results().isEmpty();
-    const QString course = results_shown ? run_->results().constFirst().result.course_code : QString();
-    setWindowTitle(course.isEmpty() ? WINDOW_TITLE : WINDOW_TITLE + QStringLiteral(" \u2014 ") + course);
+    const GradingResult* first = results_shown ? &run_->results().constFirst().result : nullptr;
+    QString shown = first ? first->course_code : QString();
+    if (first && !first->assessment.isEmpty())
+        shown += QStringLiteral(" \u00b7 ") + first->assessment;
+    setWindowTitle(shown.isEmpty() ? WINDOW_TITLE : WINDOW_TITLE + QStringLiteral(" \u2014 ") + shown);
 }
 
-void MainWindow::start_grading(const QVector<SubmissionInput>& queue, const QString& rubric, const QString& course_code)
+void MainWindow::start_grading(const QVector<SubmissionInput>& queue, const QString& course_code,
+                               const QString& assessment, const MarkingScheme& scheme)
 {
-    if (!run_->start(queue, rubric, course_code))
+    if (!run_->start(queue, scheme, course_code, assessment))
         return;
     page_dashboard->set_running(true, queue.size());
     page_results->clear_results();
@@ -294,11 +339,97 @@ void MainWindow::grading_finished()
     page_dashboard->set_running(false);
     if (run_->stopped())
         return;
+    // The run has saved its assessment: the list offers it from now on.
+    page_dashboard->refresh_assessments();
 
     btn_nav_results->click();
     page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
     page_results->show_export_buttons();
     report_run_end(this, *run_);
+}
+
+void MainWindow::edit_scheme()
+{
+    const MarkingScheme before = page_dashboard->scheme();
+    SchemeDialog dialog(before, this);
+    if (!dialog.ask())
+        return;
+    const MarkingScheme after = dialog.scheme();
+    page_dashboard->set_scheme(after);
+    const QString course = page_dashboard->course_code();
+    const QString assessment = page_dashboard->assessment();
+    const int asked = ++schemes_asked_;
+    if (course.isEmpty() || marks_alike(before, after))
+        return;
+    // How many stored results another scheme marked, read off the GUI thread; the answer counts
+    // only while the lecturer is still on that assessment and scheme.
+    struct MarkedBy {
+        int results = 0;  // stored, not by `after` as the next run stores it
+        QStringList schemes;
+        bool read = false;
+    };
+    const QString run_sha = scheme_sha256(page_dashboard->scheme());
+    reader_->post(
+        [course, assessment, run_sha] {
+            MarkedBy marked_by;
+            try {
+                for (const StoredResult& stored :
+                     DatabaseManager::get_results(course, assessment, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS)) {
+                    if (stored.scheme_sha256 == run_sha)
+                        continue;
+                    ++marked_by.results;
+                    if (!stored.scheme_name.isEmpty() && !marked_by.schemes.contains(stored.scheme_name))
+                        marked_by.schemes.append(stored.scheme_name);
+                }
+                marked_by.read = true;
+            } catch (const DatabaseError&) {
+                // Nothing to ask about that can be told: saves report a failing database themselves.
+            }
+            return marked_by;
+        },
+        [this, asked, course, assessment, after](const MarkedBy& marked_by) {
+            if (asked != schemes_asked_ || !marked_by.read || marked_by.results == 0 ||
+                page_dashboard->course_code() != course || page_dashboard->assessment() != assessment ||
+                !marks_alike(page_dashboard->scheme(), after))
+                return;
+            ask_to_mark_again(course, assessment, page_dashboard->scheme(), marked_by.results, marked_by.schemes);
+        });
+}
+
+void MainWindow::ask_to_mark_again(const QString& course_code, const QString& assessment, const MarkingScheme& scheme,
+                                   int results, const QStringList& marked_by)
+{
+    const QString name = assessment_name(course_code, assessment);
+    QString text = name + QStringLiteral(" has ") + QString::number(results) +
+                   (results == 1 ? QStringLiteral(" result") : QStringLiteral(" results"));
+    if (!marked_by.isEmpty())
+        text += QStringLiteral(" marked by ") + quoted_list(marked_by);
+    text += QStringLiteral(". Mark the files again by ") + quoted(scheme.name) +
+            QStringLiteral("?\n\nLater: the files marked from now on are marked by ") + quoted(scheme.name) +
+            QStringLiteral("; the stored results keep the scheme they were marked by.");
+    const QString again = QStringLiteral("Mark Again");
+    if (ask_choice(this, QStringLiteral("Marking Scheme Changed"), text, {again, QStringLiteral("Later")},
+                   QStringLiteral("warning")) == again)
+        mark_again(name, scheme);
+}
+
+void MainWindow::mark_again(const QString& assessment_name, const MarkingScheme& scheme)
+{
+    auto* start = page_dashboard->findChild<QPushButton*>(QStringLiteral("btn_run"));
+    if (!page_dashboard->queue().isEmpty() && start->isEnabled()) {
+        page_dashboard->request_start();
+        return;
+    }
+    const QString replaced = QStringLiteral(": each student's result is then replaced by one marked by ") +
+                             quoted(scheme.name) + QLatin1Char('.');
+    QString text;
+    if (page_dashboard->queue().isEmpty())
+        text = QStringLiteral("Add the class's files for ") + assessment_name + QStringLiteral(" and press Start");
+    else if (run_->is_running())
+        text = QStringLiteral("Press Start once the run under way has ended");
+    else
+        text = QStringLiteral("Press Start once the files being added are queued");
+    show_message(this, QStringLiteral("Mark Again"), text + replaced);
 }
 
 void MainWindow::show_row_evidence(int row)
@@ -392,4 +523,21 @@ bool MainWindow::ask_about_unsaved_results()
         return true;
     }
     return false;
+}
+
+void MainWindow::show_stored_results(const MarkedBatch& results)
+{
+    if (run_->is_running()) {
+        show_message(this, QStringLiteral("Open Results"),
+                     QStringLiteral("A grading run is in progress, and the results page shows its results. Open the "
+                                    "stored results once it has finished."),
+                     QStringLiteral("warning"));
+        return;
+    }
+    // As at the start and the end of a run: the rows come through the run's result_added.
+    page_results->clear_results();
+    run_->show_stored(results);
+    page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
+    page_results->show_export_buttons();
+    btn_nav_results->click();
 }

@@ -3,11 +3,14 @@
 #include "batch/grading_worker.h"
 #include "batch/intake.h"
 #include "grading/grading_result.h"
+#include "grading/marking_scheme.h"
+#include "submission/marked_submission.h"
 
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
+class BackgroundQueue;
 class DashboardPage;
 class GradedAssessmentsPage;
 class GradingRun;
@@ -36,7 +39,15 @@ private:
     void switch_page(int index);
     void update_title();
 
-    void start_grading(const QVector<SubmissionInput>& queue, const QString& rubric, const QString& course_code);
+    void start_grading(const QVector<SubmissionInput>& queue, const QString& course_code, const QString& assessment,
+                       const MarkingScheme& scheme);
+    // "Edit Scheme…": the dashboard's scheme in the scheme dialog; once saved, the dashboard's. When
+    // it marks differently and the assessment has results stored by another scheme, asks whether to
+    // mark the files again.
+    void edit_scheme();
+    void ask_to_mark_again(const QString& course_code, const QString& assessment, const MarkingScheme& scheme,
+                           int results, const QStringList& marked_by);
+    void mark_again(const QString& assessment_name, const MarkingScheme& scheme);
     void add_result_row(const QString& student, const GradingResult& result);
     void grading_finished();
 
@@ -55,5 +66,11 @@ private:
     QPushButton* btn_nav_dash = nullptr;
     QPushButton* btn_nav_results = nullptr;
     QPushButton* btn_nav_graded = nullptr;
-    bool close_waits_ = false;  // a close waits for the saves under way
+    bool close_waits_ = false;           // a close waits for the saves under way
+    BackgroundQueue* reader_ = nullptr;  // what the window reads of the database itself
+    int schemes_asked_ = 0;              // only the latest edit's read of the stored results counts
+
+    // An assessment's stored results, opened from the graded assessments page: on the results page
+    // as after their run, unless a run goes on (then the lecturer is told, and its results stay).
+    void show_stored_results(const MarkedBatch& results);
 };

@@ -595,16 +595,24 @@ void SchemeDialog::check()
     btn_remove_size->setEnabled(lst_sizes->currentItem() != nullptr);
     btn_remove_spacing->setEnabled(lst_spacings->currentItem() != nullptr);
 
+    // A preset with the assessment's own keywords is still that preset.
     const QVector<MarkingScheme> presets = scheme_presets();
-    const auto match = std::find(presets.cbegin(), presets.cend(), s);
+    const auto match = std::find_if(presets.cbegin(), presets.cend(), [&](MarkingScheme preset) {
+        preset.content.keywords = s.content.keywords;
+        return preset == s;
+    });
     cmb_scheme_preset->setCurrentIndex(match == presets.cend() ? 0 : int(match - presets.cbegin()) + 1);
 }
 
 void SchemeDialog::choose_preset(int index)
 {
     const QVector<MarkingScheme> presets = scheme_presets();
-    if (index >= 1 && index <= presets.size())
-        show_scheme(presets.at(index - 1));
+    if (index < 1 || index > presets.size())
+        return;
+    // The keywords belong to the assessment, not to a style guide: a preset keeps them.
+    MarkingScheme preset = presets.at(index - 1);
+    preset.content.keywords = scheme().content.keywords;
+    show_scheme(preset);
 }
 
 void SchemeDialog::add_typeface()

@@ -5,11 +5,12 @@
 #include <algorithm>
 
 GradingWorker::GradingWorker(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme,
-                             const QString& course_code, int pause_ms, QObject* parent)
+                             const QString& course_code, const QString& assessment, int pause_ms, QObject* parent)
     : QThread(parent)
     , inputs(inputs)
     , scheme(scheme)
     , course_code(course_code)
+    , assessment(assessment)
     , pause_ms(pause_ms)
 {
     qRegisterMetaType<GradingResult>();
@@ -26,6 +27,7 @@ void GradingWorker::run()
         if (isInterruptionRequested())
             return;
         result.course_code = course_code;
+        result.assessment = assessment;
         emit result_ready(i, result);
         emit progress(i + 1, total);
         // Sleep in slices so a closing window does not wait out the whole pause.

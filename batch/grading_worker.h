@@ -18,16 +18,18 @@ public:
     // Pause after each file, so rows visibly arrive one at a time.
     static constexpr int DEFAULT_PAUSE_MS = 200;
 
+    // `assessment`: its title; empty for the course's unnamed one.
     GradingWorker(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, const QString& course_code,
-                  int pause_ms = DEFAULT_PAUSE_MS, QObject* parent = nullptr);
+                  const QString& assessment, int pause_ms = DEFAULT_PAUSE_MS, QObject* parent = nullptr);
 
     const QVector<SubmissionInput> inputs;
     const MarkingScheme scheme;
     const QString course_code;
+    const QString assessment;
     const int pause_ms;
 
 signals:
-    // The result of inputs[index], with the run's course code attached.
+    // The result of inputs[index], with the run's course code and assessment attached.
     void result_ready(int index, const GradingResult& result);
     void progress(int current, int total);
     // The end of the run is QThread::finished, emitted once run() has returned after the last pause.

@@ -9,6 +9,8 @@
 #include "ui/style_sheet.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,10 +25,16 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -130,13 +138,89 @@ QLabel* bold_label(const QString& text, QWidget* parent)
     return label;
 }
 
+// How long a course code is left alone before its assessments are read.
+constexpr int COURSE_IDLE_MS = 500;
+// The fields' column and the rules box at their narrowest: the window's minimum width is theirs.
+constexpr int FIELD_MIN_WIDTH = 180;
+constexpr int RULES_MIN_WIDTH = 180;
+// The rules box never asks for less; at the window's minimum size its words scroll.
+constexpr int RULES_MIN_HEIGHT = 100;
+// On a short screen the keyword box gives up height down to two lines.
+constexpr int RUBRIC_MIN_HEIGHT = 60;
+
+// The rules box: as tall as its wrapped words at the width it is given, so that the card gives it
+// all they need when it can; in a window too short for that, they scroll rather than being cut off.
+class RulesArea : public QScrollArea
+{
+public:
+    explicit RulesArea(QWidget* parent)
+        : QScrollArea(parent)
+    {
+    }
+
+    QSize minimumSizeHint() const override { return QSize(RULES_MIN_WIDTH, RULES_MIN_HEIGHT); }
+    QSize sizeHint() const override
+    {
+        return QSize(RULES_MIN_WIDTH, std::max(RULES_MIN_HEIGHT, words_height(std::max(RULES_MIN_WIDTH, width()))));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
+    }
+
+private:
+    // Measured as if the scroll bar were shown: given that height, the words need none, whereas
+    // measured without it, a scroll bar once shown would narrow them into needing it still.
+    int words_height(int width) const
+    {
+        if (!widget())
+            return 0;
+        const int inner = width - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+        return widget()->heightForWidth(inner) + 2 * frameWidth();
+    }
+};
+
+// The assessment field: styled as the line edits are, which leaves the drop-down without the
+// style's arrow; it draws its own, so the field still says it has a list.
+class AssessmentBox : public QComboBox
+{
+public:
+    explicit AssessmentBox(QWidget* parent)
+        : QComboBox(parent)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QComboBox::paintEvent(event);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect button = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        const QPointF centre = QRectF(button).center();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x45, 0x5a, 0x64));
+        const QPointF arrow[] = {centre + QPointF(-5, -2.5), centre + QPointF(5, -2.5), centre + QPointF(0, 3.5)};
+        painter.drawPolygon(arrow, 3);
+    }
+};
+
 }  // namespace
 
 DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     : QWidget(parent)
     , intake_(intake)
     , opener_(new BackgroundQueue(this))
+    , reader_(new BackgroundQueue(this))
+    , course_idle_(new QTimer(this))
 {
+    reader_->setObjectName(QStringLiteral("assessments_reader"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
 
@@ -157,46 +241,121 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     QGroupBox* criteria = card(QStringLiteral("Grading Criteria"), splitter);
     criteria->setObjectName(QStringLiteral("box_criteria"));
     auto* criteria_layout = static_cast<QVBoxLayout*>(criteria->layout());
+    // The assessment's fields on the left, how it is marked on the right: the scheme's words stand
+    // in a column of their own, the card's whole height, so they are read whole on a laptop screen.
+    auto* top = new QHBoxLayout();
+    top->setSpacing(15);
+    auto* fields = new QVBoxLayout();
+    fields->setSpacing(4);  // a label sits on its field
     QLabel* course_label = bold_label(QStringLiteral("Course Code:"), criteria);
-    criteria_layout->addWidget(course_label);
+    fields->addWidget(course_label);
     txt_course_code = new QLineEdit(criteria);
     txt_course_code->setObjectName(QStringLiteral("txt_course_code"));
     txt_course_code->setPlaceholderText(QStringLiteral("e.g. CS11"));
     txt_course_code->setAccessibleName(QStringLiteral("Course code"));
+    txt_course_code->setMinimumWidth(FIELD_MIN_WIDTH);
     course_label->setBuddy(txt_course_code);
-    criteria_layout->addWidget(txt_course_code);
-    criteria_layout->addSpacing(10);
+    fields->addWidget(txt_course_code);
+    fields->addSpacing(8);
+    QLabel* assessment_label = bold_label(QStringLiteral("Assessment:"), criteria);
+    fields->addWidget(assessment_label);
+    cmb_assessment = new AssessmentBox(criteria);
+    cmb_assessment->setObjectName(QStringLiteral("cmb_assessment"));
+    cmb_assessment->setEditable(true);
+    // A title typed is the run's; the list holds only what the database has.
+    cmb_assessment->setInsertPolicy(QComboBox::NoInsert);
+    // A long stored title must not widen the card, and with it the window's minimum size.
+    cmb_assessment->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmb_assessment->setMinimumContentsLength(8);
+    cmb_assessment->setMinimumWidth(FIELD_MIN_WIDTH);
+    cmb_assessment->completer()->setCaseSensitivity(Qt::CaseSensitive);  // "essay 1" is not "Essay 1"
+    cmb_assessment->lineEdit()->setPlaceholderText(QStringLiteral("Unnamed (the course's own)"));
+    cmb_assessment->setAccessibleName(QStringLiteral("Assessment"));
+    cmb_assessment->lineEdit()->setAccessibleName(QStringLiteral("Assessment"));
+    cmb_assessment->view()->setAccessibleName(QStringLiteral("Stored assessments of the course"));
+    // The fields' look; the line edit inside is the field's text, not a second field.
+    cmb_assessment->setStyleSheet(
+        QStringLiteral("QComboBox { border: 2px solid #cfd8dc; border-radius: 6px; padding: 6px 8px; "
+                       "background-color: #fafafa; }"
+                       "QComboBox:focus { border: 2px solid ") +
+        StyleConfig::NAV_BG +
+        QStringLiteral("; background-color: white; }"
+                       "QComboBox QLineEdit { border: none; padding: 0px; background: transparent; }"
+                       "QComboBox::drop-down { border: none; width: 24px; }"
+                       "QComboBox::down-arrow { image: none; }"));
+    assessment_label->setBuddy(cmb_assessment->lineEdit());
+    fields->addWidget(cmb_assessment);
+    fields->addSpacing(8);
     QLabel* lecturer_label = bold_label(QStringLiteral("Lecturer Name:"), criteria);
-    criteria_layout->addWidget(lecturer_label);
+    fields->addWidget(lecturer_label);
     txt_lecturer = new QLineEdit(criteria);
     txt_lecturer->setObjectName(QStringLiteral("txt_lecturer"));
     txt_lecturer->setPlaceholderText(QStringLiteral("e.g. Dr. M. Teskaro"));
     txt_lecturer->setAccessibleName(QStringLiteral("Lecturer name"));
+    txt_lecturer->setMinimumWidth(FIELD_MIN_WIDTH);
     lecturer_label->setBuddy(txt_lecturer);
-    criteria_layout->addWidget(txt_lecturer);
-    criteria_layout->addSpacing(15);
-    auto* rules = new QLabel(QStringLiteral("<b>Strict Formatting Rules:</b><br>\u2022 Font: Times New Roman<br>"
-                                            "\u2022 Size: 12pt<br>\u2022 Spacing: 1.5 lines"),
-                             criteria);
-    rules->setObjectName(QStringLiteral("lbl_rules"));
-    rules->setTextFormat(Qt::RichText);
-    rules->setStyleSheet(QStringLiteral(
-        "color: #455a64; background: #e0f2f1; padding: 5px; border-radius: 8px; border: 1px solid #b2dfdb;"));
-    rules->setFixedHeight(100);
-    criteria_layout->addWidget(rules);
-    criteria_layout->addSpacing(30);
+    fields->addWidget(txt_lecturer);
+    fields->addSpacing(12);
+    // Beside the rules box it changes, before the keywords it fills.
+    btn_edit_scheme = themed_button(QStringLiteral("Edit Scheme\u2026"), QStringLiteral("btn_edit_scheme"),
+                                    ButtonLook::Secondary, criteria);
+    btn_edit_scheme->setAccessibleName(QStringLiteral("Edit marking scheme"));
+    connect(btn_edit_scheme, &QPushButton::clicked, this, &DashboardPage::edit_scheme_requested);
+    fields->addWidget(btn_edit_scheme, 0, Qt::AlignLeft);
+    fields->addSpacing(12);
     QLabel* rubric_label = bold_label(QStringLiteral("Content Rubric Keywords:"), criteria);
-    criteria_layout->addWidget(rubric_label);
+    fields->addWidget(rubric_label);
     txt_rubric = new QTextEdit(criteria);
     txt_rubric->setObjectName(QStringLiteral("txt_rubric"));
     txt_rubric->setAcceptRichText(false);  // the rubric is read as plain text
     txt_rubric->setPlaceholderText(QStringLiteral("Enter keywords..."));
     txt_rubric->setMaximumHeight(100);
+    txt_rubric->setMinimumHeight(RUBRIC_MIN_HEIGHT);
     txt_rubric->setTabChangesFocus(true);  // keywords need no tabs; Tab leaves the field
     txt_rubric->setAccessibleName(QStringLiteral("Content rubric keywords"));
     rubric_label->setBuddy(txt_rubric);
-    criteria_layout->addWidget(txt_rubric);
+    fields->addWidget(txt_rubric);
+    fields->addStretch();
+    top->addLayout(fields, 1);
+
+    lbl_rules = new QLabel(criteria);
+    lbl_rules->setObjectName(QStringLiteral("lbl_rules"));
+    lbl_rules->setTextFormat(Qt::RichText);
+    lbl_rules->setWordWrap(true);
+    lbl_rules->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl_rules->setStyleSheet(QStringLiteral(
+        "color: #455a64; background: #e0f2f1; padding: 5px; border-radius: 8px; border: 1px solid #b2dfdb;"));
+    scroll_rules = new RulesArea(criteria);
+    scroll_rules->setObjectName(QStringLiteral("scroll_rules"));
+    scroll_rules->setWidgetResizable(true);
+    scroll_rules->setFrameShape(QFrame::NoFrame);
+    scroll_rules->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_rules->setFocusPolicy(Qt::NoFocus);  // read, not worked in: Tab goes on to the fields
+    scroll_rules->setStyleSheet(QStringLiteral("QScrollArea#scroll_rules, QScrollArea#scroll_rules > QWidget "
+                                               "{ background: transparent; border: none; }"));
+    scroll_rules->setWidget(lbl_rules);
+    // As tall as its words where the card has the room, not taller.
+    top->addWidget(scroll_rules, 1, Qt::AlignTop);
+    criteria_layout->addLayout(top);
     criteria_layout->addStretch();
+    connect(txt_rubric, &QTextEdit::textChanged, this, &DashboardPage::update_rules);
+
+    // A course's assessments are read once its code is left alone or its editing finishes.
+    course_idle_->setSingleShot(true);
+    course_idle_->setInterval(COURSE_IDLE_MS);
+    connect(txt_course_code, &QLineEdit::textChanged, course_idle_, qOverload<>(&QTimer::start));
+    connect(txt_course_code, &QLineEdit::editingFinished, this, [this] {
+        course_idle_->stop();
+        read_assessments();
+    });
+    connect(course_idle_, &QTimer::timeout, this, [this] { read_assessments(); });
+    connect(cmb_assessment, &QComboBox::currentTextChanged, this, [this] {
+        // Another title: choosing the stored one again takes its scheme again.
+        if (course_code() + QLatin1Char('\n') + assessment() != taken_)
+            taken_.clear();
+    });
+    connect(cmb_assessment, qOverload<int>(&QComboBox::activated), this, &DashboardPage::take_chosen_assessment);
+    connect(cmb_assessment->lineEdit(), &QLineEdit::editingFinished, this, &DashboardPage::take_chosen_assessment);
 
     // Submission queue
     QGroupBox* queue = card(QStringLiteral("Assignment Submission Queue"), splitter);
@@ -253,8 +412,8 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
 
     splitter->addWidget(criteria);
     splitter->addWidget(queue);
-    splitter->setSizes({400, 700});
-    layout->addWidget(splitter);
+    splitter->setSizes({640, 460});
+    layout->addWidget(splitter, 1);  // the room a taller window has goes to the cards, not between the headings
 
     // Action bar
     auto* actions = new QHBoxLayout();
@@ -277,14 +436,17 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     layout->addLayout(actions);
 
     // Reading order: the criteria top to bottom, then the queue, then Start.
-    setTabOrder(txt_course_code, txt_lecturer);
-    setTabOrder(txt_lecturer, txt_rubric);
+    setTabOrder(txt_course_code, cmb_assessment);
+    setTabOrder(cmb_assessment, txt_lecturer);
+    setTabOrder(txt_lecturer, btn_edit_scheme);
+    setTabOrder(btn_edit_scheme, txt_rubric);
     setTabOrder(txt_rubric, file_table);
     setTabOrder(file_table, btn_add);
     setTabOrder(btn_add, btn_clear);
     setTabOrder(btn_clear, btn_run);
 
     update_queue_count();
+    update_rules();
 }
 
 void DashboardPage::load_files()
@@ -306,6 +468,8 @@ DashboardPage::~DashboardPage()
     // A zip being opened is finished first (its files then go with it); the paths waiting are not.
     opener_->drop_waiting();
     delete opener_;
+    reader_->drop_waiting();
+    delete reader_;
 }
 
 void DashboardPage::add_paths(const QStringList& paths)
@@ -577,5 +741,146 @@ void DashboardPage::request_start()
                      QStringLiteral("warning"));
         return;
     }
-    emit start_requested(files_to_process, txt_rubric->toPlainText(), course_code);
+    // The run saves the scheme shown as the assessment's: the list's copy of it, once read again,
+    // has nothing to take.
+    taken_ = course_code + QLatin1Char('\n') + assessment();
+    emit start_requested(files_to_process, course_code, assessment(), scheme());
+}
+
+QString DashboardPage::course_code() const
+{
+    return txt_course_code->text().trimmed();
+}
+
+QString DashboardPage::assessment() const
+{
+    return cmb_assessment->currentText().trimmed();
+}
+
+MarkingScheme DashboardPage::scheme() const
+{
+    MarkingScheme scheme = scheme_;
+    scheme.content.keywords = default_scheme_with_rubric(txt_rubric->toPlainText()).content.keywords;
+    return scheme;
+}
+
+void DashboardPage::set_scheme(const MarkingScheme& scheme)
+{
+    scheme_ = scheme;
+    // The box keeps what the lecturer typed when it gives the same keywords.
+    if (default_scheme_with_rubric(txt_rubric->toPlainText()).content.keywords != scheme.content.keywords)
+        txt_rubric->setPlainText(scheme.content.keywords.join(QLatin1Char(' ')));
+    update_rules();
+}
+
+void DashboardPage::update_rules()
+{
+    const MarkingScheme shown = scheme();
+    // A size smaller than the fields': ten rules and more stand in a narrow column.
+    QString text = QStringLiteral("<div style=\"font-size: 13px;\"><b>Marking scheme: ") + shown.name.toHtmlEscaped() +
+                   QStringLiteral("</b>");
+    for (const QString& line : scheme_in_words(shown))
+        text += QStringLiteral("<br>\u2022 ") + line.toHtmlEscaped();
+    lbl_rules->setText(text + QStringLiteral("</div>"));
+    scroll_rules->updateGeometry();
+}
+
+void DashboardPage::set_database_ready(bool ready)
+{
+    database_ready_ = ready;
+    if (ready && read_waiting_) {
+        read_waiting_ = false;
+        read_assessments(true);
+    }
+}
+
+void DashboardPage::refresh_assessments()
+{
+    read_assessments(true);
+}
+
+void DashboardPage::read_assessments(bool force)
+{
+    const QString course = course_code();
+    if (!force && course == asked_course_)
+        return;
+    asked_course_ = course;
+    const int asked = ++reads_asked_;
+    if (course.isEmpty()) {
+        list_assessments(course, {}, QString());
+        return;
+    }
+    if (!database_ready_) {
+        read_waiting_ = true;
+        return;
+    }
+    struct AssessmentsRead {
+        QVector<Assessment> assessments;
+        QString error;  // DatabaseError::reason, empty when read
+    };
+    reader_->post(
+        [course] {
+            AssessmentsRead read;
+            try {
+                read.assessments = DatabaseManager::get_assessments(course, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+            } catch (const DatabaseError& error) {
+                read.error = error.reason;
+            }
+            return read;
+        },
+        [this, asked, course](const AssessmentsRead& read) {
+            // The lecturer has moved on to another course meanwhile.
+            if (asked != reads_asked_ || course != course_code())
+                return;
+            list_assessments(course, read.assessments, read.error);
+        });
+}
+
+void DashboardPage::list_assessments(const QString& course, const QVector<Assessment>& assessments,
+                                     const QString& error)
+{
+    listed_course_ = course;
+    listed_.clear();
+    for (const Assessment& stored : assessments) {
+        if (!stored.title.isEmpty())  // the unnamed one is the empty field, not an entry
+            listed_.append(stored);
+    }
+    // Refilled under the lecturer's typing: the text and the cursor stay as they are.
+    QLineEdit* edit = cmb_assessment->lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    {
+        const QSignalBlocker blocker(cmb_assessment);
+        cmb_assessment->clear();
+        for (const Assessment& stored : std::as_const(listed_))
+            cmb_assessment->addItem(stored.title);
+        cmb_assessment->setCurrentIndex(-1);
+        if (edit->text() != text)
+            edit->setText(text);
+        edit->setCursorPosition(cursor);
+    }
+    // No message box for a list that is only a help: the title typed still works.
+    cmb_assessment->setToolTip(error.isEmpty() ? QString()
+                                               : QStringLiteral("The course's assessments cannot be read: ") + error);
+    // A title typed before the list arrived is taken now, unless the lecturer is still typing it.
+    if (!cmb_assessment->hasFocus())
+        take_chosen_assessment();
+}
+
+void DashboardPage::take_chosen_assessment()
+{
+    const QString course = course_code();
+    const QString title = assessment();
+    if (title.isEmpty() || course != listed_course_)
+        return;
+    const QString key = course + QLatin1Char('\n') + title;
+    if (key == taken_)
+        return;
+    for (const Assessment& stored : std::as_const(listed_)) {
+        if (stored.title == title) {
+            taken_ = key;
+            set_scheme(stored.scheme);
+            return;
+        }
+    }
 }

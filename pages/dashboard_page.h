@@ -1,6 +1,8 @@
 #pragma once
 
 #include "batch/intake.h"
+#include "grading/marking_scheme.h"
+#include "storage/database_manager.h"
 #include "submission/submission_input.h"
 
 #include <QString>
@@ -13,6 +15,7 @@
 
 class BackgroundQueue;
 class QAction;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -20,11 +23,15 @@ class QMimeData;
 class QPoint;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTableWidget;
 class QTextEdit;
+class QTimer;
 
-// "System Configuration": the course code, lecturer and rubric fields, the submission queue and
-// the start button. Asks for a run once its fields are complete; shows the run's progress.
+// "System Configuration": the course code, the assessment, the lecturer, the marking scheme with its
+// keywords, the submission queue and the start button. Asks for a run once its fields are complete;
+// shows the run's progress. A course's stored assessments are read on a thread of the page's own
+// once its code is typed; choosing one takes its scheme.
 class DashboardPage : public QWidget
 {
     Q_OBJECT
@@ -39,6 +46,22 @@ public:
     QStringList queued_files() const;
     // The lecturer's name as typed, untrimmed.
     QString lecturer() const;
+    // The course code and the assessment's title, trimmed; an empty title is the course's unnamed
+    // assessment.
+    QString course_code() const;
+    QString assessment() const;
+
+    // The scheme the next run marks by: the one shown, its keywords exactly the keyword box's
+    // lower-cased words.
+    MarkingScheme scheme() const;
+    // Shows `scheme` and puts its keywords into the keyword box.
+    void set_scheme(const MarkingScheme& scheme);
+
+    // While the database is not ready (being opened or upgraded at start-up), the course's
+    // assessments are not read; once it is, the latest course asked for is.
+    void set_database_ready(bool ready);
+    // Reads the course's assessments again (a run has saved one).
+    void refresh_assessments();
 
     // Everything handed to the queue, chosen in the dialog or dropped, in order: a folder adds the
     // DOCX and PDF files under it, a .zip is opened as a submissions download (Moodle, Canvas or
@@ -52,15 +75,29 @@ public:
     void set_running(bool running, int total = 0);
     void set_progress(int percent, int done, int total);
 
+    // What Start does: checks the queue and the fields, then asks for the run.
+    void request_start();
+
 signals:
-    // The queue in the order added, the rubric as typed, the course code trimmed.
-    void start_requested(const QVector<SubmissionInput>& queue, const QString& rubric, const QString& course_code);
+    // The queue in the order added, the course code and the assessment's title trimmed, and the
+    // scheme (keywords from the keyword box).
+    void start_requested(const QVector<SubmissionInput>& queue, const QString& course_code, const QString& assessment,
+                         const MarkingScheme& scheme);
+    // "Edit Scheme…" was clicked.
+    void edit_scheme_requested();
 
 private:
     void load_files();
     void clear_files();
     void remove_selected_files();
-    void request_start();
+
+    // The course's assessments, read off the GUI thread; `force` reads a course listed already.
+    void read_assessments(bool force = false);
+    void list_assessments(const QString& course, const QVector<Assessment>& assessments, const QString& error);
+    // The title typed or chosen is a stored assessment of the course: its scheme is taken, once
+    // for each time it is chosen. A new title keeps the scheme shown.
+    void take_chosen_assessment();
+    void update_rules();
 
     bool queue_file(const SubmissionInput& input);
     // What a path held, into the queue as the lecturer is told of it.
@@ -88,8 +125,23 @@ private:
     bool running_ = false;
     bool clear_intake_after_run_ = false;  // "Clear List" during a run: the intake is cleared at its end
 
+    MarkingScheme scheme_ = default_scheme();  // its keywords are the box's, not these
+    BackgroundQueue* reader_ = nullptr;        // the assessments; never behind a zip being opened
+    QTimer* course_idle_ = nullptr;            // a course code left alone this long is read
+    bool database_ready_ = true;
+    bool read_waiting_ = false;  // asked for while the database was not ready
+    int reads_asked_ = 0;        // only the latest read is shown
+    QString asked_course_;       // the course of the latest read
+    QString listed_course_;      // whose assessments `listed_` holds
+    QVector<Assessment> listed_;
+    QString taken_;  // course and title whose scheme was taken, while the title stays
+
     QLineEdit* txt_course_code = nullptr;
+    QComboBox* cmb_assessment = nullptr;
     QLineEdit* txt_lecturer = nullptr;
+    QLabel* lbl_rules = nullptr;
+    QScrollArea* scroll_rules = nullptr;
+    QPushButton* btn_edit_scheme = nullptr;
     QTextEdit* txt_rubric = nullptr;
     QTableWidget* file_table = nullptr;
     QLabel* lbl_queue_count = nullptr;

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,35 @@ constexpr int CARD_WIDTH = 200;
 constexpr int CARD_HEIGHT = 120;
 constexpr int CARD_SPACING = 20;
 constexpr int PASS_GRADE = 50;
+
+// A window thread's read: enough for another program's save to finish, soon reported otherwise.
+constexpr int READ_TIMEOUT_MS = DatabaseManager::WINDOW_BUSY_TIMEOUT_MS;
+
+const QString UNNAMED = QStringLiteral("Unnamed");
+
+// The assessment as messages name it: "“Essay 1” of CS101", "the unnamed assessment of CS101".
+QString assessment_in_text(const QString& course_code, const QString& title)
+{
+    return (title.isEmpty() ? QStringLiteral("the unnamed assessment")
+                            : QStringLiteral("\u201C") + title + QStringLiteral("\u201D")) +
+           QStringLiteral(" of ") + course_code;
+}
+
+// The key with the name shown beside it. A name that already begins with the key ("1234567 · Anna
+// Müller", as an LMS's student is shown everywhere) or is the key as written (a file's base name
+// typed on another system) is shown alone.
+QString student_text(const StudentRecord& record)
+{
+    const QString& key = record.student_identifier;
+    if (record.display.isEmpty() || record.display.normalized(QString::NormalizationForm_C).startsWith(key))
+        return record.display.isEmpty() ? key : record.display;
+    return key + QStringLiteral(" \u00B7 ") + record.display;
+}
+
+QString results_text(int count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" result") : QStringLiteral(" results"));
+}
 
 // A button reads "&" as a mnemonic marker; a course code is shown as typed.
 QString button_text(const QString& text)
@@ -104,6 +134,9 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     inner_stack->setObjectName(QStringLiteral("inner_stack"));
     layout->addWidget(inner_stack);
 
+    const QString heading_style =
+        QStringLiteral("font-size: 20px; font-weight: bold; color: %1; margin-top: 10px;").arg(StyleConfig::NAV_BG);
+
     // Course view: a grid of cards in a scroll area.
     view_courses = new QWidget(inner_stack);
     view_courses->setObjectName(QStringLiteral("view_courses"));
@@ -129,23 +162,26 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     scroll_courses->viewport()->installEventFilter(this);
     courses_layout->addWidget(scroll_courses);
 
-    // Student view: controls, the course heading and the course's records.
+    // Student view: controls, the course and assessment headings and the assessment's records.
     view_students = new QWidget(inner_stack);
     view_students->setObjectName(QStringLiteral("view_students"));
     auto* students_layout = new QVBoxLayout(view_students);
     students_layout->setContentsMargins(0, 0, 0, 0);
 
     auto* controls = new QHBoxLayout();
-    auto* btn_back = themed_button(QStringLiteral("← Back to Courses"), QStringLiteral("btn_back_courses"),
-                                   ButtonLook::Secondary, view_students);
-    btn_back->setAccessibleName(QStringLiteral("Back to Courses"));
-    connect(btn_back, &QPushButton::clicked, this, [this] {
-        // Records still on their way are for the view being left.
-        records_awaited_ = false;
-        update_loading();
-        inner_stack->setCurrentIndex(0);
-    });
-    controls->addWidget(btn_back);
+    // One of the two is shown: the level the lecturer came from.
+    btn_back_to_assessments =
+        themed_button(QStringLiteral("← Back to Assessments"), QStringLiteral("btn_back_to_assessments"),
+                      ButtonLook::Secondary, view_students);
+    btn_back_to_assessments->setAccessibleName(QStringLiteral("Back to Assessments"));
+    btn_back_to_assessments->hide();
+    connect(btn_back_to_assessments, &QPushButton::clicked, this, [this] { show_view(view_assessments); });
+    controls->addWidget(btn_back_to_assessments);
+    btn_back_courses = themed_button(QStringLiteral("← Back to Courses"), QStringLiteral("btn_back_courses"),
+                                     ButtonLook::Secondary, view_students);
+    btn_back_courses->setAccessibleName(QStringLiteral("Back to Courses"));
+    connect(btn_back_courses, &QPushButton::clicked, this, [this] { show_view(view_courses); });
+    controls->addWidget(btn_back_courses);
     controls->addStretch();
     auto* lbl_search_icon = new QLabel(QStringLiteral("🔍"), view_students);
     lbl_search_icon->setObjectName(QStringLiteral("lbl_search_icon"));
@@ -159,12 +195,30 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     controls->addWidget(txt_search_student);
     students_layout->addLayout(controls);
 
+    auto* heading = new QHBoxLayout();
+    auto* headings = new QVBoxLayout();
     lbl_current_course = new QLabel(QStringLiteral("Course: CS101"), view_students);
     lbl_current_course->setObjectName(QStringLiteral("lbl_current_course"));
     lbl_current_course->setTextFormat(Qt::PlainText);
-    lbl_current_course->setStyleSheet(
-        QStringLiteral("font-size: 20px; font-weight: bold; color: %1; margin-top: 10px;").arg(StyleConfig::NAV_BG));
-    students_layout->addWidget(lbl_current_course);
+    lbl_current_course->setStyleSheet(heading_style);
+    headings->addWidget(lbl_current_course);
+    lbl_current_assessment = new QLabel(view_students);
+    lbl_current_assessment->setObjectName(QStringLiteral("lbl_current_assessment"));
+    lbl_current_assessment->setTextFormat(Qt::PlainText);
+    lbl_current_assessment->setStyleSheet(QStringLiteral("color: #616161; font-size: 14px;"));
+    headings->addWidget(lbl_current_assessment);
+    heading->addLayout(headings, 1);
+    btn_open_assessment_results =
+        themed_button(QStringLiteral("Open Results"), QStringLiteral("btn_open_assessment_results"), ButtonLook::Action,
+                      view_students);
+    btn_open_assessment_results->setAccessibleName(QStringLiteral("Open these results"));
+    btn_open_assessment_results->setToolTip(
+        QStringLiteral("Back on the results page, with receipts, the grade sheet and the exports"));
+    btn_open_assessment_results->setEnabled(false);
+    connect(btn_open_assessment_results, &QPushButton::clicked, this,
+            [this] { open_results(records_course_, records_title_); });
+    heading->addWidget(btn_open_assessment_results, 0, Qt::AlignBottom);
+    students_layout->addLayout(heading);
 
     table_history = new QTableWidget(0, 3, view_students);
     table_history->setObjectName(QStringLiteral("table_history"));
@@ -181,12 +235,93 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     table_history->setEditTriggers(QAbstractItemView::NoEditTriggers);
     students_layout->addWidget(table_history);
 
-    // Reading order of the student view: back, search, then the records.
-    setTabOrder(btn_back, txt_search_student);
+    // Reading order of the student view: back, search, the records, then what to do with them.
+    setTabOrder(btn_back_to_assessments, btn_back_courses);
+    setTabOrder(btn_back_courses, txt_search_student);
     setTabOrder(txt_search_student, table_history);
+    setTabOrder(table_history, btn_open_assessment_results);
 
+    // Assessment view: a course's assessments, each with its scheme, results and latest date.
+    view_assessments = new QWidget(inner_stack);
+    view_assessments->setObjectName(QStringLiteral("view_assessments"));
+    auto* assessments_layout = new QVBoxLayout(view_assessments);
+    assessments_layout->setContentsMargins(0, 0, 0, 0);
+    auto* assessment_controls = new QHBoxLayout();
+    auto* btn_back_from_assessments =
+        themed_button(QStringLiteral("← Back to Courses"), QStringLiteral("btn_back_from_assessments"),
+                      ButtonLook::Secondary, view_assessments);
+    btn_back_from_assessments->setAccessibleName(QStringLiteral("Back to Courses"));
+    connect(btn_back_from_assessments, &QPushButton::clicked, this, [this] { show_view(view_courses); });
+    assessment_controls->addWidget(btn_back_from_assessments);
+    assessment_controls->addStretch();
+    btn_show_records = themed_button(QStringLiteral("View Records"), QStringLiteral("btn_show_records"),
+                                     ButtonLook::Secondary, view_assessments);
+    btn_show_records->setAccessibleName(QStringLiteral("View the assessment's records"));
+    connect(btn_show_records, &QPushButton::clicked, this, [this] {
+        if (const AssessmentRow* row = selected_assessment())
+            show_assessment_records(assessments_course_, row->title);
+    });
+    assessment_controls->addWidget(btn_show_records);
+    btn_open_results = themed_button(QStringLiteral("Open Results"), QStringLiteral("btn_open_results"),
+                                     ButtonLook::Action, view_assessments);
+    btn_open_results->setAccessibleName(QStringLiteral("Open the assessment's results"));
+    btn_open_results->setToolTip(
+        QStringLiteral("Back on the results page, with receipts, the grade sheet and the exports"));
+    connect(btn_open_results, &QPushButton::clicked, this, [this] {
+        if (const AssessmentRow* row = selected_assessment())
+            open_results(assessments_course_, row->title);
+    });
+    assessment_controls->addWidget(btn_open_results);
+    assessments_layout->addLayout(assessment_controls);
+
+    lbl_assessments_course = new QLabel(view_assessments);
+    lbl_assessments_course->setObjectName(QStringLiteral("lbl_assessments_course"));
+    lbl_assessments_course->setTextFormat(Qt::PlainText);
+    lbl_assessments_course->setStyleSheet(heading_style);
+    assessments_layout->addWidget(lbl_assessments_course);
+
+    table_assessments = new QTableWidget(0, 4, view_assessments);
+    table_assessments->setObjectName(QStringLiteral("table_assessments"));
+    table_assessments->setAccessibleName(QStringLiteral("Assessments"));
+    table_assessments->setHorizontalHeaderLabels({QStringLiteral("Assessment"), QStringLiteral("Marking Scheme"),
+                                                  QStringLiteral("Results"), QStringLiteral("Latest Result")});
+    table_assessments->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table_assessments->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    table_assessments->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    table_assessments->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    table_assessments->verticalHeader()->hide();
+    table_assessments->setAlternatingRowColors(true);
+    table_assessments->setStyleSheet(QStringLiteral("alternate-background-color: #E8EAF6;"));
+    table_assessments->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_assessments->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_assessments->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(table_assessments, &QTableWidget::itemSelectionChanged, this,
+            &GradedAssessmentsPage::update_assessment_buttons);
+    // Double-click or Return: the results, as "Open Results" (the button's conditions hold).
+    connect(table_assessments, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && btn_open_results->isEnabled())
+            btn_open_results->click();
+    });
+    table_assessments->installEventFilter(this);
+    assessments_layout->addWidget(table_assessments);
+    auto* lbl_assessments_hint = new QLabel(
+        QStringLiteral("Open Results shows the assessment's stored results on the results page again, with their "
+                       "evidence, receipts, grade sheet, class summary and LMS export."),
+        view_assessments);
+    lbl_assessments_hint->setObjectName(QStringLiteral("lbl_assessments_hint"));
+    lbl_assessments_hint->setWordWrap(true);
+    lbl_assessments_hint->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    assessments_layout->addWidget(lbl_assessments_hint);
+
+    setTabOrder(btn_back_from_assessments, btn_show_records);
+    setTabOrder(btn_show_records, btn_open_results);
+    setTabOrder(btn_open_results, table_assessments);
+    update_assessment_buttons();
+
+    // The indices of the first two views are those they have always had.
     inner_stack->addWidget(view_courses);
     inner_stack->addWidget(view_students);
+    inner_stack->addWidget(view_assessments);
     inner_stack->setCurrentIndex(0);
 }
 
@@ -206,7 +341,7 @@ void GradedAssessmentsPage::refresh_course_list()
         [] {
             CoursesRead read;
             try {
-                read.courses = DatabaseManager::get_all_courses(DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+                read.courses = DatabaseManager::get_all_courses(READ_TIMEOUT_MS);
             } catch (const DatabaseError& error) {
                 read.error = error.text;
             }
@@ -265,17 +400,27 @@ void GradedAssessmentsPage::show_courses(const CoursesRead& read)
     reflow_cards();
 }
 
+void GradedAssessmentsPage::show_view(QWidget* view)
+{
+    // Whatever is on its way is for the view being left.
+    details_awaited_ = false;
+    results_awaited_ = false;
+    update_loading();
+    inner_stack->setCurrentWidget(view);
+}
+
 void GradedAssessmentsPage::forget_reads()
 {
     reader_->drop_waiting();
     courses_awaited_ = false;
-    records_awaited_ = false;
+    details_awaited_ = false;
+    results_awaited_ = false;
     update_loading();
 }
 
 void GradedAssessmentsPage::update_loading()
 {
-    const bool loading = courses_awaited_ || records_awaited_;
+    const bool loading = courses_awaited_ || details_awaited_ || results_awaited_;
     lbl_loading->setVisible(loading);
     if (loading)
         setCursor(Qt::BusyCursor);
@@ -292,13 +437,16 @@ void GradedAssessmentsPage::report_failure(const QString& text)
                                       {QStringLiteral("Retry"), QStringLiteral("OK")}, QStringLiteral("error"));
     message_open_ = false;
     const bool courses = std::exchange(retry_courses_, false);
-    const QString course = std::exchange(retry_course_, QString());
+    const std::function<void()> details = std::exchange(retry_details_, {});
+    const std::function<void()> results = std::exchange(retry_results_, {});
     if (answer != QLatin1String("Retry"))
         return;
     if (courses)
         refresh_course_list();
-    if (!course.isEmpty())
-        show_course_details(course);
+    if (details)
+        details();
+    if (results)
+        results();
 }
 
 void GradedAssessmentsPage::hideEvent(QHideEvent* event)
@@ -335,46 +483,182 @@ bool GradedAssessmentsPage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == scroll_courses->viewport() && event->type() == QEvent::Resize)
         reflow_cards();
+    // Not the view's activated(): some styles activate on a single click, which is for selecting.
+    if (watched == table_assessments && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        // Enter on the keypad carries the keypad modifier; Ctrl+Return is the window's Start.
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (enter && plain && selected_assessment()) {
+            if (btn_open_results->isEnabled())
+                btn_open_results->click();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+GradedAssessmentsPage::AssessmentRow GradedAssessmentsPage::assessment_row(const QString& title,
+                                                                           const QString& scheme_name,
+                                                                           const QVector<StudentRecord>& records)
+{
+    AssessmentRow row;
+    row.title = title;
+    row.scheme_name = scheme_name;
+    row.results = records.size();
+    // Stored as "yyyy-MM-dd HH:mm:ss": the greatest text is the latest.
+    for (const StudentRecord& record : records)
+        row.latest = std::max(row.latest, record.date_graded);
+    return row;
 }
 
 void GradedAssessmentsPage::show_course_details(const QString& course_code)
 {
-    const int asked = ++records_asked_;
-    records_awaited_ = true;
+    const int asked = ++details_asked_;
+    details_awaited_ = true;
     update_loading();
     reader_->post(
         [course_code] {
-            RecordsRead read;
+            CourseRead read;
             try {
-                read.records = DatabaseManager::get_students_by_course(course_code, QString(),
-                                                                       DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+                const QVector<Assessment> assessments = DatabaseManager::get_assessments(course_code, READ_TIMEOUT_MS);
+                read.only_unnamed =
+                    assessments.isEmpty() || (assessments.size() == 1 && assessments.constFirst().title.isEmpty());
+                for (const Assessment& assessment : assessments) {
+                    const QVector<StudentRecord> records =
+                        DatabaseManager::get_students_by_course(course_code, assessment.title, READ_TIMEOUT_MS);
+                    read.assessments.append(assessment_row(assessment.title, assessment.scheme.name, records));
+                    if (read.only_unnamed)
+                        read.records = records;
+                }
+                if (assessments.isEmpty())
+                    read.assessments.append(assessment_row(QString(), default_scheme().name, {}));
             } catch (const DatabaseError& error) {
                 read.error = error.text;
             }
             return read;
         },
-        [this, asked, course_code](const RecordsRead& read) {
-            if (asked != records_asked_ || !records_awaited_)
+        [this, asked, course_code](const CourseRead& read) {
+            if (asked != details_asked_ || !details_awaited_)
                 return;
-            records_awaited_ = false;
+            details_awaited_ = false;
             update_loading();
-            show_records(course_code, read);
+            show_course(course_code, read);
         });
 }
 
-void GradedAssessmentsPage::show_records(const QString& course_code, const RecordsRead& read)
+void GradedAssessmentsPage::show_course(const QString& course_code, const CourseRead& read)
 {
     if (!read.error.isEmpty()) {
         // The page stays as it was: the view, the course and its records.
-        retry_course_ = course_code;
+        retry_details_ = [this, course_code] { show_course_details(course_code); };
         report_failure(QStringLiteral("The records of ") + course_code + QStringLiteral(" cannot be read: ") +
                        read.error);
         return;
     }
-    const QVector<StudentRecord>& records = read.records;
+    if (read.only_unnamed) {
+        show_records(course_code, read.assessments.constFirst(), read.records, false);
+        return;
+    }
 
+    assessments_course_ = course_code;
+    assessment_rows_ = read.assessments;
+    lbl_assessments_course->setText(
+        QStringLiteral("Course: ") + course_code + QStringLiteral(" \u00B7 ") +
+        QString::number(assessment_rows_.size()) +
+        (assessment_rows_.size() == 1 ? QStringLiteral(" assessment") : QStringLiteral(" assessments")));
+
+    const UpdatesPaused paused(table_assessments);
+    table_assessments->setRowCount(0);
+    table_assessments->setRowCount(assessment_rows_.size());
+    QFont unnamed_font = table_assessments->font();
+    unnamed_font.setItalic(true);
+    for (int row = 0; row < assessment_rows_.size(); ++row) {
+        const AssessmentRow& assessment = assessment_rows_.at(row);
+        auto* title = new QTableWidgetItem(assessment.title.isEmpty() ? UNNAMED : assessment.title);
+        if (assessment.title.isEmpty())
+            title->setFont(unnamed_font);
+        title->setData(Qt::UserRole, assessment.title);
+        table_assessments->setItem(row, 0, title);
+        table_assessments->setItem(row, 1, new QTableWidgetItem(assessment.scheme_name));
+        auto* count = new QTableWidgetItem(QString::number(assessment.results));
+        count->setTextAlignment(Qt::AlignCenter);
+        table_assessments->setItem(row, 2, count);
+        table_assessments->setItem(row, 3, new QTableWidgetItem(assessment.latest));
+    }
+    if (!assessment_rows_.isEmpty())
+        table_assessments->selectRow(0);
+    update_assessment_buttons();
+    inner_stack->setCurrentWidget(view_assessments);
+}
+
+const GradedAssessmentsPage::AssessmentRow* GradedAssessmentsPage::selected_assessment() const
+{
+    const QList<QTableWidgetItem*> selected = table_assessments->selectedItems();
+    if (selected.isEmpty())
+        return nullptr;
+    const int row = selected.first()->row();
+    return row >= 0 && row < assessment_rows_.size() ? &assessment_rows_.at(row) : nullptr;
+}
+
+void GradedAssessmentsPage::update_assessment_buttons()
+{
+    const AssessmentRow* row = selected_assessment();
+    btn_show_records->setEnabled(row != nullptr);
+    // An assessment saved with its scheme but never run has nothing to bring back.
+    btn_open_results->setEnabled(row != nullptr && row->results > 0);
+}
+
+void GradedAssessmentsPage::show_assessment_records(const QString& course_code, const QString& title)
+{
+    const int asked = ++details_asked_;
+    details_awaited_ = true;
+    update_loading();
+    reader_->post(
+        [course_code, title] {
+            RecordsRead read;
+            try {
+                const std::optional<Assessment> assessment =
+                    DatabaseManager::get_assessment(course_code, title, READ_TIMEOUT_MS);
+                read.records = DatabaseManager::get_students_by_course(course_code, title, READ_TIMEOUT_MS);
+                read.assessment =
+                    assessment_row(title, assessment ? assessment->scheme.name : default_scheme().name, read.records);
+            } catch (const DatabaseError& error) {
+                read.error = error.text;
+            }
+            return read;
+        },
+        [this, asked, course_code, title](const RecordsRead& read) {
+            if (asked != details_asked_ || !details_awaited_)
+                return;
+            details_awaited_ = false;
+            update_loading();
+            if (!read.error.isEmpty()) {
+                retry_details_ = [this, course_code, title] { show_assessment_records(course_code, title); };
+                report_failure(QStringLiteral("The records of ") + assessment_in_text(course_code, title) +
+                               QStringLiteral(" cannot be read: ") + read.error);
+                return;
+            }
+            // Back goes to the course's assessments when they are what the lecturer came from.
+            const bool from_assessments =
+                inner_stack->currentWidget() == view_assessments && assessments_course_ == course_code;
+            show_records(course_code, read.assessment, read.records, from_assessments);
+        });
+}
+
+void GradedAssessmentsPage::show_records(const QString& course_code, const AssessmentRow& assessment,
+                                         const QVector<StudentRecord>& records, bool from_assessments)
+{
+    records_course_ = course_code;
+    records_title_ = assessment.title;
     lbl_current_course->setText(QStringLiteral("Course: ") + course_code);
+    lbl_current_assessment->setText(QStringLiteral("Assessment: ") +
+                                    (assessment.title.isEmpty() ? UNNAMED : assessment.title) +
+                                    QStringLiteral(" \u00B7 marked by ") + assessment.scheme_name +
+                                    QStringLiteral(" \u00B7 ") + results_text(records.size()));
+    btn_back_to_assessments->setVisible(from_assessments);
+    btn_back_courses->setVisible(!from_assessments);
+    btn_open_assessment_results->setEnabled(!records.isEmpty());
 
     const UpdatesPaused paused(table_history);
     // Emptied before the search, so the search's own refilter has no old rows to walk; new rows
@@ -384,22 +668,78 @@ void GradedAssessmentsPage::show_records(const QString& course_code, const Recor
 
     QFont grade_font(StyleConfig::FONT_FAMILY, 10);
     grade_font.setBold(true);
+    QFont not_marked_font(StyleConfig::FONT_FAMILY, 10);
+    not_marked_font.setItalic(true);
     const QColor pass(StyleConfig::SUCCESS);
     const QColor fail(StyleConfig::ERROR);
+    const QColor neutral(0x61, 0x61, 0x61);
 
     table_history->setRowCount(records.size());
     for (int row = 0; row < records.size(); ++row) {
         const StudentRecord& record = records.at(row);
-        table_history->setItem(row, 0, new QTableWidgetItem(record.student_identifier));
-        auto* grade = new QTableWidgetItem(QString::number(record.grade));
+        auto* student = new QTableWidgetItem(student_text(record));
+        student->setData(Qt::UserRole, record.student_identifier);
+        table_history->setItem(row, 0, student);
+        // A file that could not be marked has no grade: never a 0, and neither passed nor failed.
+        auto* grade =
+            new QTableWidgetItem(record.marked() ? QString::number(record.grade) : QStringLiteral("Not marked"));
         grade->setTextAlignment(Qt::AlignCenter);
-        grade->setFont(grade_font);
-        grade->setForeground(record.grade >= PASS_GRADE ? pass : fail);
+        grade->setFont(record.marked() ? grade_font : not_marked_font);
+        grade->setForeground(!record.marked() ? neutral : record.grade >= PASS_GRADE ? pass : fail);
         table_history->setItem(row, 1, grade);
         table_history->setItem(row, 2, new QTableWidgetItem(record.date_graded));
     }
 
-    inner_stack->setCurrentIndex(1);
+    inner_stack->setCurrentWidget(view_students);
+}
+
+void GradedAssessmentsPage::open_results(const QString& course_code, const QString& title)
+{
+    const int asked = ++results_asked_;
+    results_awaited_ = true;
+    update_loading();
+    reader_->post(
+        [course_code, title] {
+            ResultsRead read;
+            try {
+                for (const StoredResult& stored : DatabaseManager::get_results(course_code, title, READ_TIMEOUT_MS)) {
+                    MarkedSubmission marked = stored.marked;
+                    // The title is the record's, not the result's: a result carries it as a run's does.
+                    marked.result.course_code = stored.course_code;
+                    marked.result.assessment = stored.assessment;
+                    read.results.append(marked);
+                }
+            } catch (const DatabaseError& error) {
+                read.error = error.text;
+            }
+            return read;
+        },
+        [this, asked, course_code, title](const ResultsRead& read) {
+            if (asked != results_asked_ || !results_awaited_)
+                return;
+            results_awaited_ = false;
+            update_loading();
+            deliver_results(course_code, title, read);
+        });
+}
+
+void GradedAssessmentsPage::deliver_results(const QString& course_code, const QString& title, const ResultsRead& read)
+{
+    if (!read.error.isEmpty()) {
+        retry_results_ = [this, course_code, title] { open_results(course_code, title); };
+        report_failure(QStringLiteral("The results of ") + assessment_in_text(course_code, title) +
+                       QStringLiteral(" cannot be read: ") + read.error);
+        return;
+    }
+    if (read.results.isEmpty()) {
+        // Taken away since the page was read (another program's doing).
+        show_message(window(), QStringLiteral("Open Results"),
+                     QStringLiteral("There are no stored results of ") + assessment_in_text(course_code, title) +
+                         QStringLiteral(" any more."),
+                     QStringLiteral("info"));
+        return;
+    }
+    emit results_opened(read.results);
 }
 
 void GradedAssessmentsPage::filter_student_table(const QString& text)

@@ -301,7 +301,9 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     cell_layout->addWidget(button);
     results_table->setCellWidget(row, COL_ACTIONS, cell);
     fit_content_columns(results_table, row);
-    update_subtitle(result.course_code);
+    update_subtitle(result.assessment.isEmpty()
+                        ? result.course_code
+                        : result.course_code + QStringLiteral("\u00a0\u00b7\u00a0") + result.assessment);
 }
 
 void ResultsPage::update_subtitle(const QString& course)

@@ -56,7 +56,8 @@ protected:
 
 private:
     void set_receipts_enabled(bool enabled);
-    // The subtitle, followed by the run's course and its number of results once there are any.
+    // The subtitle, followed by the course (and the assessment, when named) and the number of results
+    // once there are any.
     void update_subtitle(const QString& course);
 
     void update_lms_export_button();

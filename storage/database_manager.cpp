@@ -1126,6 +1126,7 @@ QVector<StoredResult> DatabaseManager::get_results(const QString& course_code, c
         stored.course_code = query.value(8).toString();
         stored.assessment = query.value(RESULT_COLUMN_COUNT).toString();
         stored.marked = read_marked(connection, query);
+        stored.marked.result.assessment = stored.assessment;  // as a run attaches it
         stored.scheme_name = query.value(RESULT_COLUMN_COUNT + 1).toString();
         stored.scheme_sha256 = query.value(RESULT_COLUMN_COUNT + 2).toString();
         stored.date_graded = query.value(RESULT_COLUMN_COUNT + 3).toString();

@@ -398,7 +398,7 @@ void TestGradingRun::second_start_during_a_run_is_ignored()
     click(w, "btn_run");  // disabled: the click does nothing
     // Asked directly, the run refuses too, and its results and worker stay.
     QVERIFY(run_of(w)->is_running());
-    QVERIFY(!run_of(w)->start(inputs_of({QStringLiteral("/c/other.txt")}), QString(), QStringLiteral("XX")));
+    QVERIFY(!run_of(w)->start(inputs_of({QStringLiteral("/c/other.txt")}), default_scheme(), QStringLiteral("XX")));
     QCOMPARE(run_of(w)->worker(), first);
     QCOMPARE(first->inputs.size(), 2);
     QVERIFY(capture.messages.isEmpty());
@@ -675,7 +675,7 @@ void TestGradingRun::run_without_a_window()
     QSignalSpy percent(&run, &GradingRun::progress);
     QSignalSpy finished(&run, &GradingRun::finished);
     QVERIFY(!run.is_running());
-    QVERIFY(run.start(inputs_of(paths), QStringLiteral("rubric"), QStringLiteral("CS11")));
+    QVERIFY(run.start(inputs_of(paths), default_scheme_with_rubric(QStringLiteral("rubric")), QStringLiteral("CS11")));
     QVERIFY(run.is_running());
     QVERIFY(finished.wait(RUN_TIMEOUT_MS));
     QVERIFY(!run.is_running());
@@ -698,7 +698,7 @@ void TestGradingRun::run_without_a_window()
     QCOMPARE(stored_records(db_->path()).size(), 2);
 
     added.clear();
-    QVERIFY(run.start(inputs_of(paths.mid(1)), QString(), QStringLiteral("CS12")));
+    QVERIFY(run.start(inputs_of(paths.mid(1)), default_scheme(), QStringLiteral("CS12")));
     QVERIFY(run.results().isEmpty());
     QVERIFY(finished.wait(RUN_TIMEOUT_MS));
     QCOMPARE(added.count(), 1);

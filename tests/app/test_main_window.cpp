@@ -79,8 +79,8 @@ void TestMainWindow::window_frame()
     QCOMPARE(window->styleSheet(), app_style_sheet());
     QCOMPARE(widget<QTableWidget>(window.get(), "file_table")->rowCount(), 0);
     QVERIFY(widget<GradingRun>(window.get(), "grading_run")->results().isEmpty());
-    // The window creates the results table on construction.
-    QVERIFY(QFile::exists(db_->path()));
+    // The window creates the results table once it is constructed, off the GUI thread.
+    QTRY_VERIFY(QFile::exists(db_->path()));
 }
 
 void TestMainWindow::starts_on_dashboard()

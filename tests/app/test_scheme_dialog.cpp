@@ -315,7 +315,10 @@ void TestSchemeDialog::presets()
 {
     QFETCH(QString, typed);
     QFETCH(int, preset);
-    const MarkingScheme expected = scheme_presets().at(preset);
+    // The preset's rules with the keywords that were typed: they belong to the assessment.
+    MarkingScheme expected = scheme_presets().at(preset);
+    expected.content.keywords = edited_scheme().content.keywords;
+    QVERIFY(!expected.content.keywords.isEmpty());
     const ShownDialog shown(edited_scheme());
     const SchemeDialog& d = shown.dialog;
     auto* presets = widget<QComboBox>(&d, "cmb_scheme_preset");

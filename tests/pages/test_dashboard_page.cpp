@@ -1,17 +1,21 @@
 #include "app/grading_run.h"
 #include "app/main_window.h"
+#include "app/scheme_dialog.h"
 #include "app/widget_lookup.h"
 #include "pages/dashboard_page.h"
 #include "pages/results_page.h"
+#include "support/dialog_observer.h"
 #include "support/message_capture.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
+#include "ui/background_queue.h"
 #include "ui/file_dialogs.h"
 #include "zip_fixture.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -25,6 +29,8 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -32,6 +38,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 #include <memory>
 
@@ -69,6 +77,14 @@ private slots:
     void accessible_names_data();
     void accessible_names();
     void progress_counts_files();
+
+    void assessments_of_the_course_are_listed();
+    void choosing_an_assessment_takes_its_scheme_data();
+    void choosing_an_assessment_takes_its_scheme();
+    void edit_scheme_shows_the_saved_scheme_data();
+    void edit_scheme_shows_the_saved_scheme();
+    void rules_box_shows_the_scheme_whole_data();
+    void rules_box_shows_the_scheme_whole();
 
 private:
     // The window shown and active, as keys and shortcuts need it.
@@ -142,15 +158,32 @@ void TestDashboardPage::widgets_and_texts()
     auto* rules = widget<QWidget>(&w, "page_dashboard")->findChild<QLabel*>(QStringLiteral("lbl_rules"));
     QVERIFY(rules);
     QCOMPARE(rules->textFormat(), Qt::RichText);
-    QCOMPARE(rules->height(), 100);
-    QCOMPARE(rules->minimumHeight(), 100);
-    QCOMPARE(rules->maximumHeight(), 100);
+    // The rules box is never squeezed below its old height; how much of the words it shows is
+    // rules_box_shows_the_scheme_whole's.
+    QCOMPARE(widget<QWidget>(&w, "scroll_rules")->minimumSizeHint().height(), 100);
     QTextDocument rendered;
     rendered.setHtml(rules->text());
-    QCOMPARE(rendered.toPlainText(), QStringLiteral("Strict Formatting Rules:\n\u2022 Font: Times New Roman\n"
-                                                    "\u2022 Size: 12pt\n\u2022 Spacing: 1.5 lines"));
+    // The program's own rules, as it has always marked without a scheme of the lecturer's.
+    QCOMPARE(rendered.toPlainText(),
+             QStringLiteral("Marking scheme: Brinmoor standard\n"
+                            "\u2022 Typeface: Times New Roman (15 points)\n"
+                            "\u2022 Size: 12pt (15 points)\n"
+                            "\u2022 Spacing: 1.5 lines (10 points)\n"
+                            "\u2022 Length: at least 500 words (20 points)\n"
+                            "\u2022 Content: the rubric's keywords (40 points), 80% without keywords\n"
+                            "\u2022 Lists: more than 20% of the paragraphs as a list costs 40 points\n"
+                            "\u2022 Cap: 80 unless typeface, size and spacing each pass on more than 90%\n"
+                            "\u2022 A criterion passes on more than 85% of the text\n"
+                            "\u2022 Judged by what the text sets itself\n"
+                            "\u2022 PDF: 1 point per 10 words, at most 75"));
     QCOMPARE(rules->styleSheet(), QStringLiteral("color: #455a64; background: #e0f2f1; padding: 5px; "
                                                  "border-radius: 8px; border: 1px solid #b2dfdb;"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_edit_scheme")->text(), QStringLiteral("Edit Scheme\u2026"));
+    QCOMPARE(widget<QPushButton>(&w, "btn_edit_scheme")->property("class").toString(), QStringLiteral("secondary-btn"));
+    QVERIFY(widget<QComboBox>(&w, "cmb_assessment")->isEditable());
+    QCOMPARE(widget<QComboBox>(&w, "cmb_assessment")->lineEdit()->placeholderText(),
+             QStringLiteral("Unnamed (the course's own)"));
+    QCOMPARE(widget<QComboBox>(&w, "cmb_assessment")->count(), 0);
 
     QCOMPARE(widget<QTableWidget>(&w, "file_table")->columnCount(), 2);
     QCOMPARE(widget<QTableWidget>(&w, "file_table")->horizontalHeaderItem(0)->text(), QStringLiteral("Student / File"));
@@ -188,6 +221,7 @@ void TestDashboardPage::bold_labels_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addRow("course") << QStringLiteral("Course Code:");
+    QTest::addRow("assessment") << QStringLiteral("Assessment:");
     QTest::addRow("lecturer") << QStringLiteral("Lecturer Name:");
     QTest::addRow("rubric") << QStringLiteral("Content Rubric Keywords:");
 }
@@ -762,13 +796,15 @@ void TestDashboardPage::tab_follows_reading_order()
     add_by_dialog({QStringLiteral("/c/s1.docx"), QStringLiteral("/c/s2.docx")});  // rows must not trap Tab
     widget<QPushButton>(window_.get(), "btn_nav_dash")->setFocus();
     QStringList order;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.append(QApplication::focusWidget()->objectName());
     }
-    // The navigation is one stop, as a row of tabs is: Tab passes the pages not shown.
+    // The navigation is one stop, as a row of tabs is: Tab passes the pages not shown. The rules box
+    // is read, not a stop.
     QCOMPARE(order,
-             (QStringList{QStringLiteral("txt_course_code"), QStringLiteral("txt_lecturer"),
+             (QStringList{QStringLiteral("txt_course_code"), QStringLiteral("cmb_assessment"),
+                          QStringLiteral("txt_lecturer"), QStringLiteral("btn_edit_scheme"),
                           QStringLiteral("txt_rubric"), QStringLiteral("file_table"), QStringLiteral("btn_add"),
                           QStringLiteral("btn_clear"), QStringLiteral("btn_run"), QStringLiteral("btn_nav_dash")}));
     // Tab left the rubric without typing into it.
@@ -780,7 +816,10 @@ void TestDashboardPage::accessible_names_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("accessible");
     QTest::addRow("course") << QStringLiteral("txt_course_code") << QStringLiteral("Course code");
+    QTest::addRow("assessment") << QStringLiteral("cmb_assessment") << QStringLiteral("Assessment");
     QTest::addRow("lecturer") << QStringLiteral("txt_lecturer") << QStringLiteral("Lecturer name");
+    QTest::addRow("edit scheme, without its dots")
+        << QStringLiteral("btn_edit_scheme") << QStringLiteral("Edit marking scheme");
     QTest::addRow("rubric") << QStringLiteral("txt_rubric") << QStringLiteral("Content rubric keywords");
     QTest::addRow("queue") << QStringLiteral("file_table") << QStringLiteral("Submission queue");
     QTest::addRow("add, without its plus") << QStringLiteral("btn_add") << QStringLiteral("Add student files");
@@ -844,6 +883,254 @@ void TestDashboardPage::progress_counts_files()
     QCOMPARE(titles, QStringList{QStringLiteral("Brinmoor University Grading System \u2014 CS11")});
     widget<QPushButton>(&w, "btn_nav_dash")->click();
     QCOMPARE(w.windowTitle(), QStringLiteral("Brinmoor University Grading System"));
+}
+
+namespace {
+
+// The schemes the stored assessments of these tests were saved with.
+MarkingScheme essay_scheme()
+{
+    MarkingScheme scheme = scheme_presets().at(1);  // APA 7 student paper
+    scheme.content.keywords = QStringList{QStringLiteral("empire"), QStringLiteral("trade")};
+    return scheme;
+}
+
+MarkingScheme lab_scheme()
+{
+    MarkingScheme scheme = scheme_presets().at(2);  // MLA 9
+    scheme.name = QStringLiteral("Lab reports");
+    return scheme;
+}
+
+// CS101 has a saved unnamed assessment, "Essay 1" and "Lab report" with schemes of their own, and
+// "Quiz" with results only; CS102 has "Other".
+void store_assessments()
+{
+    DatabaseManager::save_assessment({QStringLiteral("CS101"), QString(), lab_scheme()});
+    DatabaseManager::save_assessment({QStringLiteral("CS101"), QStringLiteral("Lab report"), lab_scheme()});
+    DatabaseManager::save_assessment({QStringLiteral("CS101"), QStringLiteral("Essay 1"), essay_scheme()});
+    MarkedSubmission quiz;
+    quiz.input.student = QStringLiteral("s1");
+    quiz.result.course_code = QStringLiteral("CS101");
+    DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Quiz"), quiz, default_scheme());
+    DatabaseManager::save_assessment({QStringLiteral("CS102"), QStringLiteral("Other"), default_scheme()});
+}
+
+QStringList items_of(const QComboBox* combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items.append(combo->itemText(i));
+    return items;
+}
+
+QString rules_text(const QWidget* window)
+{
+    QTextDocument rendered;
+    rendered.setHtml(widget<QLabel>(window, "lbl_rules")->text());
+    return rendered.toPlainText();
+}
+
+// What the dashboard's reads of the database have brought has been shown.
+bool reads_answered(const QWidget* window)
+{
+    return QTest::qWaitFor([window] { return widget<BackgroundQueue>(window, "assessments_reader")->pending() == 0; });
+}
+
+}  // namespace
+
+// Once a course code is typed, its stored assessments are offered, the unnamed one being the empty
+// field; another course brings its own.
+void TestDashboardPage::assessments_of_the_course_are_listed()
+{
+    store_assessments();
+    MainWindow& w = *window_;
+    auto* course = widget<QLineEdit>(&w, "txt_course_code");
+    auto* combo = widget<QComboBox>(&w, "cmb_assessment");
+    // A title typed before the list arrives stays as typed.
+    combo->setEditText(QStringLiteral("Draft"));
+    course->setText(QStringLiteral("CS101"));
+    QTRY_COMPARE(items_of(combo),
+                 (QStringList{QStringLiteral("Essay 1"), QStringLiteral("Lab report"), QStringLiteral("Quiz")}));
+    QCOMPARE(combo->currentText(), QStringLiteral("Draft"));
+    // A new title keeps the scheme shown.
+    QVERIFY(widget<DashboardPage>(&w, "page_dashboard")->scheme() == default_scheme());
+
+    course->setText(QStringLiteral(" CS102 "));
+    QTRY_COMPARE(items_of(combo), QStringList{QStringLiteral("Other")});
+    course->setText(QStringLiteral("CS999"));
+    QTRY_COMPARE(combo->count(), 0);
+    QVERIFY(reads_answered(&w));
+    QCOMPARE(combo->toolTip(), QString());
+    QCOMPARE(combo->currentText(), QStringLiteral("Draft"));
+}
+
+void TestDashboardPage::choosing_an_assessment_takes_its_scheme_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");  // of the scheme then shown
+    QTest::addColumn<QString>("keywords");
+    QTest::addRow("arrow key") << QStringLiteral("arrow") << QStringLiteral("Essay 1")
+                               << QStringLiteral("APA 7 student paper") << QStringLiteral("empire trade");
+    QTest::addRow("typed, Return") << QStringLiteral("typed") << QStringLiteral("Lab report")
+                                   << QStringLiteral("Lab reports") << QString();
+    QTest::addRow("typed before the list arrived")
+        << QStringLiteral("before") << QStringLiteral("Lab report") << QStringLiteral("Lab reports") << QString();
+    QTest::addRow("another case is another title") << QStringLiteral("typed") << QStringLiteral("essay 1")
+                                                   << QStringLiteral("Brinmoor standard") << QStringLiteral("history");
+    QTest::addRow("results only: the default")
+        << QStringLiteral("typed") << QStringLiteral("Quiz") << QStringLiteral("Brinmoor standard") << QString();
+    QTest::addRow("a new title after a stored one keeps its scheme")
+        << QStringLiteral("then new") << QStringLiteral("Essay 2") << QStringLiteral("APA 7 student paper")
+        << QStringLiteral("empire trade");
+}
+
+void TestDashboardPage::choosing_an_assessment_takes_its_scheme()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    QFETCH(QString, keywords);
+    store_assessments();
+    show_active();
+    MainWindow& w = *window_;
+    auto* course = widget<QLineEdit>(&w, "txt_course_code");
+    auto* combo = widget<QComboBox>(&w, "cmb_assessment");
+    widget<QTextEdit>(&w, "txt_rubric")->setPlainText(QStringLiteral("history"));
+
+    if (how == QLatin1String("before")) {
+        combo->setEditText(title);
+        course->setText(QStringLiteral("CS101"));
+        QTRY_COMPARE(combo->count(), 3);
+    } else {
+        course->setText(QStringLiteral("CS101"));
+        QTRY_COMPARE(combo->count(), 3);
+        combo->setFocus();
+        if (how == QLatin1String("arrow")) {
+            QTest::keyClick(combo, Qt::Key_Down);
+        } else if (how == QLatin1String("then new")) {
+            QTest::keyClicks(combo, QStringLiteral("Essay 1"));
+            QTest::keyClick(combo, Qt::Key_Return);
+            combo->lineEdit()->selectAll();
+            QTest::keyClicks(combo, title);
+            QTest::keyClick(combo, Qt::Key_Return);
+        } else {
+            QTest::keyClicks(combo, title);
+            QTest::keyClick(combo, Qt::Key_Return);
+        }
+    }
+    QCOMPARE(combo->currentText(), title);
+    const MarkingScheme shown = widget<DashboardPage>(&w, "page_dashboard")->scheme();
+    QCOMPARE(shown.name, name);
+    QCOMPARE(widget<QTextEdit>(&w, "txt_rubric")->toPlainText(), keywords);
+    QVERIFY2(rules_text(&w).startsWith(QStringLiteral("Marking scheme: ") + name + QLatin1Char('\n')),
+             qPrintable(rules_text(&w)));
+    if (name == essay_scheme().name)
+        QVERIFY(shown == essay_scheme());
+    else if (name == lab_scheme().name)
+        QVERIFY(shown == lab_scheme());
+    // Chosen again without a change, it changes nothing the lecturer has typed since.
+    widget<QTextEdit>(&w, "txt_rubric")->setPlainText(QStringLiteral("later words"));
+    QTest::keyClick(combo, Qt::Key_Return);
+    QCOMPARE(widget<QTextEdit>(&w, "txt_rubric")->toPlainText(), QStringLiteral("later words"));
+}
+
+void TestDashboardPage::edit_scheme_shows_the_saved_scheme_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("keywords");
+    QTest::addRow("renamed and saved") << QStringLiteral("rename") << true << QStringLiteral("Hist 2 <draft> & co")
+                                       << QStringLiteral("Empire trade");
+    QTest::addRow("preset saved") << QStringLiteral("MLA") << true << QStringLiteral("MLA 9")
+                                  << QStringLiteral("Empire trade");  // a preset keeps the keywords
+    QTest::addRow("keywords edited") << QStringLiteral("keywords") << true << QStringLiteral("Brinmoor standard")
+                                     << QStringLiteral("routes");
+    QTest::addRow("cancelled") << QStringLiteral("MLA") << false << QStringLiteral("Brinmoor standard")
+                               << QStringLiteral("Empire trade");
+}
+
+// "Edit Scheme…" opens the dialog on the dashboard's scheme, keywords included; once saved, the
+// rules box says the new scheme in words and the keyword box holds its keywords.
+void TestDashboardPage::edit_scheme_shows_the_saved_scheme()
+{
+    QFETCH(QString, edit);
+    QFETCH(bool, save);
+    QFETCH(QString, name);
+    QFETCH(QString, keywords);
+    MainWindow& w = *window_;
+    w.show();
+    widget<QTextEdit>(&w, "txt_rubric")->setPlainText(QStringLiteral("Empire trade"));
+    MarkingScheme opened_with;
+    MarkingScheme saved;
+    {
+        const DialogObserver<SchemeDialog> observer([&](SchemeDialog* d) {
+            d->show();
+            opened_with = d->scheme();
+            if (edit == QLatin1String("rename")) {
+                widget<QLineEdit>(d, "txt_name")->selectAll();
+                QTest::keyClicks(widget<QLineEdit>(d, "txt_name"), name);
+            } else if (edit == QLatin1String("keywords")) {
+                widget<QLineEdit>(d, "txt_keywords")->selectAll();
+                QTest::keyClicks(widget<QLineEdit>(d, "txt_keywords"), QStringLiteral("routes"));
+            } else {
+                widget<QComboBox>(d, "cmb_scheme_preset")->setFocus();
+                QTest::keyClicks(widget<QComboBox>(d, "cmb_scheme_preset"), QStringLiteral("M"));
+            }
+            saved = d->scheme();
+            QTest::mouseClick(widget<QPushButton>(d, save ? "btn_save_scheme" : "btn_cancel_scheme"), Qt::LeftButton);
+        });
+        QTest::mouseClick(widget<QPushButton>(&w, "btn_edit_scheme"), Qt::LeftButton);
+    }
+    QVERIFY(opened_with == default_scheme_with_rubric(QStringLiteral("Empire trade")));
+    const MarkingScheme shown = widget<DashboardPage>(&w, "page_dashboard")->scheme();
+    QCOMPARE(shown.name, name);
+    QCOMPARE(widget<QTextEdit>(&w, "txt_rubric")->toPlainText(), keywords);
+    if (save)
+        QVERIFY(shown == saved);
+    QStringList lines{QStringLiteral("Marking scheme: ") + name};
+    for (const QString& line : scheme_in_words(shown))
+        lines.append(QStringLiteral("\u2022 ") + line);
+    QCOMPARE(rules_text(&w), lines.join(QLatin1Char('\n')));
+}
+
+void TestDashboardPage::rules_box_shows_the_scheme_whole_data()
+{
+    QTest::addColumn<QSize>("size");  // empty: the window's minimum size
+    QTest::addColumn<bool>("whole");  // every line in view without scrolling
+    QTest::addRow("laptop screen") << QSize(1366, 768) << true;
+    QTest::addRow("minimum size") << QSize() << false;
+}
+
+// The scheme's words are never cut off: on a laptop screen all of them are in view; in a window at its
+// minimum size, the box keeps its height and the rest scrolls into view.
+void TestDashboardPage::rules_box_shows_the_scheme_whole()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, whole);
+    MainWindow& w = *window_;
+    // The longest of the presets' words.
+    widget<DashboardPage>(&w, "page_dashboard")->set_scheme(essay_scheme());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.resize(size.isEmpty() ? w.minimumSize() : size);
+    auto* area = widget<QScrollArea>(&w, "scroll_rules");
+    auto* rules = widget<QLabel>(&w, "lbl_rules");
+    QTRY_COMPARE(w.size(), size.isEmpty() ? w.minimumSize() : size);
+    QCoreApplication::processEvents();
+    QVERIFY2(w.height() <= 768, qPrintable(QString::number(w.height())));
+    QVERIFY(rules->height() >= rules->heightForWidth(rules->width()));
+    QVERIFY(area->height() >= 100);
+    if (whole) {
+        QVERIFY(!area->verticalScrollBar()->isVisible());
+        QVERIFY2(area->viewport()->height() >= rules->height(),
+                 qPrintable(QString::number(area->viewport()->height()) + QStringLiteral(" for ") +
+                            QString::number(rules->height())));
+    } else {
+        QCOMPARE(area->verticalScrollBar()->maximum() + area->viewport()->height(), rules->height());
+    }
 }
 
 QTEST_MAIN(TestDashboardPage)

@@ -3,6 +3,7 @@
 #include "pages/graded_assessments_page.h"
 #include "storage/database_manager.h"
 #include "support/message_capture.h"
+#include "support/raw_database.h"
 #include "support/saved_results.h"
 #include "support/temp_database.h"
 #include "ui/style_sheet.h"
@@ -79,6 +80,14 @@ void go_to(MainWindow& window, int page)
     widget<QPushButton>(&window, names[page])->click();
 }
 
+QStringList table_headers(const QTableWidget& table)
+{
+    QStringList headers;
+    for (int column = 0; column < table.columnCount(); ++column)
+        headers.append(table.horizontalHeaderItem(column)->text());
+    return headers;
+}
+
 QStringList visible_identifiers(const QTableWidget& table)
 {
     QStringList identifiers;
@@ -123,6 +132,71 @@ void insert_raw(const QString& course, const QString& student, int grade, const 
     QSqlDatabase::removeDatabase(name);
 }
 
+// A result of `student` in the course's assessment `title` (empty: the unnamed one), graded on
+// `date` when one is given, with `display` as the name shown when one is given.
+void save_in(const QString& course, const QString& title, const QString& student, int grade,
+             const QString& date = QString(), const QString& display = QString())
+{
+    MarkedSubmission marked = marked_result(student, grade, QStringLiteral("feedback"), {});
+    if (!display.isEmpty())
+        marked.input.display = display;
+    marked.result.course_code = course;
+    marked.result.assessment = title;
+    DatabaseManager::save_result(course, title, marked, default_scheme());
+    if (!date.isEmpty())
+        raw_query(DatabaseManager::DB_PATH,
+                  QStringLiteral("UPDATE results SET date_graded = '") + date +
+                      QStringLiteral("' WHERE course_code = '") + course + QStringLiteral("' AND assessment = '") +
+                      title + QStringLiteral("' AND student_identifier = '") + student + QStringLiteral("'"));
+}
+
+// The default rules under another name, saved as the scheme of the course's assessment `title`.
+void save_scheme(const QString& course, const QString& title, const QString& name)
+{
+    MarkingScheme scheme = default_scheme();
+    scheme.name = name;
+    DatabaseManager::save_assessment({course, title, scheme});
+}
+
+// CS101 with its unnamed assessment (a1, a2) and "Essay 1" (b1, b2, b3) marked by "APA 7"; CS202
+// with "Essay 1" alone; CS404 with "Quiz" and "Essay 2" and no unnamed one.
+void save_assessments()
+{
+    save_in(QStringLiteral("CS101"), QString(), QStringLiteral("a1"), 70, QStringLiteral("2025-01-05 10:00:00"));
+    save_in(QStringLiteral("CS101"), QString(), QStringLiteral("a2"), 40, QStringLiteral("2025-02-01 09:00:00"));
+    save_scheme(QStringLiteral("CS101"), QStringLiteral("Essay 1"), QStringLiteral("APA 7"));
+    save_in(QStringLiteral("CS101"), QStringLiteral("Essay 1"), QStringLiteral("b1"), 81,
+            QStringLiteral("2025-03-04 10:00:00"));
+    save_in(QStringLiteral("CS101"), QStringLiteral("Essay 1"), QStringLiteral("b2"), 62,
+            QStringLiteral("2025-03-04 11:30:00"));
+    save_in(QStringLiteral("CS101"), QStringLiteral("Essay 1"), QStringLiteral("b3"), 55,
+            QStringLiteral("2025-03-03 08:00:00"));
+    save_in(QStringLiteral("CS202"), QStringLiteral("Essay 1"), QStringLiteral("c1"), 90,
+            QStringLiteral("2025-04-01 12:00:00"));
+    save_in(QStringLiteral("CS404"), QStringLiteral("Quiz"), QStringLiteral("d1"), 30,
+            QStringLiteral("2025-05-01 12:00:00"));
+    save_in(QStringLiteral("CS404"), QStringLiteral("Essay 2"), QStringLiteral("d1"), 75,
+            QStringLiteral("2025-05-02 12:00:00"));
+    save_in(QStringLiteral("CS404"), QStringLiteral("Essay 2"), QStringLiteral("d2"), 65,
+            QStringLiteral("2025-05-03 12:00:00"));
+}
+
+// The column of the assessments table, row by row.
+QStringList column_texts(const QTableWidget& table, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < table.rowCount(); ++row)
+        texts.append(table.item(row, column)->text());
+    return texts;
+}
+
+// A click on the row, as the lecturer selects it.
+void click_row(QTableWidget* table, int row)
+{
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(table->model()->index(row, 0)).center());
+}
+
 }  // namespace
 
 class TestGradedAssessmentsPage : public QObject
@@ -158,6 +232,16 @@ private slots:
     void late_records_are_not_shown_data();
     void late_records_are_not_shown();
 
+    void assessments_of_a_course_data();
+    void assessments_of_a_course();
+    void only_the_unnamed_assessment_opens_at_its_records();
+    void opening_an_assessment_shows_only_its_records_data();
+    void opening_an_assessment_shows_only_its_records();
+    void names_beside_keys_data();
+    void names_beside_keys();
+    void failed_read_leaves_the_assessments_usable_data();
+    void failed_read_leaves_the_assessments_usable();
+
 private:
     QTemporaryDir data_home_;
 };
@@ -182,9 +266,10 @@ void TestGradedAssessmentsPage::builds_both_views()
     QVERIFY(subtitle);
     QCOMPARE(subtitle->text(), QStringLiteral("Browse historical records by course code"));
 
-    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->count(), 2);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->count(), 3);
     QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->widget(0), widget<QWidget>(&window, "view_courses"));
     QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->widget(1), widget<QWidget>(&window, "view_students"));
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->widget(2), widget<QWidget>(&window, "view_assessments"));
     QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 0);
 
     QVERIFY(widget<QScrollArea>(&window, "scroll_courses")->widgetResizable());
@@ -218,6 +303,26 @@ void TestGradedAssessmentsPage::builds_both_views()
              QHeaderView::Stretch);
     QVERIFY(widget<QTableWidget>(&window, "table_history")->alternatingRowColors());
     QCOMPARE(widget<QTableWidget>(&window, "table_history")->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // The assessments view: back a level, the assessments, and what to do with the one chosen.
+    auto* assessments = widget<QWidget>(&window, "view_assessments");
+    const auto* back_from = assessments->findChild<QPushButton*>(QStringLiteral("btn_back_from_assessments"));
+    QVERIFY(back_from);
+    QCOMPARE(back_from->text(), QStringLiteral("← Back to Courses"));
+    QCOMPARE(assessments->findChild<QPushButton*>(QStringLiteral("btn_open_results"))->text(),
+             QStringLiteral("Open Results"));
+    QCOMPARE(assessments->findChild<QPushButton*>(QStringLiteral("btn_show_records"))->text(),
+             QStringLiteral("View Records"));
+    auto* table = assessments->findChild<QTableWidget*>(QStringLiteral("table_assessments"));
+    QVERIFY(table);
+    QCOMPARE(table_headers(*table), (QStringList{QStringLiteral("Assessment"), QStringLiteral("Marking Scheme"),
+                                                 QStringLiteral("Results"), QStringLiteral("Latest Result")}));
+    QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(widget<QWidget>(&window, "view_students")
+                 ->findChild<QPushButton*>(QStringLiteral("btn_back_to_assessments"))
+                 ->text(),
+             QStringLiteral("← Back to Assessments"));
 }
 
 void TestGradedAssessmentsPage::empty_database_shows_only_the_label()
@@ -384,6 +489,14 @@ void TestGradedAssessmentsPage::accessible_names_and_tab_order()
              widget<QLineEdit>(&window, "txt_search_student"));
     QCOMPARE(next_tab_stop(widget<QLineEdit>(&window, "txt_search_student")),
              widget<QTableWidget>(&window, "table_history"));
+    QCOMPARE(next_tab_stop(widget<QTableWidget>(&window, "table_history")),
+             widget<QPushButton>(&window, "btn_open_assessment_results"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&window, "btn_back_from_assessments")),
+             widget<QPushButton>(&window, "btn_show_records"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&window, "btn_show_records")),
+             widget<QPushButton>(&window, "btn_open_results"));
+    QCOMPARE(next_tab_stop(widget<QPushButton>(&window, "btn_open_results")),
+             widget<QTableWidget>(&window, "table_assessments"));
 }
 
 void TestGradedAssessmentsPage::cards_are_rebuilt_on_every_visit()
@@ -509,34 +622,47 @@ void TestGradedAssessmentsPage::records_in_identifier_order_with_dates_as_stored
 void TestGradedAssessmentsPage::grade_colours_data()
 {
     QTest::addColumn<int>("grade");
+    QTest::addColumn<bool>("marked");
     QTest::addColumn<QString>("colour");
 
-    QTest::addRow("0 red") << 0 << StyleConfig::ERROR;
-    QTest::addRow("49 red") << 49 << StyleConfig::ERROR;
-    QTest::addRow("50 green") << 50 << StyleConfig::SUCCESS;
-    QTest::addRow("79 green") << 79 << StyleConfig::SUCCESS;
-    QTest::addRow("100 green") << 100 << StyleConfig::SUCCESS;
+    QTest::addRow("0 red") << 0 << true << StyleConfig::ERROR;
+    QTest::addRow("49 red") << 49 << true << StyleConfig::ERROR;
+    QTest::addRow("50 green") << 50 << true << StyleConfig::SUCCESS;
+    QTest::addRow("79 green") << 79 << true << StyleConfig::SUCCESS;
+    QTest::addRow("100 green") << 100 << true << StyleConfig::SUCCESS;
+    // No mark: neither a 0 nor a fail, whatever grade the result held.
+    QTest::addRow("not marked, grade 0") << 0 << false << QStringLiteral("#616161");
+    QTest::addRow("not marked, grade 80") << 80 << false << QStringLiteral("#616161");
 }
 
 void TestGradedAssessmentsPage::grade_colours()
 {
     QFETCH(int, grade);
+    QFETCH(bool, marked);
     QFETCH(QString, colour);
 
     TempDatabase db;
-    save(QStringLiteral("CS101"), QStringLiteral("S1"), grade);
+    if (marked) {
+        save(QStringLiteral("CS101"), QStringLiteral("S1"), grade);
+    } else {
+        MarkedSubmission unmarked = marked_result(QStringLiteral("S1"), grade, QStringLiteral("Error: damaged"),
+                                                  {BreakdownEntry::failure(QStringLiteral("damaged"))});
+        unmarked.result.outcome = GradingResult::Outcome::NotMarked;
+        unmarked.result.course_code = QStringLiteral("CS101");
+        DatabaseManager::save_result(QStringLiteral("CS101"), QString(), unmarked, default_scheme());
+    }
     MainWindow window;
     widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS101"));
     QVERIFY(loaded(window));
 
     const QTableWidgetItem* item = widget<QTableWidget>(&window, "table_history")->item(0, 1);
     QVERIFY(item);
-    QCOMPARE(item->text(), QString::number(grade));
+    QCOMPARE(item->text(), marked ? QString::number(grade) : QStringLiteral("Not marked"));
     QCOMPARE(item->foreground().color(), QColor(colour));
     QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
     QCOMPARE(item->font().family(), StyleConfig::FONT_FAMILY);
     QCOMPARE(item->font().pointSize(), 10);
-    QVERIFY(item->font().bold());
+    QCOMPARE(item->font().bold(), marked);
 }
 
 void TestGradedAssessmentsPage::filter_by_identifier_data()
@@ -826,6 +952,271 @@ void TestGradedAssessmentsPage::late_records_are_not_shown()
         QVERIFY(shown.isEmpty());
         QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentIndex(), 0);
         QCOMPARE(table->rowCount(), 0);
+    }
+}
+
+void TestGradedAssessmentsPage::assessments_of_a_course_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QStringList>("schemes");
+    QTest::addColumn<QStringList>("counts");
+    QTest::addColumn<QStringList>("latest");
+
+    QTest::addRow("the unnamed one first, then a named one")
+        << QStringLiteral("CS101") << QStringList{QStringLiteral("Unnamed"), QStringLiteral("Essay 1")}
+        << QStringList{QStringLiteral("Brinmoor standard"), QStringLiteral("APA 7")}
+        << QStringList{QStringLiteral("2"), QStringLiteral("3")}
+        << QStringList{QStringLiteral("2025-02-01 09:00:00"), QStringLiteral("2025-03-04 11:30:00")};
+    // A named assessment is listed even alone: its title is worth seeing before its records.
+    QTest::addRow("one named assessment")
+        << QStringLiteral("CS202") << QStringList{QStringLiteral("Essay 1")}
+        << QStringList{QStringLiteral("Brinmoor standard")} << QStringList{QStringLiteral("1")}
+        << QStringList{QStringLiteral("2025-04-01 12:00:00")};
+    QTest::addRow("two named, by title") << QStringLiteral("CS404")
+                                         << QStringList{QStringLiteral("Essay 2"), QStringLiteral("Quiz")}
+                                         << QStringList{QStringLiteral("Brinmoor standard"),
+                                                        QStringLiteral("Brinmoor standard")}
+                                         << QStringList{QStringLiteral("2"), QStringLiteral("1")}
+                                         << QStringList{QStringLiteral("2025-05-03 12:00:00"),
+                                                        QStringLiteral("2025-05-01 12:00:00")};
+}
+
+void TestGradedAssessmentsPage::assessments_of_a_course()
+{
+    QFETCH(QString, course);
+    QFETCH(QStringList, titles);
+    QFETCH(QStringList, schemes);
+    QFETCH(QStringList, counts);
+    QFETCH(QStringList, latest);
+    TempDatabase db;
+    save_assessments();
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    QVERIFY(loaded(window));
+    card_for(window, course)->click();
+    QVERIFY(loaded(window));
+
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentWidget(),
+             widget<QWidget>(&window, "view_assessments"));
+    auto* table = widget<QTableWidget>(&window, "table_assessments");
+    QCOMPARE(column_texts(*table, 0), titles);
+    QCOMPARE(column_texts(*table, 1), schemes);
+    QCOMPARE(column_texts(*table, 2), counts);
+    QCOMPARE(column_texts(*table, 3), latest);
+    QCOMPARE(widget<QLabel>(&window, "lbl_assessments_course")->text(),
+             QStringLiteral("Course: ") + course + QStringLiteral(" \u00B7 ") + QString::number(titles.size()) +
+                 (titles.size() == 1 ? QStringLiteral(" assessment") : QStringLiteral(" assessments")));
+    // The first is chosen, so Return or a button acts at once.
+    QCOMPARE(table->selectedItems().first()->row(), 0);
+    QVERIFY(widget<QPushButton>(&window, "btn_open_results")->isEnabled());
+    QVERIFY(widget<QPushButton>(&window, "btn_show_records")->isEnabled());
+
+    widget<QPushButton>(&window, "btn_back_from_assessments")->click();
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentWidget(), widget<QWidget>(&window, "view_courses"));
+}
+
+void TestGradedAssessmentsPage::only_the_unnamed_assessment_opens_at_its_records()
+{
+    TempDatabase db;
+    save_in(QStringLiteral("CS303"), QString(), QStringLiteral("e1"), 70);
+    save_in(QStringLiteral("CS303"), QString(), QStringLiteral("e2"), 20);
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    QVERIFY(loaded(window));
+    card_for(window, QStringLiteral("CS303"))->click();
+    QVERIFY(loaded(window));
+
+    // Nothing to choose between: the records at once, one level below the courses.
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentWidget(),
+             widget<QWidget>(&window, "view_students"));
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_assessment")->text(),
+             QStringLiteral("Assessment: Unnamed \u00B7 marked by Brinmoor standard \u00B7 2 results"));
+    QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")),
+             (QStringList{QStringLiteral("e1"), QStringLiteral("e2")}));
+    QVERIFY(widget<QPushButton>(&window, "btn_back_courses")->isVisible());
+    QVERIFY(!widget<QPushButton>(&window, "btn_back_to_assessments")->isVisible());
+    QVERIFY(widget<QPushButton>(&window, "btn_open_assessment_results")->isEnabled());
+}
+
+void TestGradedAssessmentsPage::opening_an_assessment_shows_only_its_records_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QStringList>("students");
+    QTest::addColumn<QStringList>("grades");
+
+    QTest::addRow("the unnamed one") << 0
+                                     << QStringLiteral("Assessment: Unnamed \u00B7 marked by Brinmoor standard \u00B7 "
+                                                       "2 results")
+                                     << QStringList{QStringLiteral("a1"), QStringLiteral("a2")}
+                                     << QStringList{QStringLiteral("70"), QStringLiteral("40")};
+    QTest::addRow("Essay 1") << 1 << QStringLiteral("Assessment: Essay 1 \u00B7 marked by APA 7 \u00B7 3 results")
+                             << QStringList{QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3")}
+                             << QStringList{QStringLiteral("81"), QStringLiteral("62"), QStringLiteral("55")};
+}
+
+void TestGradedAssessmentsPage::opening_an_assessment_shows_only_its_records()
+{
+    QFETCH(int, row);
+    QFETCH(QString, heading);
+    QFETCH(QStringList, students);
+    QFETCH(QStringList, grades);
+    TempDatabase db;
+    save_assessments();
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    QVERIFY(loaded(window));
+    card_for(window, QStringLiteral("CS101"))->click();
+    QVERIFY(loaded(window));
+    auto* assessments = widget<QTableWidget>(&window, "table_assessments");
+    click_row(assessments, row);
+    QTest::mouseClick(widget<QPushButton>(&window, "btn_show_records"), Qt::LeftButton);
+    QVERIFY(loaded(window));
+
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentWidget(),
+             widget<QWidget>(&window, "view_students"));
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: CS101"));
+    QCOMPARE(widget<QLabel>(&window, "lbl_current_assessment")->text(), heading);
+    auto* records = widget<QTableWidget>(&window, "table_history");
+    QCOMPARE(visible_identifiers(*records), students);
+    QCOMPARE(column_texts(*records, 1), grades);
+    // The search works within the assessment's records.
+    widget<QLineEdit>(&window, "txt_search_student")->setText(students.last());
+    QCOMPARE(visible_identifiers(*records), QStringList{students.last()});
+
+    // Back goes one level up: to the assessments, as they were, then to the courses.
+    QVERIFY(!widget<QPushButton>(&window, "btn_back_courses")->isVisible());
+    QTest::mouseClick(widget<QPushButton>(&window, "btn_back_to_assessments"), Qt::LeftButton);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentWidget(),
+             widget<QWidget>(&window, "view_assessments"));
+    QCOMPARE(assessments->rowCount(), 2);
+    QCOMPARE(assessments->selectedItems().first()->row(), row);
+    QTest::mouseClick(widget<QPushButton>(&window, "btn_back_from_assessments"), Qt::LeftButton);
+    QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentWidget(), widget<QWidget>(&window, "view_courses"));
+}
+
+void TestGradedAssessmentsPage::names_beside_keys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("search");  // finds the row
+
+    QTest::addRow("the key alone") << QStringLiteral("S1") << QStringLiteral("S1") << QStringLiteral("S1")
+                                   << QStringLiteral("s1");
+    QTest::addRow("an LMS's student: the name after the key")
+        << QStringLiteral("1234567") << QStringLiteral("1234567 \u00B7 Anna M\u00FCller")
+        << QStringLiteral("1234567 \u00B7 Anna M\u00FCller") << QStringLiteral("m\u00FCller");
+    QTest::addRow("a name without the key: beside it")
+        << QStringLiteral("4321") << QStringLiteral("Group 3") << QStringLiteral("4321 \u00B7 Group 3")
+        << QStringLiteral("group");
+    QTest::addRow("a byte written out in the key, as written in the name")
+        << QStringLiteral("M%81ller") << QStringLiteral("M\uFFFDller") << QStringLiteral("M%81ller \u00B7 M\uFFFDller")
+        << QStringLiteral("%81");
+}
+
+void TestGradedAssessmentsPage::names_beside_keys()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, display);
+    QFETCH(QString, shown);
+    QFETCH(QString, search);
+    TempDatabase db;
+    save_in(QStringLiteral("CS101"), QString(), key, 70, QString(), display);
+    save_in(QStringLiteral("CS101"), QString(), QStringLiteral("zz-other"), 70);
+    MainWindow window;
+    widget<GradedAssessmentsPage>(&window, "page_graded")->show_course_details(QStringLiteral("CS101"));
+    QVERIFY(loaded(window));
+
+    auto* records = widget<QTableWidget>(&window, "table_history");
+    QCOMPARE(records->rowCount(), 2);
+    QCOMPARE(records->item(0, 0)->text(), shown);
+    widget<QLineEdit>(&window, "txt_search_student")->setText(search);
+    QCOMPARE(visible_identifiers(*records), QStringList{shown});
+}
+
+void TestGradedAssessmentsPage::failed_read_leaves_the_assessments_usable_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("fault");
+    QTest::addRow("records, folder gone") << QStringLiteral("records") << QStringLiteral("missing");
+    QTest::addRow("records, locked, retried") << QStringLiteral("records") << QStringLiteral("locked");
+    QTest::addRow("results, folder gone") << QStringLiteral("results") << QStringLiteral("missing");
+    QTest::addRow("results, locked, retried") << QStringLiteral("results") << QStringLiteral("locked");
+}
+
+// One message, the assessments as they were, and the same click working once the database can be
+// read again (or "Retry" reading it again after the lock has gone).
+void TestGradedAssessmentsPage::failed_read_leaves_the_assessments_usable()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, fault);
+    const bool records = read == QLatin1String("records");
+    const bool locked = fault == QLatin1String("locked");
+    TempDatabase db;
+    save_assessments();
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    QVERIFY(loaded(window));
+    card_for(window, QStringLiteral("CS101"))->click();
+    QVERIFY(loaded(window));
+    auto* assessments = widget<QTableWidget>(&window, "table_assessments");
+    click_row(assessments, 1);
+    QPushButton* button = widget<QPushButton>(&window, records ? "btn_show_records" : "btn_open_results");
+
+    const QString path = db.path();
+    QProcess holder;
+    if (locked) {
+        holder.start(QStringLiteral(BRINMOOR_DB_WRITER),
+                     {QStringLiteral("hold"), db.path(), QStringLiteral("600"), QStringLiteral("exclusive")});
+        QVERIFY(holder.waitForReadyRead(60000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("locked"));
+    } else {
+        DatabaseManager::DB_PATH = db.dir() + QStringLiteral("/gone/brinmoor_grading.db");
+    }
+    bool page_as_it_was = false;
+    MessageCapture capture([&](ModernDialog* dialog) {
+        page_as_it_was = widget<QStackedWidget>(&window, "inner_stack")->currentWidget() ==
+                             widget<QWidget>(&window, "view_assessments") &&
+                         widget<QStackedWidget>(&window, "stacked_widget")->currentIndex() == 2 &&
+                         assessments->rowCount() == 2 && button->isEnabled();
+        if (!locked)
+            return;  // answered "OK"
+        holder.kill();
+        holder.waitForFinished(60000);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btn_choice_0")), Qt::LeftButton);
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !capture.messages.isEmpty(); }, 60000));
+    QVERIFY(loaded(window));
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
+    const QString expected = (records ? QStringLiteral("The records of ") : QStringLiteral("The results of ")) +
+                             QStringLiteral("\u201CEssay 1\u201D of CS101 cannot be read: ");
+    QVERIFY2(capture.messages.at(0).text.startsWith(expected), qPrintable(capture.messages.at(0).text));
+    QVERIFY(page_as_it_was);
+
+    if (!locked) {
+        QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentWidget(),
+                 widget<QWidget>(&window, "view_assessments"));
+        DatabaseManager::DB_PATH = path;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(loaded(window));
+        QCOMPARE(capture.messages.size(), 1);
+    }
+    if (records) {
+        QCOMPARE(widget<QStackedWidget>(&window, "inner_stack")->currentWidget(),
+                 widget<QWidget>(&window, "view_students"));
+        QCOMPARE(visible_identifiers(*widget<QTableWidget>(&window, "table_history")),
+                 (QStringList{QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3")}));
+    } else {
+        QCOMPARE(widget<QStackedWidget>(&window, "stacked_widget")->currentIndex(), 1);
+        QCOMPARE(widget<QTableWidget>(&window, "results_table")->rowCount(), 3);
     }
 }
 
