@@ -3,6 +3,7 @@
 #include "batch/batch_marker.h"
 #include "grading/assignment_grader.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +20,8 @@ private slots:
     void initTestCase();
     void input_order_data();
     void input_order();
+    void digests_of_the_files_marked_data();
+    void digests_of_the_files_marked();
     void no_files();
 
 private:
@@ -82,6 +85,42 @@ void TestBatchMarker::input_order()
         QCOMPARE(results.at(i).grade, expected_.at(i).grade);
         QCOMPARE(results.at(i).feedback, expected_.at(i).feedback);
         QCOMPARE(results.at(i).breakdown, expected_.at(i).breakdown);
+    }
+}
+
+void TestBatchMarker::digests_of_the_files_marked_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::addRow("one job") << 1;
+    QTest::addRow("eight jobs") << 8;
+}
+
+// mark_batch gives what mark_submissions gives, in order, each with its input and the digest of
+// the file marked; a file that is not there has none.
+void TestBatchMarker::digests_of_the_files_marked()
+{
+    QFETCH(int, jobs);
+    QVector<int> indexes;
+    MarkedBatch batch;
+    mark_batch(inputs_, default_scheme_with_rubric(QStringLiteral("word")), jobs,
+               [&](int index, const MarkedSubmission& marked) {
+                   indexes.append(index);
+                   batch.append(marked);
+               });
+    QCOMPARE(batch.size(), files_.size());
+    for (int i = 0; i < files_.size(); ++i) {
+        QCOMPARE(indexes.at(i), i);
+        QCOMPARE(batch.at(i).input.path, files_.at(i));
+        QCOMPARE(batch.at(i).result.grade, expected_.at(i).grade);
+        QCOMPARE(batch.at(i).result.breakdown, expected_.at(i).breakdown);
+        QFile file(files_.at(i));
+        if (!file.open(QIODevice::ReadOnly)) {
+            QVERIFY(!batch.at(i).file.known());
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(batch.at(i).file.size, qint64(bytes.size()));
+        QCOMPARE(batch.at(i).file.sha256, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
     }
 }
 

@@ -37,6 +37,10 @@ private slots:
     void lms_options();
     void lms_usage_errors_data();
     void lms_usage_errors();
+    void review_commands_data();
+    void review_commands();
+    void review_usage_errors_data();
+    void review_usage_errors();
 };
 
 void TestCliOptions::valid_data()
@@ -217,9 +221,32 @@ void TestCliOptions::usage_names_every_option()
 {
     const QString usage = usage_text();
     QVERIFY(usage.startsWith(QLatin1String("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n")));
-    for (const char* option :
-         {"--rubric TEXT", "--jobs N", "--json", "--save", "--course CODE", "--csv PATH", "--receipts DIR",
-          "--lecturer NAME", "--assessment TITLE", "--scheme FILE", "--print-scheme", "--help", "--version"})
+    for (const char* option : {"--rubric TEXT",
+                               "--jobs N",
+                               "--json",
+                               "--save",
+                               "--course CODE",
+                               "--csv PATH",
+                               "--receipts DIR",
+                               "--lecturer NAME",
+                               "--assessment TITLE",
+                               "--scheme FILE",
+                               "--print-scheme",
+                               "--help",
+                               "--version",
+                               "--adjust STUDENT MARK",
+                               "--reason TEXT",
+                               "--comment STUDENT TEXT",
+                               "--review STUDENT...",
+                               "--release [STUDENT...]",
+                               "--withdraw-release STUDENT",
+                               "--history",
+                               "--student STUDENT",
+                               "--workflow on|off",
+                               "--include-unreleased",
+                               "Provisional",
+                               "68 (marked 60)",
+                               "unchanged"})
         QVERIFY2(usage.contains(QLatin1String(option)), option);
     for (const char* flag : {"--help", "--version"}) {
         const CliParse parse = parse_options({QString::fromLatin1(flag)}, 1);
@@ -384,6 +411,134 @@ void TestCliOptions::lms_usage_errors()
           "--canvas-assignment \"TITLE (ID)\"", "--scale-to-column-maximum", "mark x maximum / 100", "not-marked.txt",
           "at most 64 MiB", "rounded half up only past Moodle's fifth"})
         QVERIFY2(usage_text().contains(QLatin1String(option)), option);
+}
+
+using Command = CliOptions::Command;
+Q_DECLARE_METATYPE(Command)
+
+void TestCliOptions::review_commands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QString>("student");
+    QTest::addColumn<int>("mark");
+    QTest::addColumn<QString>("text");  // the reason, or the comment
+    QTest::addColumn<QStringList>("students");
+    QTest::addRow("adjust") << args({"--course", "CS1", "--adjust", " S1 ", "68", "--reason", "oral exam"})
+                            << Command::Adjust << "S1" << 68 << "oral exam" << QStringList();
+    QTest::addRow("adjust to 0, reason first") << args({"--reason=plagiarised", "--adjust=S1", "0", "--course=CS1"})
+                                               << Command::Adjust << "S1" << 0 << "plagiarised" << QStringList();
+    QTest::addRow("adjust to 100 in an assessment")
+        << args({"--adjust", "S1", "100", "--reason", "x", "--course", "CS1", "--assessment", "Essay 1"})
+        << Command::Adjust << "S1" << 100 << "x" << QStringList();
+    QTest::addRow("comment") << args({"--comment", "S1", "Good.\n\nCite more.", "--course", "CS1"}) << Command::Comment
+                             << "S1" << -1 << "Good.\n\nCite more." << QStringList();
+    QTest::addRow("comment from standard input")
+        << args({"--comment", "S1", "-", "--course", "CS1"}) << Command::Comment << "S1" << -1 << "-" << QStringList();
+    QTest::addRow("comment that looks like an option")
+        << args({"--comment", "S1", "--release", "--course", "CS1"}) << Command::Comment << "S1" << -1 << "--release"
+        << QStringList();
+    QTest::addRow("review") << args({"--review", "S1", "S2", "--course", "CS1"}) << Command::Review << "" << -1 << ""
+                            << args({"S1", "S2"});
+    QTest::addRow("release named, once each") << args({"--course", "CS1", "--release", "S2", "S1", "S2"})
+                                              << Command::Release << "" << -1 << "" << args({"S2", "S1"});
+    QTest::addRow("release every reviewed one")
+        << args({"--release", "--course", "CS1"}) << Command::Release << "" << -1 << "" << QStringList();
+    QTest::addRow("withdraw") << args({"--withdraw-release", "S1", "--reason", "appeal", "--course", "CS1"})
+                              << Command::Withdraw << "S1" << -1 << "appeal" << QStringList();
+    QTest::addRow("history") << args({"--history", "--course", "CS1"}) << Command::History << "" << -1 << ""
+                             << QStringList();
+    QTest::addRow("history of one, as JSON") << args({"--history", "--student", "S1", "--json", "--course", "CS1"})
+                                             << Command::History << "S1" << -1 << "" << QStringList();
+    QTest::addRow("workflow on") << args({"--workflow", "on", "--course", "CS1"}) << Command::Workflow << "" << -1 << ""
+                                 << QStringList();
+}
+
+void TestCliOptions::review_commands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(Command, command);
+    QFETCH(QString, student);
+    QFETCH(int, mark);
+    QFETCH(QString, text);
+    QFETCH(QStringList, students);
+    const CliParse parse = parse_options(arguments, 2);
+    QCOMPARE(parse.error, QString());
+    const CliOptions& o = parse.options;
+    QCOMPARE(o.command, command);
+    QCOMPARE(o.course, QStringLiteral("CS1"));
+    QCOMPARE(o.student, student);
+    if (command == Command::Adjust)
+        QCOMPARE(o.final_mark, mark);
+    QCOMPARE(command == Command::Comment ? o.comment : o.reason, text);
+    QCOMPARE(o.students, students);
+    if (command == Command::Workflow)
+        QVERIFY(o.workflow);
+    // The marking run's own options are left as they are.
+    QVERIFY(!o.save);
+    QVERIFY(o.files.isEmpty() || !students.isEmpty());
+}
+
+void TestCliOptions::review_usage_errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("mark not a number") << args({"--adjust", "S1", "sixty", "--reason", "x", "--course", "C"})
+                                       << "--adjust needs a mark from 0 to 100, not 'sixty'";
+    QTest::addRow("mark over 100") << args({"--adjust", "S1", "101", "--reason", "x", "--course", "C"})
+                                   << "--adjust needs a mark from 0 to 100, not '101'";
+    QTest::addRow("mark negative") << args({"--adjust", "S1", "-1", "--reason", "x", "--course", "C"})
+                                   << "--adjust needs a mark from 0 to 100, not '-1'";
+    QTest::addRow("mark with a fraction") << args({"--adjust", "S1", "68.5", "--reason", "x", "--course", "C"})
+                                          << "--adjust needs a mark from 0 to 100, not '68.5'";
+    QTest::addRow("mark missing") << args({"--course", "C", "--adjust", "S1"})
+                                  << "--adjust needs two values (--adjust STUDENT MARK)";
+    QTest::addRow("student blank") << args({"--adjust", " ", "60", "--reason", "x", "--course", "C"})
+                                   << "--adjust needs a student";
+    QTest::addRow("adjust without a reason")
+        << args({"--adjust", "S1", "60", "--course", "C"}) << "--adjust needs --reason TEXT";
+    QTest::addRow("reason blank") << args({"--adjust", "S1", "60", "--reason", " ", "--course", "C"})
+                                  << "--reason needs a text";
+    QTest::addRow("adjust without a course")
+        << args({"--adjust", "S1", "60", "--reason", "x"}) << "--adjust needs --course CODE";
+    QTest::addRow("withdraw without a reason")
+        << args({"--withdraw-release", "S1", "--course", "C"}) << "--withdraw-release needs --reason TEXT";
+    QTest::addRow("comment without its text")
+        << args({"--course", "C", "--comment", "S1"}) << "--comment needs two values (--comment STUDENT TEXT)";
+    QTest::addRow("two commands") << args({"--adjust", "S1", "60", "--reason", "x", "--release", "--course", "C"})
+                                  << "--adjust and --release cannot be given together";
+    QTest::addRow("a command with files") << args({"--adjust", "S1", "60", "--reason", "x", "--course", "C", "a.docx"})
+                                          << "--adjust takes no files: 'a.docx'";
+    QTest::addRow("a command with --save") << args({"--release", "--save", "--course", "C"})
+                                           << "--release works on the stored results: --save is for marking files";
+    QTest::addRow("a command with --csv") << args({"--history", "--csv", "g.csv", "--course", "C"})
+                                          << "--history works on the stored results: --csv is for marking files";
+    QTest::addRow("json is for the history") << args({"--json", "--review", "S1", "--course", "C"})
+                                             << "--review works on the stored results: --json is for marking files";
+    QTest::addRow("review of nobody") << args({"--review", "--course", "C"}) << "--review needs the students looked at";
+    QTest::addRow("reason with a comment") << args({"--comment", "S1", "x", "--reason", "y", "--course", "C"})
+                                           << "--reason is for --adjust and --withdraw-release";
+    QTest::addRow("reason when marking") << args({"--reason", "y", "a.docx"})
+                                         << "--reason is for --adjust and --withdraw-release";
+    QTest::addRow("student when marking") << args({"--student", "S1", "a.docx"}) << "--student is for --history";
+    QTest::addRow("student with a release")
+        << args({"--release", "--student", "S1", "--course", "C"}) << "--student is for --history";
+    QTest::addRow("workflow maybe") << args({"--workflow", "maybe", "--course", "C"})
+                                    << "--workflow needs on or off, not 'maybe'";
+    QTest::addRow("include-unreleased without --save")
+        << args({"--include-unreleased", "--csv", "g.csv", "a.docx"})
+        << "--include-unreleased needs --save: the workflow is the stored assessment's";
+    QTest::addRow("include-unreleased without an export")
+        << args({"--include-unreleased", "--save", "--course", "C", "a.docx"})
+        << "--include-unreleased is for --csv, --receipts and --lms-out";
+}
+
+void TestCliOptions::review_usage_errors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const CliParse parse = parse_options(arguments, 4);
+    QCOMPARE(parse.error, error);
 }
 
 QTEST_GUILESS_MAIN(TestCliOptions)

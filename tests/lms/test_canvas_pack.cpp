@@ -78,6 +78,7 @@ private slots:
     void rejected_gradebooks_data();
     void rejected_gradebooks();
     void minimal_gradebook();
+    void final_marks_go_back();
     void short_rows_data();
     void short_rows();
     void scaled_gradebook_data();
@@ -283,6 +284,32 @@ void TestCanvasPack::rejected_gradebooks()
     options.assignment_id = QStringLiteral("5678");
     QVERIFY_EXCEPTION_THROWN(canvas_pack(students, options, out.path()), LmsError);
     QVERIFY(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+}
+
+// The score Canvas reads is the lecturer's final mark, the machine's where there is none.
+void TestCanvasPack::final_marks_go_back()
+{
+    MarkedBatch batch = batch_of(two_students());
+    MarkedSubmission john = batch.at(0);
+    john.review.final_mark = 88;
+    john.review.reason = QStringLiteral("moderated");
+    batch.replace(0, john);
+    QStringList notes;
+    const CanvasImport read =
+        canvas_import(canvas::minimal_gradebook(QStringLiteral("Essay 1"), QStringLiteral("5678"), 100, batch, notes),
+                      QStringLiteral("5678"));
+    QCOMPARE(read.error, QString());
+    QCOMPARE(read.grades.value(QStringLiteral("4321")), 88.0);
+    QCOMPARE(read.grades.value(QStringLiteral("4322")), 1062.0);
+    const QByteArray original =
+        build({EXPORT_HEADER, QStringLiteral("    Points Possible{,}{,}{,}{,}{,}50{,}10{,}{,}{,}"),
+               QStringLiteral("\"Smith, John\"{,}4321{,}{,}{,}Section A{,}{,}{,}{,}{,}"),
+               QStringLiteral("\"Müller-Lüdenscheidt, Anna\"{,}4322{,}{,}{,}Section A{,}{,}{,}{,}{,}")},
+              {}, false, QStringLiteral("\n"), QLatin1Char(','));
+    const CanvasImport scaled = canvas_import(
+        canvas::fill_gradebook(original, QStringLiteral("5678"), batch, notes, true), QStringLiteral("5678"));
+    QCOMPARE(scaled.error, QString());
+    QCOMPARE(scaled.grades.value(QStringLiteral("4321")), 44.0);
 }
 
 void TestCanvasPack::minimal_gradebook()

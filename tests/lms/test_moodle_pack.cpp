@@ -90,6 +90,7 @@ private slots:
     void default_group_pack();
     void minimal_worksheet_data();
     void minimal_worksheet();
+    void final_marks_go_back();
     void scaled_worksheet_data();
     void scaled_worksheet();
     void importer_columns_data();
@@ -468,6 +469,45 @@ void TestMoodlePack::default_group_pack()
                  .contains(QLatin1String("The default group's receipt is not in "
                                          "feedback-files.zip")),
              qPrintable(outcome.notes.join(QLatin1Char('\n'))));
+}
+
+// The Grade Moodle reads is the lecturer's final mark, the machine's where there is none; the
+// feedback is what the result carries, line breaks and all.
+void TestMoodlePack::final_marks_go_back()
+{
+    MarkedBatch batch = batch_of(two_students());
+    MarkedSubmission anna = batch.at(0);
+    anna.review.final_mark = 88;
+    anna.review.reason = QStringLiteral("moderated");
+    anna.result.feedback = QStringLiteral("Well argued.\n\nYour essay uses Arial.");
+    batch.replace(0, anna);
+    const QByteArray original = build(QStringList{TYPICAL_HEADER} + TYPICAL_ROWS,
+                                      {{QStringLiteral("G1"), QString()},
+                                       {QStringLiteral("G2"), QString()},
+                                       {QStringLiteral("F1"), QString()},
+                                       {QStringLiteral("F2"), QString()},
+                                       {QStringLiteral("MAX"), QStringLiteral("100.00")}},
+                                      false, QStringLiteral("\n"));
+    QStringList notes;
+    for (const QByteArray& sheet :
+         {moodle::fill_worksheet(original, batch, true, notes), moodle::minimal_worksheet(batch, true, notes)}) {
+        const MoodleImport read = moodle_import(sheet);
+        QCOMPARE(read.error, QString());
+        QCOMPARE(read.cell(QStringLiteral("1234567"), read.grade), QStringLiteral("88.00"));
+        QCOMPARE(read.cell(QStringLiteral("1234568"), read.grade), QStringLiteral("62.00"));
+        QCOMPARE(read.cell(QStringLiteral("1234567"), read.feedback),
+                 QStringLiteral("Well argued.<br><br>Your essay uses Arial."));
+    }
+    // Scaled, the final mark is what is scaled.
+    const QByteArray fifty = build(QStringList{TYPICAL_HEADER} + TYPICAL_ROWS,
+                                   {{QStringLiteral("G1"), QString()},
+                                    {QStringLiteral("G2"), QString()},
+                                    {QStringLiteral("F1"), QString()},
+                                    {QStringLiteral("F2"), QString()},
+                                    {QStringLiteral("MAX"), QStringLiteral("50.00")}},
+                                   false, QStringLiteral("\n"));
+    const MoodleImport scaled = moodle_import(moodle::fill_worksheet(fifty, batch, false, notes, true));
+    QCOMPARE(scaled.cell(QStringLiteral("1234567"), scaled.grade), QStringLiteral("44.00"));
 }
 
 void TestMoodlePack::minimal_worksheet_data()

@@ -3,6 +3,7 @@
 #include "grading/evidence.h"
 #include "grading/marking_scheme.h"
 #include "reports/class_audit.h"
+#include "submission/several_files.h"
 #include "support/breakdown_entries.h"
 
 #include <QFile>
@@ -167,6 +168,7 @@ private slots:
     void formatting_causes_data();
     void formatting_causes();
     void text();
+    void review_counts();
     void no_file_marked();
     void results_without_evidence();
     void causes_under_a_scheme_data();
@@ -290,6 +292,46 @@ void TestClassAudit::text()
                  "  S08 (S08.docx): Not a zip archive\n"
                  "Students with more than one file (1):\n"
                  "  S01: S01.docx, S01.pdf\n"));
+}
+
+// The lecturer's part: the grades are the final marks, and with the workflow the students' results
+// are counted by state (the file that counts of each), said after the figures.
+void TestClassAudit::review_counts()
+{
+    MarkedBatch batch = the_class();
+    const ClassAudit before = class_audit(batch);
+    QCOMPARE(before.adjusted, 0);
+    QVERIFY(!before.states);
+    QCOMPARE(review_line(before), QString());
+
+    // S06 (60) down to 35 and released; S03 released; S04 reviewed.
+    for (MarkedSubmission& m : batch) {
+        if (m.input.student == QLatin1String("S06")) {
+            m.review.final_mark = 35;
+            m.review.reason = QStringLiteral("copied");
+            m.review.state = Review::State::Released;
+        } else if (m.input.student == QLatin1String("S03")) {
+            m.review.state = Review::State::Released;
+        } else if (m.input.student == QLatin1String("S04")) {
+            m.review.state = Review::State::Reviewed;
+        }
+    }
+    const ClassAudit audit = class_audit(batch, AuditFileNames::AsHandedIn, true);
+    QCOMPARE(audit.adjusted, 1);
+    QVERIFY(audit.states);
+    QCOMPARE(counting_files(batch).size(), 9);
+    QCOMPARE(audit.states->released, 2);
+    QCOMPARE(audit.states->reviewed, 1);
+    QCOMPARE(audit.states->marked, 6);
+    QCOMPARE(audit.bands.at(6), before.bands.at(6) - 1);
+    QCOMPARE(audit.bands.at(3), before.bands.at(3) + 1);
+    QCOMPARE(QString::number(audit.mean, 'f', 3), QStringLiteral("64.444"));
+    const QString line =
+        QStringLiteral("Marking workflow: 6 marked, 1 reviewed, 2 released. 1 mark adjusted by the lecturer.");
+    QCOMPARE(review_line(audit), line);
+    QCOMPARE(class_audit_text(audit).split(QLatin1Char('\n')).at(2), line);
+    // Without the workflow, the adjustment alone.
+    QCOMPARE(review_line(class_audit(batch)), QStringLiteral("1 mark adjusted by the lecturer."));
 }
 
 void TestClassAudit::no_file_marked()

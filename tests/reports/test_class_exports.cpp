@@ -1,6 +1,7 @@
 #include "reports/class_exports.h"
 #include "reports/program_files.h"
 #include "reports/receipt.h"
+#include "submission/review_rules.h"
 
 #include "paths/path_manager.h"
 #include "pdf_probe.h"
@@ -307,6 +308,86 @@ private slots:
             error = failure.text;
         }
         QVERIFY2(error.startsWith(QStringLiteral("Could not write '%1': ").arg(missing)), qPrintable(error));
+    }
+
+    // The lecturer's final marks are what every export gives: the grade sheet's mark, the receipt's
+    // grade, position and level, with the adjustment as its own row.
+    void exports_take_the_final_marks()
+    {
+        MarkedSubmission adjusted = member(QStringLiteral("S2"), 60);
+        adjusted.review.final_mark = 95;
+        adjusted.review.reason = QStringLiteral("Oral defence");
+        adjusted.review.state = Review::State::Reviewed;
+        const MarkedBatch batch = {member(QStringLiteral("S1"), 90), adjusted, member(QStringLiteral("S3"), 70)};
+        QCOMPARE(grade_sheet(class_grade_sheet_rows(batch)),
+                 QByteArray("Student,Marks\r\nS1,90\r\nS2,95\r\nS3,70\r\n"));
+        QCOMPARE(class_grades(batch), (QVector<int>{90, 95, 70}));
+
+        QTemporaryDir out;
+        QCOMPARE(write_class_receipts(out.path(), QStringLiteral("Dr. A"), batch).size(), 0);
+        const PdfProbe s2(QDir(out.path()).filePath(QStringLiteral("S2.pdf")));
+        QCOMPARE(run_text(s2, QStringLiteral("Overall Grade")), QStringLiteral("Overall Grade: 95 / 100"));
+        QCOMPARE(run_text(s2, QStringLiteral("Class Position")), QStringLiteral("Class Position: 1 of 3"));
+        QCOMPARE(run_text(s2, QStringLiteral("Achievement")), QStringLiteral("Achievement: Level 1 (Distinction)"));
+        QVERIFY(s2.find(QStringLiteral("Lecturer adjustment")));
+        QVERIFY(s2.find(QStringLiteral("+35")));
+        QVERIFY(s2.find(QStringLiteral("Oral defence")));
+        const PdfProbe s1(QDir(out.path()).filePath(QStringLiteral("S1.pdf")));
+        QCOMPARE(run_text(s1, QStringLiteral("Class Position")), QStringLiteral("Class Position: 2 of 3"));
+        QVERIFY(!s1.find(QStringLiteral("Lecturer adjustment")));
+    }
+
+    void workflow_leaves_out_what_is_not_released_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("include_unreleased");
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QStringList>("receipts");
+        QTest::addColumn<QStringList>("provisional");
+        QTest::addRow("off: everything, nothing provisional")
+            << false << false << QByteArray("Student,Marks\r\nS1,90\r\nS2,60\r\nS3,\r\n")
+            << QStringList{QStringLiteral("S1.pdf"), QStringLiteral("S2.pdf"), QStringLiteral("S3.pdf")}
+            << QStringList();
+        QTest::addRow("on: the released only") << true << false << QByteArray("Student,Marks\r\nS1,90\r\n")
+                                               << QStringList{QStringLiteral("S1.pdf")} << QStringList();
+        QTest::addRow("on, unreleased too: provisional")
+            << true << true << QByteArray("Student,Marks\r\nS1,90\r\nS2,60\r\nS3,\r\n")
+            << QStringList{QStringLiteral("S1.pdf"), QStringLiteral("S2.pdf"), QStringLiteral("S3.pdf")}
+            << QStringList{QStringLiteral("S2.pdf"), QStringLiteral("S3.pdf")};
+    }
+    // With the workflow on, a result leaves only released, or as provisional when asked for; the
+    // positions stay those over the whole class.
+    void workflow_leaves_out_what_is_not_released()
+    {
+        QFETCH(bool, on);
+        QFETCH(bool, include_unreleased);
+        QFETCH(QByteArray, sheet);
+        QFETCH(QStringList, receipts);
+        QFETCH(QStringList, provisional);
+        MarkedSubmission released = member(QStringLiteral("S1"), 90);
+        released.review.state = Review::State::Released;
+        MarkedSubmission reviewed = member(QStringLiteral("S2"), 60);
+        reviewed.review.state = Review::State::Reviewed;
+        MarkedSubmission broken = member(QStringLiteral("S3"), 0);
+        broken.result.outcome = GradingResult::Outcome::NotMarked;
+        broken.result.breakdown = {BreakdownEntry::failure(QStringLiteral("damaged"))};
+        const MarkedBatch batch = {released, reviewed, broken, member(QStringLiteral("S4"), 95)};
+        const MarkedBatch marked_three = batch.mid(0, 3);
+        const ExportWorkflow workflow{on, include_unreleased};
+
+        QCOMPARE(grade_sheet(class_grade_sheet_rows(marked_three, workflow)), sheet);
+        QTemporaryDir out;
+        QCOMPARE(write_class_receipts(out.path(), QStringLiteral("Dr. A"), batch, workflow).size(), 0);
+        QStringList written = pdf_files(out.path());
+        written.removeAll(QStringLiteral("S4.pdf"));  // Marked: as S2
+        QCOMPARE(written, receipts);
+        for (const QString& name : written) {
+            const PdfProbe pdf(QDir(out.path()).filePath(name));
+            QCOMPARE(bool(pdf.find(QStringLiteral("Provisional Assessment & Grading Receipt"))),
+                     provisional.contains(name));
+        }
+        const PdfProbe s1(QDir(out.path()).filePath(QStringLiteral("S1.pdf")));
+        QCOMPARE(run_text(s1, QStringLiteral("Class Position")), QStringLiteral("Class Position: 2 of 3"));
     }
 
 private:
