@@ -468,7 +468,8 @@ void TestAssessmentRuns::database_refused_at_start_up()
     QTRY_COMPARE(capture.messages.size(), 1);
     if (newer) {
         QCOMPARE(capture.messages.at(0).title, QStringLiteral("Newer results database"));
-        QCOMPARE(capture.messages.at(0).text, NewerDatabaseError(db_->path(), 99, 1).text);
+        QCOMPARE(capture.messages.at(0).text,
+                 NewerDatabaseError(db_->path(), 99, DatabaseManager::SCHEMA_VERSION).text);
     } else {
         QCOMPARE(capture.messages.at(0).title, QStringLiteral("Database Error"));
         QVERIFY2(capture.messages.at(0).text.startsWith(QLatin1String("Results cannot be stored: ")),
@@ -484,7 +485,8 @@ void TestAssessmentRuns::database_refused_at_start_up()
     if (newer) {
         QCOMPARE(end.text, QStringLiteral("Grading finished, but 2 results were not saved (x1, x2): it was written "
                                           "by a newer version of this program (database version 99; this program "
-                                          "reads version 1 and older)."));
+                                          "reads version ") +
+                               QString::number(DatabaseManager::SCHEMA_VERSION) + QStringLiteral(" and older)."));
         // Nothing was written to it.
         QCOMPARE(raw_query(db_->path(), QStringLiteral("PRAGMA user_version")).at(0).at(0).toInt(), 99);
         QCOMPARE(raw_query(db_->path(), QStringLiteral("SELECT name FROM sqlite_master")).size(), 1);
