@@ -44,6 +44,9 @@ void hang_wrapped_lines(QTextEdit* view)
 
 namespace {
 
+// The most of a value a history cell shows.
+constexpr int CELL_MAX = 160;
+
 QString one_line(const QString& text)
 {
     QString line = text;
@@ -92,7 +95,7 @@ EvidenceDialog::EvidenceDialog(QWidget* parent, const MarkedSubmission& marked, 
 {
     build(marked.input.display, marked.input.file_name, marked.result, true);
     set_review(marked, workflow);
-    resize(860, 680);
+    resize(880, 700);
 }
 
 void EvidenceDialog::build(const QString& student, const QString& file_name, const GradingResult& result, bool review)
@@ -112,9 +115,9 @@ void EvidenceDialog::build(const QString& student, const QString& file_name, con
     if (review) {
         lbl_review = new QLabel(body);
         lbl_review->setObjectName(QStringLiteral("lbl_review"));
-        lbl_review->setTextFormat(Qt::PlainText);  // the lecturer's own words
+        lbl_review->setTextFormat(Qt::RichText);  // set_review escapes what it is given
         lbl_review->setWordWrap(true);
-        lbl_review->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
+        lbl_review->setStyleSheet(QStringLiteral("color: %1;").arg(StyleConfig::NAV_BG));
         body_layout->addWidget(lbl_review);
     }
     txt_evidence = new QTextEdit(body);
@@ -125,7 +128,7 @@ void EvidenceDialog::build(const QString& student, const QString& file_name, con
     txt_evidence->setLineWrapMode(QTextEdit::WidgetWidth);
     txt_evidence->setPlainText(evidence_text(result));
     hang_wrapped_lines(txt_evidence);
-    body_layout->addWidget(txt_evidence, 3);
+    body_layout->addWidget(txt_evidence, review ? 1 : 3);
 
     if (review) {
         auto* heading = new QLabel(QStringLiteral("History"), body);
@@ -148,13 +151,16 @@ void EvidenceDialog::build(const QString& student, const QString& file_name, con
         table_changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
         table_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
         table_changes->setWordWrap(false);
+        // Four changes in view at least; the evidence above takes what is left.
+        table_changes->verticalHeader()->setDefaultSectionSize(30);
+        table_changes->setMinimumHeight(190);
         QHeaderView* header = table_changes->horizontalHeader();
         for (const int column : {0, 1, 5})
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
         for (const int column : {2, 3, 4})
             header->setSectionResizeMode(column, QHeaderView::Stretch);
         table_changes->hide();
-        body_layout->addWidget(table_changes, 2);
+        body_layout->addWidget(table_changes, 1);
     }
 
     auto* buttons = new QHBoxLayout();
@@ -181,19 +187,23 @@ void EvidenceDialog::set_review(const MarkedSubmission& marked, bool workflow)
 {
     if (!lbl_review)
         return;
-    QStringList parts;
+    // Rich text for the layout; everything of the lecturer's and the student's escaped.
+    QString head;
     if (!marked.result.marked())
-        parts.append(QStringLiteral("Not marked"));
+        head = QStringLiteral("Not marked");
     else if (is_adjusted(marked))
-        parts.append(QStringLiteral("Final mark ") + mark_text(marked) + QStringLiteral(", adjusted: ") +
-                     marked.review.reason);
+        head = QStringLiteral("Final mark ") + mark_text(marked).toHtmlEscaped();
     else
-        parts.append(QStringLiteral("Mark ") + mark_text(marked) + QStringLiteral(", as the program marked it"));
+        head = QStringLiteral("Mark ") + mark_text(marked) + QStringLiteral(", as the program marked it");
+    QString text = QStringLiteral("<b>") + head + QStringLiteral("</b>");
     if (workflow)
-        parts.append(QStringLiteral("State: ") + state_name(marked.review.state));
-    QString text = parts.join(QStringLiteral(" \u00B7 "));
-    text += marked.review.comment.isEmpty() ? QStringLiteral("\nNo comment to the student.")
-                                            : QStringLiteral("\nComment to the student: ") + marked.review.comment;
+        text += QStringLiteral(" \u00B7 ") + state_name(marked.review.state);
+    if (is_adjusted(marked))
+        text += QStringLiteral("<br>Adjusted: ") + marked.review.reason.toHtmlEscaped();
+    text += marked.review.comment.isEmpty()
+                ? QStringLiteral("<br>No comment to the student.")
+                : QStringLiteral("<br>Comment to the student: ") +
+                      marked.review.comment.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     lbl_review->setText(text);
 }
 
@@ -205,9 +215,11 @@ void EvidenceDialog::set_history(const QVector<HistoryEntry>& entries)
     for (int row = 0; row < entries.size(); ++row) {
         const QStringList cells = history_cells(entries.at(row));
         for (int column = 0; column < cells.size(); ++column) {
-            auto* item = new QTableWidgetItem(cells.at(column));
-            // The whole value: a comment is longer than its cell.
-            item->setToolTip(QStringLiteral("<p>") + cells.at(column).toHtmlEscaped() + QStringLiteral("</p>"));
+            const QString& cell = cells.at(column);
+            // A long comment is cut in its cell; the tooltip has the whole of it.
+            auto* item =
+                new QTableWidgetItem(cell.size() > CELL_MAX ? cell.left(CELL_MAX) + QStringLiteral("\u2026") : cell);
+            item->setToolTip(QStringLiteral("<p>") + cell.toHtmlEscaped() + QStringLiteral("</p>"));
             table_changes->setItem(row, column, item);
         }
     }

@@ -103,7 +103,7 @@ void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, c
     const QVector<int> grades = class_grades(results);
     const QString student = entry.input.student;
     ExportWorkflow chosen;
-    if (!ask_export_workflow(parent, QStringLiteral("PDF Receipt"), {entry}, workflow, chosen))
+    if (!ask_export_workflow(parent, QStringLiteral("PDF Receipt"), {entry}, workflow, true, chosen))
         return;
 
     const QString folder = outputs_folder(results);
@@ -129,7 +129,7 @@ void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QS
     if (results.isEmpty())
         return;
     ExportWorkflow chosen;
-    if (!ask_export_workflow(parent, QStringLiteral("Generate All Receipts"), results, workflow, chosen))
+    if (!ask_export_workflow(parent, QStringLiteral("Generate All Receipts"), results, workflow, true, chosen))
         return;
     const QString folder = FileDialogs::get_existing_directory(parent, QStringLiteral("Select Folder for All Receipts"),
                                                                outputs_folder(results));
@@ -191,7 +191,7 @@ void export_csv(QWidget* parent, const MarkedBatch& results, bool workflow)
     if (results.isEmpty())
         return;
     ExportWorkflow chosen;
-    if (!ask_export_workflow(parent, QStringLiteral("Export CSV"), results, workflow, chosen))
+    if (!ask_export_workflow(parent, QStringLiteral("Export CSV"), results, workflow, false, chosen))
         return;
     const QString folder = outputs_folder(results);
     const QString path = FileDialogs::get_save_file_name(

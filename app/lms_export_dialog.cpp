@@ -234,7 +234,8 @@ void LmsExportDialog::fit()
 void LmsExportDialog::set_workflow(int released, int total)
 {
     lbl_released->setText(QString::number(released) + QStringLiteral(" of ") + QString::number(total) +
-                          (total == 1 ? QStringLiteral(" result is") : QStringLiteral(" results are")) +
+                          (total == 1 ? QStringLiteral(" result") : QStringLiteral(" results")) +
+                          (released == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
                           QStringLiteral(" released. With the marking workflow on, only released results go back to ") +
                           lms_label(kind_) + QStringLiteral("."));
     box_workflow->setVisible(true);

@@ -22,7 +22,8 @@ QString results_text(int count)
 
 }  // namespace
 
-UnreleasedDialog::UnreleasedDialog(QWidget* parent, const QString& what, int released, int total, const QString& who)
+UnreleasedDialog::UnreleasedDialog(QWidget* parent, const QString& what, int released, int total, const QString& who,
+                                   bool receipts)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
     , released_(released)
 {
@@ -43,7 +44,8 @@ UnreleasedDialog::UnreleasedDialog(QWidget* parent, const QString& what, int rel
                   QStringLiteral(" is not released. With the marking workflow on, only released results leave the "
                                  "program.")
             : QString::number(released) + QStringLiteral(" of ") + results_text(total) +
-                  QStringLiteral(" are released. With the marking workflow on, only released results leave the "
+                  (released == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+                  QStringLiteral(" released. With the marking workflow on, only released results leave the "
                                  "program; the others are left out.");
     lbl_message = new QLabel(message, body);
     lbl_message->setObjectName(QStringLiteral("lbl_message"));
@@ -53,7 +55,10 @@ UnreleasedDialog::UnreleasedDialog(QWidget* parent, const QString& what, int rel
     chk_include_unreleased = new QCheckBox(QStringLiteral("Include results not released"), body);
     chk_include_unreleased->setObjectName(QStringLiteral("chk_include_unreleased"));
     body_layout->addWidget(chk_include_unreleased);
-    auto* hint = new QLabel(QStringLiteral("Their receipts say \u201CProvisional\u201D."), body);
+    auto* hint = new QLabel(receipts ? QStringLiteral("Their receipts say \u201CProvisional\u201D.")
+                                     : QStringLiteral("Their marks go in as they stand now."),
+                            body);
+    hint->setObjectName(QStringLiteral("lbl_hint"));
     hint->setStyleSheet(QStringLiteral("font-size: 12px; color: #616161;"));
     body_layout->addWidget(hint);
 
@@ -89,7 +94,7 @@ void UnreleasedDialog::update_continue()
     btn_continue->setEnabled(released_ > 0 || include_unreleased());
 }
 
-bool ask_export_workflow(QWidget* parent, const QString& what, const MarkedBatch& results, bool workflow,
+bool ask_export_workflow(QWidget* parent, const QString& what, const MarkedBatch& results, bool workflow, bool receipts,
                          ExportWorkflow& chosen)
 {
     chosen = ExportWorkflow{workflow, false};
@@ -106,7 +111,7 @@ bool ask_export_workflow(QWidget* parent, const QString& what, const MarkedBatch
         const SubmissionInput& input = results.at(counting.constFirst()).input;
         who = input.display.isEmpty() ? input.student : input.display;
     }
-    UnreleasedDialog dialog(parent, what, released, counting.size(), who);
+    UnreleasedDialog dialog(parent, what, released, counting.size(), who, receipts);
     if (!dialog.ask())
         return false;
     chosen.include_unreleased = dialog.include_unreleased();

@@ -19,8 +19,9 @@ class UnreleasedDialog : public QDialog
 
 public:
     // `released` of the `total` students' results are released; `what` names the export ("Export
-    // CSV"), `who` the one student of a single receipt (empty otherwise).
-    UnreleasedDialog(QWidget* parent, const QString& what, int released, int total, const QString& who = QString());
+    // CSV"), `who` the one student of a single receipt (empty otherwise); `receipts` whether it
+    // writes receipts, which then say "Provisional".
+    UnreleasedDialog(QWidget* parent, const QString& what, int released, int total, const QString& who, bool receipts);
 
     bool include_unreleased() const;
     // Runs the dialog (through DialogDriver); true when the lecturer goes on.
@@ -40,5 +41,5 @@ private:
 
 // What an export of `results` takes: everything with the workflow off or every result released;
 // otherwise the lecturer is asked (UnreleasedDialog). False when the lecturer cancelled.
-bool ask_export_workflow(QWidget* parent, const QString& what, const MarkedBatch& results, bool workflow,
+bool ask_export_workflow(QWidget* parent, const QString& what, const MarkedBatch& results, bool workflow, bool receipts,
                          ExportWorkflow& chosen);

@@ -255,8 +255,10 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     table_history->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(table_history, &QTableWidget::itemSelectionChanged, this, &GradedAssessmentsPage::update_record_buttons);
     table_history->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    // A stored date is wider than a default column: fit it, measuring only the rows in view.
-    table_history->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // A stored date and an adjusted mark ("68 (marked 60) ✎") are wider than a default column: fit
+    // them, measuring only the rows in view.
+    table_history->horizontalHeader()->setSectionResizeMode(REC_GRADE, QHeaderView::ResizeToContents);
+    table_history->horizontalHeader()->setSectionResizeMode(REC_DATE, QHeaderView::ResizeToContents);
     table_history->horizontalHeader()->setResizeContentsPrecision(0);
     table_history->setAlternatingRowColors(true);
     table_history->setStyleSheet(QStringLiteral("alternate-background-color: #E8EAF6;"));
