@@ -205,6 +205,8 @@ private slots:
     void history_in_the_evidence_view();
     void exports_take_released_results_data();
     void exports_take_released_results();
+    void single_receipt_data();
+    void single_receipt();
     void class_summary_counts_by_state_data();
     void class_summary_counts_by_state();
     void graded_record_adjust_and_comment();
@@ -767,6 +769,59 @@ void TestReviewWindow::exports_take_released_results()
     if (lms && !include)
         QVERIFY2(messages.messages.value(0).text.contains(QStringLiteral("Not released, so left out: ")),
                  qPrintable(messages.messages.value(0).text));
+}
+
+void TestReviewWindow::single_receipt_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("asked");  // whether the lecturer is asked to include it
+    QTest::addColumn<bool>("include");
+    QTest::addColumn<bool>("written");
+    QTest::addRow("released: written as it is") << int(SMITH) << false << false << true;
+    QTest::addRow("not released: left") << int(OBRIEN) << true << false << false;
+    QTest::addRow("not released, included: provisional") << int(OBRIEN) << true << true << true;
+}
+
+// With the workflow on, a result's own receipt is written when it is released, or as "Provisional"
+// when the lecturer includes it.
+void TestReviewWindow::single_receipt()
+{
+    QFETCH(int, row);
+    QFETCH(bool, asked);
+    QFETCH(bool, include);
+    QFETCH(bool, written);
+    DatabaseManager::adjust(COURSE, ESSAY, key(SMITH), 68, QStringLiteral("moderated"));
+    DatabaseManager::release(COURSE, ESSAY, {key(SMITH)});
+    DatabaseManager::mark_reviewed(COURSE, ESSAY, key(OBRIEN));
+    open_essay();
+    const QString path = QDir(out_->path()).filePath(QStringLiteral("receipt.pdf"));
+    FileDialogs::queue_answer(path);
+    QString said;
+    bool could_continue = true;
+    int dialogs = 0;
+    const DialogObserver<UnreleasedDialog> observer([&](UnreleasedDialog* dialog) {
+        ++dialogs;
+        said = dialog->lbl_message->text();
+        could_continue = dialog->btn_continue->isEnabled();
+        dialog->chk_include_unreleased->setChecked(include);
+        QTest::mouseClick(include ? dialog->btn_continue : dialog->btn_cancel, Qt::LeftButton);
+    });
+    MessageCapture messages;
+    QTest::mouseClick(table()->cellWidget(row, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt")),
+                      Qt::LeftButton);
+    QCOMPARE(dialogs, asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(said, QStringLiteral("The result of ") + display(static_cast<Row>(row)) +
+                           QStringLiteral(" is not released. With the marking workflow on, only released results "
+                                          "leave the program."));
+        QVERIFY(!could_continue);  // nothing to write unless it is included
+    }
+    QCOMPARE(QFile::exists(path), written);
+    if (written) {
+        const QString text = pdf_text(path);
+        QCOMPARE(text.contains(QStringLiteral("Provisional")), include);
+        QCOMPARE(text.contains(QStringLiteral("68 / 100")), row == SMITH);
+    }
 }
 
 void TestReviewWindow::class_summary_counts_by_state_data()
