@@ -524,6 +524,10 @@ const QString RESULT_COLUMNS = QStringLiteral(
     "student_identifier, student_display, outcome, grade, feedback, breakdown, evidence_json, input_json, course_code, "
     "final_mark, final_reason, comment, state, file_sha256, file_size");
 constexpr int RESULT_COLUMN_COUNT = 15;
+// The same with the evidence and the input left out.
+const QString RESULT_COLUMNS_FOR_MARKING_AGAIN =
+    QStringLiteral("student_identifier, student_display, outcome, grade, feedback, breakdown, NULL, NULL, course_code, "
+                   "final_mark, final_reason, comment, state, file_sha256, file_size");
 
 // The lecturer's part of a stored record and the digest of its file (RESULT_COLUMNS 9 to 14), or
 // the reason it cannot be read.
@@ -655,10 +659,15 @@ struct StoredPart {
     QString scheme_sha256;
 };
 
+// What is needed to decide on marking again leaves the input and the evidence unread (NULL in
+// their places): storing a result reads what it replaces first, and they are most of its cost.
+enum class StoredRead { Whole, ForMarkingAgain };
+
 std::optional<StoredPart> read_stored(Connection& connection, const QString& course_code, const QString& assessment,
-                                      const QString& student)
+                                      const QString& student, StoredRead read = StoredRead::Whole)
 {
-    QSqlQuery query = connection.prepare(QStringLiteral("SELECT ") + RESULT_COLUMNS +
+    const QString& columns = read == StoredRead::Whole ? RESULT_COLUMNS : RESULT_COLUMNS_FOR_MARKING_AGAIN;
+    QSqlQuery query = connection.prepare(QStringLiteral("SELECT ") + columns +
                                          QStringLiteral(", scheme_sha256 FROM results WHERE course_code = ? AND "
                                                         "assessment = ? AND student_identifier = ?"));
     query.addBindValue(course_code);
@@ -737,7 +746,8 @@ Remark DatabaseManager::save_marked_result(const QString& course_code, const QSt
     const QString sha256 = scheme_sha256(scheme);
     Connection connection(QStringLiteral("saving a result"), busy_timeout_ms);
     WriteTransaction transaction(connection);
-    const std::optional<StoredPart> stored = read_stored(connection, course_code, assessment, marked.input.student);
+    const std::optional<StoredPart> stored =
+        read_stored(connection, course_code, assessment, marked.input.student, StoredRead::ForMarkingAgain);
     const Remark remarked =
         remark(stored ? &stored->marked : nullptr, stored ? stored->scheme_sha256 : QString(), marked, sha256);
     if (remarked.kind == Remark::Kind::Unchanged) {
