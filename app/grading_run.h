@@ -188,7 +188,7 @@ public:
     // after every save posted before it, so the GUI thread never waits and a result is never changed
     // before it is stored; results() then takes the review as the database kept it, and nothing the
     // database refused. `then` is called on the GUI thread once it is done.
-public:
+
     // Why results().at(index) cannot be reviewed now, in a sentence naming the student; empty when
     // it can: it is stored, its run has ended, and it is the one of its student's files that counts.
     QString review_refusal(int index) const;

@@ -219,8 +219,8 @@ void ReviewActions::release(const QVector<int>& selected)
     const MarkedBatch& results = run_->results();
     if (results.isEmpty())
         return;
-    if (const QString refused = run_->review_refusal(0); run_->is_running() && !refused.isEmpty()) {
-        report_refusal(QStringLiteral("Release"), refused, nullptr);
+    if (run_->is_running()) {
+        report_refusal(QStringLiteral("Release"), run_->review_refusal(0), nullptr);
         return;
     }
     // Only stored results that count can be released: a row the run could not store is left out.
