@@ -17,29 +17,33 @@
 
 namespace {
 
-// class_audit_text opens with its title, the figures and, when anything was marked, the bands; the
-// dialog shows those as its title, a line and the chart, and the rest as text.
+// class_audit_text opens with its title, the figures, the lecturer's part (review_line) when there is
+// one and, when anything was marked, the bands; the dialog shows those as its title, two lines and
+// the chart, and the rest as text.
 struct AuditTextParts {
     QString figures;
+    QString review;
     QString rest;
 };
 
 AuditTextParts split_audit_text(const ClassAudit& audit)
 {
     QStringList lines = class_audit_text(audit).split(QLatin1Char('\n'));
-    const int head = audit.marked > 0 ? 3 : 2;
     AuditTextParts parts;
     parts.figures = lines.value(1);
+    parts.review = review_line(audit);
+    const int head = 2 + (parts.review.isEmpty() ? 0 : 1) + (audit.marked > 0 ? 1 : 0);
     parts.rest = lines.mid(head).join(QLatin1Char('\n')).trimmed();
     return parts;
 }
 
 }  // namespace
 
-ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code)
+ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code,
+                                       bool workflow)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , batch_(batch)
-    , audit_(class_audit(batch))
+    , audit_(class_audit(batch, AuditFileNames::AsHandedIn, workflow))
     , course_code_(course_code)
 {
     const QString title =
@@ -64,6 +68,13 @@ ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch
     lbl_figures->setWordWrap(true);
     lbl_figures->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
     body_layout->addWidget(lbl_figures);
+    lbl_review = new QLabel(parts.review, body);
+    lbl_review->setObjectName(QStringLiteral("lbl_review"));
+    lbl_review->setTextFormat(Qt::PlainText);
+    lbl_review->setWordWrap(true);
+    lbl_review->setStyleSheet(QStringLiteral("color: %1;").arg(StyleConfig::NAV_BG));
+    lbl_review->setVisible(!parts.review.isEmpty());
+    body_layout->addWidget(lbl_review);
 
     chart = new GradeDistributionChart(body);
     chart->set_bands(audit_.bands);
@@ -133,7 +144,7 @@ void ClassSummaryDialog::save_csv()
     show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
 }
 
-void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code)
+void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow)
 {
-    DialogDriver::run(new ClassSummaryDialog(parent, batch, course_code));  // it deletes itself on close
+    DialogDriver::run(new ClassSummaryDialog(parent, batch, course_code, workflow));  // it deletes itself on close
 }

@@ -13,16 +13,19 @@ class QTextEdit;
 
 // "Class Summary": the class audit of a run as the lecturer reads it before releasing marks: the
 // grade distribution, its figures, the criteria that cost marks and why, what could not be marked
-// and who handed in more than one file; saved as the PDF or the per-file CSV on request.
+// and who handed in more than one file; the marks the lecturer adjusted and, for an assessment that
+// uses the marking workflow, how many results stand at each state; saved as the PDF or the per-file
+// CSV on request.
 class ClassSummaryDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code);
+    ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false);
 
     QLabel* lbl_title = nullptr;
     QLabel* lbl_figures = nullptr;
+    QLabel* lbl_review = nullptr;  // hidden when there is nothing of the lecturer's to count
     GradeDistributionChart* chart = nullptr;
     QTextEdit* txt_audit = nullptr;
     QPushButton* btn_save_pdf = nullptr;
@@ -38,4 +41,4 @@ private:
     QString course_code_;
 };
 
-void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code);
+void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false);

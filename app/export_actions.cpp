@@ -1,6 +1,7 @@
 #include "app/export_actions.h"
 
 #include "app/lms_export_dialog.h"
+#include "app/unreleased_dialog.h"
 #include "reports/class_exports.h"
 #include "reports/class_standing.h"
 #include "reports/program_files.h"
@@ -93,7 +94,7 @@ bool may_write_to(QWidget* parent, const MarkedBatch& results, const QString& pa
     return false;
 }
 
-void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, const QString& lecturer)
+void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, const QString& lecturer, bool workflow)
 {
     if (row < 0 || row >= results.size())
         return;
@@ -101,6 +102,9 @@ void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, c
     const MarkedSubmission entry = results.at(row);
     const QVector<int> grades = class_grades(results);
     const QString student = entry.input.student;
+    ExportWorkflow chosen;
+    if (!ask_export_workflow(parent, QStringLiteral("PDF Receipt"), {entry}, workflow, true, chosen))
+        return;
 
     const QString folder = outputs_folder(results);
     const QString proposed =
@@ -112,7 +116,7 @@ void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, c
     if (!may_write_to(parent, results, path))
         return;
     try {
-        write_receipt(path, entry, lecturer, grades);
+        write_receipt(path, entry, lecturer, grades, workflow);
     } catch (const ReceiptError& error) {
         show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
@@ -120,9 +124,12 @@ void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, c
     show_message(parent, QStringLiteral("Success"), QStringLiteral("Receipt saved to ") + path);
 }
 
-void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QString& lecturer)
+void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QString& lecturer, bool workflow)
 {
     if (results.isEmpty())
+        return;
+    ExportWorkflow chosen;
+    if (!ask_export_workflow(parent, QStringLiteral("Generate All Receipts"), results, workflow, true, chosen))
         return;
     const QString folder = FileDialogs::get_existing_directory(parent, QStringLiteral("Select Folder for All Receipts"),
                                                                outputs_folder(results));
@@ -139,12 +146,12 @@ void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QS
     } else {
         const WaitCursor busy;
         try {
-            failures = write_class_receipts(folder, lecturer, batch);
+            failures = write_class_receipts(folder, lecturer, batch, chosen);
         } catch (const ReceiptFolderError& error) {
             folder_problem = error.text;
         }
     }
-    const int count = folder_problem.isEmpty() ? counting_files(batch).size() - failures.size() : 0;
+    const int count = folder_problem.isEmpty() ? counting_files(exportable(batch, chosen)).size() - failures.size() : 0;
 
     // Built by joining, not QString::arg: folder and student names are user text.
     QString text = QStringLiteral("Generated ") + QString::number(count) + QStringLiteral(" receipts in:\n") + folder;
@@ -179,9 +186,12 @@ void set_folder_opener(std::function<void(const QUrl&)> opener)
     folder_opener() = opener ? std::move(opener) : default_folder_opener();
 }
 
-void export_csv(QWidget* parent, const MarkedBatch& results)
+void export_csv(QWidget* parent, const MarkedBatch& results, bool workflow)
 {
     if (results.isEmpty())
+        return;
+    ExportWorkflow chosen;
+    if (!ask_export_workflow(parent, QStringLiteral("Export CSV"), results, workflow, false, chosen))
         return;
     const QString folder = outputs_folder(results);
     const QString path = FileDialogs::get_save_file_name(
@@ -192,7 +202,7 @@ void export_csv(QWidget* parent, const MarkedBatch& results)
         return;
 
     try {
-        save_class_grade_sheet(path, results);
+        save_class_grade_sheet(path, results, chosen);
     } catch (const GradeSheetError& error) {
         show_message(parent, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;
@@ -205,7 +215,7 @@ QString lms_export_label(LmsKind kind)
     return kind == LmsKind::None ? QString() : QStringLiteral("Export for ") + lms_label(kind);
 }
 
-void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer)
+void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer, bool workflow)
 {
     // A copy: the dialog runs an event loop.
     const MarkedBatch batch = results;
@@ -213,5 +223,5 @@ void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, c
                                  [kind](const MarkedSubmission& m) { return m.input.origin.kind == kind; });
     if (!any)
         return;
-    run_lms_export(parent, kind, batch, lecturer);
+    run_lms_export(parent, kind, batch, lecturer, workflow);
 }

@@ -13,7 +13,10 @@ class QWidget;
 
 // The results page's exports: each asks where to write through FileDialogs and reports through
 // show_message, parented to `parent`. `results` is read when it is needed, so results a running
-// grading adds while a dialog is open are taken as they would be by a later click.
+// grading adds while a dialog is open are taken as they would be by a later click. Each goes by the
+// final marks and carries the lecturer's adjustment and comment; with `workflow` (the assessment
+// uses the marking workflow) only released results leave, unless the lecturer asks for the others
+// too (UnreleasedDialog, or the LMS dialog's own switch).
 
 // Class position ("2 of 4") and achievement level of `grade` among the results' grades.
 QPair<QString, QString> calculate_stats(const MarkedBatch& results, int grade);
@@ -23,23 +26,25 @@ QPair<QString, QString> calculate_stats(const MarkedBatch& results, int grade);
 bool may_write_to(QWidget* parent, const MarkedBatch& results, const QString& path);
 
 // The receipt of results[row]; nothing when there is no such row.
-void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, const QString& lecturer);
+void save_single_receipt(QWidget* parent, const MarkedBatch& results, int row, const QString& lecturer,
+                         bool workflow = false);
 
 // One receipt per student, named after the student, into a chosen folder (proposed: one of its own
 // beside the submissions); never over a submission or any other document it did not write. The closing dialog names
 // what was not written and why, and the receipt files written more than once, and offers "Open Folder".
-void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QString& lecturer);
+void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QString& lecturer, bool workflow = false);
 
 // What "Open Folder" does with the folder (QDesktopServices::openUrl); tests set their own. An
 // empty function restores the default.
 void set_folder_opener(std::function<void(const QUrl&)> opener);
 
 // The grade sheet of every result.
-void export_csv(QWidget* parent, const MarkedBatch& results);
+void export_csv(QWidget* parent, const MarkedBatch& results, bool workflow = false);
 
 // "Export for Moodle" / "Export for Canvas"; empty for LmsKind::None.
 QString lms_export_label(LmsKind kind);
 
 // The return pack of the results that came from `kind`'s download (the others have nowhere to go
 // back to), through run_lms_export's dialog. Nothing when there are none.
-void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer);
+void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer,
+                    bool workflow = false);

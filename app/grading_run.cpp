@@ -89,7 +89,14 @@ bool GradingRun::start(const QVector<SubmissionInput>& inputs, const MarkingSche
     if (running_)
         return false;
     results_.clear();
-    store_.clear();
+    ++generation_;
+    reset_students_.clear();
+    // Read before the first save, long before the run's end, when the exports need it.
+    workflow_ = false;
+    read_workflow(course_code, assessment);
+    // Knowing the whole queue, only each student's file that counts is stored: another of their
+    // files passing through the database would count as a changed file and reset their review.
+    store_ = CountingStore(inputs);
     // The earlier run's results still to be stored keep their own scheme.
     run_scheme_ = std::make_shared<RunScheme>(RunScheme{scheme, {}});
     // An earlier run's results the database refused stay, first in line.
@@ -229,7 +236,8 @@ void GradingRun::save_next()
                 }
                 outcome.assessment_saved = true;
             }
-            outcome.reason = store_result(marked, marked.result.assessment, scheme, timeout);
+            outcome.stored = store_marked(marked, marked.result.assessment, scheme, timeout);
+            outcome.reason = outcome.stored.error;
             return outcome;
         },
         [this, run, key](const SaveOutcome& outcome) {
@@ -245,7 +253,17 @@ void GradingRun::on_saved(const SaveOutcome& outcome)
     const QString& reason = outcome.reason;
     if (reason.isEmpty()) {
         refused_.invalidate();
-        const int index = to_store_.takeFirst().index;
+        const UnsavedResult saved = to_store_.takeFirst();
+        const int index = saved.index;
+        const StoreOutcome& stored = outcome.stored;
+        if (stored.stored && stored.remark.kind == Remark::Kind::ChangedAndReset && index >= 0 &&
+            !reset_students_.contains(saved.marked.input.student))
+            reset_students_.append(saved.marked.input.student);
+        if (index >= 0 && stored.stored) {
+            // What the database has: an unchanged file keeps the lecturer's review.
+            results_[index].file = stored.marked.file;
+            take_review(index, stored.marked.review);
+        }
         if (index >= 0)
             emit result_stored(index);
     } else {
@@ -372,6 +390,8 @@ QString GradingRun::completion_message() const
         text += QStringLiteral("\n\nMore than one file for a student (the one handed in last counts; to use another, "
                                "right-click its row and choose \u201CUse this file\u201D):\n") +
                 repeated.join(QLatin1Char('\n'));
+    if (const QString reset = reset_students_text(reset_students_); !reset.isEmpty())
+        text += QStringLiteral("\n\n") + reset + QLatin1Char('.');
     return text;
 }
 
@@ -396,11 +416,15 @@ void report_run_end(QWidget* parent, GradingRun& run)
 
 // Results read back from the database.
 
-bool GradingRun::show_stored(const MarkedBatch& stored)
+bool GradingRun::show_stored(const MarkedBatch& stored, bool workflow)
 {
     if (running_)
         return false;
     results_.clear();
+    ++generation_;
+    reset_students_.clear();
+    workflow_ = workflow;
+    emit workflow_changed(workflow_);
     // The database has these already; an earlier run's choices of counting files no longer apply.
     store_.clear();
     // Results the database refused stay first in line, no longer rows of the results page.
@@ -411,4 +435,225 @@ bool GradingRun::show_stored(const MarkedBatch& stored)
         emit result_added(results_.size() - 1, marked.input.student, marked.result);
     }
     return true;
+}
+
+// The lecturer's review.
+
+namespace {
+
+QString who(const MarkedSubmission& marked)
+{
+    return marked.input.display.isEmpty() ? marked.input.student : marked.input.display;
+}
+
+}  // namespace
+
+QString GradingRun::review_refusal(int index) const
+{
+    if (index < 0 || index >= results_.size())
+        return QStringLiteral("There is no such result.");
+    const MarkedSubmission& marked = results_.at(index);
+    if (running_)
+        return QStringLiteral("The results can be reviewed once the run has ended.");
+    if (!is_stored(marked.result))
+        return who(marked) + QStringLiteral(": a part of the program is missing, so its file has no result to review.");
+    if (!counts(index))
+        return who(marked) + QStringLiteral(": another of this student's files counts. To review this one, "
+                                            "right-click its row and choose \u201CUse this file\u201D first.");
+    for (const UnsavedResult& entry : to_store_) {
+        if (entry.marked.input.student == marked.input.student)
+            return who(marked) + QStringLiteral(": its result is not stored yet") +
+                   (entry.reason.isEmpty() ? QString() : QStringLiteral(" (") + entry.reason + QLatin1Char(')')) +
+                   QStringLiteral(". Review it once it is stored.");
+    }
+    return QString();
+}
+
+bool GradingRun::still_shown(int index, int generation, const QString& student) const
+{
+    return generation == generation_ && index >= 0 && index < results_.size() &&
+           results_.at(index).input.student == student;
+}
+
+void GradingRun::take_review(int index, const Review& review)
+{
+    results_[index].review = review;
+    emit review_changed(index);
+}
+
+void GradingRun::review(int index, const ReviewRequest& request, std::function<void(const ReviewDone&)> then)
+{
+    review_each({index}, request, [then = std::move(then)](const QVector<ReviewDone>& done) {
+        if (then)
+            then(done.isEmpty() ? ReviewDone{} : done.constFirst());
+    });
+}
+
+void GradingRun::review_each(const QVector<int>& indices, const ReviewRequest& request,
+                             std::function<void(const QVector<ReviewDone>&)> then)
+{
+    struct Target {
+        int index;
+        QString course;
+        QString assessment;
+        QString student;
+    };
+    QVector<Target> targets;
+    for (const int index : indices) {
+        if (index < 0 || index >= results_.size())
+            continue;
+        const MarkedSubmission& marked = results_.at(index);
+        targets.append({index, marked.result.course_code, marked.result.assessment, marked.input.student});
+    }
+    saver_->post(
+        [targets, request, timeout = busy_timeout_ms_] {
+            QVector<ReviewDone> done;
+            for (const Target& target : targets) {
+                ReviewDone one;
+                try {
+                    one.outcome = DatabaseManager::apply_review(target.course, target.assessment, target.student,
+                                                                request, timeout);
+                } catch (const DatabaseError& error) {
+                    one.error = error.reason;
+                    done.append(one);
+                    break;
+                }
+                done.append(one);
+            }
+            return done;
+        },
+        [this, targets, generation = generation_, then = std::move(then)](const QVector<ReviewDone>& done) {
+            for (int i = 0; i < done.size(); ++i) {
+                const Target& target = targets.at(i);
+                const ReviewOutcome& outcome = done.at(i).outcome;
+                // Refused by the rules, the outcome still holds what is stored: another program's doing
+                // is shown too.
+                const bool read = done.at(i).error.isEmpty() &&
+                                  (outcome.done() || outcome.refusal == ReviewOutcome::Refusal::NotAllowed);
+                if (read && still_shown(target.index, generation, target.student))
+                    take_review(target.index, outcome.marked.review);
+            }
+            if (then)
+                then(done);
+        });
+}
+
+void GradingRun::release(const QStringList& students, std::function<void(const ReleaseDone&)> then)
+{
+    if (results_.isEmpty())
+        return;
+    const QString course = results_.constFirst().result.course_code;
+    const QString assessment = results_.constFirst().result.assessment;
+    saver_->post(
+        [course, assessment, students, timeout = busy_timeout_ms_] {
+            ReleaseDone done;
+            try {
+                done.outcome = DatabaseManager::release(course, assessment, students, timeout);
+            } catch (const DatabaseError& error) {
+                done.error = error.reason;
+            }
+            return done;
+        },
+        [this, course, assessment, generation = generation_, then = std::move(then)](const ReleaseDone& done) {
+            if (done.error.isEmpty() && done.outcome.done() && generation == generation_) {
+                const QStringList released = done.outcome.released + done.outcome.already;
+                for (const int index : counting_files(results_)) {
+                    const MarkedSubmission& marked = results_.at(index);
+                    if (marked.result.course_code == course && marked.result.assessment == assessment &&
+                        released.contains(marked.input.student) && marked.review.state != Review::State::Released) {
+                        Review review = marked.review;
+                        review.state = Review::State::Released;
+                        take_review(index, review);
+                    }
+                }
+                // Releasing turns the assessment's workflow on.
+                if (!workflow_) {
+                    workflow_ = true;
+                    emit workflow_changed(true);
+                }
+            }
+            if (then)
+                then(done);
+        });
+}
+
+void GradingRun::read_workflow(const QString& course, const QString& assessment)
+{
+    struct Read {
+        bool on = false;
+        bool read = false;
+    };
+    saver_->post(
+        [course, assessment, timeout = busy_timeout_ms_] {
+            Read read;
+            try {
+                read.on = DatabaseManager::uses_workflow(course, assessment, timeout);
+                read.read = true;
+            } catch (const DatabaseError&) {
+                // Off, as for an assessment never saved: nothing leaves that the lecturer has not seen.
+            }
+            return read;
+        },
+        [this, generation = generation_](const Read& read) {
+            if (generation != generation_ || !read.read)
+                return;
+            workflow_ = read.on;
+            emit workflow_changed(workflow_);
+        });
+}
+
+void GradingRun::set_workflow(bool on, std::function<void(const QString&)> then)
+{
+    if (results_.isEmpty())
+        return;
+    const QString course = results_.constFirst().result.course_code;
+    const QString assessment = results_.constFirst().result.assessment;
+    saver_->post(
+        [course, assessment, on, timeout = busy_timeout_ms_] {
+            try {
+                DatabaseManager::set_workflow(course, assessment, on, timeout);
+            } catch (const DatabaseError& error) {
+                return error.reason;
+            }
+            return QString();
+        },
+        [this, on, generation = generation_, then = std::move(then)](const QString& error) {
+            if (error.isEmpty() && generation == generation_)
+                workflow_ = on;
+            // Told either way, so that the switch shows what is stored.
+            if (generation == generation_)
+                emit workflow_changed(workflow_);
+            if (then)
+                then(error);
+        });
+}
+
+void GradingRun::read_history(int index, std::function<void(const HistoryRead&)> then)
+{
+    if (index < 0 || index >= results_.size())
+        return;
+    const MarkedSubmission& marked = results_.at(index);
+    saver_->post(
+        [course = marked.result.course_code, assessment = marked.result.assessment, student = marked.input.student,
+         timeout = busy_timeout_ms_] {
+            HistoryRead read;
+            try {
+                read.entries = DatabaseManager::history(course, assessment, student, timeout);
+            } catch (const DatabaseError& error) {
+                read.error = error.reason;
+            }
+            return read;
+        },
+        std::move(then));
+}
+
+void GradingRun::adopt_review(const QString& course_code, const QString& assessment, const QString& student,
+                              const Review& review)
+{
+    for (const int index : counting_files(results_)) {
+        const MarkedSubmission& marked = results_.at(index);
+        if (marked.input.student == student && marked.result.course_code == course_code &&
+            marked.result.assessment == assessment && marked.review != review)
+            take_review(index, review);
+    }
 }

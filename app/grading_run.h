@@ -2,7 +2,9 @@
 
 #include "batch/grading_worker.h"
 #include "batch/result_store.h"
+#include "storage/database_manager.h"
 #include "submission/marked_submission.h"
+#include "submission/review_rules.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -87,8 +89,13 @@ public:
     void discard_unsaved() { to_store_.clear(); }
 
     // The "Complete" text: the closing sentence, then the files that could not be marked (at most
-    // five, then how many more) and the students with more than one file (whose result was kept).
+    // five, then how many more), the students with more than one file (whose result was kept) and
+    // the students whose changed file reset the lecturer's review of their result.
     QString completion_message() const;
+    // The students of the latest run whose stored result was adjusted, reviewed or released, and
+    // whose file, marked again, had changed: their review went back to Marked (review_rules.h
+    // `remark`). In the order they were stored.
+    const QStringList& reset_students() const { return reset_students_; }
 
     // A result, kept, handed to the saves when it is the one of its student's files that counts so
     // far (submission/several_files.h), then announced. Public so that results can be fed in
@@ -104,6 +111,11 @@ public:
 
 signals:
     void progress(int percent);
+    // The lecturer's part of results().at(index) is now as stored (a review step, or marking again
+    // keeping what was stored).
+    void review_changed(int index);
+    // Whether the assessment of the results uses the marking workflow, as stored.
+    void workflow_changed(bool on);
     void result_added(int index, const QString& student, const GradingResult& result);
     // results().at(index) is in the database.
     void result_stored(int index);
@@ -125,6 +137,7 @@ private:
     struct SaveOutcome {
         bool assessment_saved = false;
         QString reason;  // the database's refusal; empty when stored
+        StoreOutcome stored;
     };
     // Starts the next save when there is one to start, or else settles.
     void save_next();
@@ -160,14 +173,69 @@ private:
     bool running_ = false;
     bool worker_finished_ = false;
     bool stopped_ = false;
+    QStringList reset_students_;
 
     // Results read back from the database.
 public:
     // Shows `stored` as the results of a run that has finished: they replace the results, each
     // announced through result_added, in order. Nothing is saved (they are stored already) and no
     // worker starts; results an earlier run could not store stay, to be stored first. Refused
-    // (false) while a run goes on.
-    bool show_stored(const MarkedBatch& stored);
+    // (false) while a run goes on. `workflow`: whether their assessment uses the marking workflow,
+    // read with them.
+    bool show_stored(const MarkedBatch& stored, bool workflow = false);
+
+    // The lecturer's review of the results. Each step goes to the database on the saves' thread,
+    // after every save posted before it, so the GUI thread never waits and a result is never changed
+    // before it is stored; results() then takes the review as the database kept it, and nothing the
+    // database refused. `then` is called on the GUI thread once it is done.
+
+    // Why results().at(index) cannot be reviewed now, in a sentence naming the student; empty when
+    // it can: it is stored, its run has ended, and it is the one of its student's files that counts.
+    QString review_refusal(int index) const;
+
+    struct ReviewDone {
+        QString error;          // the database failed (locked, read-only): nothing was stored
+        ReviewOutcome outcome;  // otherwise what it did: refused (outcome.refused) or stored
+    };
+    void review(int index, const ReviewRequest& request, std::function<void(const ReviewDone&)> then);
+    // The same step on several results, one after another; stops at the first database failure.
+    void review_each(const QVector<int>& indices, const ReviewRequest& request,
+                     std::function<void(const QVector<ReviewDone>&)> then);
+
+    struct ReleaseDone {
+        QString error;
+        ReleaseOutcome outcome;
+    };
+    // Releases the results of `students` (each the counting file's) in one transaction; the
+    // database turns the assessment's workflow on with it.
+    void release(const QStringList& students, std::function<void(const ReleaseDone&)> then);
+
+    // Whether the assessment of the results uses the marking workflow, as read when the run started
+    // (or with the stored results shown) or as the lecturer has set it since.
+    bool workflow() const { return workflow_; }
+    // Turns it on or off; `then` gets the database's refusal, empty when stored.
+    void set_workflow(bool on, std::function<void(const QString&)> then);
+
+    struct HistoryRead {
+        QString error;
+        QVector<HistoryEntry> entries;
+    };
+    void read_history(int index, std::function<void(const HistoryRead&)> then);
+
+    // A review stored elsewhere (the graded assessments page) for the student's result of that
+    // course and assessment: the result shown for it takes it.
+    void adopt_review(const QString& course_code, const QString& assessment, const QString& student,
+                      const Review& review);
+
+private:
+    // Whether results().at(index) is still the one a step was asked for: the same run's, the same student.
+    bool still_shown(int index, int generation, const QString& student) const;
+    // Reads whether the assessment uses the workflow; workflow_changed tells.
+    void read_workflow(const QString& course_code, const QString& assessment);
+    void take_review(int index, const Review& review);
+
+    bool workflow_ = false;
+    int generation_ = 0;  // a new run or stored results shown: the rows are others
 };
 
 // The window's end of a run: "Complete" with completion_message(), or, while results are still not

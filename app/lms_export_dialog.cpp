@@ -4,6 +4,7 @@
 #include "lms/csv_table.h"
 #include "lms/download_file.h"
 #include "lms/lms_error.h"
+#include "submission/several_files.h"
 #include "ui/dialog_driver.h"
 #include "ui/dialog_header.h"
 #include "ui/file_dialogs.h"
@@ -178,6 +179,21 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
     body_layout->addWidget(out);
     connect(btn_folder, &QPushButton::clicked, this, &LmsExportDialog::choose_folder);
 
+    box_workflow = new QGroupBox(QStringLiteral("Released results"), body);
+    box_workflow->setObjectName(QStringLiteral("box_workflow"));
+    auto* workflow_layout = new QVBoxLayout(box_workflow);
+    lbl_released = hint(QString(), box_workflow);
+    lbl_released->setObjectName(QStringLiteral("lbl_released"));
+    workflow_layout->addWidget(lbl_released);
+    chk_include_unreleased = new QCheckBox(QStringLiteral("Include results not released"), box_workflow);
+    chk_include_unreleased->setObjectName(QStringLiteral("chk_include_unreleased"));
+    workflow_layout->addWidget(chk_include_unreleased);
+    workflow_layout->addWidget(
+        hint(QStringLiteral("Their grades go back as they stand, and their receipts say \u201CProvisional\u201D."),
+             box_workflow));
+    box_workflow->setVisible(false);
+    body_layout->addWidget(box_workflow);
+
     lbl_error = new QLabel(body);
     lbl_error->setObjectName(QStringLiteral("lbl_error"));
     lbl_error->setTextFormat(Qt::PlainText);  // it quotes file names
@@ -213,6 +229,22 @@ void LmsExportDialog::fit()
         setMinimumHeight(needed);
         resize(DIALOG_WIDTH, needed);
     }
+}
+
+void LmsExportDialog::set_workflow(int released, int total)
+{
+    lbl_released->setText(QString::number(released) + QStringLiteral(" of ") + QString::number(total) +
+                          (total == 1 ? QStringLiteral(" result") : QStringLiteral(" results")) +
+                          (released == 1 ? QStringLiteral(" is") : QStringLiteral(" are")) +
+                          QStringLiteral(" released. With the marking workflow on, only released results go back to ") +
+                          lms_label(kind_) + QStringLiteral("."));
+    box_workflow->setVisible(true);
+    fit();
+}
+
+bool LmsExportDialog::include_unreleased() const
+{
+    return !box_workflow->isHidden() && chk_include_unreleased->isChecked();
 }
 
 QString LmsExportDialog::folder() const
@@ -415,12 +447,24 @@ QString batch_assessment(const MarkedBatch& batch)
     return title;
 }
 
-bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer)
+bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer, bool workflow)
 {
     if (batch.isEmpty() || kind == LmsKind::None)
         return false;
     LmsExportDialog dialog(parent, kind);
     dialog.propose_assignment(batch_assessment(batch));
+    if (workflow) {
+        // Counted over the students of that download: the others have nowhere to go back to.
+        int total = 0;
+        int released = 0;
+        for (const int index : counting_files(batch)) {
+            if (batch.at(index).input.origin.kind != kind)
+                continue;
+            ++total;
+            released += batch.at(index).review.state == Review::State::Released ? 1 : 0;
+        }
+        dialog.set_workflow(released, total);
+    }
     if (!dialog.ask())
         return false;
 
@@ -430,6 +474,7 @@ bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, con
     request.lecturer = lecturer;
     request.moodle = dialog.moodle_options();
     request.canvas = dialog.canvas_options();
+    request.workflow = ExportWorkflow{workflow, dialog.include_unreleased()};
     ReturnPackReport pack;
     {
         const WaitCursor busy;
@@ -457,6 +502,8 @@ bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, con
         for (const QString& student : pack.not_marked)
             text += QStringLiteral("\n\u2022 ") + student;
     }
+    if (!pack.not_released.isEmpty())
+        text += QStringLiteral("\n\nNot released, so left out: ") + pack.not_released.join(QStringLiteral(", "));
     for (const QString& note : pack.notes)
         text += QStringLiteral("\n\n") + note;
     show_message(parent, QStringLiteral("Export Complete"), text);

@@ -34,6 +34,12 @@ public:
     // has chosen another column of that gradebook. Nothing for Moodle, which asks for no name.
     void propose_assignment(const QString& title);
 
+    // With the marking workflow on, only released results go back: shows how many of the batch's
+    // `total` are (`released`) and the switch that includes the others.
+    void set_workflow(int released, int total);
+    // The switch is shown and ticked.
+    bool include_unreleased() const;
+
     // Shows the dialog modally (through DialogDriver); true when the lecturer pressed "Export" with
     // everything needed given.
     bool ask();
@@ -55,6 +61,9 @@ public:
     QLineEdit* txt_assignment_id = nullptr;
     QLineEdit* txt_folder = nullptr;
     QPushButton* btn_folder = nullptr;
+    QWidget* box_workflow = nullptr;  // shown with the workflow on
+    QLabel* lbl_released = nullptr;
+    QCheckBox* chk_include_unreleased = nullptr;
     QPushButton* btn_export = nullptr;
     QPushButton* btn_cancel = nullptr;
 
@@ -88,5 +97,7 @@ QString batch_assessment(const MarkedBatch& batch);
 // the assignment's name, then the pack of the batch's files from `kind`'s download written into the
 // chosen folder, then a message with the files written, the students whose file could not be
 // marked and what else the lecturer should know (or why nothing was written). The receipts are
-// written for the pack alone, with `lecturer` on them. True when the pack was written.
-bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer);
+// written for the pack alone, with `lecturer` on them. With `workflow`, only released results go
+// back unless the dialog's switch includes the others. True when the pack was written.
+bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer,
+                    bool workflow = false);

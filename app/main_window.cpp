@@ -4,6 +4,7 @@
 #include "app/evidence_dialog.h"
 #include "app/export_actions.h"
 #include "app/grading_run.h"
+#include "app/review_actions.h"
 #include "app/scheme_dialog.h"
 #include "app/unsaved_results_file.h"
 #include "batch/return_pack.h"
@@ -232,19 +233,31 @@ void MainWindow::setup_ui()
         const int total = run_->total_files();
         page_dashboard->set_progress(percent, run_->results().size(), total);
     });
-    connect(run_, &GradingRun::result_added, this, [this](int index, const QString&, const GradingResult& result) {
-        add_result_row(run_->results().at(index).input.display, result);
+    connect(run_, &GradingRun::result_added, this, [this](int index, const QString&, const GradingResult&) {
+        add_result_row(index);
         update_title();
     });
     connect(stacked_widget, &QStackedWidget::currentChanged, this, &MainWindow::update_title);
     connect(run_, &GradingRun::finished, this, &MainWindow::grading_finished);
 
-    connect(page_results, &ResultsPage::receipt_requested, this,
-            [this](int row) { save_single_receipt(this, run_->results(), row, page_dashboard->lecturer()); });
+    // The exports take the results as the database keeps them, the lecturer's review included, and
+    // with the assessment's workflow on only the released ones unless asked for the others.
+    connect(page_results, &ResultsPage::receipt_requested, this, [this](int row) {
+        save_single_receipt(this, run_->results(), row, page_dashboard->lecturer(), run_->workflow());
+    });
     connect(page_results, &ResultsPage::batch_receipts_requested, this,
-            [this] { batch_export_receipts(this, run_->results(), page_dashboard->lecturer()); });
-    connect(page_results, &ResultsPage::export_csv_requested, this, [this] { export_csv(this, run_->results()); });
+            [this] { batch_export_receipts(this, run_->results(), page_dashboard->lecturer(), run_->workflow()); });
+    connect(page_results, &ResultsPage::export_csv_requested, this,
+            [this] { export_csv(this, run_->results(), run_->workflow()); });
     connect(page_results, &ResultsPage::evidence_requested, this, &MainWindow::show_row_evidence);
+    review_ = new ReviewActions(this, run_, page_results);
+    review_->setObjectName(QStringLiteral("review_actions"));
+    // A review stored from either page is shown by the other.
+    connect(review_, &ReviewActions::review_stored, page_graded, &GradedAssessmentsPage::show_stored_review);
+    connect(page_graded, &GradedAssessmentsPage::review_stored, this,
+            [this](const QString& course, const QString& assessment, const MarkedSubmission& marked) {
+                run_->adopt_review(course, assessment, marked.input.student, marked.review);
+            });
     connect(page_results, &ResultsPage::use_file_requested, this, [this](int row) { run_->use_file(row); });
     connect(run_, &GradingRun::counting_changed, this, [this](const QString& student) {
         const MarkedBatch& results = run_->results();
@@ -254,8 +267,9 @@ void MainWindow::setup_ui()
         }
     });
     connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
-    connect(page_results, &ResultsPage::lms_export_requested, this,
-            [this] { export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer()); });
+    connect(page_results, &ResultsPage::lms_export_requested, this, [this] {
+        export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer(), run_->workflow());
+    });
     connect(page_graded, &GradedAssessmentsPage::results_opened, this, &MainWindow::show_stored_results);
 }
 
@@ -329,9 +343,12 @@ void MainWindow::start_grading(const QVector<SubmissionInput>& queue, const QStr
     update_title();
 }
 
-void MainWindow::add_result_row(const QString& student, const GradingResult& result)
+void MainWindow::add_result_row(int index)
 {
-    page_results->fill_result_row(page_results->append_result_row(), student, result);
+    const MarkedSubmission& marked = run_->results().at(index);
+    const int row = page_results->append_result_row();
+    page_results->fill_result_row(row, marked.input.display, marked.result);
+    page_results->show_review(row, marked);
 }
 
 void MainWindow::grading_finished()
@@ -434,17 +451,14 @@ void MainWindow::mark_again(const QString& assessment_name, const MarkingScheme&
 
 void MainWindow::show_row_evidence(int row)
 {
-    const MarkedBatch& results = run_->results();
-    if (row < 0 || row >= results.size())
-        return;
-    const MarkedSubmission& entry = results.at(row);
-    show_evidence(this, entry.input.display, entry.input.file_name, entry.result);
+    review_->show_evidence(row);
 }
 
 void MainWindow::show_run_summary()
 {
     const MarkedBatch& results = run_->results();
-    show_class_summary(this, results, results.isEmpty() ? QString() : results.constFirst().result.course_code);
+    show_class_summary(this, results, results.isEmpty() ? QString() : results.constFirst().result.course_code,
+                       run_->workflow());
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -525,7 +539,7 @@ bool MainWindow::ask_about_unsaved_results()
     return false;
 }
 
-void MainWindow::show_stored_results(const MarkedBatch& results)
+void MainWindow::show_stored_results(const MarkedBatch& results, bool workflow)
 {
     if (run_->is_running()) {
         show_message(this, QStringLiteral("Open Results"),
@@ -536,7 +550,7 @@ void MainWindow::show_stored_results(const MarkedBatch& results)
     }
     // As at the start and the end of a run: the rows come through the run's result_added.
     page_results->clear_results();
-    run_->show_stored(results);
+    run_->show_stored(results, workflow);
     page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
     page_results->show_export_buttons();
     btn_nav_results->click();

@@ -17,6 +17,7 @@ class GradingRun;
 class QPushButton;
 class QStackedWidget;
 class ResultsPage;
+class ReviewActions;
 
 // The one top-level window: sidebar with navigation on the left, the three pages on the right.
 // It owns the grading run and wires the pages to it and to the exports.
@@ -48,7 +49,7 @@ private:
     void ask_to_mark_again(const QString& course_code, const QString& assessment, const MarkingScheme& scheme,
                            int results, const QStringList& marked_by);
     void mark_again(const QString& assessment_name, const MarkingScheme& scheme);
-    void add_result_row(const QString& student, const GradingResult& result);
+    void add_result_row(int index);
     void grading_finished();
 
     void show_row_evidence(int row);
@@ -59,6 +60,7 @@ private:
 
     SubmissionIntake intake_;  // before the pages and the run, which refer to its files
     GradingRun* run_ = nullptr;
+    ReviewActions* review_ = nullptr;  // the results page's review steps
     DashboardPage* page_dashboard = nullptr;
     ResultsPage* page_results = nullptr;
     GradedAssessmentsPage* page_graded = nullptr;
@@ -72,5 +74,5 @@ private:
 
     // An assessment's stored results, opened from the graded assessments page: on the results page
     // as after their run, unless a run goes on (then the lecturer is told, and its results stay).
-    void show_stored_results(const MarkedBatch& results);
+    void show_stored_results(const MarkedBatch& results, bool workflow);
 };

@@ -1,5 +1,6 @@
 #include "pages/graded_assessments_page.h"
 
+#include "pages/review_dialogs.h"
 #include "storage/database_manager.h"
 #include "ui/background_queue.h"
 #include "ui/message_dialog.h"
@@ -36,6 +37,29 @@ constexpr int PASS_GRADE = 50;
 constexpr int READ_TIMEOUT_MS = DatabaseManager::WINDOW_BUSY_TIMEOUT_MS;
 
 const QString UNNAMED = QStringLiteral("Unnamed");
+
+// The records table's columns; the state is shown only for an assessment that uses the workflow.
+enum RecordColumn { REC_STUDENT = 0, REC_GRADE = 1, REC_DATE = 2, REC_STATE = 3 };
+
+QString who(const MarkedSubmission& marked)
+{
+    return marked.input.display.isEmpty() ? marked.input.student : marked.input.display;
+}
+
+// A record as the results it stands for: what the review's cells and rules need of it.
+MarkedSubmission record_result(const StudentRecord& record, const Review* stored)
+{
+    MarkedSubmission marked;
+    marked.input.student = record.student_identifier;
+    marked.input.display = record.display;
+    marked.result.outcome = record.outcome;
+    marked.result.grade = record.grade;
+    if (stored)
+        marked.review = *stored;
+    marked.review.final_mark = record.final_mark;
+    marked.review.state = record.state;
+    return marked;
+}
 
 // The assessment as messages name it: "“Essay 1” of CS101", "the unnamed assessment of CS101".
 QString assessment_in_text(const QString& course_code, const QString& title)
@@ -111,6 +135,7 @@ private:
 GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     : QWidget(parent)
     , reader_(new BackgroundQueue(this))
+    , steps_(new BackgroundQueue(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
@@ -220,14 +245,20 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     heading->addWidget(btn_open_assessment_results, 0, Qt::AlignBottom);
     students_layout->addLayout(heading);
 
-    table_history = new QTableWidget(0, 3, view_students);
+    table_history = new QTableWidget(0, 4, view_students);
     table_history->setObjectName(QStringLiteral("table_history"));
     table_history->setAccessibleName(QStringLiteral("Student records"));
-    table_history->setHorizontalHeaderLabels(
-        {QStringLiteral("Student ID"), QStringLiteral("Grade"), QStringLiteral("Date Graded")});
+    table_history->setHorizontalHeaderLabels({QStringLiteral("Student ID"), QStringLiteral("Grade"),
+                                              QStringLiteral("Date Graded"), QStringLiteral("State")});
+    table_history->setColumnHidden(REC_STATE, true);
+    table_history->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_history->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(table_history, &QTableWidget::itemSelectionChanged, this, &GradedAssessmentsPage::update_record_buttons);
     table_history->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    // A stored date is wider than a default column: fit it, measuring only the rows in view.
-    table_history->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // A stored date and an adjusted mark ("68 (marked 60) ✎") are wider than a default column: fit
+    // them, measuring only the rows in view.
+    table_history->horizontalHeader()->setSectionResizeMode(REC_GRADE, QHeaderView::ResizeToContents);
+    table_history->horizontalHeader()->setSectionResizeMode(REC_DATE, QHeaderView::ResizeToContents);
     table_history->horizontalHeader()->setResizeContentsPrecision(0);
     table_history->setAlternatingRowColors(true);
     table_history->setStyleSheet(QStringLiteral("alternate-background-color: #E8EAF6;"));
@@ -235,11 +266,34 @@ GradedAssessmentsPage::GradedAssessmentsPage(QWidget* parent)
     table_history->setEditTriggers(QAbstractItemView::NoEditTriggers);
     students_layout->addWidget(table_history);
 
+    // The lecturer's steps on the selected record, under the records.
+    auto* record_steps = new QHBoxLayout();
+    record_steps->setContentsMargins(0, 8, 0, 0);
+    auto* lbl_record_hint =
+        new QLabel(QStringLiteral("Select a record to adjust its mark or comment to its student."), view_students);
+    lbl_record_hint->setObjectName(QStringLiteral("lbl_record_hint"));
+    lbl_record_hint->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px;"));
+    record_steps->addWidget(lbl_record_hint, 1);
+    btn_record_adjust = themed_button(QStringLiteral("Adjust\u2026"), QStringLiteral("btn_record_adjust"),
+                                      ButtonLook::Secondary, view_students);
+    btn_record_adjust->setAccessibleName(QStringLiteral("Adjust the selected record's mark"));
+    connect(btn_record_adjust, &QPushButton::clicked, this, &GradedAssessmentsPage::adjust_record);
+    record_steps->addWidget(btn_record_adjust);
+    btn_record_comment = themed_button(QStringLiteral("Comment\u2026"), QStringLiteral("btn_record_comment"),
+                                       ButtonLook::Secondary, view_students);
+    btn_record_comment->setAccessibleName(QStringLiteral("Comment to the selected record's student"));
+    connect(btn_record_comment, &QPushButton::clicked, this, &GradedAssessmentsPage::comment_record);
+    record_steps->addWidget(btn_record_comment);
+    students_layout->addLayout(record_steps);
+
     // Reading order of the student view: back, search, the records, then what to do with them.
     setTabOrder(btn_back_to_assessments, btn_back_courses);
     setTabOrder(btn_back_courses, txt_search_student);
     setTabOrder(txt_search_student, table_history);
     setTabOrder(table_history, btn_open_assessment_results);
+    setTabOrder(btn_open_assessment_results, btn_record_adjust);
+    setTabOrder(btn_record_adjust, btn_record_comment);
+    update_record_buttons();
 
     // Assessment view: a course's assessments, each with its scheme, results and latest date.
     view_assessments = new QWidget(inner_stack);
@@ -330,6 +384,8 @@ GradedAssessmentsPage::~GradedAssessmentsPage()
     // Before the widgets go: a read in progress ends first, and nothing it brings is shown.
     reader_->drop_waiting();
     delete reader_;
+    // A change the lecturer confirmed is stored still; nothing it brings is shown.
+    delete steps_;
 }
 
 void GradedAssessmentsPage::refresh_course_list()
@@ -528,8 +584,10 @@ void GradedAssessmentsPage::show_course_details(const QString& course_code)
                     const QVector<StudentRecord> records =
                         DatabaseManager::get_students_by_course(course_code, assessment.title, READ_TIMEOUT_MS);
                     read.assessments.append(assessment_row(assessment.title, assessment.scheme.name, records));
-                    if (read.only_unnamed)
+                    if (read.only_unnamed) {
                         read.records = records;
+                        read.reviews = read_reviews(course_code, assessment.title, records);
+                    }
                 }
                 if (assessments.isEmpty())
                     read.assessments.append(assessment_row(QString(), default_scheme().name, {}));
@@ -557,7 +615,7 @@ void GradedAssessmentsPage::show_course(const QString& course_code, const Course
         return;
     }
     if (read.only_unnamed) {
-        show_records(course_code, read.assessments.constFirst(), read.records, false);
+        show_records(course_code, read.assessments.constFirst(), read.records, read.reviews, false);
         return;
     }
 
@@ -623,6 +681,7 @@ void GradedAssessmentsPage::show_assessment_records(const QString& course_code, 
                 read.records = DatabaseManager::get_students_by_course(course_code, title, READ_TIMEOUT_MS);
                 read.assessment =
                     assessment_row(title, assessment ? assessment->scheme.name : default_scheme().name, read.records);
+                read.reviews = read_reviews(course_code, title, read.records);
             } catch (const DatabaseError& error) {
                 read.error = error.text;
             }
@@ -642,15 +701,35 @@ void GradedAssessmentsPage::show_assessment_records(const QString& course_code, 
             // Back goes to the course's assessments when they are what the lecturer came from.
             const bool from_assessments =
                 inner_stack->currentWidget() == view_assessments && assessments_course_ == course_code;
-            show_records(course_code, read.assessment, read.records, from_assessments);
+            show_records(course_code, read.assessment, read.records, read.reviews, from_assessments);
         });
 }
 
+GradedAssessmentsPage::RecordReviews GradedAssessmentsPage::read_reviews(const QString& course_code,
+                                                                         const QString& title,
+                                                                         const QVector<StudentRecord>& records)
+{
+    RecordReviews reviews;
+    reviews.workflow = DatabaseManager::uses_workflow(course_code, title, READ_TIMEOUT_MS);
+    // The reasons are kept with the whole results: read only when a record was adjusted.
+    const bool adjusted = std::any_of(records.cbegin(), records.cend(),
+                                      [](const StudentRecord& record) { return record.final_mark.has_value(); });
+    if (adjusted) {
+        for (const StoredResult& stored : DatabaseManager::get_results(course_code, title, READ_TIMEOUT_MS))
+            reviews.reviews.insert(stored.marked.input.student, stored.marked.review);
+    }
+    return reviews;
+}
+
 void GradedAssessmentsPage::show_records(const QString& course_code, const AssessmentRow& assessment,
-                                         const QVector<StudentRecord>& records, bool from_assessments)
+                                         const QVector<StudentRecord>& records, const RecordReviews& reviews,
+                                         bool from_assessments)
 {
     records_course_ = course_code;
     records_title_ = assessment.title;
+    records_workflow_ = reviews.workflow;
+    ++records_shown_;
+    table_history->setColumnHidden(REC_STATE, !reviews.workflow);
     lbl_current_course->setText(QStringLiteral("Course: ") + course_code);
     lbl_current_assessment->setText(QStringLiteral("Assessment: ") +
                                     (assessment.title.isEmpty() ? UNNAMED : assessment.title) +
@@ -666,6 +745,23 @@ void GradedAssessmentsPage::show_records(const QString& course_code, const Asses
     table_history->setRowCount(0);
     txt_search_student->clear();
 
+    table_history->setRowCount(records.size());
+    for (int row = 0; row < records.size(); ++row) {
+        const StudentRecord& record = records.at(row);
+        auto* student = new QTableWidgetItem(student_text(record));
+        student->setData(Qt::UserRole, record.student_identifier);
+        table_history->setItem(row, REC_STUDENT, student);
+        table_history->setItem(row, REC_DATE, new QTableWidgetItem(record.date_graded));
+        const auto stored = reviews.reviews.constFind(record.student_identifier);
+        fill_record(row, record_result(record, stored == reviews.reviews.constEnd() ? nullptr : &stored.value()));
+    }
+    update_record_buttons();
+
+    inner_stack->setCurrentWidget(view_students);
+}
+
+void GradedAssessmentsPage::fill_record(int row, const MarkedSubmission& marked)
+{
     QFont grade_font(StyleConfig::FONT_FAMILY, 10);
     grade_font.setBold(true);
     QFont not_marked_font(StyleConfig::FONT_FAMILY, 10);
@@ -673,24 +769,118 @@ void GradedAssessmentsPage::show_records(const QString& course_code, const Asses
     const QColor pass(StyleConfig::SUCCESS);
     const QColor fail(StyleConfig::ERROR);
     const QColor neutral(0x61, 0x61, 0x61);
+    const bool is_marked = marked.result.marked();
 
-    table_history->setRowCount(records.size());
-    for (int row = 0; row < records.size(); ++row) {
-        const StudentRecord& record = records.at(row);
-        auto* student = new QTableWidgetItem(student_text(record));
-        student->setData(Qt::UserRole, record.student_identifier);
-        table_history->setItem(row, 0, student);
-        // A file that could not be marked has no grade: never a 0, and neither passed nor failed.
-        auto* grade =
-            new QTableWidgetItem(record.marked() ? QString::number(record.grade) : QStringLiteral("Not marked"));
-        grade->setTextAlignment(Qt::AlignCenter);
-        grade->setFont(record.marked() ? grade_font : not_marked_font);
-        grade->setForeground(!record.marked() ? neutral : record.grade >= PASS_GRADE ? pass : fail);
-        table_history->setItem(row, 1, grade);
-        table_history->setItem(row, 2, new QTableWidgetItem(record.date_graded));
+    // A file that could not be marked has no grade: never a 0, and neither passed nor failed.
+    auto* grade = new QTableWidgetItem(is_marked ? review_cells::mark_text(marked) : QStringLiteral("Not marked"));
+    grade->setTextAlignment(Qt::AlignCenter);
+    grade->setFont(is_marked ? grade_font : not_marked_font);
+    grade->setForeground(!is_marked ? neutral : final_grade(marked) >= PASS_GRADE ? pass : fail);
+    grade->setToolTip(review_cells::mark_tooltip(marked));
+    table_history->setItem(row, REC_GRADE, grade);
+    auto* state = new QTableWidgetItem(review_cells::state_text(marked));
+    state->setTextAlignment(Qt::AlignCenter);
+    table_history->setItem(row, REC_STATE, state);
+}
+
+QString GradedAssessmentsPage::selected_student() const
+{
+    const QList<QTableWidgetItem*> selected = table_history->selectedItems();
+    for (const QTableWidgetItem* item : selected) {
+        if (const QTableWidgetItem* student = table_history->item(item->row(), REC_STUDENT))
+            return student->data(Qt::UserRole).toString();
     }
+    return QString();
+}
 
-    inner_stack->setCurrentWidget(view_students);
+void GradedAssessmentsPage::update_record_buttons()
+{
+    const bool one = !selected_student().isEmpty() && !record_step_;
+    btn_record_adjust->setEnabled(one);
+    btn_record_comment->setEnabled(one);
+}
+
+void GradedAssessmentsPage::adjust_record()
+{
+    review_record(ReviewRequest::Kind::Adjust);
+}
+
+void GradedAssessmentsPage::comment_record()
+{
+    review_record(ReviewRequest::Kind::Comment);
+}
+
+void GradedAssessmentsPage::review_record(ReviewRequest::Kind kind)
+{
+    const QString student = selected_student();
+    if (student.isEmpty() || record_step_)
+        return;
+    const QString course_code = records_course_;
+    const QString title = records_title_;
+    const int shown = records_shown_;
+    const QString what =
+        kind == ReviewRequest::Kind::Adjust ? QStringLiteral("Adjust Mark") : QStringLiteral("Comment");
+    struct Read {
+        std::optional<MarkedSubmission> marked;
+        QString error;
+    };
+    record_step_ = true;
+    update_record_buttons();
+    // One step at a time: the buttons come back once it is stored, refused or left.
+    const auto done = [this] {
+        record_step_ = false;
+        update_record_buttons();
+    };
+    steps_->post(
+        [course_code, title, student] {
+            Read read;
+            try {
+                for (const StoredResult& stored : DatabaseManager::get_results(course_code, title, READ_TIMEOUT_MS)) {
+                    if (stored.marked.input.student != student)
+                        continue;
+                    read.marked = stored.marked;
+                    read.marked->result.course_code = stored.course_code;
+                    read.marked->result.assessment = stored.assessment;
+                }
+            } catch (const DatabaseError& error) {
+                read.error = error.text;
+            }
+            return read;
+        },
+        [this, kind, what, course_code, title, student, shown, done](const Read& read) {
+            // The lecturer has moved on: the step is not asked for any more.
+            if (shown != records_shown_ || inner_stack->currentWidget() != view_students) {
+                done();
+                return;
+            }
+            QString refused = !read.error.isEmpty() ? QStringLiteral("The record cannot be read: ") + read.error
+                              : !read.marked        ? student + QStringLiteral(" has no stored result any more.")
+                                                    : QString();
+            if (refused.isEmpty())
+                refused = review_refusal(*read.marked, kind, who(*read.marked));
+            if (!refused.isEmpty()) {
+                done();
+                show_message(window(), what, refused, QStringLiteral("warning"));
+                return;
+            }
+            ReviewRequest request;
+            if (kind == ReviewRequest::Kind::Adjust) {
+                AdjustDialog dialog(window(), *read.marked);
+                if (!dialog.ask()) {
+                    done();
+                    return;
+                }
+                request = dialog.request();
+            } else {
+                CommentDialog dialog(window(), *read.marked);
+                if (!dialog.ask()) {
+                    done();
+                    return;
+                }
+                request = dialog.request();
+            }
+            store_record_step(course_code, title, student, request, what, done);
+        });
 }
 
 void GradedAssessmentsPage::open_results(const QString& course_code, const QString& title)
@@ -709,6 +899,7 @@ void GradedAssessmentsPage::open_results(const QString& course_code, const QStri
                     marked.result.assessment = stored.assessment;
                     read.results.append(marked);
                 }
+                read.workflow = DatabaseManager::uses_workflow(course_code, title, READ_TIMEOUT_MS);
             } catch (const DatabaseError& error) {
                 read.error = error.text;
             }
@@ -739,7 +930,7 @@ void GradedAssessmentsPage::deliver_results(const QString& course_code, const QS
                      QStringLiteral("info"));
         return;
     }
-    emit results_opened(read.results);
+    emit results_opened(read.results, read.workflow);
 }
 
 void GradedAssessmentsPage::filter_student_table(const QString& text)
@@ -751,5 +942,61 @@ void GradedAssessmentsPage::filter_student_table(const QString& text)
         const bool match = needle.isEmpty() || (item && item->text().toLower().contains(needle));
         if (table_history->isRowHidden(row) == match)
             table_history->setRowHidden(row, !match);
+    }
+}
+
+void GradedAssessmentsPage::store_record_step(const QString& course_code, const QString& title, const QString& student,
+                                              const ReviewRequest& request, const QString& what,
+                                              std::function<void()> done)
+{
+    struct Stored {
+        ReviewOutcome outcome;
+        QString error;
+    };
+    steps_->post(
+        [course_code, title, student, request] {
+            Stored stored;
+            try {
+                stored.outcome = DatabaseManager::apply_review(course_code, title, student, request,
+                                                               DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+            } catch (const DatabaseError& error) {
+                stored.error = error.reason;
+            }
+            return stored;
+        },
+        [this, course_code, title, what, done](const Stored& stored) {
+            done();
+            if (!stored.error.isEmpty()) {
+                show_message(window(), QStringLiteral("Database Error"),
+                             QStringLiteral("The change was not stored: ") + stored.error +
+                                 QStringLiteral(".\n\nThe records show what is stored; try again once the database "
+                                                "is free."),
+                             QStringLiteral("error"));
+                return;
+            }
+            const ReviewOutcome& outcome = stored.outcome;
+            // What is stored, refused or not: another program may have changed it meanwhile.
+            if (outcome.done() || outcome.refusal == ReviewOutcome::Refusal::NotAllowed) {
+                MarkedSubmission marked = outcome.marked;
+                marked.result.course_code = course_code;
+                marked.result.assessment = title;
+                show_stored_review(course_code, title, marked);
+                if (outcome.done())
+                    emit review_stored(course_code, title, marked);
+            }
+            if (!outcome.done())
+                show_message(window(), what, outcome.refused, QStringLiteral("warning"));
+        });
+}
+
+void GradedAssessmentsPage::show_stored_review(const QString& course_code, const QString& assessment,
+                                               const MarkedSubmission& marked)
+{
+    if (course_code != records_course_ || assessment != records_title_)
+        return;
+    for (int row = 0; row < table_history->rowCount(); ++row) {
+        const QTableWidgetItem* item = table_history->item(row, REC_STUDENT);
+        if (item && item->data(Qt::UserRole).toString() == marked.input.student)
+            fill_record(row, marked);
     }
 }

@@ -3,6 +3,7 @@
 #include "storage/database_manager.h"
 #include "submission/marked_submission.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -42,10 +43,20 @@ public:
     // Reads the assessment's stored results whole and hands them over through results_opened.
     void open_results(const QString& course_code, const QString& title);
 
+    // "Adjust…" and "Comment…" on the selected record: its stored result is read, the lecturer
+    // asked, and the change stored, each off the GUI thread; the record then shows what is stored.
+    void adjust_record();
+    void comment_record();
+    // A review stored elsewhere (the results page): the record shows it when its assessment is shown.
+    void show_stored_review(const QString& course_code, const QString& assessment, const MarkedSubmission& marked);
+
 signals:
     // An assessment's stored results, as a finished run holds its own: each result carries its
-    // course and its assessment's title. Never empty.
-    void results_opened(const MarkedBatch& results);
+    // course and its assessment's title. Never empty. `workflow`: whether the assessment uses the
+    // marking workflow.
+    void results_opened(const MarkedBatch& results, bool workflow);
+    // A record's review as this page stored it.
+    void review_stored(const QString& course_code, const QString& assessment, const MarkedSubmission& marked);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,21 +74,33 @@ private:
         QStringList courses;
         QString error;  // DatabaseError::text, empty when read
     };
+    // The lecturer's part of an assessment's records beside them: whether it uses the workflow,
+    // and the reviews of the adjusted records (whose reason their tooltips give).
+    struct RecordReviews {
+        bool workflow = false;
+        QHash<QString, Review> reviews;  // by student
+    };
     struct CourseRead {
         QVector<AssessmentRow> assessments;
         bool only_unnamed = false;       // no assessment but the unnamed one: `records` are its records
         QVector<StudentRecord> records;  // only_unnamed
+        RecordReviews reviews;           // only_unnamed
         QString error;
     };
     struct RecordsRead {
         AssessmentRow assessment;
         QVector<StudentRecord> records;
+        RecordReviews reviews;
         QString error;
     };
     struct ResultsRead {
         MarkedBatch results;
+        bool workflow = false;
         QString error;
     };
+    // Reads them on the reader's thread; throws DatabaseError.
+    static RecordReviews read_reviews(const QString& course_code, const QString& title,
+                                      const QVector<StudentRecord>& records);
 
     // What the assessments view says of one assessment, from its records.
     static AssessmentRow assessment_row(const QString& title, const QString& scheme_name,
@@ -86,7 +109,16 @@ private:
     void clear_cards();
     void show_course(const QString& course_code, const CourseRead& read);
     void show_records(const QString& course_code, const AssessmentRow& assessment,
-                      const QVector<StudentRecord>& records, bool from_assessments);
+                      const QVector<StudentRecord>& records, const RecordReviews& reviews, bool from_assessments);
+    // A record's grade and state cells, from its stored result.
+    void fill_record(int row, const MarkedSubmission& marked);
+    // The selected record's student; empty when none is selected.
+    QString selected_student() const;
+    void update_record_buttons();
+    // The selected record's step: `kind` Adjust or Comment.
+    void review_record(ReviewRequest::Kind kind);
+    void store_record_step(const QString& course_code, const QString& title, const QString& student,
+                           const ReviewRequest& request, const QString& what, std::function<void()> done);
     void deliver_results(const QString& course_code, const QString& title, const ResultsRead& read);
     // The assessment of the selected row of the assessments view; nullptr when none is selected.
     const AssessmentRow* selected_assessment() const;
@@ -117,6 +149,8 @@ private:
     QPushButton* btn_back_courses = nullptr;
     QPushButton* btn_back_to_assessments = nullptr;
     QPushButton* btn_open_assessment_results = nullptr;
+    QPushButton* btn_record_adjust = nullptr;
+    QPushButton* btn_record_comment = nullptr;
     QLabel* lbl_assessments_course = nullptr;
     QTableWidget* table_assessments = nullptr;
     QPushButton* btn_show_records = nullptr;
@@ -131,8 +165,14 @@ private:
     QVector<AssessmentRow> assessment_rows_;
     QString records_course_;
     QString records_title_;
+    bool records_workflow_ = false;
+    int records_shown_ = 0;     // counts the records views shown: a step asked in one is for it alone
+    bool record_step_ = false;  // a record's step is being read, asked or stored
 
     BackgroundQueue* reader_ = nullptr;
+    // The records' review steps, read and stored in order; never dropped as reads are, so that a
+    // change the lecturer confirmed is stored whatever the page shows meanwhile.
+    BackgroundQueue* steps_ = nullptr;
     // Each read is numbered: only the latest of each kind is shown, and only while it is awaited. A
     // course's assessments and an assessment's records are one kind: one view shows either.
     int courses_asked_ = 0;

@@ -1,5 +1,6 @@
 #include "pages/results_page.h"
 
+#include "pages/review_dialogs.h"
 #include "reports/result_summary.h"
 #include "ui/page_parts.h"
 #include "ui/style_sheet.h"
@@ -7,6 +8,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QColor>
 #include <QFont>
 #include <QHBoxLayout>
@@ -19,9 +21,25 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-enum Column { COL_STUDENT = 0, COL_GRADE = 1, COL_FEEDBACK = 2, COL_ACTIONS = 3 };
+// The state is the last column added, and is shown after the grade.
+enum Column { COL_STUDENT = 0, COL_GRADE = 1, COL_FEEDBACK = 2, COL_ACTIONS = 3, COL_STATE = 4 };
+
+QString state_colour(Review::State state)
+{
+    switch (state) {
+    case Review::State::Marked:
+        return QStringLiteral("#616161");
+    case Review::State::Reviewed:
+        return StyleConfig::NAV_BG;
+    case Review::State::Released:
+        return StyleConfig::SUCCESS;
+    }
+    return QString();
+}
 
 const QString SUBTITLE = QStringLiteral("Review grades and generate official receipts");
 
@@ -141,16 +159,78 @@ ResultsPage::ResultsPage(QWidget* parent)
     top_bar_->addWidget(export_bar);
     layout->addLayout(top_bar_);
 
-    results_table = new QTableWidget(0, 4, this);
+    // The review's bar under the table: the assessment's workflow switch on the left, the lecturer's
+    // steps on the selected rows on the right. Shown with the export buttons, its room kept meanwhile.
+    review_bar = new QWidget(this);
+    review_bar->setObjectName(QStringLiteral("review_bar"));
+    auto* review = new QHBoxLayout(review_bar);
+    review->setContentsMargins(0, 12, 0, 0);
+    chk_workflow = new QCheckBox(QStringLiteral("Review and release marks"), review_bar);
+    chk_workflow->setObjectName(QStringLiteral("chk_workflow"));
+    chk_workflow->setToolTip(QStringLiteral("With this on, each result is Marked, Reviewed or Released, and receipts, "
+                                            "the grade sheet and the LMS packs take only the released results "
+                                            "unless asked to include the others."));
+    connect(chk_workflow, &QCheckBox::clicked, this, [this](bool on) {
+        chk_workflow->setEnabled(false);  // until the database has it
+        emit workflow_change_requested(on);
+    });
+    review->addWidget(chk_workflow);
+    review->addStretch();
+    btn_adjust =
+        themed_button(QStringLiteral("Adjust\u2026"), QStringLiteral("btn_adjust"), ButtonLook::Secondary, review_bar);
+    btn_adjust->setAccessibleName(QStringLiteral("Adjust the selected result's mark"));
+    connect(btn_adjust, &QPushButton::clicked, this, [this] {
+        if (const int row = single_selected_row(); row >= 0)
+            emit adjust_requested(row);
+    });
+    btn_comment = themed_button(QStringLiteral("Comment\u2026"), QStringLiteral("btn_comment"), ButtonLook::Secondary,
+                                review_bar);
+    btn_comment->setAccessibleName(QStringLiteral("Comment to the selected result's student"));
+    connect(btn_comment, &QPushButton::clicked, this, [this] {
+        if (const int row = single_selected_row(); row >= 0)
+            emit comment_requested(row);
+    });
+    btn_mark_reviewed = themed_button(QStringLiteral("Mark Reviewed"), QStringLiteral("btn_mark_reviewed"),
+                                      ButtonLook::Secondary, review_bar);
+    btn_mark_reviewed->setAccessibleName(QStringLiteral("Mark Reviewed"));
+    btn_mark_reviewed->setAccessibleDescription(QStringLiteral("Accept the selected results as they are"));
+    connect(btn_mark_reviewed, &QPushButton::clicked, this, [this] {
+        const QVector<int> rows = selected_rows();
+        if (!rows.isEmpty())
+            emit mark_reviewed_requested(rows);
+    });
+    btn_withdraw = themed_button(QStringLiteral("Withdraw Release\u2026"), QStringLiteral("btn_withdraw"),
+                                 ButtonLook::Secondary, review_bar);
+    btn_withdraw->setAccessibleName(QStringLiteral("Withdraw the selected result's release"));
+    connect(btn_withdraw, &QPushButton::clicked, this, [this] {
+        if (const int row = single_selected_row(); row >= 0)
+            emit withdraw_requested(row);
+    });
+    btn_release =
+        themed_button(QStringLiteral("Release\u2026"), QStringLiteral("btn_release"), ButtonLook::Action, review_bar);
+    btn_release->setAccessibleName(QStringLiteral("Release"));
+    btn_release->setAccessibleDescription(QStringLiteral("Release the selected or all reviewed results"));
+    connect(btn_release, &QPushButton::clicked, this, [this] { emit release_requested(selected_rows()); });
+    for (QPushButton* button : {btn_adjust, btn_comment, btn_mark_reviewed, btn_withdraw, btn_release})
+        review->addWidget(button);
+    keep_room_when_hidden(review_bar);
+    review_bar->hide();
+
+    results_table = new QTableWidget(0, 5, this);
     results_table->setObjectName(QStringLiteral("results_table"));
     results_table->setAccessibleName(QStringLiteral("Assessment results"));
     results_table->setHorizontalHeaderLabels({QStringLiteral("Student / File"), QStringLiteral("Grade"),
-                                              QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")});
+                                              QStringLiteral("Detailed Feedback"), QStringLiteral("Actions"),
+                                              QStringLiteral("State")});
     QHeaderView* header = results_table->horizontalHeader();
     fit_content_columns_to_headers(results_table);
     header->setSectionResizeMode(COL_FEEDBACK, QHeaderView::Stretch);
     header->setSectionResizeMode(COL_ACTIONS, QHeaderView::Fixed);
     header->resizeSection(COL_ACTIONS, 160);
+    header->setSectionResizeMode(COL_STATE, QHeaderView::Fixed);
+    header->resizeSection(COL_STATE, 110);
+    header->moveSection(header->visualIndex(COL_STATE), header->visualIndex(COL_GRADE) + 1);
+    results_table->setColumnHidden(COL_STATE, true);  // until the assessment uses the workflow
     results_table->verticalHeader()->setDefaultSectionSize(70);
     results_table->setAlternatingRowColors(true);
     results_table->setStyleSheet(QStringLiteral("alternate-background-color: #f1f8e9;"));
@@ -160,15 +240,23 @@ ResultsPage::ResultsPage(QWidget* parent)
     results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     add_card_shadow(results_table);
     layout->addWidget(results_table);
+    layout->addWidget(review_bar);
     // Reading order: the export buttons in the top bar, then the table.
     setTabOrder(btn_class_summary, btn_lms_export);
     setTabOrder(btn_lms_export, btn_csv);
     setTabOrder(btn_csv, btn_batch);
     setTabOrder(btn_batch, results_table);
+    setTabOrder(results_table, chk_workflow);
+    setTabOrder(chk_workflow, btn_adjust);
+    setTabOrder(btn_adjust, btn_comment);
+    setTabOrder(btn_comment, btn_mark_reviewed);
+    setTabOrder(btn_mark_reviewed, btn_withdraw);
+    setTabOrder(btn_withdraw, btn_release);
     connect(results_table->model(), &QAbstractItemModel::rowsRemoved, results_table, [table = results_table] {
         if (table->rowCount() == 0)
             fit_content_columns_to_headers(table);
     });
+    connect(results_table, &QTableWidget::itemSelectionChanged, this, &ResultsPage::update_review_buttons);
     connect(results_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
             emit evidence_requested(index.row());
@@ -182,9 +270,24 @@ ResultsPage::ResultsPage(QWidget* parent)
         if (menu_for_row_ >= 0)
             emit use_file_requested(menu_for_row_);
     });
+    act_adjust = new QAction(QStringLiteral("Adjust\u2026"), this);
+    act_adjust->setObjectName(QStringLiteral("act_adjust"));
+    connect(act_adjust, &QAction::triggered, this, [this] {
+        if (menu_for_row_ >= 0)
+            emit adjust_requested(menu_for_row_);
+    });
+    act_comment = new QAction(QStringLiteral("Comment\u2026"), this);
+    act_comment->setObjectName(QStringLiteral("act_comment"));
+    connect(act_comment, &QAction::triggered, this, [this] {
+        if (menu_for_row_ >= 0)
+            emit comment_requested(menu_for_row_);
+    });
     menu_row = new QMenu(this);
     menu_row->setObjectName(QStringLiteral("menu_row"));
     menu_row->addAction(act_use_file);
+    menu_row->addSeparator();
+    menu_row->addAction(act_adjust);
+    menu_row->addAction(act_comment);
     results_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(results_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex under = results_table->indexAt(pos);
@@ -195,8 +298,12 @@ ResultsPage::ResultsPage(QWidget* parent)
         const QTableWidgetItem* item = results_table->item(menu_for_row_, COL_STUDENT);
         // Only a file that does not count yet can be chosen.
         act_use_file->setEnabled(item && item->data(Qt::UserRole).toString() == QLatin1String("other"));
+        // The review is for a finished run's results, as the receipts are.
+        act_adjust->setEnabled(receipts_enabled_);
+        act_comment->setEnabled(receipts_enabled_);
         menu_row->popup(results_table->viewport()->mapToGlobal(pos));
     });
+    update_review_buttons();
     arrange_top_bar();
 }
 
@@ -300,10 +407,38 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     connect(button, &QPushButton::clicked, this, [this, row] { emit receipt_requested(row); });
     cell_layout->addWidget(button);
     results_table->setCellWidget(row, COL_ACTIONS, cell);
+    auto* state_item = new QTableWidgetItem(state_name(Review::State::Marked));
+    state_item->setTextAlignment(Qt::AlignCenter);
+    state_item->setForeground(QColor(state_colour(Review::State::Marked)));
+    results_table->setItem(row, COL_STATE, state_item);
     fit_content_columns(results_table, row);
     update_subtitle(result.assessment.isEmpty()
                         ? result.course_code
                         : result.course_code + QStringLiteral("\u00a0\u00b7\u00a0") + result.assessment);
+}
+
+void ResultsPage::show_review(int row, const MarkedSubmission& marked)
+{
+    QTableWidgetItem* grade_item = results_table->item(row, COL_GRADE);
+    QTableWidgetItem* state_item = results_table->item(row, COL_STATE);
+    if (!grade_item || !state_item)
+        return;
+    if (marked.result.marked()) {
+        grade_item->setText(review_cells::mark_text(marked));
+        grade_item->setForeground(QColor(grade_colour(final_grade(marked))));
+        grade_item->setData(Qt::UserRole, is_adjusted(marked) ? QStringLiteral("adjusted") : QString());
+    }
+    const QString tooltip = review_cells::mark_tooltip(marked);
+    grade_item->setToolTip(!marked.result.marked()
+                               ? QStringLiteral("Not marked") +
+                                     (tooltip.isEmpty() ? QString() : QStringLiteral("<br>") + tooltip)
+                               : tooltip);
+    state_item->setText(review_cells::state_text(marked));
+    state_item->setForeground(QColor(state_colour(marked.review.state)));
+    QFont state_font = state_item->font();
+    state_font.setBold(marked.review.state == Review::State::Released);
+    state_item->setFont(state_font);
+    fit_content_columns(results_table, row);
 }
 
 void ResultsPage::update_subtitle(const QString& course)
@@ -329,8 +464,10 @@ void ResultsPage::clear_results()
     btn_batch->hide();
     btn_csv->hide();
     btn_class_summary->hide();
+    review_bar->hide();
     update_lms_export_button();
     set_receipts_enabled(false);
+    update_review_buttons();
 }
 
 void ResultsPage::show_export_buttons()
@@ -339,8 +476,10 @@ void ResultsPage::show_export_buttons()
     btn_batch->show();
     btn_csv->show();
     btn_class_summary->show();
+    review_bar->show();
     update_lms_export_button();
     set_receipts_enabled(true);
+    update_review_buttons();
 }
 
 void ResultsPage::set_lms_export(const QString& text)
@@ -365,4 +504,42 @@ void ResultsPage::set_receipts_enabled(bool enabled)
     receipts_enabled_ = enabled;
     for (QPushButton* button : results_table->findChildren<QPushButton*>(QStringLiteral("btn_receipt")))
         button->setEnabled(enabled);
+}
+
+void ResultsPage::set_workflow(bool on)
+{
+    workflow_ = on;
+    chk_workflow->setChecked(on);
+    chk_workflow->setEnabled(true);
+    results_table->setColumnHidden(COL_STATE, !on);
+    update_review_buttons();
+}
+
+QVector<int> ResultsPage::selected_rows() const
+{
+    QVector<int> rows;
+    for (const QModelIndex& index : results_table->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int ResultsPage::single_selected_row() const
+{
+    const QVector<int> rows = selected_rows();
+    return rows.size() == 1 ? rows.constFirst() : -1;
+}
+
+void ResultsPage::update_review_buttons()
+{
+    // Like the receipts: only once the run has ended, when the results are stored.
+    const bool usable = receipts_enabled_ && results_table->rowCount() > 0;
+    const int selected = selected_rows().size();
+    btn_adjust->setEnabled(usable && selected == 1);
+    btn_comment->setEnabled(usable && selected == 1);
+    btn_mark_reviewed->setEnabled(usable && selected > 0);
+    btn_withdraw->setEnabled(usable && selected == 1);
+    btn_release->setEnabled(usable);
+    for (QPushButton* button : {btn_mark_reviewed, btn_withdraw, btn_release})
+        button->setVisible(workflow_);
 }

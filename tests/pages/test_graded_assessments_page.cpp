@@ -293,10 +293,13 @@ void TestGradedAssessmentsPage::builds_both_views()
     QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->text(), QStringLiteral("Course: CS101"));
     QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->textFormat(), Qt::PlainText);
 
-    QCOMPARE(widget<QTableWidget>(&window, "table_history")->columnCount(), 3);
+    // The state, last, is shown only for an assessment that uses the marking workflow.
+    QCOMPARE(widget<QTableWidget>(&window, "table_history")->columnCount(), 4);
+    QVERIFY(widget<QTableWidget>(&window, "table_history")->isColumnHidden(3));
     QCOMPARE(widget<QTableWidget>(&window, "table_history")->rowCount(), 0);
-    const QStringList headers = {QStringLiteral("Student ID"), QStringLiteral("Grade"), QStringLiteral("Date Graded")};
-    for (int column = 0; column < 3; ++column)
+    const QStringList headers = {QStringLiteral("Student ID"), QStringLiteral("Grade"), QStringLiteral("Date Graded"),
+                                 QStringLiteral("State")};
+    for (int column = 0; column < 4; ++column)
         QCOMPARE(widget<QTableWidget>(&window, "table_history")->horizontalHeaderItem(column)->text(),
                  headers.at(column));
     QCOMPARE(widget<QTableWidget>(&window, "table_history")->horizontalHeader()->sectionResizeMode(0),

@@ -134,11 +134,15 @@ void TestResultsPage::widgets_and_texts()
     QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
 
     QTableWidget* t = widget<QTableWidget>(&w, "results_table");
-    QCOMPARE(t->columnCount(), 4);
+    // The state is the fifth column, shown after the grade and only for an assessment that uses the
+    // marking workflow.
+    QCOMPARE(t->columnCount(), 5);
     const QStringList headers{QStringLiteral("Student / File"), QStringLiteral("Grade"),
-                              QStringLiteral("Detailed Feedback"), QStringLiteral("Actions")};
-    for (int c = 0; c < 4; ++c)
+                              QStringLiteral("Detailed Feedback"), QStringLiteral("Actions"), QStringLiteral("State")};
+    for (int c = 0; c < 5; ++c)
         QCOMPARE(t->horizontalHeaderItem(c)->text(), headers.at(c));
+    QVERIFY(t->isColumnHidden(4));
+    QCOMPARE(t->horizontalHeader()->visualIndex(4), 2);
     QCOMPARE(t->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     QCOMPARE(t->horizontalHeader()->sectionResizeMode(1), QHeaderView::ResizeToContents);
     QCOMPARE(t->horizontalHeader()->sectionResizeMode(2), QHeaderView::Stretch);
