@@ -414,7 +414,8 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
     fit_content_columns(results_table, row);
     update_subtitle(result.assessment.isEmpty()
                         ? result.course_code
-                        : result.course_code + QStringLiteral("\u00a0\u00b7\u00a0") + result.assessment);
+                        : result.course_code + QStringLiteral("\u00a0\u00b7\u00a0") +
+                              QString(result.assessment).replace(QLatin1Char(' '), QChar(0xa0)));
 }
 
 void ResultsPage::show_review(int row, const MarkedSubmission& marked)

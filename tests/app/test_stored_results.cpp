@@ -315,10 +315,13 @@ void TestStoredResults::every_row_comes_back()
         QCOMPARE(widget<QPushButton>(&window, "btn_lms_export")->text(), QStringLiteral("Export for Canvas"));
     const QString heading = assessment == 1 ? COURSE + QStringLiteral(" \u00b7 ") + ESSAY : COURSE;
     QVERIFY2(window.windowTitle().endsWith(QStringLiteral(" \u2014 ") + heading), qPrintable(window.windowTitle()));
-    // The subtitle names the assessment too: " · CS101 · Essay 1 · 3 results".
+    // The subtitle names the assessment too, wrapping as one: " · CS101 · Essay 1 · 3 results".
     const QString subtitle = widget<QLabel>(&window, "lbl_results_subtitle")->text();
     const QString dot = QStringLiteral("\u00a0\u00b7\u00a0");
-    QVERIFY2(subtitle.contains(QStringLiteral(" \u00b7 ") + (assessment == 1 ? COURSE + dot + ESSAY : COURSE) + dot),
+    QVERIFY2(subtitle.contains(
+                 QStringLiteral(" \u00b7 ") +
+                 (assessment == 1 ? COURSE + dot + QString(ESSAY).replace(QLatin1Char(' '), QChar(0xa0)) : COURSE) +
+                 dot),
              qPrintable(subtitle));
     // Shown, not stored again.
     QCoreApplication::processEvents();
