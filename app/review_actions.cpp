@@ -122,6 +122,20 @@ bool ReviewActions::may_ask(int row, ReviewRequest::Kind kind, const QString& ti
     return false;
 }
 
+void ReviewActions::send(int row, const ReviewRequest& request, const QString& title, QWidget* parent)
+{
+    // The dialog that asked may be gone when the answer comes: its message then goes to the window.
+    const QPointer<QWidget> guard(parent);
+    run_->review(row, request,
+                 [this, guard, title, had_parent = parent != nullptr](const GradingRun::ReviewDone& done) {
+                     QWidget* shown = had_parent ? guard.data() : nullptr;
+                     if (!done.error.isEmpty())
+                         report_database(done.error, shown);
+                     else if (!done.outcome.done())
+                         report_refusal(title, done.outcome.refused, shown);
+                 });
+}
+
 void ReviewActions::adjust(int row, QWidget* parent)
 {
     if (!may_ask(row, ReviewRequest::Kind::Adjust, QStringLiteral("Adjust Mark"), parent))
@@ -129,15 +143,7 @@ void ReviewActions::adjust(int row, QWidget* parent)
     AdjustDialog dialog(parent_or_window(parent), run_->results().at(row));
     if (!dialog.ask())
         return;
-    const QPointer<QWidget> guard(parent);
-    run_->review(row, dialog.request(),
-                 [this, guard, had_parent = parent != nullptr](const GradingRun::ReviewDone& done) {
-                     QWidget* shown = had_parent ? guard.data() : nullptr;
-                     if (!done.error.isEmpty())
-                         report_database(done.error, shown);
-                     else if (!done.outcome.done())
-                         report_refusal(QStringLiteral("Adjust Mark"), done.outcome.refused, shown);
-                 });
+    send(row, dialog.request(), QStringLiteral("Adjust Mark"), parent);
 }
 
 void ReviewActions::comment(int row, QWidget* parent)
@@ -147,15 +153,7 @@ void ReviewActions::comment(int row, QWidget* parent)
     CommentDialog dialog(parent_or_window(parent), run_->results().at(row));
     if (!dialog.ask())
         return;
-    const QPointer<QWidget> guard(parent);
-    run_->review(row, dialog.request(),
-                 [this, guard, had_parent = parent != nullptr](const GradingRun::ReviewDone& done) {
-                     QWidget* shown = had_parent ? guard.data() : nullptr;
-                     if (!done.error.isEmpty())
-                         report_database(done.error, shown);
-                     else if (!done.outcome.done())
-                         report_refusal(QStringLiteral("Comment"), done.outcome.refused, shown);
-                 });
+    send(row, dialog.request(), QStringLiteral("Comment"), parent);
 }
 
 void ReviewActions::mark_reviewed(const QVector<int>& rows)

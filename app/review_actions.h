@@ -43,6 +43,8 @@ signals:
 private:
     // The run's refusal, else the rules' for that kind of step; said in a message. True when it may go on.
     bool may_ask(int row, ReviewRequest::Kind kind, const QString& title, QWidget* parent);
+    // Hands a dialog's request to the run's saves; a refusal or a database failure is reported.
+    void send(int row, const ReviewRequest& request, const QString& title, QWidget* parent);
     void refresh_evidence(int row);
     void report_database(const QString& error, QWidget* parent);
     void report_refusal(const QString& title, const QString& refused, QWidget* parent);
