@@ -154,7 +154,8 @@ void batch_export_receipts(QWidget* parent, const MarkedBatch& results, const QS
     const int count = folder_problem.isEmpty() ? counting_files(exportable(batch, chosen)).size() - failures.size() : 0;
 
     // Built by joining, not QString::arg: folder and student names are user text.
-    QString text = QStringLiteral("Generated ") + QString::number(count) + QStringLiteral(" receipts in:\n") + folder;
+    QString text = QStringLiteral("Generated ") + QString::number(count) +
+                   (count == 1 ? QStringLiteral(" receipt in:\n") : QStringLiteral(" receipts in:\n")) + folder;
     if (!folder_problem.isEmpty())
         text += QStringLiteral("\n\n") + folder_problem;
     // A student with two files refused twice for the same reason is named once.

@@ -604,7 +604,8 @@ void DashboardPage::report_zip(const QString& path, const IntakeResult& taken)
         return;
     }
     QStringList lines{QFileInfo(path).fileName() + QStringLiteral(", ") + taken.zip_description + QStringLiteral(": ") +
-                      QString::number(taken.inputs.size()) + QStringLiteral(" files queued.")};
+                      QString::number(taken.inputs.size()) +
+                      (taken.inputs.size() == 1 ? QStringLiteral(" file queued.") : QStringLiteral(" files queued."))};
     static constexpr int SHOWN = 5;
     const auto list = [&lines](const QStringList& items) {
         for (int i = 0; i < std::min(int(items.size()), SHOWN); ++i)

@@ -470,7 +470,7 @@ private slots:
                  QStringLiteral("Overall Grade: 40 / 100"));
         QCOMPARE(capture.messages.size(), 1);
         // One receipt per student: the counting file's, written once.
-        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 1 receipts in:\n") + out.path());
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 1 receipt in:\n") + out.path());
     }
 
     // An earlier receipt is replaced; a PDF the program did not write never is.
@@ -562,7 +562,7 @@ private slots:
         QCOMPARE(read_file(submission), QByteArray("the student's own work"));
         QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s4.pdf")}));
         QCOMPARE(capture.messages.size(), 1);
-        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 1 receipts in:\n") + out.path() +
+        QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 1 receipt in:\n") + out.path() +
                                                     QStringLiteral("\n\nNot written:\ns4.pdf: it would replace the "
                                                                    "submission '") +
                                                     submission + QStringLiteral("'"));
