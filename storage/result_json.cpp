@@ -68,7 +68,7 @@ const Names<LmsKind> LMS_KINDS{
     {LmsKind::Canvas, QLatin1String("canvas")},
 };
 
-const Names<Qt::TimeSpec> TIME_SPECS{
+const Names<Qt::TimeSpec> TIME_KINDS{
     {Qt::LocalTime, QLatin1String("local")},
     {Qt::UTC, QLatin1String("utc")},
     {Qt::OffsetFromUTC, QLatin1String("offset")},
@@ -430,7 +430,7 @@ QJsonValue time_value(const QDateTime& time)
         return QJsonValue::Null;
     QJsonObject o{
         {QStringLiteral("msecs"), double(time.toMSecsSinceEpoch())},
-        {QStringLiteral("spec"), name_of(TIME_SPECS, time.timeSpec())},
+        {QStringLiteral("kind"), name_of(TIME_KINDS, time.timeSpec())},
         {QStringLiteral("text"), time.toString(Qt::ISODateWithMs)},
     };
     if (time.timeSpec() == Qt::OffsetFromUTC)
@@ -448,7 +448,7 @@ QDateTime read_time(Reader& r, const QJsonObject& parent, const QString& where, 
     const QString at = Reader::key(where, name);
     const QJsonObject o = r.object(v, at);
     const qint64 msecs = r.count(o, at, QLatin1String("msecs"));
-    switch (r.choice(o, at, QLatin1String("spec"), TIME_SPECS)) {
+    switch (r.choice(o, at, QLatin1String("kind"), TIME_KINDS)) {
     case Qt::LocalTime:
         return QDateTime::fromMSecsSinceEpoch(msecs, Qt::LocalTime);
     case Qt::UTC:
