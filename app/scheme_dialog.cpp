@@ -508,9 +508,8 @@ MarkingScheme SchemeDialog::scheme() const
     s.length.over_penalty_per_10_percent = chk_max_words->isChecked() ? spn_over_penalty->value() : 0;
     s.content.points = spn_content_points->value();
     // The words of the field as the dashboard's keyword box takes them.
-    s.content.keywords = txt_keywords->text() == shown_keywords_text_
-                             ? shown_keywords_
-                             : default_scheme_with_rubric(txt_keywords->text()).content.keywords;
+    s.content.keywords =
+        txt_keywords->text() == shown_keywords_text_ ? shown_keywords_ : rubric_keywords(txt_keywords->text());
     s.content.no_keywords_share = share_of(spn_no_keywords_share);
     s.lists = chk_lists->isChecked() ? std::optional<MarkingScheme::Lists>(MarkingScheme::Lists{
                                            share_of(spn_lists_share), spn_lists_deduction->value()})

@@ -2,11 +2,10 @@
 
 #include "lms/download_file.h"
 #include "lms/lms_error.h"
-#include "text/words.h"
 
 MarkingScheme with_rubric(MarkingScheme scheme, const QString& rubric)
 {
-    const QStringList words = split_words(rubric.toLower());
+    const QStringList words = rubric_keywords(rubric);
     if (!words.isEmpty())
         scheme.content.keywords = words;
     return scheme;

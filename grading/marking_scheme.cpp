@@ -54,10 +54,15 @@ MarkingScheme default_scheme()
     return MarkingScheme();
 }
 
+QStringList rubric_keywords(const QString& rubric)
+{
+    return split_words(rubric.toLower());
+}
+
 MarkingScheme default_scheme_with_rubric(const QString& rubric)
 {
     MarkingScheme scheme;
-    scheme.content.keywords = split_words(rubric.toLower());
+    scheme.content.keywords = rubric_keywords(rubric);
     return scheme;
 }
 

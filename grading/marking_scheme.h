@@ -99,8 +99,11 @@ constexpr int MARKING_SCHEME_VERSION = 1;
 // The program's own rules, "Brinmoor standard", with no keywords.
 MarkingScheme default_scheme();
 
-// The default scheme with the keywords a lecturer typed (the dashboard's keyword box, --rubric):
+// The keywords a lecturer typed (the dashboard's keyword box, the scheme dialog, --rubric): the
 // lower-cased words of `rubric`, as the marks have always taken them.
+QStringList rubric_keywords(const QString& rubric);
+
+// The default scheme with rubric_keywords(rubric).
 MarkingScheme default_scheme_with_rubric(const QString& rubric);
 
 // Whether `scheme` marks as the default does, whatever its name and keywords: its outputs then

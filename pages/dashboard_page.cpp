@@ -761,7 +761,7 @@ QString DashboardPage::assessment() const
 MarkingScheme DashboardPage::scheme() const
 {
     MarkingScheme scheme = scheme_;
-    scheme.content.keywords = default_scheme_with_rubric(txt_rubric->toPlainText()).content.keywords;
+    scheme.content.keywords = rubric_keywords(txt_rubric->toPlainText());
     return scheme;
 }
 
@@ -769,7 +769,7 @@ void DashboardPage::set_scheme(const MarkingScheme& scheme)
 {
     scheme_ = scheme;
     // The box keeps what the lecturer typed when it gives the same keywords.
-    if (default_scheme_with_rubric(txt_rubric->toPlainText()).content.keywords != scheme.content.keywords)
+    if (rubric_keywords(txt_rubric->toPlainText()) != scheme.content.keywords)
         txt_rubric->setPlainText(scheme.content.keywords.join(QLatin1Char(' ')));
     update_rules();
 }

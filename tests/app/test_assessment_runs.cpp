@@ -6,6 +6,7 @@
 #include "pages/dashboard_page.h"
 #include "storage/database_manager.h"
 #include "support/dialog_observer.h"
+#include "support/lock_holder.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
 #include "support/temp_database.h"
@@ -99,31 +100,6 @@ bool database_opened(const QWidget* window)
 {
     return QTest::qWaitFor([window] { return widget<BackgroundQueue>(window, "saver")->pending() == 0; });
 }
-
-// Another program holding the database's write lock, exclusive: readers wait too.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString& db_path)
-    {
-        process_.start(QStringLiteral(BRINMOOR_DB_WRITER),
-                       {QStringLiteral("hold"), db_path, QStringLiteral("600"), QStringLiteral("exclusive")});
-        locked_ = process_.waitForReadyRead(RUN_TIMEOUT_MS) && process_.readLine().trimmed() == "locked";
-    }
-    ~LockHolder() { release(); }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-    bool locked() const { return locked_; }
-    void release()
-    {
-        process_.kill();
-        process_.waitForFinished(RUN_TIMEOUT_MS);
-    }
-
-private:
-    QProcess process_;
-    bool locked_ = false;
-};
 
 }  // namespace
 
@@ -296,7 +272,7 @@ void TestAssessmentRuns::unsaved_results_keep_their_own_assessment()
     edit_scheme(w, [](SchemeDialog* d) { choose_preset(d, QStringLiteral("A")); });
     QVERIFY(database_opened(&w));
     {
-        LockHolder holder(db_->path());
+        LockHolder holder(db_->path(), RUN_TIMEOUT_MS, true);
         QVERIFY(holder.locked());
         QCOMPARE(run(capture).title, QStringLiteral("Database Error"));
     }
@@ -507,7 +483,7 @@ void TestAssessmentRuns::window_marks_while_the_database_is_upgraded()
                                           "breakdown_json, date_graded) VALUES ('CS101', 'old', 64, 'kept', "
                                           "'[]', '2025-01-01 10:00:00')"));
     MessageCapture capture;
-    auto holder = std::make_unique<LockHolder>(db_->path());
+    auto holder = std::make_unique<LockHolder>(db_->path(), RUN_TIMEOUT_MS, true);
     QVERIFY(holder->locked());
     open_window();
     MainWindow& w = *window_;

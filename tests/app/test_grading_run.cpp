@@ -10,6 +10,7 @@
 #include "pdf_builder.h"
 #include "storage/breakdown_json.h"
 #include "support/dialog_observer.h"
+#include "support/lock_holder.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
 #include "support/saved_results.h"
@@ -912,31 +913,6 @@ void TestGradingRun::locked_database_during_run()
     QCOMPARE(stored, (QStringList{QStringLiteral("k1"), QStringLiteral("k2"), QStringLiteral("k3")}));
 }
 
-namespace {
-
-// Another process holding the database's write lock until it is let go.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString& db_path)
-    {
-        process_.start(QStringLiteral(BRINMOOR_DB_WRITER), {QStringLiteral("hold"), db_path, QStringLiteral("600")});
-        locked_ = process_.waitForReadyRead(RUN_TIMEOUT_MS) && process_.readLine().trimmed() == "locked";
-    }
-    bool locked() const { return locked_; }
-    void release()
-    {
-        process_.kill();
-        process_.waitForFinished(RUN_TIMEOUT_MS);
-    }
-
-private:
-    QProcess process_;
-    bool locked_ = false;
-};
-
-}  // namespace
-
 void TestGradingRun::closing_with_unsaved_results_data()
 {
     // Each answer is given to one "Unsaved Results" question, in order.
@@ -970,7 +946,7 @@ void TestGradingRun::closing_with_unsaved_results()
     QFETCH(bool, file_written);
     queue(make_files({QStringLiteral("u1.txt"), QStringLiteral("u2.txt")}));
     fill_fields();
-    LockHolder holder(db_->path());
+    LockHolder holder(db_->path(), RUN_TIMEOUT_MS);
     QVERIFY(holder.locked());
     const QString file = files_->filePath(QStringLiteral("kept.csv"));
 
@@ -1055,7 +1031,7 @@ void TestGradingRun::next_run_stores_what_the_last_could_not()
     fill_fields();
     MessageCapture capture;
     {
-        LockHolder holder(db_->path());
+        LockHolder holder(db_->path(), RUN_TIMEOUT_MS);
         QVERIFY(holder.locked());
         click(*window_, "btn_run");
         QTRY_VERIFY_WITH_TIMEOUT(!run_of(*window_)->is_running(), RUN_TIMEOUT_MS);
