@@ -31,6 +31,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSpacerItem>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -72,6 +74,30 @@ QPixmap round_logo(const QString& path)
     painter.drawEllipse(3, 3, 134, 134);
     return round;
 }
+
+// The sidebar's logo: as large as it was drawn where the sidebar has the height, smaller (down to
+// nothing) on a short screen, so that the page buttons stay in the window.
+class SidebarLogo : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QPixmap logo = pixmap(Qt::ReturnByValue);
+        if (logo.isNull() || (logo.width() <= width() && logo.height() <= height())) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        const QSize shown = logo.size().scaled(size(), Qt::KeepAspectRatio);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown), logo);
+    }
+};
 
 // Whether two schemes give every file the same marks, whatever their names and their keywords (the
 // keyword box's, which the lecturer changes freely between runs).
@@ -169,7 +195,7 @@ void MainWindow::setup_ui()
     auto* side_layout = new QVBoxLayout(sidebar);
     side_layout->setContentsMargins(0, 30, 0, 20);
 
-    auto* lbl_logo = new QLabel(sidebar);
+    auto* lbl_logo = new SidebarLogo(sidebar);
     lbl_logo->setObjectName(QStringLiteral("lbl_logo"));
     lbl_logo->setAlignment(Qt::AlignCenter);
     const QString logo_path = PathManager::get_asset_path(QStringLiteral("logo.png"));
@@ -187,7 +213,8 @@ void MainWindow::setup_ui()
     lbl_system->setObjectName(QStringLiteral("LogoLabel"));
     lbl_system->setAlignment(Qt::AlignCenter);
     side_layout->addWidget(lbl_system);
-    side_layout->addSpacing(40);
+    // Room that a short screen takes back before anything else.
+    side_layout->addSpacerItem(new QSpacerItem(0, 40, QSizePolicy::Minimum, QSizePolicy::Preferred));
 
     btn_nav_dash = create_nav_btn(QStringLiteral("  Dashboard"), 0, sidebar);
     btn_nav_dash->setObjectName(QStringLiteral("btn_nav_dash"));
@@ -218,8 +245,18 @@ void MainWindow::setup_ui()
     stacked_widget->addWidget(page_results);
     stacked_widget->addWidget(page_graded);
 
+    // A page that needs more room than the screen gives scrolls, rather than making the window
+    // larger than a laptop's screen.
+    auto* scroll_pages = new QScrollArea(central);
+    scroll_pages->setObjectName(QStringLiteral("scroll_pages"));
+    scroll_pages->setFrameShape(QFrame::NoFrame);
+    scroll_pages->setWidgetResizable(true);
+    // Tab goes from the pages' last field to the sidebar; the area follows the focus as it moves.
+    scroll_pages->setFocusPolicy(Qt::NoFocus);
+    scroll_pages->setWidget(stacked_widget);
+
     main_layout->addWidget(sidebar);
-    main_layout->addWidget(stacked_widget);
+    main_layout->addWidget(scroll_pages);
     sidebar->raise();  // its shadow falls over the pages
     setCentralWidget(central);
 
@@ -271,6 +308,12 @@ void MainWindow::setup_ui()
         export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer(), run_->workflow());
     });
     connect(page_graded, &GradedAssessmentsPage::results_opened, this, &MainWindow::show_stored_results);
+}
+
+void MainWindow::queue_paths(const QStringList& paths)
+{
+    btn_nav_dash->click();
+    page_dashboard->add_paths(paths);
 }
 
 QPushButton* MainWindow::create_nav_btn(const QString& text, int index, QWidget* sidebar)

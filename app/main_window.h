@@ -30,6 +30,9 @@ public:
     explicit MainWindow(int run_pause_ms = GradingWorker::DEFAULT_PAUSE_MS, QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Files, folders and zips given from outside (the command line), queued as a drop queues them.
+    void queue_paths(const QStringList& paths);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -230,6 +230,7 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
         new QLabel(QStringLiteral("Brinmoor University | Automated Formatting & Content Analysis Engine"), this);
     subtitle->setObjectName(QStringLiteral("lbl_dashboard_subtitle"));
     subtitle->setTextFormat(Qt::PlainText);  // the "&" is text, not markup
+    subtitle->setWordWrap(true);             // on a narrow screen it takes two lines, not the width
     subtitle->setStyleSheet(QStringLiteral("color: #F57F17; font-size: 16px; margin-bottom: 20px;"));
     layout->addWidget(subtitle);
 
@@ -414,6 +415,11 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
     splitter->addWidget(queue);
     splitter->setSizes({640, 460});
     layout->addWidget(splitter, 1);  // the room a taller window has goes to the cards, not between the headings
+    splitter_dashboard = splitter;
+    box_criteria = criteria;
+    box_queue = queue;
+    layout_criteria = top;
+    layout_fields = fields;
 
     // Action bar
     auto* actions = new QHBoxLayout();
@@ -447,6 +453,48 @@ DashboardPage::DashboardPage(SubmissionIntake& intake, QWidget* parent)
 
     update_queue_count();
     update_rules();
+}
+
+int DashboardPage::width_needed(bool side_by_side) const
+{
+    const QMargins page = layout()->contentsMargins();
+    const QMargins card = box_criteria->layout()->contentsMargins();
+    const int field_width = layout_fields->minimumSize().width();
+    const int rules_width = scroll_rules->minimumSizeHint().width();
+    const int criteria_width =
+        card.left() + card.right() +
+        (side_by_side ? field_width + layout_criteria->spacing() + rules_width : std::max(field_width, rules_width));
+    const int queue_width = box_queue->minimumSizeHint().width();
+    int width = side_by_side ? criteria_width + splitter_dashboard->handleWidth() + queue_width
+                             : std::max(criteria_width, queue_width);
+    for (int i = 0; i < layout()->count(); ++i) {
+        if (layout()->itemAt(i)->widget() != splitter_dashboard)
+            width = std::max(width, layout()->itemAt(i)->minimumSize().width());
+    }
+    return page.left() + page.right() + width;
+}
+
+void DashboardPage::lay_out_for(int width)
+{
+    const bool side_by_side = width >= width_needed(true);
+    const Qt::Orientation orientation = side_by_side ? Qt::Horizontal : Qt::Vertical;
+    if (splitter_dashboard->orientation() == orientation)
+        return;
+    splitter_dashboard->setOrientation(orientation);
+    layout_criteria->setDirection(side_by_side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    updateGeometry();
+}
+
+QSize DashboardPage::minimumSizeHint() const
+{
+    // Narrower than the cards side by side, the page lays them out one above the other.
+    return QSize(width_needed(false), QWidget::minimumSizeHint().height());
+}
+
+void DashboardPage::resizeEvent(QResizeEvent* event)
+{
+    lay_out_for(event->size().width());
+    QWidget::resizeEvent(event);
 }
 
 void DashboardPage::load_files()

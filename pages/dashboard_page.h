@@ -15,7 +15,9 @@
 
 class BackgroundQueue;
 class QAction;
+class QBoxLayout;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -23,10 +25,13 @@ class QMimeData;
 class QPoint;
 class QProgressBar;
 class QPushButton;
+class QResizeEvent;
 class QScrollArea;
+class QSplitter;
 class QTableWidget;
 class QTextEdit;
 class QTimer;
+class QVBoxLayout;
 
 // "System Configuration": the course code, the assessment, the lecturer, the marking scheme with its
 // keywords, the submission queue and the start button. Asks for a run once its fields are complete;
@@ -78,6 +83,13 @@ public:
     // What Start does: checks the queue and the fields, then asks for the run.
     void request_start();
 
+    // As narrow as the cards one above the other (the criteria's fields over their rules); given
+    // the width, they stand side by side.
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     // The queue in the order added, the course code and the assessment's title trimmed, and the
     // scheme (keywords from the keyword box).
@@ -87,6 +99,10 @@ signals:
     void edit_scheme_requested();
 
 private:
+    // The width the page needs with its cards side by side, or one above the other.
+    int width_needed(bool side_by_side) const;
+    void lay_out_for(int width);
+
     void load_files();
     void clear_files();
     void remove_selected_files();
@@ -136,6 +152,11 @@ private:
     QVector<Assessment> listed_;
     QString taken_;  // course and title whose scheme was taken, while the title stays
 
+    QSplitter* splitter_dashboard = nullptr;
+    QGroupBox* box_criteria = nullptr;
+    QGroupBox* box_queue = nullptr;
+    QBoxLayout* layout_criteria = nullptr;  // the criteria's fields beside (or over) the rules
+    QVBoxLayout* layout_fields = nullptr;
     QLineEdit* txt_course_code = nullptr;
     QComboBox* cmb_assessment = nullptr;
     QLineEdit* txt_lecturer = nullptr;
