@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ constexpr int MAX_CARDS_PER_ROW = 4;
 constexpr int CARD_WIDTH = 200;
 constexpr int CARD_HEIGHT = 120;
 constexpr int CARD_SPACING = 20;
+// The width a card's text has inside the style sheet's border (1px) and padding (20px).
+constexpr int CARD_TEXT_WIDTH = CARD_WIDTH - 2 * (1 + 20);
 constexpr int PASS_GRADE = 50;
 
 // A window thread's read: enough for another program's save to finish, soon reported otherwise.
@@ -91,6 +94,14 @@ QString button_text(const QString& text)
     QString escaped = text;
     escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return escaped;
+}
+
+// A tooltip that shows `text` as it is: one that looks like markup would be drawn as markup.
+QString plain_tooltip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<span>") + text.toHtmlEscaped() + QStringLiteral("</span>");
 }
 
 // Holds back repaints of a widget while it is refilled, so it is drawn once at the end.
@@ -445,7 +456,11 @@ void GradedAssessmentsPage::show_courses(const CoursesRead& read)
 
     for (int i = 0; i < courses.size(); ++i) {
         const QString& course = courses.at(i);
-        auto* card = themed_button(button_text(course), QString(), ButtonLook::CourseCard, courses_container);
+        auto* card = themed_button(QString(), QString(), ButtonLook::CourseCard, courses_container);
+        card->ensurePolished();  // the style sheet's typeface, which the code is measured in
+        // A long code keeps its start and its end, which tell courses apart; the tooltip has it whole.
+        card->setText(button_text(card->fontMetrics().elidedText(course, Qt::ElideMiddle, CARD_TEXT_WIDTH)));
+        card->setToolTip(plain_tooltip(course));
         card->setProperty("course_code", course);
         card->setFixedSize(CARD_WIDTH, CARD_HEIGHT);
         card->setAccessibleName(QStringLiteral("Course ") + course);

@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QtTest>
 
@@ -217,6 +218,8 @@ private slots:
     void refresh_keeps_the_student_view();
     void course_codes_are_plain_text_data();
     void course_codes_are_plain_text();
+    void long_codes_are_elided_in_the_middle_data();
+    void long_codes_are_elided_in_the_middle();
     void records_in_identifier_order_with_dates_as_stored();
     void grade_colours_data();
     void grade_colours();
@@ -594,6 +597,52 @@ void TestGradedAssessmentsPage::course_codes_are_plain_text()
     QCOMPARE(widget<QLabel>(&window, "lbl_current_course")->textFormat(), Qt::PlainText);
     QCOMPARE(widget<QTableWidget>(&window, "table_history")->rowCount(), 1);
     QCOMPARE(widget<QTableWidget>(&window, "table_history")->item(0, 0)->text(), QStringLiteral("<i>s1</i>"));
+}
+
+void TestGradedAssessmentsPage::long_codes_are_elided_in_the_middle_data()
+{
+    QTest::addColumn<QString>("course");
+    QTest::addColumn<bool>("elided");
+
+    QTest::addRow("short") << QStringLiteral("CS101") << false;
+    QTest::addRow("long") << QStringLiteral("COMPSCI-2026-SPRING-ADVANCED-SEMINAR-B") << true;
+    QTest::addRow("long with ampersands") << QStringLiteral("R&D-2026-INNOVATION&ENTERPRISE-WORKSHOP") << true;
+    QTest::addRow("long markup") << QStringLiteral("<b>LONG-MARKUP-COURSE-CODE-2026</b>") << true;
+}
+
+// A code longer than a card shows its start and its end around an ellipsis, within the card's
+// text width; the tooltip shows it whole, as text.
+void TestGradedAssessmentsPage::long_codes_are_elided_in_the_middle()
+{
+    QFETCH(QString, course);
+    QFETCH(bool, elided);
+
+    TempDatabase db;
+    save(course, QStringLiteral("S1"), 64);
+    MainWindow window;
+    window.show();
+    go_to(window, 2);
+    QVERIFY(loaded(window));
+
+    QPushButton* card = card_for(window, course);
+    QVERIFY(card);
+    QString shown = card->text();
+    shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+    QCOMPARE(shown.contains(QChar(0x2026)), elided);
+    if (elided) {
+        const int cut = shown.indexOf(QChar(0x2026));
+        QVERIFY2(cut >= 3 && shown.size() - cut - 1 >= 3, qPrintable(shown));
+        QVERIFY(course.startsWith(shown.left(cut)));
+        QVERIFY(course.endsWith(shown.mid(cut + 1)));
+    } else {
+        QCOMPARE(shown, course);
+    }
+    // Inside the 1px border and the 20px padding of the 200px card, in the card's own typeface.
+    QVERIFY2(card->fontMetrics().horizontalAdvance(shown) <= 200 - 2 * 21,
+             qPrintable(QString::number(card->fontMetrics().horizontalAdvance(shown))));
+    QTextDocument tooltip;
+    tooltip.setHtml(card->toolTip());
+    QCOMPARE(Qt::mightBeRichText(card->toolTip()) ? tooltip.toPlainText() : card->toolTip(), course);
 }
 
 void TestGradedAssessmentsPage::records_in_identifier_order_with_dates_as_stored()
