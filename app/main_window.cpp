@@ -99,6 +99,21 @@ protected:
     }
 };
 
+// The pages, as large as the page shown needs: a page left behind never widens the window's
+// scrolling area for the one in view.
+class PageStack : public QStackedWidget
+{
+public:
+    explicit PageStack(QWidget* parent)
+        : QStackedWidget(parent)
+    {
+        connect(this, &QStackedWidget::currentChanged, this, &QWidget::updateGeometry);
+    }
+
+    QSize sizeHint() const override { return currentWidget() ? currentWidget()->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return currentWidget() ? currentWidget()->minimumSizeHint() : QSize(); }
+};
+
 // Whether two schemes give every file the same marks, whatever their names and their keywords (the
 // keyword box's, which the lecturer changes freely between runs).
 bool marks_alike(MarkingScheme a, MarkingScheme b)
@@ -233,7 +248,7 @@ void MainWindow::setup_ui()
     lbl_version->setStyleSheet(QStringLiteral("color: #C5CAE9; padding: 10px; font-size: 11px; text-align: center;"));
     side_layout->addWidget(lbl_version);
 
-    stacked_widget = new QStackedWidget(central);
+    stacked_widget = new PageStack(central);
     stacked_widget->setObjectName(QStringLiteral("stacked_widget"));
     page_dashboard = new DashboardPage(intake_, stacked_widget);
     page_results = new ResultsPage(stacked_widget);
