@@ -11,7 +11,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core fonts-symbola poppler-utils qpdf imagemagick
     clang libclang-rt-14-dev
-    help2man dpkg-dev lintian desktop-file-utils appstream
+    dpkg-dev lintian desktop-file-utils appstream man-db groff-base
 )
 JOBS=$(nproc 2>/dev/null || echo 2)
 

@@ -25,18 +25,19 @@ add_custom_command(OUTPUT ${icon_outputs}
     DEPENDS icon_sizes ${CMAKE_CURRENT_SOURCE_DIR}/assets/logo.png
     COMMENT "Scaling the logo to icon sizes")
 
-# The manual page of brinmoor-grade, from its own --help and --version; Debian wants it compressed.
-find_program(HELP2MAN help2man REQUIRED)
+# The manual pages, written by hand with the version filled in; Debian wants them compressed. The
+# tests check each against its program's --help (cmake/check_man_page.cmake).
 find_program(GZIP gzip REQUIRED)
-set(man_page ${CMAKE_CURRENT_BINARY_DIR}/man/brinmoor-grade.1)
-add_custom_command(OUTPUT ${man_page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND ${HELP2MAN} --no-info --no-discard-stderr
-            --name "mark DOCX and PDF submissions by the Brinmoor University rules"
-            --output ${man_page} $<TARGET_FILE:brinmoor-grade>
-    COMMAND ${GZIP} -9nf ${man_page}
-    DEPENDS brinmoor-grade
-    COMMENT "Writing the manual page of brinmoor-grade")
+set(BRINMOOR_MAN_PAGES)
+foreach(program IN ITEMS brinmoor-grade brinmoor-grading)
+    configure_file(packaging/${program}.1 ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1 @ONLY)
+    set(page ${CMAKE_CURRENT_BINARY_DIR}/man/${program}.1)
+    add_custom_command(OUTPUT ${page}.gz
+        COMMAND ${GZIP} -9nc ${page} > ${page}.gz
+        DEPENDS ${page}
+        VERBATIM)
+    list(APPEND BRINMOOR_MAN_PAGES ${page}.gz)
+endforeach()
 
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/doc/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
@@ -46,14 +47,8 @@ add_custom_command(OUTPUT ${changelog}
     VERBATIM)
 
 install(DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-set(window_man_page ${CMAKE_CURRENT_BINARY_DIR}/man/brinmoor-grading.1.gz)
-add_custom_command(OUTPUT ${window_man_page}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
-    COMMAND ${GZIP} -9nc ${CMAKE_CURRENT_SOURCE_DIR}/packaging/brinmoor-grading.1 > ${window_man_page}
-    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/brinmoor-grading.1
-    VERBATIM)
-install(FILES ${man_page}.gz ${window_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-add_custom_target(install_extras ALL DEPENDS ${icon_outputs} ${man_page}.gz ${window_man_page} ${changelog})
+install(FILES ${BRINMOOR_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+add_custom_target(install_extras ALL DEPENDS ${icon_outputs} ${BRINMOOR_MAN_PAGES} ${changelog})
 install(FILES ${changelog} DESTINATION ${BRINMOOR_DOC_DIR})
 
 set(CPACK_PACKAGE_NAME brinmoor-grading)

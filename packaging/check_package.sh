@@ -14,6 +14,31 @@ echo "package: $(basename "$deb") ($(stat -c %s "$deb") bytes)"
 dpkg -x "$deb" "$work/root"
 desktop-file-validate "$work"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net --pedantic "$work"/root/usr/share/metainfo/*.metainfo.xml
+# "Open With" offers the program for submissions: the entry takes files and names their types.
+for type in application/vnd.openxmlformats-officedocument.wordprocessingml.document application/pdf application/zip; do
+    grep -q "^MimeType=.*$type;" "$work"/root/usr/share/applications/uk.ac.brinmoor.grading.desktop || {
+        echo "the desktop entry does not open $type" >&2
+        exit 1
+    }
+done
+grep -q '^Exec=brinmoor-grading %F$' "$work"/root/usr/share/applications/uk.ac.brinmoor.grading.desktop || {
+    echo "the desktop entry does not pass the files it is given" >&2
+    exit 1
+}
+# The manual pages as man and lexgrog read them (lintian runs the same): a NAME, and no warnings.
+for page in "$work"/root/usr/share/man/man1/*.1.gz; do
+    lexgrog "$page" >/dev/null || {
+        echo "lexgrog finds no NAME in $(basename "$page")" >&2
+        exit 1
+    }
+    warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || {
+        echo "man --warnings on $(basename "$page"):" >&2
+        echo "$warnings" >&2
+        exit 1
+    }
+done
+"$work/root/usr/bin/brinmoor-grading" --version
 # Errors fail the package; warnings and notes are shown.
 lintian --tag-display-limit 0 --fail-on error "$deb" 2>&1 | grep -v 'running with root privileges' || true
 lintian --fail-on error "$deb" >/dev/null 2>&1
