@@ -26,8 +26,8 @@ QSize bounded(QSize size, QSize minimum, const QRect& room, const QMargins& fram
     return size.boundedTo(inner).expandedTo(minimum);
 }
 
-// The contents' rectangle of `size` moved, as little as it can be, so that its frame lies in `room`;
-// where it cannot, its top left corner does.
+// `contents` moved as little as it can be so that its frame lies in `room`; where the frame is
+// larger than the room, its top left corner does.
 QRect moved_into(QRect contents, const QRect& room, const QMargins& frame)
 {
     const QRect outer = contents.marginsAdded(frame);

@@ -236,7 +236,7 @@ void TestWindowFit::dashboard_cards_reflow_to_the_width_data()
     QTest::addColumn<Qt::Orientation>("cards");
 
     QTest::addRow("wide: side by side") << 1200 << Qt::Horizontal;
-    QTest::addRow("laptop at 1.5: one above the other") << 910 << Qt::Vertical;
+    QTest::addRow("910 wide, a laptop at scale 1.5: one above the other") << 910 << Qt::Vertical;
     QTest::addRow("narrowest: one above the other") << 0 << Qt::Vertical;
 }
 
