@@ -32,7 +32,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMutex>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,6 +48,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <numeric>
 
 // Files with extensions the grader does not mark give a fixed result ("Unsupported file format.",
@@ -475,11 +475,12 @@ void TestGradingRun::several_threads_in_queue_order()
 
     GradingRun run(0, nullptr, jobs);
     run.set_busy_timeout_ms(SHORT_BUSY_TIMEOUT_MS);
-    QMutex texts_mutex;
+    // A std::mutex, which ThreadSanitizer sees (Qt 5's QMutex works on futexes it does not).
+    std::mutex texts_mutex;
     QHash<int, QString> texts;
     int texts_on_gui_thread = 0;
     run.set_read_text([&](int index, const QString& text) {
-        const QMutexLocker lock(&texts_mutex);
+        const std::lock_guard<std::mutex> lock(texts_mutex);
         QVERIFY(!texts.contains(index));
         texts.insert(index, text);
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
