@@ -3,7 +3,8 @@
 // Start to the "Complete" dialog, with the window's own pause after each row; and
 // `brinmoor-grade --save` over the same files as a process, from its start to its exit. Each side
 // stores into a fresh database of its own every round; the rounds alternate and the medians are
-// compared. Goal: the window takes at most 2 x the command line + 1 s.
+// compared. Goal: the window takes at most 2 x the command line + 1 s. The window with no pause
+// after rows is shown beside, for what the pacing costs.
 //   window_run_bench [ROUNDS]
 #include "essay_generator.h"
 #include "smoke.h"
@@ -73,11 +74,12 @@ QStringList write_essays(const QString& dir)
     return paths;
 }
 
-// Seconds from Start to "Complete" in a fresh window with its own fresh database.
-double window_seconds(const QStringList& essays)
+// Seconds from Start to "Complete" in a fresh window with its own fresh database, with the window's
+// pause after each row, or `pause_ms`.
+double window_seconds(const QStringList& essays, int pause_ms = GradingWorker::DEFAULT_PAUSE_MS)
 {
     const TempDatabase db;
-    MainWindow window;
+    MainWindow window(pause_ms);
     window.show();
     FileDialogs::queue_answer(essays.join(QLatin1Char('\n')));
     QTest::mouseClick(child<QPushButton>(&window, "btn_add"), Qt::LeftButton);
@@ -149,17 +151,21 @@ int main(int argc, char** argv)
     const QStringList essays = write_essays(dir.path());
 
     std::vector<double> window;
+    std::vector<double> unpaced;
     std::vector<double> cli;
     for (int r = 0; r < rounds; ++r) {
         cli.push_back(cli_seconds(essays));
         window.push_back(window_seconds(essays));
+        unpaced.push_back(window_seconds(essays, 0));
     }
     const double w = median(window);
     const double c = median(cli);
     const double goal = 2 * c + 1;
     std::printf("A class of %d essays, medians of %d rounds\n", ESSAYS, rounds);
-    std::printf("  the window, Start to \"Complete\": %.3f s\n", w);
-    std::printf("  brinmoor-grade --save:           %.3f s\n", c);
+    std::printf("  the window, Start to \"Complete\":   %.3f s\n", w);
+    std::printf("  the same with no pause after rows: %.3f s (what the pacing costs: %.3f s)\n", median(unpaced),
+                w - median(unpaced));
+    std::printf("  brinmoor-grade --save:             %.3f s\n", c);
     std::printf("  window %.3f s against 2 x %.3f + 1 = %.3f s: %s\n", w, c, goal,
                 bench_smoke() ? "not judged (smoke run)" : (w <= goal ? "goal met" : "GOAL MISSED"));
     return 0;
