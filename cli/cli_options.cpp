@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
