@@ -115,10 +115,10 @@ Table read_table(const QByteArray& download)
     return out;
 }
 
+// SMART_TEXT keeps the line breaks and reads tags as HTML: a "<" of the feedback stays text.
 QString escaped(const QString& text)
 {
-    QString out = text.toHtmlEscaped();
-    return out;
+    return text.toHtmlEscaped();
 }
 
 }  // namespace
@@ -229,10 +229,11 @@ QByteArray fill_grades(const QByteArray& download, const QString& column_id, con
     }
     const auto always = CsvTable::Quoting::Always;
     int zeros = 0;
-    int filled = 0;
+    int others = int(rows_of.size());
     for (const int i : counting_files(marked)) {
         const MarkedSubmission& m = marked.at(i);
         const QString& user = m.input.origin.user_id;
+        --others;
         const QVector<int> rows = rows_of.value(user);
         if (rows.isEmpty())
             throw LmsError(
@@ -254,18 +255,17 @@ QByteArray fill_grades(const QByteArray& download, const QString& column_id, con
             t.table.set_cell(rows.first(), format, QStringLiteral("SMART_TEXT"), always);
         }
         zeros += grade == 0;
-        ++filled;
     }
     if (zeros > 0)
         notes.append(QString::number(zeros) +
                      (zeros == 1 ? QStringLiteral(" student has") : QStringLiteral(" students have")) +
                      QStringLiteral(" a mark of 0: older Blackboard releases did not take 0 from an upload, so check "
                                     "on the upload's confirmation page that it is there."));
-    const int others = t.table.row_count() - 1 - filled;
     if (others > 0)
         notes.append(QString::number(others) +
-                     QStringLiteral(" other rows of the file have no marked submission; their cells are left as they "
-                                    "were (Blackboard's upload shows only the columns with changes)."));
+                     (others == 1 ? QStringLiteral(" other student of the file has")
+                                  : QStringLiteral(" other students of the file have")) +
+                     QStringLiteral(" no submission in the download; their cells are left as they were."));
     notes.append(QStringLiteral("Upload it with Work Offline \u2192 Upload in the Grade Center (Upload in Ultra's "
                                 "Gradebook), delimiter Auto, and tick only the column ") +
                  quoted(column.name) + QStringLiteral(" on the confirmation page."));
