@@ -250,7 +250,8 @@ QByteArray fill_grades(const QByteArray& download, const QString& column_id, con
         const QString value =
             maximum ? maximum->scaled_mark(grade, 0, maximum->decimals + 2).text() : QString::number(grade);
         t.table.set_cell(rows.first(), col, value, always);
-        if (with_feedback) {
+        // Nothing to say leaves the comment Blackboard holds.
+        if (with_feedback && !m.result.feedback.trimmed().isEmpty()) {
             t.table.set_cell(rows.first(), feedback, escaped(m.result.feedback), always);
             t.table.set_cell(rows.first(), format, QStringLiteral("SMART_TEXT"), always);
         }
