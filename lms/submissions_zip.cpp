@@ -114,6 +114,9 @@ QByteArray read_entry(zip_t* zip, const Candidate& c, const QString& shown)
 struct Layout {
     QHash<QString, SubmissionOrigin> origins;
     QHash<QString, QString> skipped;
+    // The LMS's own records (Blackboard's .txt per attempt, Brightspace's index.html): read, and
+    // neither marked nor listed, as they are no one's submission.
+    QSet<QString> records;
 };
 
 [[noreturn]] void throw_misfits(LmsKind kind, const QString& shown, int fitting, int total, const QStringList& misfits)
@@ -166,7 +169,7 @@ Layout blackboard_layout(zip_t* zip, const std::vector<Candidate>& candidates, c
     for (const Candidate& c : candidates) {
         if (const auto txt = parse_blackboard_txt_name(c.name)) {
             ++fitting;
-            layout.skipped.insert(c.name, QStringLiteral("Blackboard's record of the attempt (read for the username)"));
+            layout.records.insert(c.name);
             continue;
         }
         const auto name = parse_blackboard_file_name(c.name);
@@ -234,7 +237,7 @@ Layout brightspace_layout(const std::vector<Candidate>& candidates, const QStrin
     for (const Candidate& c : candidates) {
         if (is_brightspace_index(c.name)) {
             ++fitting;
-            layout.skipped.insert(c.name, QStringLiteral("Brightspace's list of the submissions"));
+            layout.records.insert(c.name);
             continue;
         }
         const auto entry = parse_brightspace_entry(c.name);
@@ -405,6 +408,8 @@ Extracted extract(zip_t* zip, const QString& shown, const std::vector<Candidate>
     qint64 inflated = 0;
     QByteArray buffer(CHUNK, Qt::Uninitialized);
     for (const Candidate& c : candidates) {
+        if (layout.records.contains(c.name))
+            continue;
         if (layout.skipped.contains(c.name)) {
             out.skipped.push_back({c.name, layout.skipped.value(c.name)});
             continue;

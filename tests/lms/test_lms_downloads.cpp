@@ -84,8 +84,6 @@ QString write_zip(const QTemporaryDir& dir, const QString& name, const Entries& 
     return path;
 }
 
-const QString TXT_RECORD = QStringLiteral("Blackboard's record of the attempt (read for the username)");
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Entries)
@@ -104,8 +102,7 @@ void TestLmsDownloads::blackboard_data()
                         attempt_txt(QStringLiteral("John Smith (j_smith)"), us_date,
                                     {{a + QStringLiteral("_My Essay.docx"), QStringLiteral("My Essay.docx")}})},
                        {a + QStringLiteral("_My Essay.docx"), "john"}}
-            << QStringList{QStringLiteral("j_smith | j_smith \u00B7 John Smith | My Essay.docx")}
-            << QStringList{a + QStringLiteral(".txt: ") + TXT_RECORD};
+            << QStringList{QStringLiteral("j_smith | j_smith \u00B7 John Smith | My Essay.docx")} << QStringList{};
     }
     {
         const QString a = QStringLiteral("Essay_2_anna.muller_attempt_2024-03-05-10-00-00");
@@ -114,8 +111,7 @@ void TestLmsDownloads::blackboard_data()
                         attempt_txt(QStringLiteral("Anna Muller (anna.muller)"), us_date,
                                     {{a + QStringLiteral("_essay.pdf"), QStringLiteral("essay.pdf")}})},
                        {a + QStringLiteral("_essay.pdf"), "anna"}}
-            << QStringList{QStringLiteral("anna.muller | anna.muller \u00B7 Anna Muller | essay.pdf")}
-            << QStringList{a + QStringLiteral(".txt: ") + TXT_RECORD};
+            << QStringList{QStringLiteral("anna.muller | anna.muller \u00B7 Anna Muller | essay.pdf")} << QStringList{};
     }
     {
         const QString a = QStringLiteral("Essay_attempt_3_p.jansen@uni.nl_attempt_2024-03-05-10-00-00");
@@ -125,7 +121,7 @@ void TestLmsDownloads::blackboard_data()
                                     {{a + QStringLiteral("_verslag.docx"), QStringLiteral("verslag.docx")}})},
                        {a + QStringLiteral("_verslag.docx"), "piet"}}
             << QStringList{QStringLiteral("p.jansen@uni.nl | p.jansen@uni.nl \u00B7 Piet Jansen | verslag.docx")}
-            << QStringList{a + QStringLiteral(".txt: ") + TXT_RECORD};
+            << QStringList{};
     }
     {
         const QString a = QStringLiteral("Essay 1_lwang_attempt_2024-03-04-23-59-00");
@@ -134,8 +130,7 @@ void TestLmsDownloads::blackboard_data()
                         attempt_txt(QStringLiteral("Li (Lily) Wang (lwang)"), us_date,
                                     {{a + QStringLiteral("_essay.docx"), QStringLiteral("essay.docx")}})},
                        {a + QStringLiteral("_essay.docx"), "li"}}
-            << QStringList{QStringLiteral("lwang | lwang \u00B7 Li (Lily) Wang | essay.docx")}
-            << QStringList{a + QStringLiteral(".txt: ") + TXT_RECORD};
+            << QStringList{QStringLiteral("lwang | lwang \u00B7 Li (Lily) Wang | essay.docx")} << QStringList{};
     }
     {
         const QString a = QStringLiteral("Opgave week 4_s1234567_poging_2018-11-27-15-38-53");
@@ -146,7 +141,7 @@ void TestLmsDownloads::blackboard_data()
                                     {{a + QStringLiteral("_opgave.pdf"), QStringLiteral("opgave.pdf")}}, true)},
                        {a + QStringLiteral("_opgave.pdf"), "anna"}}
             << QStringList{QStringLiteral("s1234567 | s1234567 \u00B7 Anna van der Schip | opgave.pdf")}
-            << QStringList{a + QStringLiteral(".txt: ") + TXT_RECORD};
+            << QStringList{};
     }
     {
         const QString a = QStringLiteral("Essay 1_jdoe_attempt_2018-11-27-15-38-53");
@@ -157,8 +152,7 @@ void TestLmsDownloads::blackboard_data()
         QTest::addRow("European date, CRLF and BOM, altered file name")
             << Entries{{a + QStringLiteral(".txt"), QByteArray("\xEF\xBB\xBF") + txt},
                        {a + QStringLiteral("_Essay_1_v2_.docx"), "jane"}}
-            << QStringList{QStringLiteral("jdoe | jdoe \u00B7 Jane Doe | Essay (1) v2?.docx")}
-            << QStringList{a + QStringLiteral(".txt: ") + TXT_RECORD};
+            << QStringList{QStringLiteral("jdoe | jdoe \u00B7 Jane Doe | Essay (1) v2?.docx")} << QStringList{};
     }
     {
         const QString early = QStringLiteral("Essay 1_jsmith_attempt_2024-03-01-09-00-00");
@@ -176,8 +170,7 @@ void TestLmsDownloads::blackboard_data()
                        {early + QStringLiteral("_draft.docx"), "draft"}}
             << QStringList{QStringLiteral("jsmith | jsmith \u00B7 John Smith | final.docx"),
                            QStringLiteral("jsmith | jsmith \u00B7 John Smith | appendix.pdf")}
-            << QStringList{late + QStringLiteral(".txt: ") + TXT_RECORD, early + QStringLiteral(".txt: ") + TXT_RECORD,
-                           early + QStringLiteral("_draft.docx: an earlier attempt of jsmith (2024-03-01 09:00:00); "
+            << QStringList{early + QStringLiteral("_draft.docx: an earlier attempt of jsmith (2024-03-01 09:00:00); "
                                                   "the latest, 2024-03-04 23:59:00, is the one marked")};
     }
     {
@@ -190,7 +183,7 @@ void TestLmsDownloads::blackboard_data()
                         true},
                        {a + QStringLiteral("_\u00DCberblick.docx"), "zoe", true}}
             << QStringList{QStringLiteral("zunal | zunal \u00B7 Zo\u00EB \u00DCnal | \u00DCberblick.docx")}
-            << QStringList{a + QStringLiteral(".txt: ") + TXT_RECORD};
+            << QStringList{};
     }
     {
         const QString a = QStringLiteral("Essay 1_ghost_attempt_2024-03-04-23-59-00");
@@ -198,8 +191,7 @@ void TestLmsDownloads::blackboard_data()
             << Entries{{a + QStringLiteral(".txt"), attempt_txt(QStringLiteral("Ghost Writer"), us_date, {})},
                        {a + QStringLiteral("_essay.docx"), "ghost"}}
             << QStringList{}
-            << QStringList{a + QStringLiteral(".txt: ") + TXT_RECORD,
-                           a + QStringLiteral("_essay.docx: Refused: the attempt's .txt file cannot be read for a "
+            << QStringList{a + QStringLiteral("_essay.docx: Refused: the attempt's .txt file cannot be read for a "
                                               "username (its name line, \u201CName: Ghost Writer\u201D, gives no "
                                               "username in brackets), so Blackboard could not match a grade to it")};
     }
@@ -226,39 +218,37 @@ void TestLmsDownloads::brightspace_data()
     QTest::addColumn<QStringList>("skipped");
 
     const Entry index{QStringLiteral("index.html"), "<html><table><tr bgcolor=#AAAAAA></tr></table></html>"};
-    const QString index_skip = QStringLiteral("index.html: Brightspace's list of the submissions");
     QTest::addRow("a folder per submission")
         << Entries{index,
                    {QStringLiteral("840137-90210 - Johnny Cache - Sep 12, 2015 6:31 PM/essay.docx"), "johnny"},
                    {QStringLiteral("928421-90210 - Mary-Kate Olsen - Oct 2, 2015 12:22 AM/report.pdf"), "mk"}}
         << QStringList{QStringLiteral("Johnny Cache | Johnny Cache | essay.docx"),
                        QStringLiteral("Mary-Kate Olsen | Mary-Kate Olsen | report.pdf")}
-        << QStringList{index_skip};
+        << QStringList{};
     QTest::addRow("flat files")
         << Entries{index, {QStringLiteral("840137-90210 - Johnny Cache - Sep 12, 2015 6:31 PM - essay.docx"), "johnny"}}
-        << QStringList{QStringLiteral("Johnny Cache | Johnny Cache | essay.docx")} << QStringList{index_skip};
+        << QStringList{QStringLiteral("Johnny Cache | Johnny Cache | essay.docx")} << QStringList{};
     QTest::addRow("time with _ after extraction on Windows")
         << Entries{index,
                    {QStringLiteral("942724-37311 - John Jacob Jingleheimer Schmidt - Jan 9, 2012 11_55 AM/a.pdf"), "j"}}
         << QStringList{QStringLiteral("John Jacob Jingleheimer Schmidt | John Jacob Jingleheimer Schmidt | a.pdf")}
-        << QStringList{index_skip};
+        << QStringList{};
     QTest::addRow("date in another language")
         << Entries{index, {QStringLiteral("840137-90210 - Jan de Vries - 12 sep. 2015 18:31/essay.docx"), "jan"}}
-        << QStringList{QStringLiteral("Jan de Vries | Jan de Vries | essay.docx")} << QStringList{index_skip};
+        << QStringList{QStringLiteral("Jan de Vries | Jan de Vries | essay.docx")} << QStringList{};
     QTest::addRow("non-ASCII names without the UTF-8 flag")
         << Entries{index,
                    {QStringLiteral("840137-90210 - Zo\u00EB \u00DCnal - Sep 12, 2015 6:31 PM/\u00DCberblick.docx"),
                     "zoe", true}}
         << QStringList{QStringLiteral("Zo\u00EB \u00DCnal | Zo\u00EB \u00DCnal | \u00DCberblick.docx")}
-        << QStringList{index_skip};
+        << QStringList{};
     QTest::addRow("two submissions: the latest is marked")
         << Entries{index,
                    {QStringLiteral("840137-90210 - Johnny Cache - Sep 12, 2015 6:31 PM/draft.docx"), "draft"},
                    {QStringLiteral("840138-90210 - Johnny Cache - Sep 13, 2015 9:05 AM/final.docx"), "final"},
                    {QStringLiteral("840137-90210 - Johnny Cache - Sep 12, 2015 6:31 PM/notes.txt"), "notes"}}
         << QStringList{QStringLiteral("Johnny Cache | Johnny Cache | final.docx")}
-        << QStringList{index_skip,
-                       QStringLiteral("840137-90210 - Johnny Cache - Sep 12, 2015 6:31 PM/draft.docx: an earlier "
+        << QStringList{QStringLiteral("840137-90210 - Johnny Cache - Sep 12, 2015 6:31 PM/draft.docx: an earlier "
                                       "submission of Johnny Cache (Sep 12, 2015 6:31 PM); the latest, Sep 13, 2015 "
                                       "9:05 AM, is the one marked. Two students of the same name are one to this "
                                       "download: check it in Brightspace if that may be so."),
