@@ -267,6 +267,11 @@ QByteArray fill_grades(const QByteArray& download, const QString& column_id, con
                      (others == 1 ? QStringLiteral(" other student of the file has")
                                   : QStringLiteral(" other students of the file have")) +
                      QStringLiteral(" no submission in the download; their cells are left as they were."));
+    if (t.decoded.utf16)
+        notes.append(
+            QStringLiteral("The file is the tab-delimited download, written back as Blackboard wrote it (UTF-16 "
+                           "text). Whether Blackboard's upload takes that form back is not established: if it "
+                           "refuses the file, download the column as a comma-delimited .csv and export again."));
     notes.append(QStringLiteral("Upload it with Work Offline \u2192 Upload in the Grade Center (Upload in Ultra's "
                                 "Gradebook), delimiter Auto, and tick only the column ") +
                  quoted(column.name) + QStringLiteral(" on the confirmation page."));

@@ -262,6 +262,9 @@ QByteArray fill_grades(const QByteArray& export_bytes, const QString& item, cons
         notes.append(QStringLiteral("The file is the export with the column ") + quoted(e.header.at(col)) +
                      QStringLiteral(" filled; its other columns are as exported. Import it with Grades \u2192 Enter "
                                     "Grades \u2192 Import."));
+        notes.append(QStringLiteral("D2L's help says not to import user details such as the first name or the email. "
+                                    "If the import objects to those columns, delete them from the copy, keeping "
+                                    "OrgDefinedId, the item's column and End-of-Line Indicator last."));
         return e.table.bytes();
     }
 

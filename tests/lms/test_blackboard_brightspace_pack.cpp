@@ -200,6 +200,10 @@ void TestBlackboardBrightspacePack::blackboard_fill()
     QCOMPARE(read.grades.value(QStringLiteral("klee")), QStringLiteral("Needs Grading"));
     QCOMPARE(read.grades.value(QStringLiteral("aother")), before.grades.value(QStringLiteral("aother")));
     QVERIFY2(joined(notes).contains(QStringLiteral("1 student has a mark of 0")), qPrintable(joined(notes)));
+    // Blackboard's taking the UTF-16 form back is not established: the lecturer is told.
+    QCOMPARE(
+        joined(notes).contains(QStringLiteral("Whether Blackboard's upload takes that form back is not established")),
+        read.utf16);
     if (feedback) {
         QCOMPARE(read.feedback.value(QStringLiteral("j_smith")),
                  QStringLiteral("Good argument.\n\nLost 5 marks: fewer than 3 sources &lt;cited&gt;."));
