@@ -87,7 +87,7 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
     , kind_(kind)
 {
     const bool moodle = kind == LmsKind::Moodle;
-    const QString title = moodle ? QStringLiteral("Export for Moodle") : QStringLiteral("Export for Canvas");
+    const QString title = QStringLiteral("Export for ") + lms_label(kind);
     setWindowTitle(title);
     setObjectName(QStringLiteral("lms_export_dialog"));
     // A fixed width, as the message dialog's: the wrapped hints then decide the height (fit()).
@@ -100,13 +100,31 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
     auto* body = new QWidget(this);
     auto* body_layout = new QVBoxLayout(body);
     body_layout->setContentsMargins(20, 10, 20, 20);
-    body_layout->addWidget(hint(
-        moodle ? QStringLiteral("Writes moodle-grades.csv for \u201CUpload grading worksheet\u201D and "
-                                "feedback-files.zip (the receipts) for \u201CUpload multiple feedback files in a "
-                                "zip\u201D, both on the assignment's grading page in Moodle.")
-               : QStringLiteral("Writes canvas-grades.csv for the gradebook's import and reupload.zip (the receipts) "
-                                "for the assignment's \u201CRe-Upload Submissions\u201D in Canvas."),
-        body));
+    QString intro;
+    switch (kind) {
+    case LmsKind::Moodle:
+        intro = QStringLiteral("Writes moodle-grades.csv for \u201CUpload grading worksheet\u201D and "
+                               "feedback-files.zip (the receipts) for \u201CUpload multiple feedback files in a "
+                               "zip\u201D, both on the assignment's grading page in Moodle.");
+        break;
+    case LmsKind::Canvas:
+        intro = QStringLiteral("Writes canvas-grades.csv for the gradebook's import and reupload.zip (the receipts) "
+                               "for the assignment's \u201CRe-Upload Submissions\u201D in Canvas.");
+        break;
+    case LmsKind::Blackboard:
+        intro = QStringLiteral("Writes blackboard-grades.csv (or .xls) for the Grade Center's Work Offline \u2192 "
+                               "Upload, and blackboard-receipts.zip with each student's receipt as "
+                               "{username}_receipt.pdf, to attach by hand: Blackboard has no known bulk upload of "
+                               "feedback files.");
+        break;
+    case LmsKind::Brightspace:
+    case LmsKind::None:
+        intro = QStringLiteral("Writes brightspace-grades.csv for Grades \u2192 Enter Grades \u2192 Import, and "
+                               "brightspace-receipts.zip with each student's receipt as {OrgDefinedId}_receipt.pdf, to "
+                               "attach by hand: Brightspace has no known bulk upload of feedback files.");
+        break;
+    }
+    body_layout->addWidget(hint(intro, body));
 
     if (moodle) {
         auto* box = new QGroupBox(QStringLiteral("Grading worksheet"), body);
@@ -126,22 +144,44 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
         body_layout->addWidget(box);
         connect(btn_worksheet, &QPushButton::clicked, this, &LmsExportDialog::choose_worksheet);
     } else {
-        auto* box = new QGroupBox(QStringLiteral("Gradebook"), body);
+        const bool canvas = kind == LmsKind::Canvas;
+        const bool blackboard = kind == LmsKind::Blackboard;
+        auto* box = new QGroupBox(canvas       ? QStringLiteral("Gradebook")
+                                  : blackboard ? QStringLiteral("Grade Center file")
+                                               : QStringLiteral("Grades export"),
+                                  body);
         auto* box_layout = new QVBoxLayout(box);
-        txt_gradebook = line_edit("txt_gradebook", QStringLiteral("None: a minimal gradebook file is written"), box);
+        txt_gradebook = line_edit("txt_gradebook",
+                                  canvas       ? QStringLiteral("None: a minimal gradebook file is written")
+                                  : blackboard ? QStringLiteral("None: a minimal file is written for the column below")
+                                               : QStringLiteral("Required: the course's grades export"),
+                                  box);
         btn_gradebook =
             themed_button(QStringLiteral("Choose\u2026"), QStringLiteral("btn_gradebook"), ButtonLook::Secondary, box);
         box_layout->addLayout(chooser_row(txt_gradebook, btn_gradebook));
-        box_layout->addWidget(hint(QStringLiteral("Optional: the gradebook's CSV export from Canvas, filled in as a "
-                                                  "copy."),
-                                   box));
+        box_layout->addWidget(
+            hint(canvas ? QStringLiteral("Optional: the gradebook's CSV export from Canvas, filled in as a copy.")
+                 : blackboard
+                     ? QStringLiteral("Optional: the Grade Center's Work Offline download (comma .csv or tab .xls), "
+                                      "filled in as a copy. Feedback text goes back only with a download of a single "
+                                      "column with \u201CInclude comments for this Column\u201D.")
+                     : QStringLiteral("Brightspace's download names the students only by name: they are matched to "
+                                      "the export's first and last names (Grades \u2192 Enter Grades \u2192 Export, "
+                                      "with OrgDefinedId and the names). Names it does not have, or has twice, are "
+                                      "listed and left out."),
+                 box));
 
         box_columns_ = new QWidget(box);
         auto* columns = new QHBoxLayout(box_columns_);
         columns->setContentsMargins(0, 0, 0, 0);
-        columns->addWidget(new QLabel(QStringLiteral("Assignment column"), box_columns_));
+        columns->addWidget(new QLabel(canvas       ? QStringLiteral("Assignment column")
+                                      : blackboard ? QStringLiteral("Grade column")
+                                                   : QStringLiteral("Grade item"),
+                                      box_columns_));
         cmb_assignment = new QComboBox(box_columns_);
         cmb_assignment->setObjectName(QStringLiteral("cmb_assignment"));
+        // A grade item the export has no column for is typed: the minimal file then makes it.
+        cmb_assignment->setEditable(kind == LmsKind::Brightspace);
         columns->addWidget(cmb_assignment, 1);
         box_layout->addWidget(box_columns_);
 
@@ -149,16 +189,36 @@ LmsExportDialog::LmsExportDialog(QWidget* parent, LmsKind kind)
         auto* name_id = new QVBoxLayout(box_name_id_);
         name_id->setContentsMargins(0, 0, 0, 0);
         auto* fields = new QHBoxLayout();
-        txt_assignment_name = line_edit("txt_assignment_name", QStringLiteral("Assignment name"), box_name_id_);
-        txt_assignment_id = line_edit("txt_assignment_id", QStringLiteral("Assignment id"), box_name_id_);
+        txt_assignment_name =
+            line_edit("txt_assignment_name",
+                      blackboard ? QStringLiteral("Column name") : QStringLiteral("Assignment name"), box_name_id_);
+        txt_assignment_id =
+            line_edit("txt_assignment_id", blackboard ? QStringLiteral("Column id") : QStringLiteral("Assignment id"),
+                      box_name_id_);
         fields->addWidget(txt_assignment_name, 2);
         fields->addWidget(txt_assignment_id, 1);
         name_id->addLayout(fields);
-        name_id->addWidget(hint(QStringLiteral("The assignment's name as Canvas shows it, and its id: the number at "
-                                               "the end of the assignment's web address."),
-                                box_name_id_));
+        name_id->addWidget(
+            hint(blackboard ? QStringLiteral("The column's name as the Grade Center shows it, and its id: the number "
+                                             "after \u201C|\u201D in the column's header in a Grade Center download. A "
+                                             "wrong id makes Blackboard add a new text column instead.")
+                            : QStringLiteral("The assignment's name as Canvas shows it, and its id: the number at the "
+                                             "end of the assignment's web address."),
+                 box_name_id_));
         box_layout->addWidget(box_name_id_);
-        chk_scale = scale_box(box, box_layout, QStringLiteral("the column's \u201CPoints Possible\u201D"));
+        chk_scale = scale_box(box, box_layout,
+                              canvas       ? QStringLiteral("the column's \u201CPoints Possible\u201D")
+                              : blackboard ? QStringLiteral("the column's \u201CTotal Pts\u201D")
+                                           : QStringLiteral("the item's \u201CMaxPoints\u201D"));
+        if (kind == LmsKind::Brightspace) {
+            lbl_publish = new QLabel(brightspace::PUBLISH_WARNING, box);
+            lbl_publish->setObjectName(QStringLiteral("lbl_publish"));
+            lbl_publish->setTextFormat(Qt::PlainText);
+            lbl_publish->setWordWrap(true);
+            lbl_publish->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(StyleConfig::WARNING));
+            box_layout->addWidget(lbl_publish);
+            box_name_id_->setVisible(false);
+        }
         body_layout->addWidget(box);
         box_columns_->setVisible(false);
         connect(btn_gradebook, &QPushButton::clicked, this, &LmsExportDialog::choose_gradebook);
@@ -263,6 +323,34 @@ moodle::PackOptions LmsExportDialog::moodle_options() const
     return options;
 }
 
+blackboard::PackOptions LmsExportDialog::blackboard_options() const
+{
+    blackboard::PackOptions options;
+    if (kind_ != LmsKind::Blackboard)
+        return options;
+    options.grades_path = txt_gradebook->text().trimmed();
+    options.scale_to_maximum = chk_scale->isChecked();
+    if (options.grades_path.isEmpty()) {
+        options.column_name = txt_assignment_name->text().trimmed();
+        options.column_id = txt_assignment_id->text().trimmed();
+    } else if (const auto header = blackboard::parse_column_header(cmb_assignment->currentText())) {
+        options.column_name = header->name;
+        options.column_id = header->id;
+    }
+    return options;
+}
+
+brightspace::PackOptions LmsExportDialog::brightspace_options() const
+{
+    brightspace::PackOptions options;
+    if (kind_ != LmsKind::Brightspace)
+        return options;
+    options.export_path = txt_gradebook->text().trimmed();
+    options.item = cmb_assignment->currentText().trimmed();
+    options.scale_to_maximum = chk_scale->isChecked();
+    return options;
+}
+
 canvas::PackOptions LmsExportDialog::canvas_options() const
 {
     canvas::PackOptions options;
@@ -284,7 +372,7 @@ canvas::PackOptions LmsExportDialog::canvas_options() const
 void LmsExportDialog::propose_assignment(const QString& title)
 {
     proposed_assignment_ = title.trimmed();
-    if (kind_ != LmsKind::Canvas || proposed_assignment_.isEmpty())
+    if (kind_ == LmsKind::Moodle || proposed_assignment_.isEmpty())
         return;
     if (txt_assignment_name->text().trimmed().isEmpty())
         txt_assignment_name->setText(proposed_assignment_);
@@ -295,6 +383,29 @@ void LmsExportDialog::propose_assignment(const QString& title)
 bool LmsExportDialog::ask()
 {
     return DialogDriver::run(this) == QDialog::Accepted;
+}
+
+QStringList LmsExportDialog::grade_file_columns(LmsKind kind, const QString& path, QString& error)
+{
+    error.clear();
+    if (kind == LmsKind::Canvas)
+        return gradebook_assignments(path, error);
+    QByteArray bytes;
+    try {
+        bytes = read_download_file(path, kind == LmsKind::Blackboard ? QStringLiteral("Grade Center file")
+                                                                     : QStringLiteral("grades export"));
+    } catch (const LmsError& e) {
+        error = e.text;
+        return {};
+    }
+    if (kind == LmsKind::Blackboard)
+        return blackboard::grade_columns(bytes, error);
+    const QStringList items = brightspace::grade_items(bytes, error);
+    if (error.isEmpty() && items.isEmpty())
+        error = QStringLiteral("The grades export %1 has no grade item (a \u201C{item} Points Grade\u201D column): "
+                               "type the item's name to make it")
+                    .arg(quoted(QFileInfo(path).fileName()));
+    return items;
 }
 
 QStringList LmsExportDialog::gradebook_assignments(const QString& path, QString& error)
@@ -348,8 +459,12 @@ void LmsExportDialog::choose_worksheet()
 
 void LmsExportDialog::choose_gradebook()
 {
-    const QStringList files = FileDialogs::get_open_file_names(
-        this, QStringLiteral("Choose the Canvas Gradebook Export"), QString(), QStringLiteral("CSV Files (*.csv)"));
+    const QString title = kind_ == LmsKind::Canvas       ? QStringLiteral("Choose the Canvas Gradebook Export")
+                          : kind_ == LmsKind::Blackboard ? QStringLiteral("Choose the Blackboard Grade Center File")
+                                                         : QStringLiteral("Choose the Brightspace Grades Export");
+    const QString filter = kind_ == LmsKind::Blackboard ? QStringLiteral("Grade Center Files (*.csv *.xls)")
+                                                        : QStringLiteral("CSV Files (*.csv)");
+    const QStringList files = FileDialogs::get_open_file_names(this, title, QString(), filter);
     if (files.isEmpty())
         return;
     txt_gradebook->setText(files.first());
@@ -369,12 +484,14 @@ void LmsExportDialog::read_gradebook()
     cmb_assignment->clear();
     QString error;
     if (!path.isEmpty()) {
-        const QStringList columns = gradebook_assignments(path, error);
+        const QStringList columns = grade_file_columns(kind_, path, error);
         cmb_assignment->addItems(columns);
         cmb_assignment->setCurrentIndex(proposed_column(columns, path));
+        if (kind_ == LmsKind::Brightspace && columns.isEmpty())
+            cmb_assignment->setEditText(proposed_assignment_);
     }
     box_columns_->setVisible(!path.isEmpty());
-    box_name_id_->setVisible(path.isEmpty());
+    box_name_id_->setVisible(path.isEmpty() && kind_ != LmsKind::Brightspace);
     lbl_error->setText(error);
     lbl_error->setVisible(!error.isEmpty());
     cmb_assignment->setProperty("read_path", path);
@@ -388,7 +505,11 @@ int LmsExportDialog::proposed_column(const QStringList& columns, const QString& 
     if (chosen_in_ == path && columns.contains(chosen_column_))
         return columns.indexOf(chosen_column_);
     for (int i = 0; i < columns.size() && !proposed_assignment_.isEmpty(); ++i) {
-        const QString name = TITLE_AND_ID.match(columns.at(i)).captured(1).trimmed();
+        QString name = columns.at(i);
+        if (kind_ == LmsKind::Canvas)
+            name = TITLE_AND_ID.match(columns.at(i)).captured(1).trimmed();
+        else if (kind_ == LmsKind::Blackboard)
+            name = blackboard::parse_column_header(columns.at(i)).value_or(blackboard::ColumnHeader()).name;
         if (name.compare(proposed_assignment_, Qt::CaseInsensitive) == 0)
             return i;
     }
@@ -404,14 +525,29 @@ QString LmsExportDialog::problem() const
             if (!why.isEmpty())
                 return why;
         }
+    } else if (kind_ == LmsKind::Brightspace) {
+        if (txt_gradebook->text().trimmed().isEmpty())
+            return QStringLiteral("Choose the course's grades export: Brightspace's download names the students only "
+                                  "by name, and the export holds the ids its import needs.");
+        if (!lbl_error->text().isEmpty() && cmb_assignment->count() == 0 &&
+            cmb_assignment->currentText().trimmed().isEmpty())
+            return lbl_error->text();
+        if (cmb_assignment->currentText().trimmed().isEmpty())
+            return QStringLiteral("Choose the grade item, or type the name of a new one.");
+    } else if (kind_ == LmsKind::Blackboard && txt_gradebook->text().trimmed().isEmpty()) {
+        if (txt_assignment_name->text().trimmed().isEmpty())
+            return QStringLiteral("Enter the column's name as the Grade Center shows it, or choose a Grade Center "
+                                  "file.");
+        if (!QRegularExpression(QStringLiteral("\\A\\d+\\z")).match(txt_assignment_id->text().trimmed()).hasMatch())
+            return QStringLiteral("Enter the column's id: the number after \u201C|\u201D in its header in a Grade "
+                                  "Center download.");
     } else if (txt_gradebook->text().trimmed().isEmpty()) {
         if (txt_assignment_name->text().trimmed().isEmpty())
             return QStringLiteral("Enter the assignment's name as Canvas shows it, or choose a gradebook export.");
         if (!QRegularExpression(QStringLiteral("\\A\\d+\\z")).match(txt_assignment_id->text().trimmed()).hasMatch())
             return QStringLiteral("Enter the assignment's id: the number at the end of its web address in Canvas.");
     } else if (cmb_assignment->count() == 0) {
-        return lbl_error->text().isEmpty() ? QStringLiteral("The gradebook has no assignment column.")
-                                           : lbl_error->text();
+        return lbl_error->text().isEmpty() ? QStringLiteral("The file has no grade column.") : lbl_error->text();
     } else if (cmb_assignment->currentIndex() < 0) {
         return QStringLiteral("Choose the assignment's column.");
     }
@@ -425,7 +561,7 @@ QString LmsExportDialog::problem() const
 void LmsExportDialog::try_export()
 {
     // A path typed and not yet left: read it now, as leaving the field would.
-    if (kind_ == LmsKind::Canvas && cmb_assignment->property("read_path").toString() != txt_gradebook->text().trimmed())
+    if (kind_ != LmsKind::Moodle && cmb_assignment->property("read_path").toString() != txt_gradebook->text().trimmed())
         read_gradebook();
     const QString error = problem();
     lbl_error->setText(error);
@@ -474,6 +610,8 @@ bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, con
     request.lecturer = lecturer;
     request.moodle = dialog.moodle_options();
     request.canvas = dialog.canvas_options();
+    request.blackboard = dialog.blackboard_options();
+    request.brightspace = dialog.brightspace_options();
     request.workflow = ExportWorkflow{workflow, dialog.include_unreleased()};
     ReturnPackReport pack;
     {
@@ -494,7 +632,7 @@ bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, con
         text += QStringLiteral("\n\nOn the assignment's grading page in Moodle, upload ") + moodle::WORKSHEET_FILE +
                 QStringLiteral(" with \u201CUpload grading worksheet\u201D and ") + moodle::FEEDBACK_ZIP_FILE +
                 QStringLiteral(" with \u201CUpload multiple feedback files in a zip\u201D.");
-    else
+    else if (kind == LmsKind::Canvas)
         text += QStringLiteral("\n\nImport ") + canvas::GRADEBOOK_FILE +
                 QStringLiteral(" into the course's gradebook in Canvas.");
     if (!pack.not_marked.isEmpty()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lms/blackboard_pack.h"
+#include "lms/brightspace_pack.h"
 #include "lms/canvas_pack.h"
 #include "lms/moodle_pack.h"
 #include "submission/marked_submission.h"
@@ -14,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// "Export for Moodle" / "Export for Canvas": asks for what the return pack needs (the downloaded
+// "Export for Moodle" / "Canvas" / "Blackboard" / "Brightspace": asks for what the return pack needs (the downloaded
 // worksheet or gradebook to fill, if any, and the folder to write into) and hands back the pack's
 // options. It writes nothing itself.
 class LmsExportDialog : public QDialog
@@ -28,6 +30,8 @@ public:
     QString folder() const;
     moodle::PackOptions moodle_options() const;
     canvas::PackOptions canvas_options() const;
+    blackboard::PackOptions blackboard_options() const;
+    brightspace::PackOptions brightspace_options() const;
 
     // The assessment's title as the assignment's name: it fills Canvas's name field while that is
     // empty, and picks the gradebook's column of that name when one is read, unless the lecturer
@@ -47,18 +51,24 @@ public:
     // The assignment columns of a Canvas gradebook export ("Essay 1 (12345)"), in order; empty
     // with `error` set when the file cannot be read or is not a gradebook.
     static QStringList gradebook_assignments(const QString& path, QString& error);
+    // What the column picker offers for `kind`'s file: Canvas's assignment columns, Blackboard's grade
+    // columns ("Essay 1 [Total Pts: 100 Score] |3229258"), Brightspace's grade items ("Essay 1").
+    static QStringList grade_file_columns(LmsKind kind, const QString& path, QString& error);
 
     QLabel* lbl_title = nullptr;
     QLabel* lbl_error = nullptr;
     QLineEdit* txt_worksheet = nullptr;  // Moodle
     QPushButton* btn_worksheet = nullptr;
     QCheckBox* chk_feedback = nullptr;
-    QCheckBox* chk_scale = nullptr;      // both LMSs: marks out of the column's maximum, not refused
-    QLineEdit* txt_gradebook = nullptr;  // Canvas
+    QCheckBox* chk_scale = nullptr;  // both LMSs: marks out of the column's maximum, not refused
+    // Canvas's gradebook, Blackboard's Grade Center file, Brightspace's grades export, and their
+    // column (Brightspace: the grade item, which may be typed); the name and id for a minimal file.
+    QLineEdit* txt_gradebook = nullptr;
     QPushButton* btn_gradebook = nullptr;
     QComboBox* cmb_assignment = nullptr;
     QLineEdit* txt_assignment_name = nullptr;
     QLineEdit* txt_assignment_id = nullptr;
+    QLabel* lbl_publish = nullptr;  // Brightspace: an import publishes
     QLineEdit* txt_folder = nullptr;
     QPushButton* btn_folder = nullptr;
     QWidget* box_workflow = nullptr;  // shown with the workflow on

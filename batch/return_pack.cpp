@@ -20,6 +20,10 @@ std::unique_ptr<ReturnPackFormat> format_of(const ReturnPackRequest& request)
         return std::make_unique<moodle::PackFormat>(request.moodle);
     case LmsKind::Canvas:
         return std::make_unique<canvas::PackFormat>(request.canvas);
+    case LmsKind::Blackboard:
+        return std::make_unique<blackboard::PackFormat>(request.blackboard);
+    case LmsKind::Brightspace:
+        return std::make_unique<brightspace::PackFormat>(request.brightspace);
     case LmsKind::None:
         break;
     }

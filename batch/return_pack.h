@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lms/blackboard_pack.h"
+#include "lms/brightspace_pack.h"
 #include "lms/canvas_pack.h"
 #include "lms/moodle_pack.h"
 #include "submission/marked_submission.h"
@@ -17,6 +19,8 @@ struct ReturnPackRequest {
     QString lecturer;  // on receipts written for the pack
     moodle::PackOptions moodle;
     canvas::PackOptions canvas;
+    blackboard::PackOptions blackboard;
+    brightspace::PackOptions brightspace;
     // With the workflow on, only released results go back, unless unreleased ones are asked for
     // too (their receipts then say "Provisional").
     ExportWorkflow workflow{};
@@ -33,7 +37,7 @@ struct ReturnPackReport {
     QString error;  // empty when the pack was written; nothing is written otherwise
 };
 
-// The LMS of the first input that came from a Moodle or Canvas download; LmsKind::None when none did.
+// The LMS of the first input that came from an LMS's download; LmsKind::None when none did.
 LmsKind first_lms(const QVector<SubmissionInput>& inputs);
 LmsKind first_lms(const MarkedBatch& batch);
 

@@ -47,13 +47,18 @@ const OptionInfo REVIEW_OPTIONS[] = {
     {"--include-unreleased", nullptr, "with --save: the exports take results not released too"},
 };
 
-// The return pack for Moodle or Canvas; listed under their own heading in the help.
+// The return pack for the LMS of the download; listed under their own heading in the help.
 const OptionInfo LMS_OPTIONS[] = {
     {"--lms-out", "DIR", "write the return pack for the zip's LMS into DIR (needs --course, --lecturer)"},
     {"--moodle-worksheet", "FILE", "the grading worksheet downloaded from Moodle, to fill in"},
     {"--moodle-feedback", nullptr, "put the feedback summary into the worksheet's \"Feedback comments\""},
     {"--canvas-gradebook", "FILE", "the gradebook exported from Canvas, to fill in"},
     {"--canvas-assignment", "\"TITLE (ID)\"", "the Canvas assignment's column, as in \"Essay 1 (5678)\""},
+    {"--blackboard-grades", "FILE", "the Grade Center (Gradebook) file downloaded from Blackboard, to fill in"},
+    {"--blackboard-column", "\"NAME |ID\"",
+     "the Blackboard column, as in \"Essay 1 |3229258\" (with a download, \"|ID\" will do)"},
+    {"--brightspace-grades", "FILE", "the grades export of the course from Brightspace: required, to match names"},
+    {"--brightspace-item", "NAME", "the Brightspace grade item, as in \"{NAME} Points Grade\""},
     {"--scale-to-column-maximum", nullptr, "a maximum grade other than 100: the marks scaled to it, not refused"},
 };
 
@@ -235,6 +240,28 @@ QString apply_lms(CliOptions& options, const QString& name, const QString& value
                    value + QLatin1Char('\'');
         options.canvas_assignment_name = match.captured(1).trimmed();
         options.canvas_assignment_id = match.captured(2);
+    } else if (name == QLatin1String("--blackboard-grades")) {
+        if (value.isEmpty())
+            return QStringLiteral("--blackboard-grades needs a file path");
+        options.blackboard_grades = value;
+    } else if (name == QLatin1String("--blackboard-column")) {
+        static const QRegularExpression name_and_id(QStringLiteral("\\A(.*)\\|\\s*(\\d+)\\s*\\z"),
+                                                    QRegularExpression::DotMatchesEverythingOption);
+        const QRegularExpressionMatch match = name_and_id.match(value);
+        if (!match.hasMatch())
+            return QStringLiteral("--blackboard-column needs the column's name and id, as in \"Essay 1 |3229258\" "
+                                  "(the id is the number after \"|\" in the column's header), not '") +
+                   value + QLatin1Char('\'');
+        options.blackboard_column_name = match.captured(1).trimmed();
+        options.blackboard_column_id = match.captured(2);
+    } else if (name == QLatin1String("--brightspace-grades")) {
+        if (value.isEmpty())
+            return QStringLiteral("--brightspace-grades needs a file path");
+        options.brightspace_grades = value;
+    } else if (name == QLatin1String("--brightspace-item")) {
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("--brightspace-item needs the grade item's name");
+        options.brightspace_item = value.trimmed();
     } else if (name == QLatin1String("--scale-to-column-maximum")) {
         options.scale_to_maximum = true;
     }
@@ -254,15 +281,35 @@ QString lms_error(const CliOptions& options)
         canvas.append(QStringLiteral("--canvas-gradebook"));
     if (!options.canvas_assignment_id.isEmpty())
         canvas.append(QStringLiteral("--canvas-assignment"));
+    QStringList blackboard;
+    if (!options.blackboard_grades.isEmpty())
+        blackboard.append(QStringLiteral("--blackboard-grades"));
+    if (!options.blackboard_column_id.isEmpty())
+        blackboard.append(QStringLiteral("--blackboard-column"));
+    QStringList brightspace;
+    if (!options.brightspace_grades.isEmpty())
+        brightspace.append(QStringLiteral("--brightspace-grades"));
+    if (!options.brightspace_item.isEmpty())
+        brightspace.append(QStringLiteral("--brightspace-item"));
     if (options.lms_out.isEmpty()) {
-        QStringList given = moodle + canvas;
+        QStringList given = moodle + canvas + blackboard + brightspace;
         if (options.scale_to_maximum)
             given.append(QStringLiteral("--scale-to-column-maximum"));
         return given.isEmpty() ? QString() : given.first() + QStringLiteral(" needs --lms-out DIR");
     }
-    if (!moodle.isEmpty() && !canvas.isEmpty())
-        return moodle.first() + QStringLiteral(" is for Moodle and ") + canvas.first() +
-               QStringLiteral(" for Canvas: give the options of one LMS");
+    // The first two LMSs whose options are given, when there are two.
+    const std::pair<const char*, const QStringList*> groups[] = {
+        {"Moodle", &moodle}, {"Canvas", &canvas}, {"Blackboard", &blackboard}, {"Brightspace", &brightspace}};
+    const std::pair<const char*, const QStringList*>* first = nullptr;
+    for (const auto& group : groups) {
+        if (group.second->isEmpty())
+            continue;
+        if (first)
+            return first->second->first() + QStringLiteral(" is for ") + QLatin1String(first->first) +
+                   QStringLiteral(" and ") + group.second->first() + QStringLiteral(" for ") +
+                   QLatin1String(group.first) + QStringLiteral(": give the options of one LMS");
+        first = &group;
+    }
     if (options.course.isEmpty())
         return QStringLiteral("--lms-out needs --course CODE");
     if (options.lecturer.isEmpty())
@@ -514,11 +561,16 @@ QString usage_text()
             left += QLatin1Char(' ') + QLatin1String(info.value);
         text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nMoodle and Canvas: a .zip among the files is read as the submissions download of\n"
-                           "Moodle (\"Download all submissions\") or Canvas (\"Download Submissions\"); each DOCX\n"
-                           "or PDF file in it is marked under the LMS's own key (Moodle's participant id,\n"
-                           "Canvas's user id), shown with the student's name, and any other zip's files under\n"
-                           "their own names. --lms-out writes what the LMS imports back:\n"
+    text += QStringLiteral("\nLMS downloads: a .zip among the files is read as the submissions download of\n"
+                           "Moodle (\"Download all submissions\"), Canvas (\"Download Submissions\"), Blackboard\n"
+                           "Learn (\"Assignment File Download\": a .txt per attempt) or Brightspace (a folder per\n"
+                           "submission and index.html), told by its contents; each DOCX or PDF file in it is\n"
+                           "marked under the LMS's own key (Moodle's participant id, Canvas's user id,\n"
+                           "Blackboard's username from the attempt's .txt, Brightspace's display name),\n"
+                           "shown with the student's name, and any other zip's files under their own names.\n"
+                           "Of several Blackboard attempts or Brightspace submissions of one student the\n"
+                           "latest is marked and the others are listed as skipped. --lms-out writes what the\n"
+                           "LMS imports back:\n"
                            "  Moodle: moodle-grades.csv for \"Upload grading worksheet\" (the worksheet from\n"
                            "    --moodle-worksheet filled in, or a minimal one: then tick the importer's\n"
                            "    override box) and feedback-files.zip for \"Upload multiple feedback files in\n"
@@ -526,17 +578,32 @@ QString usage_text()
                            "  Canvas: canvas-grades.csv for the gradebook's \"Import\" (the export from\n"
                            "    --canvas-gradebook with the --canvas-assignment column filled in, or a minimal\n"
                            "    file with that column) and reupload.zip for \"Re-Upload Submissions\".\n"
+                           "  Blackboard: blackboard-grades.csv (or .xls) for the Grade Center's Work Offline\n"
+                           "    upload: the download from --blackboard-grades (comma CSV, or the tab .xls kept\n"
+                           "    in UTF-16) with the column of --blackboard-column's id filled by username, or\n"
+                           "    a minimal file with that column's name and id. Feedback goes in only with a\n"
+                           "    single-column download with its comments (\"Feedback to Learner\").\n"
+                           "  Brightspace: brightspace-grades.csv for Grades > Enter Grades > Import: the\n"
+                           "    export from --brightspace-grades (required: its names are matched to the\n"
+                           "    download's, and unmatched or ambiguous names are listed and left out) with\n"
+                           "    --brightspace-item's \"Points Grade\" column filled, or a minimal file when the\n"
+                           "    export has no such column. Importing into a grade item linked to an\n"
+                           "    assignment publishes the grades to the students at once.\n"
+                           "  Blackboard and Brightspace take no feedback files in bulk: their receipts come\n"
+                           "    as blackboard-receipts.zip ({username}_receipt.pdf) and\n"
+                           "    brightspace-receipts.zip ({OrgDefinedId}_receipt.pdf), to attach by hand.\n"
                            "The receipts in the pack are those of --receipts, or written for the pack alone.\n"
                            "A file that could not be marked sends no grade: its student's cells are left as\n"
                            "downloaded (a minimal file has no row for them), the pack's not-marked.txt says\n"
                            "who, which file and why, to forward with a request to resubmit, and when no\n"
                            "file could be marked no pack is written. The marks are out of 100: a worksheet\n"
-                           "whose \"Maximum Grade\", or a gradebook whose \"Points Possible\" for the column,\n"
-                           "is another number is refused unless --scale-to-column-maximum, which writes\n"
-                           "each mark as mark x maximum / 100, exactly, with the file's decimal mark:\n"
-                           "Moodle with at least the worksheet's decimals and more where the value needs\n"
-                           "them, rounded half up only past Moodle's fifth; Canvas with the decimals the\n"
-                           "value needs, never rounded. The worksheet or gradebook must be a regular file of\n"
+                           "whose \"Maximum Grade\", a gradebook whose \"Points Possible\", a Blackboard column\n"
+                           "whose \"Total Pts\" or a Brightspace item whose \"MaxPoints\" is another number is\n"
+                           "refused unless --scale-to-column-maximum, which writes each mark as\n"
+                           "mark x maximum / 100, exactly, with the file's decimal mark: Moodle with at\n"
+                           "least the worksheet's decimals and more where the value needs them,\n"
+                           "rounded half up only past Moodle's fifth; the others with the decimals the\n"
+                           "value needs, never rounded. The downloaded file must be a regular file of\n"
                            "at most 64 MiB.\n"
                            "Notes and the files written go to standard error. With --json, a file from a zip\n"
                            "is \"{zip}/{entry}\", and its object gains \"name\" and \"origin\" (the LMS, its ids,\n"

@@ -39,6 +39,11 @@ struct CliOptions {
     QString canvas_gradebook;        // the gradebook export to fill, or empty
     QString canvas_assignment_name;  // from --canvas-assignment "Title (id)"
     QString canvas_assignment_id;
+    QString blackboard_grades;       // the Grade Center download to fill, or empty
+    QString blackboard_column_name;  // from --blackboard-column "NAME |ID"
+    QString blackboard_column_id;
+    QString brightspace_grades;     // the grades export the students are matched against
+    QString brightspace_item;       // the grade item, as in "{item} Points Grade"
     bool scale_to_maximum = false;  // marks written out of the column's maximum, not refused
     // With --save, the exports take results not released all the same (the workflow on).
     bool include_unreleased = false;

@@ -8,7 +8,8 @@
 #include <QVector>
 
 // The LMS an --lms-out run writes the return pack for, or a usage error (set in `error`) when the
-// inputs are not the download of one LMS, or the options are those of the other LMS.
+// inputs are not the download of one LMS, or the options are those of another LMS, or the LMS's
+// download needs a file or option not given (Brightspace: the grades export).
 // `zip_kinds` are the kinds of the submissions zips among the inputs, with their descriptions.
 struct ZipKind {
     LmsKind kind = LmsKind::None;

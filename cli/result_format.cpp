@@ -29,6 +29,10 @@ QString origin_json(const SubmissionInput& input)
         json += o.anonymous_id.isEmpty() ? member("user_id", o.user_id) : member("anonymous_id", o.anonymous_id);
         json += member("attachment_id", o.attachment_id);
         json += o.late ? QStringLiteral(", \"late\": true") : QStringLiteral(", \"late\": false");
+    } else if (o.kind == LmsKind::Blackboard) {
+        json += member("username", o.user_id) + member("attempt", o.download_prefix);
+    } else if (o.kind == LmsKind::Brightspace) {
+        json += member("submission", o.download_prefix);
     }
     return json + QLatin1Char('}');
 }

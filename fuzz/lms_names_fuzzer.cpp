@@ -1,6 +1,7 @@
 // libFuzzer target: any entry name, decoded as a zip's UTF-8 name (invalid sequences become
-// U+FFFD) and as UTF-16 (unpaired surrogates and all), is read as a Moodle and a Canvas name. What
-// parses keeps the whole name, has a key, and is shown under that key.
+// U+FFFD) and as UTF-16 (unpaired surrogates and all), is read as a Moodle, Canvas, Blackboard and
+// Brightspace name (and its bytes as a Blackboard attempt's .txt). What parses keeps the whole name,
+// has a key, and is shown under that key.
 #include "lms/submission_name.h"
 
 #include <QByteArray>
@@ -59,6 +60,24 @@ void exercise(const QString& name)
         if (!canvas->download_prefix.isEmpty() && canvas->download_prefix + canvas->original_name != name)
             fail("a Canvas prefix and file name that do not make the entry", name);
         check_shown(*canvas, name);
+    }
+    if (const auto board = parse_blackboard_file_name(name)) {
+        if (board->attempt + QLatin1Char('_') + board->file != name || board->stamp.size() != 19)
+            fail("a Blackboard attempt and file name that do not make the entry", name);
+    }
+    if (const auto board = parse_blackboard_txt_name(name)) {
+        if (board->attempt + QStringLiteral(".txt") != name)
+            fail("a Blackboard attempt that is not its .txt's name", name);
+    }
+    // The same bytes as an attempt's .txt: a username, when one is read, is bracket-free.
+    const BlackboardAttemptText text = parse_blackboard_txt(name.toUtf8());
+    if (text.username.contains(QLatin1Char('(')) || text.username.contains(QLatin1Char(')')) ||
+        (text.problem.isEmpty() == text.username.isEmpty()))
+        fail("a Blackboard .txt read to a username with brackets, or to none without a reason", name);
+    if (const auto space = parse_brightspace_entry(name)) {
+        if (!name.startsWith(space->folder) || space->file.isEmpty() || space->name.isEmpty() ||
+            !space->folder.contains(space->name))
+            fail("a Brightspace folder that is not the entry's start", name);
     }
     SubmissionOrigin plain;
     plain.entry_name = name;

@@ -198,7 +198,7 @@ QByteArray CsvTable::encode(const QString& value, char delimiter, Quoting quotin
 {
     const QByteArray bytes = value.toUtf8();
     const char* special = quoting == Quoting::Php ? "\" \t\r\n" : "\"\r\n";
-    bool quote = bytes.contains(delimiter);
+    bool quote = quoting == Quoting::Always || bytes.contains(delimiter);
     for (const char* s = special; *s && !quote; ++s)
         quote = bytes.contains(*s);
     if (!quote)

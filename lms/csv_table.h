@@ -15,8 +15,9 @@ class CsvTable
 {
 public:
     // How a replaced cell is quoted. PHP's fputcsv (Moodle) also quotes a cell holding a space
-    // or a tab; the minimal rule quotes only the delimiter, quotes and line breaks.
-    enum class Quoting { Php, Minimal };
+    // or a tab; the minimal rule quotes only the delimiter, quotes and line breaks; Always quotes
+    // every cell, as Blackboard writes its files.
+    enum class Quoting { Php, Minimal, Always };
 
     // Writing a cell past the end of its row. Grow adds empty cells up to it, for an importer that
     // reads a short row as blank there (Canvas); Refuse throws LmsError naming the row, for one that

@@ -1,5 +1,8 @@
 #include "lms/submission_name.h"
 
+#include "io/file_name_codec.h"
+
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -166,4 +169,156 @@ std::optional<SubmissionOrigin> parse_canvas_entry(const QString& entry_name)
         return std::nullopt;
     origin.download_prefix = tokens.mid(0, user + 2).join(UNDERSCORE) + UNDERSCORE;
     return origin;
+}
+
+namespace {
+
+const QString STAMP = QStringLiteral("(\\d{4}-\\d\\d-\\d\\d-\\d\\d-\\d\\d-\\d\\d)");
+
+std::optional<BlackboardAttemptName> blackboard_name(const QString& entry_name, bool txt)
+{
+    if (entry_name.contains(SLASH))
+        return std::nullopt;  // Blackboard's zip is flat
+    // The last token: an assignment name may itself hold "_attempt_", a file name after it may too
+    // (then the stamp is what tells), so the first token followed by a stamp counts for files.
+    static const QRegularExpression txt_form(QStringLiteral("\\A(.+_(?:attempt|poging)_") + STAMP +
+                                             QStringLiteral(")\\.txt\\z"));
+    static const QRegularExpression file_form(QStringLiteral("\\A(.+?_(?:attempt|poging)_") + STAMP +
+                                              QStringLiteral(")_(.+)\\z"));
+    const QRegularExpressionMatch match = (txt ? txt_form : file_form).match(entry_name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    BlackboardAttemptName name;
+    name.attempt = match.captured(1);
+    name.stamp = match.captured(2);
+    if (!txt)
+        name.file = match.captured(3);
+    return name;
+}
+
+// "Label: value" with one of `labels`, TABs and spaces before it allowed; nothing otherwise.
+std::optional<QString> labelled(const QString& line, std::initializer_list<const char*> labels)
+{
+    const QString text = line.trimmed();
+    for (const char* label : labels) {
+        const QString prefix = QLatin1String(label) + QLatin1Char(':');
+        if (text.startsWith(prefix, Qt::CaseInsensitive))
+            return text.mid(prefix.size()).trimmed();
+    }
+    return std::nullopt;
+}
+
+const char* const MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+}  // namespace
+
+std::optional<BlackboardAttemptName> parse_blackboard_txt_name(const QString& entry_name)
+{
+    return blackboard_name(entry_name, true);
+}
+
+std::optional<BlackboardAttemptName> parse_blackboard_file_name(const QString& entry_name)
+{
+    return blackboard_name(entry_name, false);
+}
+
+BlackboardAttemptText parse_blackboard_txt(const QByteArray& bytes)
+{
+    QByteArray body = bytes;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    const QString text = decode_lossless_utf8(body);
+    BlackboardAttemptText out;
+    QString original;
+    bool have_name = false;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!have_name) {
+            if (const auto name = labelled(line, {"Name", "Naam"})) {
+                have_name = true;
+                // The last bracketed group: a full name may hold brackets of its own.
+                const int open = name->lastIndexOf(QLatin1Char('('));
+                if (open < 0 || !name->endsWith(QLatin1Char(')')) || name->size() - open < 3) {
+                    out.problem = QStringLiteral("its name line, “") + line.trimmed() +
+                                  QStringLiteral("”, gives no username in brackets");
+                    continue;
+                }
+                out.username = name->mid(open + 1, name->size() - open - 2).trimmed();
+                out.full_name = name->left(open).trimmed();
+                if (out.username.isEmpty() || out.username.contains(QLatin1Char('(')) ||
+                    out.username.contains(QLatin1Char(')')))
+                    out.problem = QStringLiteral("its name line, “") + line.trimmed() +
+                                  QStringLiteral("”, gives no username in brackets");
+                continue;
+            }
+        }
+        if (out.submitted.isEmpty()) {
+            if (const auto date = labelled(line, {"Date Submitted", "Datum ingediend", "Ingediend op"})) {
+                out.submitted = *date;
+                continue;
+            }
+        }
+        if (const auto o = labelled(line, {"Original filename", "Oorspronkelijke bestandsnaam"})) {
+            original = *o;
+            continue;
+        }
+        if (const auto f = labelled(line, {"Filename", "Bestandsnaam"})) {
+            out.files.append({*f, original.isEmpty() ? *f : original});
+            original.clear();
+        }
+    }
+    if (!have_name)
+        out.problem = QStringLiteral("it has no “Name:” line");
+    if (!out.problem.isEmpty()) {
+        out.username.clear();
+        out.full_name.clear();
+    }
+    return out;
+}
+
+std::optional<BrightspaceEntry> parse_brightspace_entry(const QString& entry_name)
+{
+    static const QRegularExpression english(
+        QStringLiteral("\\A(\\d+-\\d+) - (.+) - ([A-Z][a-z]{2}) (\\d{1,2}), (\\d{4}) (\\d{1,2})[:_](\\d\\d) ([AP]M)"
+                       "(?:/(.+)| - (.+))\\z"));
+    static const QRegularExpression any_date(QStringLiteral("\\A(\\d+-\\d+) - (.+) - ([^/]+)/(.+)\\z"));
+    BrightspaceEntry entry;
+    QRegularExpressionMatch match = english.match(entry_name);
+    if (match.hasMatch()) {
+        entry.numbers = match.captured(1);
+        entry.name = match.captured(2);
+        entry.file = match.captured(9).isEmpty() ? match.captured(10) : match.captured(9);
+        const int date_start = match.capturedStart(3);
+        const int date_end = match.capturedEnd(8);
+        entry.date = entry_name.mid(date_start, date_end - date_start);
+        entry.folder = entry_name.left(date_end);
+        int month = 0;
+        for (int m = 0; m < 12; ++m) {
+            if (match.captured(3) == QLatin1String(MONTHS[m]))
+                month = m + 1;
+        }
+        int hour = match.captured(6).toInt() % 12;
+        if (match.captured(8) == QLatin1String("PM"))
+            hour += 12;
+        const QDate day(match.captured(5).toInt(), month, match.captured(4).toInt());
+        const QTime time(hour, match.captured(7).toInt());
+        if (month > 0 && day.isValid() && time.isValid())
+            entry.submitted = QDateTime(day, time);
+    } else {
+        match = any_date.match(entry_name);
+        if (!match.hasMatch())
+            return std::nullopt;
+        entry.numbers = match.captured(1);
+        entry.name = match.captured(2);
+        entry.date = match.captured(3);
+        entry.file = match.captured(4);
+        entry.folder = entry_name.left(match.capturedEnd(3));
+        if (entry.date.contains(QLatin1String(" - ")))
+            return std::nullopt;
+    }
+    entry.name = entry.name.trimmed();
+    if (entry.name.isEmpty() || entry.file.isEmpty() || entry.name.contains(SLASH))
+        return std::nullopt;
+    return entry;
 }

@@ -79,7 +79,226 @@ struct Candidate {
 
 QString kind_name(LmsKind kind)
 {
-    return kind == LmsKind::Moodle ? QStringLiteral("Moodle") : QStringLiteral("Canvas");
+    return lms_label(kind);
+}
+
+// The .txt of an attempt is a few hundred bytes; far more is not one.
+constexpr qint64 ATTEMPT_TEXT_CAP = 1024 * 1024;
+
+// A small entry's bytes, for reading what the LMS wrote about the submissions.
+QByteArray read_entry(zip_t* zip, const Candidate& c, const QString& shown)
+{
+    const ZipFile in(zip_fopen_index(zip, c.index, 0));
+    if (!in)
+        throw LmsError(QStringLiteral("Damaged zip file %1: cannot read %2 (%3)")
+                           .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_strerror(zip))));
+    QByteArray bytes;
+    QByteArray buffer(CHUNK, Qt::Uninitialized);
+    for (;;) {
+        const zip_int64_t n = zip_fread(in.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        if (n < 0)
+            throw LmsError(QStringLiteral("Damaged zip file %1: cannot inflate %2 (%3)")
+                               .arg(quoted(shown), quoted(c.name), QString::fromUtf8(zip_file_strerror(in.get()))));
+        if (n == 0)
+            break;
+        bytes.append(buffer.constData(), int(n));
+        if (bytes.size() > ATTEMPT_TEXT_CAP)
+            throw LmsError(QStringLiteral("Refused zip file ") + quoted(shown) + QStringLiteral(": ") + quoted(c.name) +
+                           QStringLiteral(" is too big to be an attempt's record"));
+    }
+    return bytes;
+}
+
+// What the download's own records say of each entry, for Blackboard and Brightspace, whose entry
+// names alone do not key the students: the origin of each file to mark, and why the others are not.
+struct Layout {
+    QHash<QString, SubmissionOrigin> origins;
+    QHash<QString, QString> skipped;
+    // The LMS's own records (Blackboard's .txt per attempt, Brightspace's index.html): read, and
+    // neither marked nor listed, as they are no one's submission.
+    QSet<QString> records;
+};
+
+[[noreturn]] void throw_misfits(LmsKind kind, const QString& shown, int fitting, int total, const QStringList& misfits)
+{
+    const QString lms = kind_name(kind);
+    throw LmsError(quoted(shown) + QStringLiteral(" looks like a ") + lms + QStringLiteral(" submissions download (") +
+                   QString::number(fitting) + QStringLiteral(" of ") + QString::number(total) +
+                   QStringLiteral(" files are named the ") + lms + QStringLiteral(" way), but these are not: ") +
+                   misfits.join(QStringLiteral(", ")) + QStringLiteral(". Use the zip exactly as ") + lms +
+                   QStringLiteral(" gave it."));
+}
+
+QString stamp_text(const QString& stamp)
+{
+    // "2024-03-04-23-59-00" as "2024-03-04 23:59:00"
+    QString text = stamp;
+    text[10] = QLatin1Char(' ');
+    text[13] = QLatin1Char(':');
+    text[16] = QLatin1Char(':');
+    return text;
+}
+
+// Each attempt's .txt gives the username and the files; a student's latest attempt is marked and
+// the earlier ones are listed, so that one attempt's files never count as another's.
+Layout blackboard_layout(zip_t* zip, const std::vector<Candidate>& candidates, const QString& shown)
+{
+    struct Attempt {
+        QString stamp;
+        BlackboardAttemptText text;
+    };
+    QHash<QString, Attempt> attempts;
+    for (const Candidate& c : candidates) {
+        if (const auto name = parse_blackboard_txt_name(c.name))
+            attempts.insert(name->attempt, {name->stamp, parse_blackboard_txt(read_entry(zip, c, shown))});
+    }
+    QHash<QString, QString> latest;  // username -> attempt
+    for (auto it = attempts.cbegin(); it != attempts.cend(); ++it) {
+        const QString& user = it->text.username;
+        if (user.isEmpty())
+            continue;
+        const QString held = latest.value(user);
+        if (held.isEmpty() || attempts.value(held).stamp < it->stamp ||
+            (attempts.value(held).stamp == it->stamp && held < it.key()))
+            latest.insert(user, it.key());
+    }
+
+    Layout layout;
+    QStringList misfits;
+    int fitting = 0;
+    for (const Candidate& c : candidates) {
+        if (const auto txt = parse_blackboard_txt_name(c.name)) {
+            ++fitting;
+            layout.records.insert(c.name);
+            continue;
+        }
+        const auto name = parse_blackboard_file_name(c.name);
+        if (!name || !attempts.contains(name->attempt)) {
+            if (misfits.size() < 3)
+                misfits.append(quoted(c.name));
+            continue;
+        }
+        ++fitting;
+        const Attempt& attempt = attempts[name->attempt];
+        if (attempt.text.username.isEmpty()) {
+            layout.skipped.insert(c.name, QStringLiteral("Refused: the attempt's .txt file cannot be read for a "
+                                                         "username (") +
+                                              attempt.text.problem +
+                                              QStringLiteral("), so Blackboard could not match a grade to it"));
+            continue;
+        }
+        const QString& user = attempt.text.username;
+        const QString kept = latest.value(user);
+        if (kept != name->attempt) {
+            layout.skipped.insert(c.name, QStringLiteral("an earlier attempt of ") + user + QStringLiteral(" (") +
+                                              stamp_text(name->stamp) + QStringLiteral("); the latest, ") +
+                                              stamp_text(attempts.value(kept).stamp) +
+                                              QStringLiteral(", is the one marked"));
+            continue;
+        }
+        SubmissionOrigin origin;
+        origin.kind = LmsKind::Blackboard;
+        origin.entry_name = c.name;
+        origin.user_id = user;
+        origin.name = attempt.text.full_name;
+        origin.download_prefix = name->attempt;
+        origin.original_name = name->file;
+        // The .txt has the name the student gave; the one in the entry may be altered.
+        for (const auto& file : attempt.text.files) {
+            if (file.first == c.name)
+                origin.original_name = file.second;
+        }
+        layout.origins.insert(c.name, origin);
+    }
+    if (!misfits.isEmpty())
+        throw_misfits(LmsKind::Blackboard, shown, fitting, int(candidates.size()), misfits);
+    return layout;
+}
+
+bool is_brightspace_index(const QString& name)
+{
+    return name.compare(QLatin1String("index.html"), Qt::CaseInsensitive) == 0;
+}
+
+// A folder per submission, named after the student; a student with several submissions has
+// several folders, and the latest is marked.
+Layout brightspace_layout(const std::vector<Candidate>& candidates, const QString& shown)
+{
+    struct Folder {
+        QDateTime submitted;  // from the folder's name, else the newest entry time in it
+        bool from_name = true;
+        QString date;
+    };
+    QHash<QString, Folder> folders;
+    QHash<QString, QStringList> folders_of;  // NFC name -> folders, in order
+    QStringList misfits;
+    int fitting = 0;
+    Layout layout;
+    for (const Candidate& c : candidates) {
+        if (is_brightspace_index(c.name)) {
+            ++fitting;
+            layout.records.insert(c.name);
+            continue;
+        }
+        const auto entry = parse_brightspace_entry(c.name);
+        if (!entry) {
+            if (misfits.size() < 3)
+                misfits.append(quoted(c.name));
+            continue;
+        }
+        ++fitting;
+        Folder& folder = folders[entry->folder];
+        folder.date = entry->date;
+        if (entry->submitted.isValid()) {
+            folder.submitted = entry->submitted;
+        } else {
+            folder.from_name = false;
+            if (!folder.submitted.isValid() || folder.submitted < c.modified)
+                folder.submitted = c.modified;
+        }
+        const QString name = entry->name.normalized(QString::NormalizationForm_C);
+        if (!folders_of[name].contains(entry->folder))
+            folders_of[name].append(entry->folder);
+    }
+    if (!misfits.isEmpty())
+        throw_misfits(LmsKind::Brightspace, shown, fitting, int(candidates.size()), misfits);
+
+    QHash<QString, QString> latest;  // NFC name -> folder
+    for (auto it = folders_of.cbegin(); it != folders_of.cend(); ++it) {
+        QString best = it->first();
+        for (const QString& f : *it) {
+            if (folders.value(best).submitted < folders.value(f).submitted)
+                best = f;
+        }
+        latest.insert(it.key(), best);
+    }
+    for (const Candidate& c : candidates) {
+        const auto entry = parse_brightspace_entry(c.name);
+        if (!entry || is_brightspace_index(c.name))
+            continue;
+        const QString name = entry->name.normalized(QString::NormalizationForm_C);
+        const QString kept = latest.value(name);
+        if (kept != entry->folder) {
+            const Folder& held = folders.value(kept);
+            QString why = QStringLiteral("an earlier submission of ") + entry->name + QStringLiteral(" (") +
+                          entry->date + QStringLiteral("); the latest, ") + held.date +
+                          QStringLiteral(", is the one marked");
+            if (!held.from_name || !folders.value(entry->folder).from_name)
+                why += QStringLiteral(" (told by the zip's file times: the date is not in a form read here)");
+            why += QStringLiteral(". Two students of the same name are one to this download: check it in "
+                                  "Brightspace if that may be so.");
+            layout.skipped.insert(c.name, why);
+            continue;
+        }
+        SubmissionOrigin origin;
+        origin.kind = LmsKind::Brightspace;
+        origin.entry_name = c.name;
+        origin.name = entry->name;
+        origin.download_prefix = entry->folder;
+        origin.original_name = entry->file;
+        layout.origins.insert(c.name, origin);
+    }
+    return layout;
 }
 
 // What the scan of the entries found: the files that may be submissions, and the entries left out.
@@ -175,7 +394,7 @@ LmsKind detect_naming(const std::vector<Candidate>& candidates, const QString& s
 // Each DOCX and PDF file into a private folder under `temp_parent` (the system's temporary folder
 // when empty), within the caps; every other candidate is left out, with why.
 Extracted extract(zip_t* zip, const QString& shown, const std::vector<Candidate>& candidates, LmsKind kind,
-                  const SubmissionsZip::Limits& limits, const QString& temp_parent)
+                  const Layout& layout, const SubmissionsZip::Limits& limits, const QString& temp_parent)
 {
     Extracted out;
     const QString parent = temp_parent.isEmpty() ? QDir::tempPath() : temp_parent;
@@ -189,8 +408,16 @@ Extracted extract(zip_t* zip, const QString& shown, const std::vector<Candidate>
     qint64 inflated = 0;
     QByteArray buffer(CHUNK, Qt::Uninitialized);
     for (const Candidate& c : candidates) {
+        if (layout.records.contains(c.name))
+            continue;
+        if (layout.skipped.contains(c.name)) {
+            out.skipped.push_back({c.name, layout.skipped.value(c.name)});
+            continue;
+        }
         std::optional<SubmissionOrigin> origin;
-        if (kind == LmsKind::Moodle)
+        if (layout.origins.contains(c.name))
+            origin = layout.origins.value(c.name);
+        else if (kind == LmsKind::Moodle)
             origin = parse_moodle_entry(c.name);
         else if (kind == LmsKind::Canvas)
             origin = parse_canvas_entry(c.name);
@@ -290,6 +517,10 @@ QString SubmissionsZip::kind_description() const
                                : QStringLiteral("a Moodle submissions download (one file per submitted file)");
     case LmsKind::Canvas:
         return QStringLiteral("a Canvas submissions download");
+    case LmsKind::Blackboard:
+        return QStringLiteral("a Blackboard submissions download (a .txt file per attempt)");
+    case LmsKind::Brightspace:
+        return QStringLiteral("a Brightspace submissions download (a folder per submission)");
     case LmsKind::None:
         break;
     }
@@ -334,8 +565,25 @@ SubmissionsZip SubmissionsZip::open(const QString& zip_path, const Limits& limit
         }
     }
     Scan scan = scan_entries(zip.get(), shown, limits);
-    const LmsKind kind = detect_naming(scan.candidates, shown);
-    Extracted extracted = extract(zip.get(), shown, scan.candidates, kind, limits, temp_parent);
+    // Blackboard and Brightspace are known by the records they add, before names are looked at.
+    LmsKind kind = LmsKind::None;
+    Layout layout;
+    bool index = false;
+    bool folders = false;
+    for (const Candidate& c : scan.candidates) {
+        if (parse_blackboard_txt_name(c.name))
+            kind = LmsKind::Blackboard;
+        index = index || is_brightspace_index(c.name);
+        folders = folders || parse_brightspace_entry(c.name).has_value();
+    }
+    if (kind == LmsKind::Blackboard)
+        layout = blackboard_layout(zip.get(), scan.candidates, shown);
+    else if (index && folders) {
+        kind = LmsKind::Brightspace;
+        layout = brightspace_layout(scan.candidates, shown);
+    } else
+        kind = detect_naming(scan.candidates, shown);
+    Extracted extracted = extract(zip.get(), shown, scan.candidates, kind, layout, limits, temp_parent);
 
     SubmissionsZip out;
     out.kind_ = kind;

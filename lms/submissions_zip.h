@@ -25,8 +25,12 @@ struct SkippedEntry {
     QString reason;
 };
 
-// The files of a "Download all submissions" (Moodle) or "Download Submissions" (Canvas) zip, or of
-// any zip of DOCX and PDF files, extracted into a private folder that lives as long as this object.
+// The files of a "Download all submissions" (Moodle), "Download Submissions" (Canvas), "Assignment
+// File Download" (Blackboard Learn: a .txt per attempt, which names the student) or assignment
+// download (Brightspace: index.html and a folder per submission) zip, or of any zip of DOCX and PDF
+// files, extracted into a private folder that lives as long as this object. Of several Blackboard
+// attempts or Brightspace submissions of one student, only the latest is taken; the others are
+// skipped, with why.
 class SubmissionsZip
 {
 public:
@@ -50,7 +54,8 @@ public:
 
     LmsKind kind() const { return kind_; }
     // What the zip was recognised as, for the lecturer: "a Moodle submissions download (a folder
-    // per participant)", "a Canvas submissions download", "a zip of files from no LMS".
+    // per participant)", "a Canvas submissions download", "a Blackboard submissions download (a
+    // .txt file per attempt)", "a zip of files from no LMS".
     QString kind_description() const;
     // In the zip's order.
     const std::vector<Submission>& submissions() const { return submissions_; }

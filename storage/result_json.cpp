@@ -66,6 +66,8 @@ const Names<LmsKind> LMS_KINDS{
     {LmsKind::None, QLatin1String("none")},
     {LmsKind::Moodle, QLatin1String("moodle")},
     {LmsKind::Canvas, QLatin1String("canvas")},
+    {LmsKind::Blackboard, QLatin1String("blackboard")},
+    {LmsKind::Brightspace, QLatin1String("brightspace")},
 };
 
 const Names<Qt::TimeSpec> TIME_KINDS{

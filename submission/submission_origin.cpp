@@ -24,6 +24,10 @@ QString student_key(const SubmissionOrigin& origin)
         return origin.default_group ? nfc(origin.name) : origin.participant_id;
     case LmsKind::Canvas:
         return origin.anonymous_id.isEmpty() ? origin.user_id : origin.anonymous_id;
+    case LmsKind::Blackboard:
+        return origin.user_id;
+    case LmsKind::Brightspace:
+        return nfc(origin.name);
     case LmsKind::None:
         break;
     }
@@ -41,6 +45,12 @@ QString student_identity(const SubmissionOrigin& origin)
         if (!origin.anonymous_id.isEmpty())
             return QStringLiteral("Canvas anonymous") + SEPARATOR + origin.anonymous_id;
         return QStringLiteral("Canvas") + SEPARATOR + origin.user_id + SEPARATOR + nfc(origin.name);
+    case LmsKind::Blackboard:
+        return QStringLiteral("Blackboard") + SEPARATOR + origin.user_id;
+    case LmsKind::Brightspace:
+        // The name is all the download has: two students of one name are told apart only by the
+        // grades export, when the pack is written.
+        return QStringLiteral("Brightspace") + SEPARATOR + nfc(origin.name);
     case LmsKind::None:
         break;
     }
@@ -56,7 +66,7 @@ QString display_text(const SubmissionOrigin& origin)
         return student_name_as_written(origin.entry_name);
     const QString key = student_key(origin);
     const bool blind = origin.kind == LmsKind::Moodle && origin.name == QLatin1String("Participant");
-    if (origin.default_group)
+    if (origin.default_group || origin.kind == LmsKind::Brightspace)
         return origin.name;
     if (blind || origin.name.isEmpty())
         return key;
@@ -70,6 +80,10 @@ QString lms_label(LmsKind kind)
         return QStringLiteral("Moodle");
     case LmsKind::Canvas:
         return QStringLiteral("Canvas");
+    case LmsKind::Blackboard:
+        return QStringLiteral("Blackboard");
+    case LmsKind::Brightspace:
+        return QStringLiteral("Brightspace");
     case LmsKind::None:
         break;
     }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-enum class LmsKind { None, Moodle, Canvas };
+enum class LmsKind { None, Moodle, Canvas, Blackboard, Brightspace };
 
 // Where one submitted file came from, as its name in the LMS's download states it. Kept with the
 // file's result so grades and receipts can go back under the LMS's own keys.
@@ -12,16 +12,23 @@ struct SubmissionOrigin {
     // or, for team submissions, the group id: both are written the same way.
     QString participant_id;
     bool default_group = false;  // Moodle team submission of the students in no group: no id at all
-    QString user_id;             // Canvas user id (a group's representative for group submissions)
-    QString anonymous_id;        // Canvas anonymous grading: stands in for the user id
-    QString attachment_id;       // Canvas: the submitted file's id, which "Re-Upload Submissions" needs
+    // Canvas user id (a group's representative for group submissions); Blackboard's username, read
+    // from the attempt's .txt file, which is what its grade upload matches on.
+    QString user_id;
+    QString anonymous_id;   // Canvas anonymous grading: stands in for the user id
+    QString attachment_id;  // Canvas: the submitted file's id, which "Re-Upload Submissions" needs
     // The name the LMS wrote: Moodle's full name, "Participant" under blind marking or the group
-    // name; Canvas's lower-cased sortable name or group name without punctuation.
+    // name; Canvas's lower-cased sortable name or group name without punctuation; Blackboard's full
+    // name from the attempt's .txt; Brightspace's display name from the submission's folder, which
+    // is all its download says of the student (matched to a grades export only when packing).
     QString name;
-    QString original_name;    // the file as submitted ("drafts/v2.docx"); Canvas: its display name
-    bool late = false;        // Canvas
-    QString download_prefix;  // Canvas: "{name}[_LATE]_{user id}_{attachment id}_"
-    QString entry_name;       // the whole entry name in the zip
+    QString original_name;  // the file as submitted ("drafts/v2.docx"); Canvas: its display name
+    bool late = false;      // Canvas
+    // Canvas: "{name}[_LATE]_{user id}_{attachment id}_"; Blackboard: the attempt,
+    // "{assignment}_{username}_attempt_{stamp}"; Brightspace: the submission's folder (or the flat
+    // entry's name before the file), "{n}-{n} - {name} - {date}".
+    QString download_prefix;
+    QString entry_name;  // the whole entry name in the zip
 };
 
 // The key a student is stored under: the LMS's own id, or the file's base name without its
@@ -40,5 +47,5 @@ QString student_identity(const SubmissionOrigin& origin);
 // grading), and for files from anywhere else the name as written (grading/file_naming.h).
 QString display_text(const SubmissionOrigin& origin);
 
-// "Moodle", "Canvas"; empty for LmsKind::None.
+// "Moodle", "Canvas", "Blackboard", "Brightspace"; empty for LmsKind::None.
 QString lms_label(LmsKind kind);

@@ -67,6 +67,46 @@ const QByteArray GRADEBOOK = "Student,ID,SIS Login ID,Section,Essay 1 (5678),Qui
                              "\"Smith, John\",4321,jsmith,A,,7,70\n"
                              "\"O'Brien, Pat\",4323,pobrien,A,,8,80\n";
 
+Packed brightspace_student(const QString& name, int grade)
+{
+    Packed m;
+    m.origin.kind = LmsKind::Brightspace;
+    m.origin.name = name;
+    m.origin.download_prefix = QStringLiteral("840137-90210 - ") + name + QStringLiteral(" - Mar 4, 2024 11:59 PM");
+    m.origin.original_name = QStringLiteral("essay.docx");
+    m.origin.entry_name = m.origin.download_prefix + QStringLiteral("/essay.docx");
+    m.result.grade = grade;
+    m.result.feedback = QStringLiteral("Good & <clear>");
+    m.result.course_code = QStringLiteral("CS1");
+    return m;
+}
+
+Packed blackboard_student(const QString& username, const QString& name, int grade)
+{
+    Packed m;
+    m.origin.kind = LmsKind::Blackboard;
+    m.origin.user_id = username;
+    m.origin.name = name;
+    m.origin.download_prefix = QStringLiteral("Essay 1_") + username + QStringLiteral("_attempt_2024-03-04-23-59-00");
+    m.origin.original_name = QStringLiteral("essay.docx");
+    m.origin.entry_name = m.origin.download_prefix + QStringLiteral("_essay.docx");
+    m.result.grade = grade;
+    m.result.feedback = QStringLiteral("Good & <clear>");
+    m.result.course_code = QStringLiteral("CS1");
+    return m;
+}
+
+const QByteArray BRIGHTSPACE_EXPORT = "OrgDefinedId,Username,Last Name,First Name,Email,Essay 1 Points Grade <Numeric "
+                                      "MaxPoints:100>,Quiz 1 Points Grade,End-of-Line Indicator\n"
+                                      "#00246,#jcache,Cache,Johnny,jc@uni.edu,,5,#\n"
+                                      "#20067931,#mkolsen,Olsen,Mary-Kate,mk@uni.edu,,6,#\n";
+
+const QByteArray BLACKBOARD_DOWNLOAD =
+    "\xEF\xBB\xBF\"Last Name\",\"First Name\",\"Username\",\"Essay 1 [Total Pts: 100 Score] |3229258\",\"Grading "
+    "Notes\",\"Notes Format\",\"Feedback to Learner\",\"Feedback Format\"\n"
+    "\"Smith\",\"John\",\"j_smith\",\"Needs Grading\",\"\",\"\",\"\",\"\"\n"
+    "\"Lee\",\"Kim\",\"k.lee@uni.nl\",\"\",\"\",\"\",\"\",\"\"\n";
+
 // The dialog as run_lms_export shows it, handed to `fill` and closed with whatever it pressed.
 class ExportDialogDriver
 {
@@ -131,6 +171,9 @@ private slots:
     void cancel_writes_nothing();
     void pack_failure_is_reported();
     void gradebook_that_is_a_pipe();
+    void brightspace_export();
+    void blackboard_export_data();
+    void blackboard_export();
 
 private:
     QTemporaryDir assets_;
@@ -572,6 +615,113 @@ void TestLmsExportDialog::gradebook_that_is_a_pipe()
     MessageCapture messages;
     QVERIFY(!run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
     QCOMPARE(messages.messages.size(), 0);
+}
+
+// Brightspace's dialog: the grades export is asked for before anything else, its grade items are
+// offered, and the lecturer is told that an import publishes; names it cannot match stay out.
+void TestLmsExportDialog::brightspace_export()
+{
+    const QTemporaryDir dir;
+    const QString exported = QDir(dir.path()).filePath(QStringLiteral("CS1_GradesExport.csv"));
+    QVERIFY(write(exported, BRIGHTSPACE_EXPORT));
+    const QString folder = QDir(dir.path()).filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Export for Brightspace"));
+        auto* publish = widget<QLabel>(d, "lbl_publish");
+        QVERIFY(publish->isVisible());
+        QVERIFY(publish->text().contains(QLatin1String("publishes the grades to the students at once")));
+        QVERIFY(!widget<QLineEdit>(d, "txt_assignment_id")->isVisible());
+        type(widget<QLineEdit>(d, "txt_folder"), folder);
+        click(widget<QPushButton>(d, "btn_export"));
+        auto* error = widget<QLabel>(d, "lbl_error");
+        QVERIFY(error->isVisible());
+        QVERIFY2(error->text().startsWith(QLatin1String("Choose the course's grades export")),
+                 qPrintable(error->text()));
+        FileDialogs::queue_answer(exported);
+        click(widget<QPushButton>(d, "btn_gradebook"));
+        auto* items = widget<QComboBox>(d, "cmb_assignment");
+        QVERIFY(items->isVisible());
+        QCOMPARE(items->count(), 2);
+        QCOMPARE(items->itemText(0), QStringLiteral("Essay 1"));
+        QCOMPARE(items->itemText(1), QStringLiteral("Quiz 1"));
+        QCOMPARE(items->currentText(), QStringLiteral("Essay 1"));
+        verify_nothing_squeezed(d);
+        click(widget<QPushButton>(d, "btn_export"));
+    });
+    MessageCapture messages;
+    QVERIFY(run_lms_export(nullptr, LmsKind::Brightspace,
+                           batch_of({brightspace_student(QStringLiteral("Johnny Cache"), 81),
+                                     brightspace_student(QStringLiteral("Pat Stranger"), 47)}),
+                           QStringLiteral("Dr A")));
+    QCOMPARE(driver.shown, 1);
+    QCOMPARE(messages.messages.size(), 1);
+    const QString text = messages.messages.first().text;
+    QVERIFY2(text.contains(QLatin1String("(enter their grades in Brightspace by hand): Pat Stranger.")),
+             qPrintable(text));
+    QVERIFY2(text.contains(brightspace::PUBLISH_WARNING), qPrintable(text));
+    const BrightspaceImport import = brightspace_import(
+        read(QDir(folder).filePath(QStringLiteral("brightspace-grades.csv"))), QStringLiteral("Essay 1"));
+    QCOMPARE(import.error, QString());
+    QCOMPARE(import.grades.value(QStringLiteral("00246")), QStringLiteral("81"));
+    QCOMPARE(import.grades.value(QStringLiteral("20067931")), QString());
+    QCOMPARE(read(exported), BRIGHTSPACE_EXPORT);
+    QCOMPARE(read_zip(QDir(folder).filePath(QStringLiteral("brightspace-receipts.zip"))).names,
+             QStringList{QStringLiteral("00246_receipt.pdf")});
+}
+
+void TestLmsExportDialog::blackboard_export_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::addRow("single-column download with feedback") << true;
+    QTest::addRow("minimal file by column name and id") << false;
+}
+
+// Blackboard's dialog: the Grade Center file's grade columns, or the column's name and id typed.
+void TestLmsExportDialog::blackboard_export()
+{
+    QFETCH(bool, download);
+    const QTemporaryDir dir;
+    const QString downloaded = QDir(dir.path()).filePath(QStringLiteral("gc_CS1_column.csv"));
+    QVERIFY(write(downloaded, BLACKBOARD_DOWNLOAD));
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
+        QCOMPARE(d->windowTitle(), QStringLiteral("Export for Blackboard"));
+        QVERIFY(d->findChild<QLabel*>(QStringLiteral("lbl_publish")) == nullptr);
+        if (download) {
+            FileDialogs::queue_answer(downloaded);
+            click(widget<QPushButton>(d, "btn_gradebook"));
+            auto* columns = widget<QComboBox>(d, "cmb_assignment");
+            QCOMPARE(columns->count(), 1);
+            QCOMPARE(columns->itemText(0), QStringLiteral("Essay 1 [Total Pts: 100 Score] |3229258"));
+        } else {
+            type(widget<QLineEdit>(d, "txt_assignment_name"), QStringLiteral("Essay 1"));
+            type(widget<QLineEdit>(d, "txt_assignment_id"), QStringLiteral("3229258"));
+        }
+        verify_nothing_squeezed(d);
+        type(widget<QLineEdit>(d, "txt_folder"), dir.path());
+        click(widget<QPushButton>(d, "btn_export"));
+    });
+    MarkedBatch batch = batch_of({blackboard_student(QStringLiteral("j_smith"), QStringLiteral("John Smith"), 81),
+                                  blackboard_student(QStringLiteral("k.lee@uni.nl"), QStringLiteral("Kim Lee"), 0)});
+    batch[0].review.comment = QStringLiteral("Good & <clear>");
+    MessageCapture messages;
+    QVERIFY(run_lms_export(nullptr, LmsKind::Blackboard, batch, QStringLiteral("Dr A")));
+    const BlackboardUpload upload = blackboard_upload(
+        read(QDir(dir.path()).filePath(QStringLiteral("blackboard-grades.csv"))), QStringLiteral("3229258"));
+    QCOMPARE(upload.error, QString());
+    QVERIFY(upload.bom);
+    QCOMPARE(upload.grades.value(QStringLiteral("j_smith")), QStringLiteral("81"));
+    QCOMPARE(upload.grades.value(QStringLiteral("k.lee@uni.nl")), QStringLiteral("0"));
+    const QString text = messages.messages.value(0).text;
+    if (download) {
+        QVERIFY(upload.feedback.value(QStringLiteral("j_smith")).startsWith(QLatin1String("Good &amp; &lt;clear&gt;")));
+        QCOMPARE(upload.feedback_format.value(QStringLiteral("j_smith")), QStringLiteral("SMART_TEXT"));
+        QCOMPARE(read(downloaded), BLACKBOARD_DOWNLOAD);
+    } else {
+        QVERIFY2(text.contains(QLatin1String("Blackboard takes no feedback text from the file")), qPrintable(text));
+    }
+    QCOMPARE(read_zip(QDir(dir.path()).filePath(QStringLiteral("blackboard-receipts.zip"))).names,
+             (QStringList{QStringLiteral("j_smith_receipt.pdf"), QStringLiteral("k.lee@uni.nl_receipt.pdf")}));
 }
 
 QTEST_MAIN(TestLmsExportDialog)

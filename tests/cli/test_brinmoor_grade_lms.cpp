@@ -116,11 +116,13 @@ private slots:
     void same_download_twice_data();
     void same_download_twice();
     void extracted_files_do_not_outlive_the_run();
+    void blackboard_pack();
+    void brightspace_pack();
 
 private:
     QStringList pack_options(const QString& out) const;
     QTemporaryDir dir_;
-    QString moodle_, canvas_, plain_, loose_;
+    QString moodle_, canvas_, plain_, loose_, blackboard_, brightspace_;
 };
 
 void TestBrinmoorGradeLms::initTestCase()
@@ -149,6 +151,42 @@ void TestBrinmoorGradeLms::initTestCase()
     QVERIFY(ZipFixture().add(QStringLiteral("S100.docx"), good).write(plain_));
     loose_ = dir_.filePath(QStringLiteral("S200.docx"));
     QVERIFY(write(loose_, good));
+
+    // Blackboard: a .txt per attempt; j_smith tried twice, and only the latest counts.
+    const auto attempt = [](const QString& name_line, const QString& entry, const QString& original) {
+        return (QStringLiteral("Name: ") + name_line +
+                QStringLiteral("\nAssignment: Essay 1\nDate Submitted: Monday, March 4, 2024 11:59:00 PM EST\n\n"
+                               "Files:\n\tOriginal filename: ") +
+                original + QStringLiteral("\n\tFilename: ") + entry + QStringLiteral("\n\n"))
+            .toUtf8();
+    };
+    const QString late = QStringLiteral("Essay 1_j_smith_attempt_2024-03-04-23-59-00");
+    const QString early = QStringLiteral("Essay 1_j_smith_attempt_2024-03-01-10-00-00");
+    const QString zoe = QStringLiteral("Essay 1_zo.unal@uni.nl_attempt_2024-03-04-20-00-00");
+    blackboard_ = dir_.filePath(QStringLiteral("gradebook_BIO101_Essay1_2024-03-05-08-00-00.zip"));
+    QVERIFY(ZipFixture()
+                .add(late + QStringLiteral(".txt"),
+                     attempt(QStringLiteral("John Smith (j_smith)"), late + QStringLiteral("_essay.docx"),
+                             QStringLiteral("essay.docx")))
+                .add(late + QStringLiteral("_essay.docx"), good)
+                .add(early + QStringLiteral(".txt"),
+                     attempt(QStringLiteral("John Smith (j_smith)"), early + QStringLiteral("_draft.docx"),
+                             QStringLiteral("draft.docx")))
+                .add(early + QStringLiteral("_draft.docx"), poor)
+                .add_unflagged(zoe + QStringLiteral(".txt"),
+                               attempt(QStringLiteral("Zo\u00EB \u00DCnal (zo.unal@uni.nl)"),
+                                       zoe + QStringLiteral("_\u00DCbung.docx"), QStringLiteral("\u00DCbung.docx")))
+                .add_unflagged(zoe + QStringLiteral("_\u00DCbung.docx"), poor)
+                .write(blackboard_));
+
+    // Brightspace: a folder per submission and the index; names only.
+    brightspace_ = dir_.filePath(QStringLiteral("Essay 1 Download Mar 5, 2024 800 AM.zip"));
+    QVERIFY(ZipFixture()
+                .add(QStringLiteral("index.html"), "<html></html>")
+                .add(QStringLiteral("840137-90210 - Johnny Cache - Mar 4, 2024 11:59 PM/essay.docx"), good)
+                .add(QStringLiteral("840138-90210 - Mary-Kate Olsen - Mar 4, 2024 10:00 PM/essay.docx"), poor)
+                .add(QStringLiteral("840139-90210 - Pat Stranger - Mar 4, 2024 9:00 PM/essay.docx"), good)
+                .write(brightspace_));
 }
 
 QStringList TestBrinmoorGradeLms::pack_options(const QString& out) const
@@ -533,9 +571,10 @@ void TestBrinmoorGradeLms::inputs_that_do_not_fit_data()
     const QStringList canvas_column{QStringLiteral("--canvas-assignment"), QStringLiteral("Essay 1 (5678)")};
     QTest::addRow("loose files only")
         << QStringList{loose_} << QStringList()
-        << "--lms-out needs a Moodle or Canvas submissions download (.zip) among the files";
-    QTest::addRow("zip of no LMS") << QStringList{plain_} << QStringList()
-                                   << "--lms-out needs a Moodle or Canvas submissions download (.zip) among the files";
+        << "--lms-out needs a Moodle, Canvas, Blackboard or Brightspace submissions download (.zip) among the files";
+    QTest::addRow("zip of no LMS")
+        << QStringList{plain_} << QStringList()
+        << "--lms-out needs a Moodle, Canvas, Blackboard or Brightspace submissions download (.zip) among the files";
     QTest::addRow("Moodle zip and a loose file")
         << QStringList{moodle_, loose_} << QStringList()
         << QStringLiteral("--lms-out cannot send %1 back: it is not part of the Moodle download").arg(loose_);
@@ -691,6 +730,96 @@ void TestBrinmoorGradeLms::extracted_files_do_not_outlive_the_run()
     QCOMPARE(run.exit_code, 0);
     QCOMPARE(lines(run.out).size(), 5);
     QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+}
+
+// A Blackboard download marked from its zip under the usernames of its .txt files, and the Grade
+// Center download filled as Blackboard's upload reads it; the download itself untouched.
+void TestBrinmoorGradeLms::blackboard_pack()
+{
+    const QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const QByteArray download =
+        "\xEF\xBB\xBF\"Last Name\",\"First Name\",\"Username\",\"Student ID\",\"Essay 1 [Total Pts: 100 Score] "
+        "|3229258\",\"Quiz [Total Pts: 10 Score] |3229259\"\n"
+        "\"Smith\",\"John\",\"j_smith\",\"S1\",\"Needs Grading\",\"8.00\"\n"
+        "\"\xC3\x9Cnal\",\"Zo\xC3\xAB\",\"zo.unal@uni.nl\",\"S2\",\"\",\"7.00\"\n"
+        "\"Other\",\"Olga\",\"oother\",\"S3\",\"55.00\",\"9.00\"\n";
+    const QString download_path = out.filePath(QStringLiteral("gc_BIO101_fullgc_2024-03-05-08-00-00.csv"));
+    QVERIFY(write(download_path, download));
+    const Run run = run_tool(pack_options(folder)
+                             << QStringLiteral("--blackboard-grades") << download_path
+                             << QStringLiteral("--blackboard-column") << QStringLiteral("|3229258") << blackboard_);
+    QCOMPARE(run.exit_code, 0);
+    const QStringList rows = lines(run.out);
+    QCOMPARE(rows.size(), 3);
+    QVERIFY2(rows.at(1).startsWith(QStringLiteral("j_smith \u00B7 John Smith          92")), qPrintable(rows.at(1)));
+    QVERIFY2(rows.at(2).startsWith(QStringLiteral("zo.unal@uni.nl \u00B7 Zo\u00EB \u00DCnal     32")),
+             qPrintable(rows.at(2)));
+    QVERIFY2(run.err.contains(QStringLiteral("skipped Essay 1_j_smith_attempt_2024-03-01-10-00-00_draft.docx: an "
+                                             "earlier attempt of j_smith (2024-03-01 10:00:00); the latest, 2024-03-04 "
+                                             "23:59:00, is the one marked\n")),
+             qPrintable(run.err));
+    QVERIFY2(
+        run.err.contains(QLatin1String("Blackboard takes feedback text only through a download of a single column")),
+        qPrintable(run.err));
+
+    const BlackboardUpload upload = blackboard_upload(
+        read(QDir(folder).filePath(QStringLiteral("blackboard-grades.csv"))), QStringLiteral("3229258"));
+    QCOMPARE(upload.error, QString());
+    QVERIFY(upload.bom);
+    QVERIFY(upload.new_columns.isEmpty());
+    QCOMPARE(upload.grades.value(QStringLiteral("j_smith")), QStringLiteral("92"));
+    QCOMPARE(upload.grades.value(QStringLiteral("zo.unal@uni.nl")), QStringLiteral("32"));
+    QCOMPARE(upload.grades.value(QStringLiteral("oother")), QStringLiteral("55.00"));
+    QCOMPARE(read(download_path), download);
+    const ZipContent receipts = read_zip(QDir(folder).filePath(QStringLiteral("blackboard-receipts.zip")));
+    QCOMPARE(receipts.names,
+             (QStringList{QStringLiteral("j_smith_receipt.pdf"), QStringLiteral("zo.unal@uni.nl_receipt.pdf")}));
+    QVERIFY(receipts.contents.at(0).startsWith("%PDF-"));
+}
+
+// A Brightspace download, whose students are matched by name to the grades export: the names it
+// cannot match, or that two students share, are told and left out, never guessed.
+void TestBrinmoorGradeLms::brightspace_pack()
+{
+    const QTemporaryDir out;
+    const QString folder = out.filePath(QStringLiteral("pack"));
+    const QString export_path = out.filePath(QStringLiteral("BIO101_GradesExport_2024-03-05-08-00.csv"));
+    const QByteArray exported = "OrgDefinedId,Username,Last Name,First Name,Email,Essay 1 Points Grade <Numeric "
+                                "MaxPoints:100>,End-of-Line Indicator\n"
+                                "#00246,#jcache,Cache,Johnny,jc@uni.edu,,#\n"
+                                "#20067932,#olsen1,Olsen,Mary-Kate,mk1@uni.edu,,#\n"
+                                "#20067933,#olsen2,Olsen,Mary-Kate,mk2@uni.edu,,#\n";
+    QVERIFY(write(export_path, exported));
+
+    const Run without = run_tool(pack_options(folder) << brightspace_);
+    QCOMPARE(without.exit_code, 2);
+    QVERIFY2(
+        without.err.contains(QLatin1String("--lms-out for a Brightspace download needs --brightspace-grades FILE")),
+        qPrintable(without.err));
+    QVERIFY(!QFileInfo::exists(folder));
+
+    const Run run = run_tool(pack_options(folder)
+                             << QStringLiteral("--brightspace-grades") << export_path
+                             << QStringLiteral("--brightspace-item") << QStringLiteral("Essay 1") << brightspace_);
+    QCOMPARE(run.exit_code, 0);
+    QVERIFY2(lines(run.out).at(1).startsWith(QStringLiteral("Johnny Cache  ")), qPrintable(run.out));
+    QVERIFY2(run.err.contains(QLatin1String("publishes the grades to the students at once")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("left out of the import (enter their grades in Brightspace by hand): Pat "
+                                            "Stranger.")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QLatin1String("Mary-Kate Olsen (2 students of that name in the export)")),
+             qPrintable(run.err));
+    const BrightspaceImport import = brightspace_import(
+        read(QDir(folder).filePath(QStringLiteral("brightspace-grades.csv"))), QStringLiteral("Essay 1"));
+    QCOMPARE(import.error, QString());
+    QVERIFY(import.ids_hashed);
+    QCOMPARE(import.grades.value(QStringLiteral("00246")), QStringLiteral("92"));
+    QCOMPARE(import.grades.value(QStringLiteral("20067932")), QString());
+    QCOMPARE(import.grades.value(QStringLiteral("20067933")), QString());
+    QCOMPARE(read(export_path), exported);
+    const ZipContent receipts = read_zip(QDir(folder).filePath(QStringLiteral("brightspace-receipts.zip")));
+    QCOMPARE(receipts.names, QStringList{QStringLiteral("00246_receipt.pdf")});
 }
 
 QTEST_GUILESS_MAIN(TestBrinmoorGradeLms)

@@ -359,6 +359,23 @@ void TestCliOptions::lms_usage_errors_data()
     QTest::addRow("column id not a number")
         << args({"--lms-out", "p", "--canvas-assignment", "Essay (x1)"}) + base
         << "--canvas-assignment needs the column's title and id, as in \"Essay 1 (5678)\", not 'Essay (x1)'";
+    QTest::addRow("blackboard grades without a pack")
+        << args({"--blackboard-grades", "gc.csv"}) + base << "--blackboard-grades needs --lms-out DIR";
+    QTest::addRow("brightspace export without a pack")
+        << args({"--brightspace-grades", "export.csv"}) + base << "--brightspace-grades needs --lms-out DIR";
+    QTest::addRow("blackboard column without an id")
+        << args({"--lms-out", "p", "--blackboard-column", "Essay 1"}) + base
+        << "--blackboard-column needs the column's name and id, as in \"Essay 1 |3229258\" (the id is the number "
+           "after \"|\" in the column's header), not 'Essay 1'";
+    QTest::addRow("brightspace item empty") << args({"--lms-out", "p", "--brightspace-item", " "}) + base
+                                            << "--brightspace-item needs the grade item's name";
+    QTest::addRow("blackboard and brightspace")
+        << args({"--lms-out", "p", "--blackboard-grades", "gc.csv", "--brightspace-grades", "export.csv"}) + base
+        << "--blackboard-grades is for Blackboard and --brightspace-grades for Brightspace: give the options of one "
+           "LMS";
+    QTest::addRow("canvas and brightspace")
+        << args({"--lms-out", "p", "--canvas-gradebook", "g.csv", "--brightspace-item", "Essay 1"}) + base
+        << "--canvas-gradebook is for Canvas and --brightspace-item for Brightspace: give the options of one LMS";
 }
 
 void TestCliOptions::lms_usage_errors()
@@ -370,8 +387,9 @@ void TestCliOptions::lms_usage_errors()
     QVERIFY(!usage_text().isEmpty());
     for (const char* option :
          {"--lms-out DIR", "--moodle-worksheet FILE", "--moodle-feedback", "--canvas-gradebook FILE",
-          "--canvas-assignment \"TITLE (ID)\"", "--scale-to-column-maximum", "mark x maximum / 100", "not-marked.txt",
-          "at most 64 MiB", "rounded half up only past Moodle's fifth"})
+          "--canvas-assignment \"TITLE (ID)\"", "--blackboard-grades FILE", "--blackboard-column \"NAME |ID\"",
+          "--brightspace-grades FILE", "--brightspace-item NAME", "--scale-to-column-maximum", "mark x maximum / 100",
+          "not-marked.txt", "at most 64 MiB", "rounded half up only past Moodle's fifth"})
         QVERIFY2(usage_text().contains(QLatin1String(option)), option);
 }
 

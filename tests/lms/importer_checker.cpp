@@ -363,3 +363,141 @@ std::optional<CanvasReuploadMatch> canvas_reupload_match(const QString& path, co
         return std::nullopt;
     return CanvasReuploadMatch{ids.at(0), ids.at(1)};
 }
+
+BlackboardUpload blackboard_upload(const QByteArray& file, const QString& column_id)
+{
+    BlackboardUpload out;
+    QString text;
+    if (file.startsWith("\xFF\xFE")) {
+        out.utf16 = true;
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(file.constData() + 2), (file.size() - 2) / 2);
+    } else {
+        out.bom = file.startsWith("\xEF\xBB\xBF");
+        text = QString::fromUtf8(out.bom ? file.mid(3) : file);
+    }
+    const QString first = text.section(QLatin1Char('\n'), 0, 0);
+    out.delimiter =
+        first.count(QLatin1Char('\t')) > first.count(QLatin1Char(',')) ? QLatin1Char('\t') : QLatin1Char(',');
+    if (out.utf16 != (out.delimiter == QLatin1Char('\t'))) {
+        out.error = QStringLiteral("a tab file must be UTF-16 and a comma file UTF-8");
+        return out;
+    }
+    const QVector<QStringList> rows = read_csv(text, out.delimiter);
+    if (rows.isEmpty()) {
+        out.error = QStringLiteral("empty file");
+        return out;
+    }
+    out.header = rows.first();
+    const int user = int(out.header.indexOf(QStringLiteral("Username")));
+    if (user < 0) {
+        out.error = QStringLiteral("no Username column");
+        return out;
+    }
+    static const QRegularExpression id_suffix(QStringLiteral("\\|(\\d+)\\z"));
+    int column = -1;
+    for (int c = 0; c < out.header.size(); ++c) {
+        const QString h = out.header.at(c);
+        if (c == user || h == QLatin1String("Last Name") || h == QLatin1String("First Name") ||
+            h == QLatin1String("Student ID") || h.startsWith(QLatin1String("Last Access")) ||
+            h == QLatin1String("Availability") || h == QLatin1String("Grading Notes") ||
+            h == QLatin1String("Notes Format") || h == QLatin1String("Feedback to Learner") ||
+            h == QLatin1String("Feedback Format"))
+            continue;
+        const QRegularExpressionMatch m = id_suffix.match(h);
+        if (!m.hasMatch())
+            out.new_columns.append(h);
+        else if (m.captured(1) == column_id)
+            column = c;
+    }
+    if (column < 0) {
+        out.error = QStringLiteral("no column with id ") + column_id;
+        return out;
+    }
+    const bool score = out.header.at(column).contains(QLatin1String(" Score] |"));
+    const int feedback = int(out.header.indexOf(QStringLiteral("Feedback to Learner")));
+    const int format = int(out.header.indexOf(QStringLiteral("Feedback Format")));
+    for (int r = 1; r < rows.size(); ++r) {
+        const QStringList& row = rows.at(r);
+        if (row.isEmpty())
+            continue;
+        const QString name = row.value(user).trimmed();
+        if (name.isEmpty()) {
+            out.error = QStringLiteral("row ") + QString::number(r + 1) + QStringLiteral(" has no username");
+            return out;
+        }
+        const QString cell = row.value(column);
+        bool number = false;
+        cell.toDouble(&number);
+        if (score && !cell.isEmpty() && !number && cell != QLatin1String("Needs Grading")) {
+            out.error = QStringLiteral("text in a Score column: ") + cell;
+            return out;
+        }
+        out.grades.insert(name, cell);
+        if (feedback >= 0)
+            out.feedback.insert(name, row.value(feedback));
+        if (format >= 0)
+            out.feedback_format.insert(name, row.value(format));
+    }
+    return out;
+}
+
+BrightspaceImport brightspace_import(const QByteArray& file, const QString& item)
+{
+    BrightspaceImport out;
+    const QString text = QString::fromUtf8(file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file);
+    const QVector<QStringList> rows = read_csv(text, QLatin1Char(','));
+    if (rows.isEmpty()) {
+        out.error = QStringLiteral("empty file");
+        return out;
+    }
+    out.header = rows.first();
+    if (out.header.last() != QLatin1String("End-of-Line Indicator")) {
+        out.error = QStringLiteral("the last column is not End-of-Line Indicator");
+        return out;
+    }
+    int key = int(out.header.indexOf(QStringLiteral("OrgDefinedId")));
+    out.key_column = QStringLiteral("OrgDefinedId");
+    if (key < 0) {
+        key = int(out.header.indexOf(QStringLiteral("Username")));
+        out.key_column = QStringLiteral("Username");
+    }
+    if (key < 0) {
+        out.error = QStringLiteral("You must provide a Username or Org Defined ID (or both)");
+        return out;
+    }
+    const QRegularExpression item_header(QStringLiteral("\\A") + QRegularExpression::escape(item) +
+                                         QStringLiteral(" Points Grade( <[^>]*>)?\\z"));
+    int column = -1;
+    for (int c = 0; c < out.header.size(); ++c) {
+        if (item_header.match(out.header.at(c)).hasMatch())
+            column = c;
+    }
+    if (column < 0) {
+        out.error = QStringLiteral("no column for ") + item;
+        return out;
+    }
+    for (int r = 1; r < rows.size(); ++r) {
+        const QStringList& row = rows.at(r);
+        if (row.isEmpty())
+            continue;
+        if (row.size() != out.header.size() || row.last().isEmpty()) {
+            out.error =
+                QStringLiteral("row ") + QString::number(r + 1) + QStringLiteral(" does not end at the indicator");
+            return out;
+        }
+        QString id = row.at(key);
+        if (id.startsWith(QLatin1Char('#')))
+            id.remove(0, 1);
+        else
+            out.ids_hashed = false;
+        const QString cell = row.at(column);
+        bool number = false;
+        cell.toDouble(&number);
+        if (!cell.isEmpty() && !number && cell != QLatin1String("Exempt")) {
+            out.error = QStringLiteral("not a number: ") + cell;
+            return out;
+        }
+        out.grades.insert(id, cell);
+    }
+    return out;
+}

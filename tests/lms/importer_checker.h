@@ -69,3 +69,34 @@ struct CanvasReuploadMatch {
     QString attachment;
 };
 std::optional<CanvasReuploadMatch> canvas_reupload_match(const QString& path, const QStringList& group_names);
+
+// Blackboard's Grade Center upload ("Work Offline" → Upload, delimiter Auto), as its help states
+// it: a tab file is UTF-16 text (with its byte-order mark), a comma file UTF-8; rows are matched by
+// the Username column, and a row without one fails; a column is matched by the id after "|" at the
+// end of its header, and a header without one becomes a new text column; a Score column takes
+// numbers only.
+struct BlackboardUpload {
+    QString error;
+    bool utf16 = false;
+    bool bom = false;  // UTF-8's byte-order mark, on a comma file
+    QChar delimiter;
+    QStringList header;
+    QStringList new_columns;         // headers without an id
+    QHash<QString, QString> grades;  // username to the column's cell
+    QHash<QString, QString> feedback;
+    QHash<QString, QString> feedback_format;
+};
+BlackboardUpload blackboard_upload(const QByteArray& file, const QString& column_id);
+
+// Brightspace's grade import, as its help states it: UTF-8 CSV; the last column must be
+// "End-of-Line Indicator"; an OrgDefinedId or Username column (or both) identifies the rows, the
+// "#" before each id not being part of it; the item's column is "{item} Points Grade", with or
+// without the export's "<Numeric MaxPoints:…>"; a cell there is empty or a number.
+struct BrightspaceImport {
+    QString error;
+    QStringList header;
+    QString key_column;              // "OrgDefinedId" or "Username", the one read
+    bool ids_hashed = true;          // every id written with its "#"
+    QHash<QString, QString> grades;  // id (without "#") to the item's cell
+};
+BrightspaceImport brightspace_import(const QByteArray& file, const QString& item);

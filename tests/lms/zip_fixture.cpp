@@ -3,10 +3,13 @@
 #include "io/zip_handles.h"
 
 #include <QFile>
+#include <QSet>
 #include <QStringList>
 
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <tuple>
 
 ZipFixture& ZipFixture::add(const QString& name, const QByteArray& content)
 {
@@ -36,6 +39,41 @@ ZipFixture& ZipFixture::add_encrypted(const QString& name, const QByteArray& con
 {
     entries_.append({name, content, Kind::Encrypted});
     return *this;
+}
+
+ZipFixture& ZipFixture::add_unflagged(const QString& name, const QByteArray& content)
+{
+    entries_.append({name, content, Kind::Unflagged});
+    return *this;
+}
+
+// libzip flags every non-ASCII name as UTF-8; the flag (bit 11 of the general purpose bits) is
+// cleared afterwards in the local and the central header of each unflagged entry.
+bool ZipFixture::clear_utf8_flags(const QString& path) const
+{
+    QSet<QByteArray> names;
+    for (const Entry& e : entries_) {
+        if (e.kind == Kind::Unflagged)
+            names.insert(e.name.toUtf8());
+    }
+    if (names.isEmpty())
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = f.readAll();
+    const auto u16 = [&](int at) { return int(quint8(bytes[at])) | int(quint8(bytes[at + 1])) << 8; };
+    for (const auto& header :
+         {std::make_tuple(QByteArray("PK\x03\x04"), 6, 26, 30), std::make_tuple(QByteArray("PK\x01\x02"), 8, 28, 46)}) {
+        const QByteArray& signature = std::get<0>(header);
+        for (int at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            const int length = u16(at + std::get<2>(header));
+            if (names.contains(bytes.mid(at + std::get<3>(header), length)))
+                bytes[at + std::get<1>(header) + 1] = char(quint8(bytes[at + std::get<1>(header) + 1]) & ~0x08);
+        }
+    }
+    f.seek(0);
+    return f.write(bytes) == bytes.size();
 }
 
 bool ZipFixture::write(const QString& path) const
@@ -79,7 +117,7 @@ bool ZipFixture::write(const QString& path) const
         return false;
     }
     zip.release();  // closed
-    return true;
+    return clear_utf8_flags(path);
 }
 
 ZipContent read_zip(const QString& path)

@@ -15,12 +15,17 @@ public:
     ZipFixture& add_folder(const QString& name);
     ZipFixture& add_symlink(const QString& name, const QByteArray& target);
     ZipFixture& add_encrypted(const QString& name, const QByteArray& content);
+    // The name's UTF-8 bytes without the zip's UTF-8 flag, as Brightspace (and some Blackboard
+    // installations) write them.
+    ZipFixture& add_unflagged(const QString& name, const QByteArray& content);
 
     // Writes the zip; false (with a warning) when it cannot be written.
     bool write(const QString& path) const;
 
 private:
-    enum class Kind { File, Stored, Folder, Symlink, Encrypted };
+    bool clear_utf8_flags(const QString& path) const;
+
+    enum class Kind { File, Stored, Folder, Symlink, Encrypted, Unflagged };
     struct Entry {
         QString name;
         QByteArray content;
