@@ -4,6 +4,7 @@
 #include "paths/path_manager.h"
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
+#include "reports/receipt_logo.h"
 #include "smoke.h"
 #include "support/breakdown_entries.h"
 
@@ -53,6 +54,16 @@ void BM_RenderReceipt(benchmark::State& state)
 }
 // The logo's cost is logo:1 against logo:0 (the floor); its size the two "bytes" apart.
 BENCHMARK(BM_RenderReceipt)->ArgName("logo")->Arg(0)->Arg(1);
+
+// What each receipt pays to find its logo made already: the file read and compared.
+void BM_ReceiptLogoLookup(benchmark::State& state)
+{
+    const QString path = QStringLiteral(BRINMOOR_ASSETS_DIR "/logo.png");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(receipt_logo(path).get());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReceiptLogoLookup);
 
 // A lecturer and course that Windows-1252 cannot show: each receipt loads and embeds a face.
 void BM_RenderReceiptNonLatin(benchmark::State& state)

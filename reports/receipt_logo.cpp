@@ -8,7 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
@@ -156,9 +159,37 @@ ReceiptLogo make_logo(const QString& path, const QByteArray& bytes, LogoPlanes p
     return logo;
 }
 
-// The logos made so far, by their files' bytes: a process draws one logo, or a few in tests.
+// What tells one state of a file from another without reading it: writing or replacing the file
+// changes its change time (kept to the nanosecond) or its inode.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileState& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+// The state of the regular file at `path`, or nothing.
+std::optional<FileState> file_state(const QString& path)
+{
+    struct stat status {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileState{status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim};
+}
+
+// The logos made so far: a process draws one logo, or a few in tests. Each is found again by the
+// state of its file, which costs a receipt one stat() instead of reading and comparing the file.
 struct MadeLogo {
-    QByteArray file;
+    FileState file;
     LogoPlanes planes;
     std::shared_ptr<const ReceiptLogo> logo;
 };
@@ -180,25 +211,32 @@ HPDF_Image load_plane(HPDF_Doc pdf, const ReceiptLogo& logo, const QByteArray& p
 
 std::shared_ptr<const ReceiptLogo> receipt_logo(const QString& path, LogoPlanes planes)
 {
+    // Held while a logo is made, so that threads asking for the same logo at once make it once.
+    static std::mutex mutex;
+    static std::vector<MadeLogo> made;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const std::optional<FileState> before = file_state(path);
+    if (before) {
+        for (const MadeLogo& kept : made) {
+            if (kept.planes == planes && kept.file == *before)
+                return kept.logo;
+        }
+    }
+
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw PdfPartError{QStringLiteral("%1: %2").arg(path, file.errorString())};
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw PdfPartError{QStringLiteral("%1: %2").arg(path, file.errorString())};
-
-    // Held while a logo is made, so that threads asking for the same logo at once make it once.
-    static std::mutex mutex;
-    static std::vector<MadeLogo> made;
-    const std::lock_guard<std::mutex> lock(mutex);
-    for (const MadeLogo& kept : made) {
-        if (kept.planes == planes && kept.file == bytes)
-            return kept.logo;
-    }
     auto logo = std::make_shared<const ReceiptLogo>(make_logo(path, bytes, planes));
-    if (made.size() == KEPT_LOGOS)
-        made.erase(made.begin());
-    made.push_back({bytes, planes, logo});
+    // Kept only when the file did not change while it was read: a state seen before the change
+    // must never stand for what the change wrote.
+    if (before && file_state(path) == before) {
+        if (made.size() == KEPT_LOGOS)
+            made.erase(made.begin());
+        made.push_back({*before, planes, logo});
+    }
     return logo;
 }
 

@@ -37,9 +37,9 @@ struct ReceiptLogo {
 
 // The logo in the PNG file at `path`, in `planes`. Qt decodes the PNG, never libharu: on a corrupt
 // or truncated PNG libharu's decoder aborts the process, and on an interlaced one it frees memory
-// twice. The file is read on every call, and what it is made into is kept for the process by the
-// file's bytes, so a batch of receipts, on whichever threads, encodes its logo once. Throws
-// PdfPartError when the file cannot be read or is no PNG image.
+// twice. What the file is made into is kept for the process while the file stays as it was, so a
+// batch of receipts, on whichever threads, encodes its logo once; a file written or replaced is
+// read again. Throws PdfPartError when the file cannot be read or is no PNG image.
 std::shared_ptr<const ReceiptLogo> receipt_logo(const QString& path, LogoPlanes planes = LogoPlanes::Jpeg);
 
 // Draws `logo` into the receipt header's 90-point circle with its gold ring, whose 3-point line

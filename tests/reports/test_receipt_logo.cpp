@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,12 @@ Breakdown breakdown()
     };
 }
 
+bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
 // The largest difference of one channel.
 int channel_difference(const QColor& a, const QColor& b)
 {
@@ -90,6 +98,55 @@ class TestReceiptLogo : public QObject
 
 private slots:
     void cleanupTestCase() { PathManager::set_asset_dir(QString()); }
+
+    // Receipts are written on several threads: the first to need a logo makes it, for all.
+    void made_once_for_all_threads()
+    {
+        QTemporaryDir assets;
+        const QString path = QDir(assets.path()).filePath(QStringLiteral("logo.png"));
+        QVERIFY(write_file(path, png(solid(300, 300, MAGENTA))));
+        std::vector<std::shared_ptr<const ReceiptLogo>> logos(6);
+        std::vector<std::thread> threads;
+        for (auto& logo : logos)
+            threads.emplace_back([&logo, &path] { logo = receipt_logo(path); });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (const auto& logo : logos)
+            QCOMPARE(logo.get(), logos.front().get());
+        QCOMPARE(logos.front()->width, 180u);
+        QCOMPARE(logos.front()->height, 180u);
+    }
+
+    // A logo written again, or replaced by another file, is the new one from the next receipt on.
+    void changed_file_made_again_data()
+    {
+        QTest::addColumn<bool>("replaced");
+        QTest::addRow("written over") << false;
+        QTest::addRow("replaced by another file") << true;
+    }
+    void changed_file_made_again()
+    {
+        QFETCH(bool, replaced);
+        QTemporaryDir assets;
+        const QString path = QDir(assets.path()).filePath(QStringLiteral("logo.png"));
+        QVERIFY(write_file(path, png(solid(40, 40, MAGENTA))));
+        const std::shared_ptr<const ReceiptLogo> first = receipt_logo(path);
+        QCOMPARE(first->width, 40u);
+        // The same size of file, so only its state tells the two apart.
+        const QByteArray other = png(solid(40, 40, QColor(0x00, 0x80, 0x00)));
+        if (replaced) {
+            const QString next = path + QStringLiteral(".new");
+            QVERIFY(write_file(next, other));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::rename(next, path));
+        } else {
+            QVERIFY(write_file(path, other));
+        }
+        const std::shared_ptr<const ReceiptLogo> second = receipt_logo(path);
+        QVERIFY(second.get() != first.get());
+        QVERIFY(second->colour != first->colour);
+        QCOMPARE(receipt_logo(path).get(), second.get());
+    }
 
     // The logo passes into every receipt as JPEG planes made once; at 4x zoom it looks as the raw
     // planes deflated into each receipt (how receipts carried it before) look, the receipt stays
