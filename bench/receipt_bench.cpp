@@ -1,8 +1,10 @@
 // Receipts per second: one receipt in memory and to a file, and a class of 1,000 written into a
-// folder as "Generate All Receipts" does, with and without the logo.
+// folder as "Generate All Receipts" does, with and without the logo (made once per process, so the
+// first receipt with it is not what a batch pays).
 #include "paths/path_manager.h"
 #include "reports/class_standing.h"
 #include "reports/receipt.h"
+#include "reports/receipt_logo.h"
 #include "smoke.h"
 #include "support/breakdown_entries.h"
 
@@ -46,10 +48,22 @@ void BM_RenderReceipt(benchmark::State& state)
             render_receipt(QStringLiteral("S1001"), 80, breakdown, QStringLiteral("CS101"),
                            QStringLiteral("Dr. Ada Lovelace"), QStringLiteral("2 of 120"), achievement_level(80));
         benchmark::DoNotOptimize(pdf.constData());
+        state.counters["bytes"] = pdf.size();
     }
     state.SetItemsProcessed(state.iterations());
 }
+// The logo's cost is logo:1 against logo:0 (the floor); its size the two "bytes" apart.
 BENCHMARK(BM_RenderReceipt)->ArgName("logo")->Arg(0)->Arg(1);
+
+// What each receipt pays to find its logo made already: the file read and compared.
+void BM_ReceiptLogoLookup(benchmark::State& state)
+{
+    const QString path = QStringLiteral(BRINMOOR_ASSETS_DIR "/logo.png");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(receipt_logo(path).get());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ReceiptLogoLookup);
 
 // A lecturer and course that Windows-1252 cannot show: each receipt loads and embeds a face.
 void BM_RenderReceiptNonLatin(benchmark::State& state)

@@ -1,4 +1,6 @@
 // brinmoor-grade: marks submission files from the command line with the same engine as the window.
+// This is the engine's side, a module of its own: the program itself (launcher.cpp) answers --help
+// and --version without it, and loads it for every other command.
 #include "batch/batch_marker.h"
 #include "batch/extraction_folders.h"
 #include "batch/intake.h"
@@ -251,7 +253,8 @@ void report_review(const QStringList& unchanged, const QStringList& reset, const
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The engine's main, in the module the front program (cli/launcher.cpp) loads.
+extern "C" __attribute__((visibility("default"))) int brinmoor_grade_main(int argc, char** argv)
 {
     // A reader that goes away (`| head`) must not kill the run before every result is stored:
     // writes then fail with EPIPE, which Output reports at the end.

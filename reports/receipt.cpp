@@ -6,13 +6,13 @@
 #include "reports/pdf_canvas.h"
 #include "reports/pdf_document.h"
 #include "reports/program_files.h"
+#include "reports/receipt_logo.h"
 #include "reports/win_ansi.h"
 
 #include <hpdf.h>
 
 #include <QDate>
 #include <QFile>
-#include <QImage>
 #include <QStringList>
 #include <QVector>
 
@@ -30,7 +30,6 @@ constexpr int COMMENT_LIMIT = 60;
 constexpr int COMMENT_KEEP = 57;
 constexpr double PI = 3.14159265358979323846;
 
-constexpr Colour GOLD = rgb(0xFFD700);
 constexpr Colour GREEN = rgb(LEVEL_1_COLOUR);  // the score chart: marks scored
 constexpr Colour RED = rgb(LEVEL_3_COLOUR);    // marks lost, and deductions in the table
 constexpr Colour ROW_HIGHLIGHT = rgb(0xFFEBEE);
@@ -52,74 +51,6 @@ const char* const INFORMATION =
     "Automated Grading System. Level 1 (Distinction) denotes scores > 70%. Level 2 (Pass/Credit) denotes scores "
     "between 50-70%. Scores below 50% fall into Level 3 (Below Standard). The University upholds strict standards "
     "regarding formatting and content integrity.";
-
-// The logo is drawn in a 90-point box. Larger images are brought down to twice that (144 dpi,
-// sharp on screen and in print) before libharu sees them: it copies and deflates every pixel in
-// every document, and the program's 280-pixel logo would cost several times the rest of the page.
-constexpr int LOGO_PIXELS = 180;
-
-// The logo's pixels, unpremultiplied, as PDF images take them: the RGB rows and, when the image
-// has transparency, a separate 8-bit alpha plane for the soft mask.
-struct LogoPixels {
-    HPDF_UINT width = 0;
-    HPDF_UINT height = 0;
-    QByteArray rgb;
-    QByteArray alpha;  // empty when the logo is opaque
-};
-
-// Qt decodes the PNG, never libharu: on a corrupt or truncated PNG libharu's decoder aborts the
-// process, and on an interlaced one it frees memory twice. A batch draws the same logo on every
-// page, so the last decoded file is kept per thread and compared by content.
-LogoPixels read_logo(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw PdfPartError{QStringLiteral("%1: %2").arg(path, file.errorString())};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw PdfPartError{QStringLiteral("%1: %2").arg(path, file.errorString())};
-
-    thread_local QByteArray cached_bytes;
-    thread_local LogoPixels cached_pixels;
-    if (!cached_bytes.isNull() && bytes == cached_bytes)
-        return cached_pixels;
-
-    QImage image;
-    if (!image.loadFromData(bytes, "PNG") || image.isNull())
-        throw PdfPartError{QStringLiteral("%1: not a readable PNG image").arg(path)};
-    const bool transparent = image.hasAlphaChannel();
-    if (image.width() > LOGO_PIXELS || image.height() > LOGO_PIXELS) {
-        // Scaled premultiplied, so transparent pixels lend no colour to their neighbours.
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                    .scaled(LOGO_PIXELS, LOGO_PIXELS, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    image = image.convertToFormat(QImage::Format_RGBA8888);
-
-    const int count = image.width() * image.height();
-    QByteArray rgb(count * 3, Qt::Uninitialized);
-    QByteArray alpha(transparent ? count : 0, Qt::Uninitialized);
-    char* rgb_out = rgb.data();
-    char* alpha_out = alpha.data();
-    for (int y = 0; y < image.height(); ++y) {
-        const uchar* in = image.constScanLine(y);
-        for (int x = 0; x < image.width(); ++x, in += 4) {
-            *rgb_out++ = static_cast<char>(in[0]);
-            *rgb_out++ = static_cast<char>(in[1]);
-            *rgb_out++ = static_cast<char>(in[2]);
-            if (transparent)
-                *alpha_out++ = static_cast<char>(in[3]);
-        }
-    }
-
-    LogoPixels pixels;
-    pixels.width = static_cast<HPDF_UINT>(image.width());
-    pixels.height = static_cast<HPDF_UINT>(image.height());
-    pixels.rgb = rgb;
-    pixels.alpha = alpha;
-    cached_bytes = bytes;
-    cached_pixels = pixels;
-    return pixels;
-}
 
 using Weight = PdfCanvas::Weight;
 using Align = PdfCanvas::Align;
@@ -143,56 +74,6 @@ constexpr Box COMMENT_COLUMN{350, BODY_RIGHT};
 constexpr Box FOOTER{30, HEADER_RIGHT};
 // Under the title, clear of the logo on the left and as wide on the right.
 constexpr Box UNDER_TITLE{30 + 90 + COLUMN_GAP, PAGE_WIDTH - (30 + 90 + COLUMN_GAP)};
-
-// Which planes libharu deflates (HPDF_COMP_IMAGE is read as each image is loaded): the alpha
-// plane of a logo is mostly runs of 0 and 255 and shrinks to almost nothing for little time; the
-// colour plane would cost most of a receipt's time to deflate.
-constexpr bool DEFLATE_RGB = false;
-constexpr bool DEFLATE_ALPHA = true;
-// The rest of the document: its page content and metadata are always deflated.
-constexpr HPDF_UINT DOCUMENT_COMPRESSION = HPDF_COMP_TEXT | HPDF_COMP_METADATA;
-
-HPDF_Image load_plane(HPDF_Doc pdf, const QByteArray& plane, HPDF_UINT width, HPDF_UINT height, HPDF_ColorSpace space,
-                      bool deflate)
-{
-    HPDF_SetCompressionMode(pdf, deflate ? DOCUMENT_COMPRESSION | HPDF_COMP_IMAGE : DOCUMENT_COMPRESSION);
-    HPDF_Image image =
-        HPDF_LoadRawImageFromMem(pdf, reinterpret_cast<const HPDF_BYTE*>(plane.constData()), width, height, space, 8);
-    HPDF_SetCompressionMode(pdf, DOCUMENT_COMPRESSION);
-    return image;
-}
-
-void draw_logo(PdfCanvas& canvas, const LogoPixels& logo)
-{
-    HPDF_Doc pdf = canvas.pdf();
-    HPDF_Page page = canvas.page();
-    HPDF_Image image = load_plane(pdf, logo.rgb, logo.width, logo.height, HPDF_CS_DEVICE_RGB, DEFLATE_RGB);
-    if (image && !logo.alpha.isEmpty()) {
-        HPDF_Image mask = load_plane(pdf, logo.alpha, logo.width, logo.height, HPDF_CS_DEVICE_GRAY, DEFLATE_ALPHA);
-        if (!mask || HPDF_Image_AddSMask(image, mask) != HPDF_OK)
-            image = nullptr;
-    }
-    canvas.check();
-    if (!image)
-        throw PdfPartError{QStringLiteral("the PDF writer cannot take the logo's pixels")};
-
-    // Fitted into the 90-point box with its aspect ratio kept, centred.
-    const HPDF_REAL scale = std::min(HPDF_REAL(90) / logo.width, HPDF_REAL(90) / logo.height);
-    const HPDF_REAL width = logo.width * scale;
-    const HPDF_REAL height = logo.height * scale;
-    HPDF_Page_GSave(page);
-    HPDF_Page_Circle(page, 75, 727, 45);
-    HPDF_Page_Clip(page);
-    HPDF_Page_EndPath(page);
-    HPDF_Page_DrawImage(page, image, 30 + (90 - width) / 2, 682 + (90 - height) / 2, width, height);
-    HPDF_Page_GRestore(page);
-
-    // Outside the saved state on purpose: the ring's width stays in force for the table's lines.
-    HPDF_Page_SetRGBStroke(page, GOLD.r, GOLD.g, GOLD.b);
-    HPDF_Page_SetLineWidth(page, 3);
-    HPDF_Page_Circle(page, 75, 727, 45);
-    HPDF_Page_Stroke(page);
-}
 
 struct Slice {
     int value;
@@ -396,8 +277,7 @@ QByteArray render(const ReceiptText& receipt)
     if (!document)
         throw ReceiptError(QStringLiteral("The PDF writer cannot create a document"));
     HPDF_Doc pdf = document.get();
-    // Images choose their own compression as they are loaded (load_plane).
-    HPDF_SetCompressionMode(pdf, DOCUMENT_COMPRESSION);
+    HPDF_SetCompressionMode(pdf, RECEIPT_COMPRESSION);
     // What tells a receipt from a submission when a folder holding both is marked.
     mark_as_program_pdf(pdf);
     HPDF_SetInfoAttr(pdf, HPDF_INFO_KEYWORDS, RECEIPT_KEYWORD);
@@ -412,8 +292,8 @@ QByteArray render(const ReceiptText& receipt)
 
     const QString logo_path = PathManager::get_asset_path(QStringLiteral("logo.png"));
     if (QFile::exists(logo_path)) {
-        const bool drawn =
-            canvas.draw_part(QStringLiteral("Logo error"), [&] { draw_logo(canvas, read_logo(logo_path)); });
+        const bool drawn = canvas.draw_part(QStringLiteral("Logo error"),
+                                            [&] { draw_receipt_logo(canvas, *receipt_logo(logo_path)); });
         if (!drawn)
             canvas.set_line_width(1);
     }

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -60,6 +61,7 @@ private slots:
     void usage_errors_data();
     void usage_errors();
     void help_and_version();
+    void help_and_version_without_the_engine();
     void json_in_input_order();
     void jobs_do_not_change_output();
     void table();
@@ -147,6 +149,63 @@ void TestBrinmoorGrade::help_and_version()
     QCOMPARE(version.exit_code, 0);
     QVERIFY2(QRegularExpression(QStringLiteral("^brinmoor-grade \\d+\\.\\d+\\.\\d+\n$")).match(version.out).hasMatch(),
              qPrintable(version.out));
+}
+
+namespace {
+
+// The engine brinmoor-grade loads for its commands, beside the program in the build.
+QString engine_of(const QString& program)
+{
+    return QFileInfo(program).dir().filePath(QStringLiteral("brinmoor-grade-engine.so"));
+}
+
+}  // namespace
+
+// --help and --version are answered by the program alone, as the engine answers them; every other
+// command needs the engine, and without it says so with the status of an incomplete installation.
+void TestBrinmoorGrade::help_and_version_without_the_engine()
+{
+    const QTemporaryDir bin;
+    const QString alone = QDir(bin.path()).filePath(QStringLiteral("brinmoor-grade"));
+    QVERIFY(QFile::copy(QStringLiteral(BRINMOOR_GRADE_EXE), alone));
+    QVERIFY(!QFileInfo::exists(engine_of(alone)));
+    const auto run_alone = [&alone](const QStringList& arguments) {
+        QProcess process;
+        process.start(alone, arguments);
+        Run run;
+        if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit) {
+            run.exit_code = process.exitCode();
+            run.out = QString::fromUtf8(process.readAllStandardOutput());
+            run.err = QString::fromUtf8(process.readAllStandardError());
+        }
+        return run;
+    };
+    // With an option the program leaves to the engine, the engine prints the same help.
+    const Run engine_help = run_tool({QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--help")});
+    QCOMPARE(engine_help.exit_code, 0);
+    const Run engine_version = run_tool({QStringLiteral("--jobs"), QStringLiteral("1"), QStringLiteral("--version")});
+    QCOMPARE(engine_version.exit_code, 0);
+    const struct {
+        QStringList arguments;
+        QString out;
+    } answered[] = {
+        {{QStringLiteral("--help")}, engine_help.out},
+        {{QStringLiteral("--version")}, engine_version.out},
+        {{QStringLiteral("--version"), QStringLiteral("--help")}, engine_help.out},
+    };
+    for (const auto& expected : answered) {
+        const Run run = run_alone(expected.arguments);
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out, expected.out);
+        QCOMPARE(run.err, QString());
+    }
+
+    const Run command = run_alone({good_});
+    QCOMPARE(command.exit_code, 4);
+    QCOMPARE(command.out, QString());
+    QVERIFY2(command.err.contains(QStringLiteral("not installed completely")) &&
+                 command.err.contains(QStringLiteral("brinmoor-grade-engine.so")),
+             qPrintable(command.err));
 }
 
 void TestBrinmoorGrade::json_in_input_order()
@@ -298,6 +357,7 @@ void TestBrinmoorGrade::incomplete_installation_has_its_own_status()
     const QTemporaryDir bin;
     const QString tool = QDir(bin.path()).filePath(QStringLiteral("brinmoor-grade"));
     QVERIFY(QFile::copy(QStringLiteral(BRINMOOR_GRADE_EXE), tool));
+    QVERIFY(QFile::copy(engine_of(QStringLiteral(BRINMOOR_GRADE_EXE)), engine_of(tool)));
     // A reader that stops at once: found first, beside the program, whatever else is installed.
     const QString helper = QDir(bin.path()).filePath(QStringLiteral("brinmoor-pdf-text"));
     {

@@ -11,6 +11,7 @@ set(expected
     bin/brinmoor-grading
     bin/brinmoor-grade
     libexec/brinmoor-grading/brinmoor-pdf-text
+    libexec/brinmoor-grading/brinmoor-grade-engine.so
     share/applications/uk.ac.brinmoor.grading.desktop
     share/metainfo/uk.ac.brinmoor.grading.metainfo.xml
     share/icons/hicolor/16x16/apps/uk.ac.brinmoor.grading.png

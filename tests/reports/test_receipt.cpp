@@ -122,6 +122,14 @@ struct Probe {
     QColor colour;
 };
 
+// The largest difference of one channel: the logo's pixels come through JPEG, a flat colour off by
+// a level or two.
+int channel_difference(const QColor& a, const QColor& b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+constexpr int JPEG_FLAT_TOLERANCE = 4;
+
 // A comment of `length` characters ending in a letter, of narrow words so that 60 of them stay on
 // the page (wider text starting at x 350 runs past the page's edge, where a reader cannot see it).
 QString comment_of_length(int length)
@@ -736,8 +744,13 @@ private slots:
         QVERIFY(pdf.find(QStringLiteral("BRINMOOR UNIVERSITY")));
         QVERIFY(pdf.find(QStringLiteral("Brinmoor University Systems")));
         const QImage image = pdf.render(DPI);
-        for (const Probe& probe : probes)
-            QCOMPARE(PdfProbe::pixel(image, DPI, probe.x, probe.y), probe.colour);
+        for (const Probe& probe : probes) {
+            const QColor seen = PdfProbe::pixel(image, DPI, probe.x, probe.y);
+            QVERIFY2(channel_difference(seen, probe.colour) <= JPEG_FLAT_TOLERANCE,
+                     qPrintable(QStringLiteral("at (%1, %2): %3, not %4")
+                                    .arg(QString::number(probe.x), QString::number(probe.y), seen.name(),
+                                         probe.colour.name())));
+        }
 
         // The gold ring, and the width it leaves in force for the table's lines.
         QCOMPARE(PdfProbe::pixel(image, DPI, 75, 727 + 45) == GOLD, drawn);
