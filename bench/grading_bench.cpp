@@ -340,7 +340,11 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
                 continue;
-            seconds[run.run_name.str()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // CPU time where one thread does the work, so that time the core gave other processes
+            // does not count; the whole-process runs are timed on the wall.
+            const double time = run.run_name.str().find("real_time") != std::string::npos ? run.GetAdjustedRealTime()
+                                                                                          : run.GetAdjustedCPUTime();
+            seconds[run.run_name.str()] = time / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 

@@ -233,11 +233,17 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
 
 void inflate_ahead(zip_file_t* file, qint64 cap, Inflated& ahead)
 {
-    while (!ahead.complete() && !ahead.failed() && qint64(ahead.bytes.size()) < cap) {
-        const size_t at = ahead.bytes.size();
-        ahead.bytes.resize(at + size_t(CHUNK));
-        const zip_int64_t n = zip_fread(file, &ahead.bytes[at], CHUNK);
-        ahead.bytes.resize(at + size_t(std::max<zip_int64_t>(n, 0)));
+    while (!ahead.complete() && !ahead.failed() && qint64(ahead.size) < cap) {
+        if (ahead.capacity - ahead.size < size_t(CHUNK)) {
+            const size_t capacity = std::max(ahead.capacity * 2, ahead.size + size_t(CHUNK));
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (ahead.size > 0)
+                std::memcpy(grown.get(), ahead.data.get(), ahead.size);
+            ahead.data = std::move(grown);
+            ahead.capacity = capacity;
+        }
+        const zip_int64_t n = zip_fread(file, ahead.data.get() + ahead.size, CHUNK);
+        ahead.size += size_t(std::max<zip_int64_t>(n, 0));
         ahead.chunks.push_back(n);
     }
 }
@@ -264,7 +270,7 @@ QString stream_file(zip_file_t* file, const Inflated& ahead, PartContext& ctx, x
         zip_int64_t n;
         if (next_ahead < ahead.chunks.size()) {
             n = ahead.chunks[next_ahead++];
-            data = ahead.bytes.data() + ahead_offset;
+            data = ahead.data.get() + ahead_offset;
             ahead_offset += size_t(std::max<zip_int64_t>(n, 0));
         } else {
             n = zip_fread(file, buffer, CHUNK);

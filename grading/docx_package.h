@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The package: the zip a DOCX is, its parts and the relationships between them. Inside grading/ only.
@@ -39,8 +41,11 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
 // zip_fread returned them, so that the parse meets the same chunks, and fails the same way and at
 // the same point, as one that inflates as it goes. A negative chunk is a failed read, 0 the end.
 struct Inflated {
-    std::string bytes;
+    std::unique_ptr<char[]> data;  // not zeroed before zip_fread fills it
+    size_t size = 0;
+    size_t capacity = 0;
     std::vector<zip_int64_t> chunks;
+    std::string_view bytes() const { return std::string_view(data.get(), size); }
     bool complete() const { return !chunks.empty() && chunks.back() == 0; }
     bool failed() const { return !chunks.empty() && chunks.back() < 0; }
 };

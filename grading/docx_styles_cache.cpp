@@ -1,24 +1,12 @@
 #include "grading/docx_styles_cache.h"
 
-#include <openssl/evp.h>
+#include "io/sha256.h"
 
 #include <utility>
 
 namespace docx {
 
 namespace {
-
-struct DigestFree {
-    void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-using Digest = std::unique_ptr<EVP_MD, DigestFree>;
-
-// Fetched once: an implicit fetch on every digest takes OpenSSL's locks.
-const EVP_MD* sha256()
-{
-    static const Digest md(EVP_MD_fetch(nullptr, "SHA256", nullptr));
-    return md.get();
-}
 
 void append_number(std::string& key, qint64 value)
 {
@@ -27,14 +15,12 @@ void append_number(std::string& key, qint64 value)
 
 }  // namespace
 
-std::string styles_cache_key(const std::string& inflated, const DocxReader::Limits& limits)
+std::string styles_cache_key(std::string_view inflated, const DocxReader::Limits& limits)
 {
-    const EVP_MD* md = sha256();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (!md || EVP_Digest(inflated.data(), inflated.size(), digest, &size, md, nullptr) != 1)
+    const QByteArray digest = sha256(inflated);
+    if (digest.isEmpty())
         return std::string();
-    std::string key(reinterpret_cast<const char*>(digest), size);
+    std::string key(digest.constData(), size_t(digest.size()));
     append_number(key, limits.inflate_cap);
     append_number(key, limits.max_token);
     append_number(key, limits.max_text);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // Styles parts already read in this process. Most of a class carries the template it was given,
@@ -23,7 +24,7 @@ inline constexpr qint64 STYLES_CACHE_MAX_PART = qint64(2) * 1024 * 1024;
 // within (a part that reads under one set may be refused under another). Never the CRC-32 and size
 // the archive states: a student can state those freely, and so give every later file in the class
 // the wrong style names. Empty when the digest cannot be made.
-std::string styles_cache_key(const std::string& inflated, const DocxReader::Limits& limits);
+std::string styles_cache_key(std::string_view inflated, const DocxReader::Limits& limits);
 
 // Readings by key, shared by the reads on every thread and bounded by the inflated size of the
 // parts they were read from (a fair measure of what their tables and models hold); the least

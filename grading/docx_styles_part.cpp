@@ -204,8 +204,8 @@ std::shared_ptr<const StylesRead> read_styles_part(const Package& package, zip_i
     Inflated ahead;
     inflate_ahead(file.get(), STYLES_CACHE_MAX_PART, ahead);
     std::string key;
-    if (ahead.complete() && qint64(ahead.bytes.size()) <= package.limits.inflate_cap) {
-        key = styles_cache_key(ahead.bytes, package.limits);
+    if (ahead.complete() && qint64(ahead.size) <= package.limits.inflate_cap) {
+        key = styles_cache_key(ahead.bytes(), package.limits);
         std::shared_ptr<const StylesRead> found = key.empty() ? nullptr : cache.find(key);
         // Taken only where the parse would succeed again: within what is left of the work budget.
         if (found && (found->model || !with_model) && *package.work + found->work <= package.limits.max_work) {
@@ -217,7 +217,7 @@ std::shared_ptr<const StylesRead> read_styles_part(const Package& package, zip_i
     package.stream(file.get(), ahead, name, ctx, sax, package.limits.inflate_cap);
     read->work = *package.work - work_before;
     if (!key.empty())
-        cache.insert(key, read, ahead.bytes.size());
+        cache.insert(key, read, ahead.size);
     return read;
 }
 
