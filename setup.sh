@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(
     cmake ninja-build make g++ pkg-config clang-format
-    qtbase5-dev libqt5sql5-sqlite libpoppler-qt5-dev libhpdf-dev libjpeg-dev libfontconfig-dev libzip-dev libxml2-dev zlib1g-dev
+    qtbase5-dev libqt5sql5-sqlite libpoppler-qt5-dev libhpdf-dev libjpeg-dev libfontconfig-dev libzip-dev libxml2-dev libssl-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core fonts-symbola poppler-utils qpdf imagemagick
     clang libclang-rt-14-dev

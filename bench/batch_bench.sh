@@ -3,7 +3,9 @@
 # figure a ratio of two timings taken in this one run:
 #   - brinmoor-grade --jobs 1 over 200 essays against one floor process, both pinned to one CPU;
 #   - brinmoor-grade with its default jobs over 250 essays against one floor process per CPU
-#     in parallel, both on every CPU this script may use.
+#     in parallel, both on every CPU this script may use;
+#   - brinmoor-grade with its default jobs over the 200 essays against one floor process with a
+#     thread per CPU (what a marker on every core could at best do in one process).
 # Each side runs ROUNDS times, alternating, and the medians are compared.
 #   bench/batch_bench.sh [BUILD_DIR] [ROUNDS]
 # With BRINMOOR_BENCH_SMOKE set: a handful of essays, one round, to show the script still works.
@@ -52,12 +54,14 @@ floor_parallel() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-one_grade=() one_floor=() all_grade=() all_floor=()
+one_grade=() one_floor=() all_grade=() all_floor=() threads_grade=() threads_floor=()
 for ((r = 0; r < rounds; r++)); do
     one_grade+=("$(seconds taskset -c "$cpu" "$grade" --jobs 1 "${essays_one[@]}")")
     one_floor+=("$(seconds taskset -c "$cpu" "$floor" "${essays_one[@]}")")
     all_grade+=("$(seconds "$grade" "${essays_all[@]}")")
     all_floor+=("$(seconds floor_parallel)")
+    threads_grade+=("$(seconds "$grade" "${essays_one[@]}")")
+    threads_floor+=("$(seconds "$floor" --threads 0 "${essays_one[@]}")")
 done
 
 report() {  # report LABEL TARGET GRADE_TIMES FLOOR_TIMES
@@ -67,5 +71,6 @@ report() {  # report LABEL TARGET GRADE_TIMES FLOOR_TIMES
     awk -v l="$1" -v t="$2" -v g="$g" -v f="$f" 'BEGIN { printf "  %s: %.3f s / %.3f s = %.2f (target <= %s)\n", l, g, f, g / f, t }'
 }
 echo "Whole-process batches, medians of $rounds rounds ($cpus CPUs allowed)"
-report "$one essays, brinmoor-grade --jobs 1 / floor, CPU $cpu" 5 "${one_grade[*]}" "${one_floor[*]}"
+report "$one essays, brinmoor-grade --jobs 1 / floor, CPU $cpu" 3 "${one_grade[*]}" "${one_floor[*]}"
 report "$all essays, brinmoor-grade on all CPUs / $cpus floor processes" 3 "${all_grade[*]}" "${all_floor[*]}"
+report "$one essays, brinmoor-grade on all CPUs / one floor process of $cpus threads" 2 "${threads_grade[*]}" "${threads_floor[*]}"

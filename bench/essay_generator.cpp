@@ -137,8 +137,9 @@ QByteArray document_xml(const EssayOptions& options)
         .toUtf8();
 }
 
-QByteArray styles_xml(EssayTypeface typeface)
+QByteArray styles_xml(const EssayOptions& options)
 {
+    const EssayTypeface typeface = options.typeface;
     const QString normal_fonts = typeface == EssayTypeface::NormalStyle
                                      ? QStringLiteral("<w:rPr><w:rFonts w:ascii=\"Times New Roman\" "
                                                       "w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/></w:rPr>")
@@ -194,13 +195,30 @@ QByteArray styles_xml(EssayTypeface typeface)
                        "w:eastAsiaTheme=\"majorEastAsia\" w:hAnsiTheme=\"majorHAnsi\" w:cstheme=\"majorBidi\"/>"
                        "<w:color w:val=\"2F5496\" w:themeColor=\"accent1\" w:themeShade=\"BF\"/><w:sz "
                        "w:val=\"32\"/><w:szCs w:val=\"32\"/></w:rPr></w:style>");
+    QString more;
+    for (int i = 0; i < options.template_styles; ++i) {
+        const QString id = QString::number(i);
+        more += QStringLiteral("<w:style w:type=\"") +
+                (i % 3 ? QStringLiteral("paragraph") : QStringLiteral("character")) +
+                QStringLiteral("\" w:customStyle=\"1\" w:styleId=\"Template") + id +
+                QStringLiteral("\"><w:name w:val=\"Template ") + id +
+                QStringLiteral("\"/><w:basedOn w:val=\"Normal\"/><w:uiPriority w:val=\"") + id +
+                QStringLiteral("\"/><w:qFormat/><w:pPr><w:keepNext/><w:spacing w:before=\"120\" w:after=\"60\" "
+                               "w:line=\"276\" w:lineRule=\"auto\"/><w:ind w:left=\"360\"/></w:pPr><w:rPr>"
+                               "<w:rFonts w:ascii=\"Georgia\" w:hAnsi=\"Georgia\"/><w:b/><w:color w:val=\"1F3864\"/>"
+                               "<w:sz w:val=\"26\"/><w:szCs w:val=\"26\"/></w:rPr></w:style>");
+    }
+    if (options.own_styles)
+        more += QStringLiteral("<w:style w:type=\"paragraph\" w:customStyle=\"1\" w:styleId=\"Own%1\"><w:name "
+                               "w:val=\"Own %1\"/><w:basedOn w:val=\"Normal\"/></w:style>")
+                    .arg(options.seed);
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
                           "<w:styles xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
                           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
                           "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
                           "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
                           "mc:Ignorable=\"w14\">%1</w:styles>")
-        .arg(styles)
+        .arg(styles + more)
         .toUtf8();
 }
 
@@ -272,7 +290,7 @@ QByteArray make_essay_docx(const EssayOptions& options)
                                  {"officeDocument/2006/relationships/fontTable", "fontTable.xml"}}))
         .add(QStringLiteral("word/theme/theme1.xml"), theme_part())
         .add(QStringLiteral("word/settings.xml"), filler_part("w:settings", 3000))
-        .set_styles(styles_xml(options.typeface))
+        .set_styles(styles_xml(options))
         .add(QStringLiteral("word/webSettings.xml"), filler_part("w:webSettings", 900))
         .add(QStringLiteral("word/fontTable.xml"), filler_part("w:fonts", 1500))
         .add(QStringLiteral("docProps/core.xml"), filler_part("cp:coreProperties", 750))

@@ -16,6 +16,11 @@ struct EssayOptions {
     int words = 3000;
     unsigned seed = 1;
     EssayTypeface typeface = EssayTypeface::Direct;
+    // A styles part of the essay's own (one more style, named after the seed), where by default
+    // every essay of one typeface carries the same part byte for byte, as a class given a template does.
+    bool own_styles = false;
+    // Fully defined styles added to the part, as a template that sets many (about 160) brings.
+    int template_styles = 0;
 };
 
 // The whole .docx package.

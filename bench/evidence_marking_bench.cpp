@@ -1,14 +1,15 @@
-// What evidence costs a whole marking: the same 200 generated essays (the three typeface kinds of
-// the demo class) marked with and without evidence, rounds interleaved on one pinned core, the
-// ratio taken in this one run as the median of the rounds' pairs, in CPU time of this thread (time
-// the core gave other processes does not count); and the heap that 1,000 results hold with
-// evidence and without. Goals: a ratio of at most 1.10, less than 50 MB more for 1,000 results.
+// What evidence costs a whole marking, on each source: the same 200 generated essays (the three typeface kinds of
+// the demo class), and the documents LibreOffice wrote, marked with and without evidence, rounds interleaved on one
+// pinned core, the ratio taken in this one run as the median of the rounds' pairs, in CPU time of this thread (time the
+// core gave other processes does not count); and the heap that 1,000 results hold with evidence and without. Goals: a
+// ratio of at most 1.10, less than 50 MB more for 1,000 results.
 #include "essay_generator.h"
 #include "smoke.h"
 
 #include "grading/assignment_grader.h"
 #include "grading/docx_reader.h"
 
+#include <QFile>
 #include <QVector>
 
 #include <malloc.h>
@@ -96,6 +97,53 @@ double megabytes_for_1000(const std::vector<QByteArray>& essays, bool evidence)
     return double(after - before) / 1e6;
 }
 
+// Marks `files` with and without evidence in interleaved rounds; prints and returns the median ratio.
+double compare(const char* source, const std::vector<QByteArray>& files)
+{
+    seconds_to_mark(files, true);  // warm-up: caches, allocator, libxml2's dictionary
+    std::vector<double> with;
+    std::vector<double> without;
+    std::vector<double> ratios;
+    for (int round = 0; round < ROUNDS; ++round) {
+        // Alternating which goes first cancels a drift of the machine over the run.
+        if (round % 2 == 0) {
+            without.push_back(seconds_to_mark(files, false));
+            with.push_back(seconds_to_mark(files, true));
+        } else {
+            with.push_back(seconds_to_mark(files, true));
+            without.push_back(seconds_to_mark(files, false));
+        }
+        ratios.push_back(with.back() / without.back());
+    }
+    const double ratio = median(ratios);
+    std::printf("%s: marking %zu files: %.3f s without evidence, %.3f s with (CPU time, medians of %d rounds)\n",
+                source, files.size(), median(without), median(with), ROUNDS);
+    const double fastest_without = *std::min_element(without.begin(), without.end());
+    const double fastest_with = *std::min_element(with.begin(), with.end());
+    std::printf("  fastest rounds: %.3f s without, %.3f s with: %.3f\n", fastest_without, fastest_with,
+                fastest_with / fastest_without);
+    std::printf("  ratio with/without: %.3f (goal <= 1.10) %s\n", ratio, ratio <= 1.10 ? "met" : "NOT MET");
+    return ratio;
+}
+
+// The documents LibreOffice wrote (tests/fixtures/docx), each repeated to about the generated
+// essays' total of work, the 100,000-word one least.
+std::vector<QByteArray> libreoffice_files()
+{
+    std::vector<QByteArray> files;
+    for (const char* name : {"essay_word_processor.docx", "lists_word_processor.docx", "stories_word_processor.docx",
+                             "long_essay_word_processor.docx"}) {
+        QFile file(QStringLiteral(BRINMOOR_FIXTURES_DIR "/docx/") + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("cannot read %s", name);
+        const QByteArray bytes = file.readAll();
+        const int copies = QByteArray(name).startsWith("long") ? full_or_smoke(4, 1) : full_or_smoke(100, 1);
+        for (int i = 0; i < copies; ++i)
+            files.push_back(bytes);
+    }
+    return files;
+}
+
 }  // namespace
 
 // With "with" or "without", only marks the essays three times that way: for counting what each
@@ -118,29 +166,11 @@ int main(int argc, char** argv)
             std::printf("%s evidence: %.3f s\n", evidence ? "with" : "without", seconds_to_mark(essays, evidence));
         return 0;
     }
-    seconds_to_mark(essays, true);  // warm-up: caches, allocator, libxml2's dictionary
-    std::vector<double> with;
-    std::vector<double> without;
-    std::vector<double> ratios;
-    for (int round = 0; round < ROUNDS; ++round) {
-        // Alternating which goes first cancels a drift of the machine over the run.
-        if (round % 2 == 0) {
-            without.push_back(seconds_to_mark(essays, false));
-            with.push_back(seconds_to_mark(essays, true));
-        } else {
-            with.push_back(seconds_to_mark(essays, true));
-            without.push_back(seconds_to_mark(essays, false));
-        }
-        ratios.push_back(with.back() / without.back());
-    }
-    const double ratio = median(ratios);
-    std::printf("marking %d essays: %.3f s without evidence, %.3f s with (CPU time, medians of %d rounds)\n", ESSAYS,
-                median(without), median(with), ROUNDS);
-    const double fastest_without = *std::min_element(without.begin(), without.end());
-    const double fastest_with = *std::min_element(with.begin(), with.end());
-    std::printf("fastest rounds: %.3f s without, %.3f s with: %.3f\n", fastest_without, fastest_with,
-                fastest_with / fastest_without);
-    std::printf("ratio with/without: %.3f (goal <= 1.10) %s\n", ratio, ratio <= 1.10 ? "met" : "NOT MET");
+    double worst = 0;
+    for (const auto& [source, files] :
+         {std::make_pair("generated (Word-like)", essays), std::make_pair("LibreOffice", libreoffice_files())})
+        worst = std::max(worst, compare(source, files));
+    std::printf("worst ratio over the sources: %.3f (goal <= 1.10) %s\n", worst, worst <= 1.10 ? "met" : "NOT MET");
 
     const double plain = megabytes_for_1000(essays, false);
     const double full = megabytes_for_1000(essays, true);

@@ -7,6 +7,17 @@
 
 #include "grading/assignment_grader.h"
 
+// The reader keeps the styles parts it has read; where it does, the cold cases forget them first.
+#if __has_include("grading/docx_styles_cache.h")
+#include "grading/docx_styles_cache.h"
+void forget_styles()
+{
+    docx::StylesCache::shared().clear();
+}
+#else
+void forget_styles() {}
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,6 +47,10 @@ const int ESSAYS = full_or_smoke(9, 2);
 const int FOLDER_DOCX = full_or_smoke(150, 3);
 const int FOLDER_PDF = full_or_smoke(40, 2);
 const int FOLDER_OTHER = full_or_smoke(10, 2);
+const int CLASS_SIZE = full_or_smoke(20, 2);
+// Where a class's styles parts come from: one template for all (the generator's part, or one
+// setting 160 styles), or each essay's own.
+const char* const CLASSES[] = {"shared", "shared_template", "own", "own_template"};
 
 struct Fixtures {
     QTemporaryDir dir;
@@ -43,6 +58,9 @@ struct Fixtures {
     QString long_docx;
     QString pdf;
     QStringList folder;
+    std::map<std::string, QStringList> classes;
+    QString lo_essay;
+    QString lo_long;
 
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -84,6 +102,18 @@ Fixtures& fixtures()
         }
         f->long_docx = f->write(QStringLiteral("long.docx"), make_essay_docx({full_or_smoke(100000, 3000), 99}));
         f->pdf = QStringLiteral(BRINMOOR_FIXTURES_DIR "/pdf/essay_20_pages.pdf");
+        for (const char* name : CLASSES) {
+            const std::string kind(name);
+            for (int i = 0; i < CLASS_SIZE; ++i) {
+                EssayOptions options{2000 + (i * 53) % 2000, unsigned(500 + i)};
+                options.own_styles = kind.compare(0, 3, "own") == 0;
+                options.template_styles = kind.find("template") != std::string::npos ? 160 : 0;
+                f->classes[kind].append(
+                    f->write(QStringLiteral("%1_%2.docx").arg(QLatin1String(name)).arg(i), make_essay_docx(options)));
+            }
+        }
+        f->lo_essay = QStringLiteral(BRINMOOR_FIXTURES_DIR "/docx/essay_word_processor.docx");
+        f->lo_long = QStringLiteral(BRINMOOR_FIXTURES_DIR "/docx/long_essay_word_processor.docx");
         for (int i = 0; i < FOLDER_DOCX; ++i) {
             const EssayOptions options{2000 + (i * 37) % 2000, unsigned(100 + i)};
             f->folder.append(f->write(QStringLiteral("S%1.docx").arg(1000 + i), make_essay_docx(options)));
@@ -102,9 +132,12 @@ Fixtures& fixtures()
     return *f;
 }
 
-void mark(benchmark::State& state, const QString& path, const QString& rubric)
+// With `cold`, every mark reads the styles part as if for the first time.
+void mark(benchmark::State& state, const QString& path, const QString& rubric, bool cold = false)
 {
     for (auto _ : state) {
+        if (cold)
+            forget_styles();
         const GradingResult result = AssignmentGrader(path, rubric).analyze();
         if (result.feedback.startsWith(QLatin1String("Error")))
             state.SkipWithError(qPrintable(result.feedback));
@@ -119,6 +152,37 @@ void floor(benchmark::State& state, long long (*work)(const QString&), const QSt
         if (value < 0)
             state.SkipWithError("floor cannot read the file");
         benchmark::DoNotOptimize(value);
+    }
+}
+
+// A class marked in turn; `cold` starts each round with no styles part read, as a run does.
+void mark_class(benchmark::State& state, const QStringList& paths, bool cold)
+{
+    for (auto _ : state) {
+        if (cold)
+            forget_styles();
+        int sum = 0;
+        for (const QString& path : paths) {
+            const GradingResult result = AssignmentGrader(path, RUBRIC).analyze();
+            if (result.feedback.startsWith(QLatin1String("Error")))
+                state.SkipWithError(qPrintable(result.feedback));
+            sum += result.grade;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void floor_class(benchmark::State& state, const QStringList& paths)
+{
+    for (auto _ : state) {
+        long long sum = 0;
+        for (const QString& path : paths) {
+            const long long value = floor_docx(path);
+            if (value < 0)
+                state.SkipWithError("floor cannot read the file");
+            sum += value;
+        }
+        benchmark::DoNotOptimize(sum);
     }
 }
 
@@ -200,6 +264,32 @@ void register_benchmarks()
         benchmark::RegisterBenchmark(QStringLiteral("essay_mark/%1").arg(i).toUtf8().constData(),
                                      [path](benchmark::State& s) { mark(s, path, RUBRIC); })
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(QStringLiteral("essay_mark_cold/%1").arg(i).toUtf8().constData(),
+                                     [path](benchmark::State& s) { mark(s, path, RUBRIC, true); })
+            ->Unit(benchmark::kMicrosecond);
+    }
+    for (const char* name : CLASSES) {
+        const QStringList paths = f.classes[name];
+        const bool own = std::string(name).compare(0, 3, "own") == 0;
+        benchmark::RegisterBenchmark((std::string("class_floor/") + name).c_str(), [paths](benchmark::State& s) {
+            floor_class(s, paths);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("class_mark/") + name).c_str(), [paths, own](benchmark::State& s) {
+            mark_class(s, paths, own);
+        })->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& [label, path] :
+         {std::make_pair(std::string("lo_essay"), f.lo_essay), std::make_pair(std::string("lo_long"), f.lo_long)}) {
+        const QString file = path;
+        benchmark::RegisterBenchmark((label + "_floor").c_str(), [file](benchmark::State& s) {
+            floor(s, floor_docx, file);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((label + "_mark").c_str(), [file](benchmark::State& s) {
+            mark(s, file, RUBRIC);
+        })->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((label + "_mark_cold").c_str(), [file](benchmark::State& s) {
+            mark(s, file, RUBRIC, true);
+        })->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("long_floor", [&f](benchmark::State& s) {
         floor(s, floor_docx, f.long_docx);
@@ -250,7 +340,11 @@ public:
         for (const Run& run : runs) {
             if (run.error_occurred || (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median"))
                 continue;
-            seconds[run.run_name.str()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            // CPU time where one thread does the work, so that time the core gave other processes
+            // does not count; the whole-process runs are timed on the wall.
+            const double time = run.run_name.str().find("real_time") != std::string::npos ? run.GetAdjustedRealTime()
+                                                                                          : run.GetAdjustedCPUTime();
+            seconds[run.run_name.str()] = time / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
     }
 
@@ -275,13 +369,23 @@ public:
                         ratios[ratios.size() / 2], target, ratios.front(), ratios.back());
         };
         std::printf("\nRatios (target in brackets)\n");
-        essay_median("essay DOCX, marking / floor", "essay_mark/", "<= 4.5");
+        essay_median("essay DOCX, marking / floor", "essay_mark/", "<= 3.5");
+        essay_median("essay DOCX, marking with no styles part read before / floor", "essay_mark_cold/", "<= 3.5");
         essay_median("essay DOCX, libxml2 alone on the same parts / floor", "essay_parser_only/", "for information");
         auto ratio = [&](const char* label, const std::string& a, const std::string& b, const char* target) {
             if (get(a) > 0 && get(b) > 0)
                 std::printf("  %s: %.2f (%s)\n", label, get(a) / get(b), target);
         };
-        ratio("100,000-word DOCX, marking / floor", "long_mark", "long_floor", "<= 4.5");
+        ratio("100,000-word DOCX, marking / floor", "long_mark", "long_floor", "<= 3.5");
+        for (const char* name : CLASSES)
+            ratio((std::string("class of ") + std::to_string(CLASS_SIZE) + ", styles " + name + ", marking / floor")
+                      .c_str(),
+                  std::string("class_mark/") + name, std::string("class_floor/") + name,
+                  std::string(name).compare(0, 3, "own") == 0 ? "no more than before" : "<= 3");
+        ratio("LibreOffice essay, marking / floor", "lo_essay_mark", "lo_essay_floor", "<= 3.5");
+        ratio("LibreOffice essay, marking cold / floor", "lo_essay_mark_cold", "lo_essay_floor", "<= 3.5");
+        ratio("LibreOffice 100,000 words, marking / floor", "lo_long_mark", "lo_long_floor", "<= 3.5");
+        ratio("LibreOffice 100,000 words, marking cold / floor", "lo_long_mark_cold", "lo_long_floor", "<= 3.5");
         ratio("100,000-word DOCX, libxml2 alone / floor", "long_parser_only", "long_floor", "for information");
         ratio("20-page PDF, marking / poppler extraction", "pdf_mark", "pdf_poppler", "<= 1.10");
         const std::string all = "folder_cli/jobs:" + std::to_string(cores()) + "/real_time";

@@ -72,6 +72,23 @@ bool has_visible_text(std::string_view utf8)
     return false;
 }
 
+// text.toLower(), in one pass without Qt's case tables when the text is all ASCII (where only A to Z
+// change): the whole essay is lowered to look for the keywords.
+QString lower_case(const QString& text)
+{
+    const int n = text.size();
+    QString lower(n, Qt::Uninitialized);
+    const ushort* in = text.utf16();
+    QChar* out = lower.data();
+    for (int i = 0; i < n; ++i) {
+        const ushort c = in[i];
+        if (c >= 0x80)
+            return text.toLower();
+        out[i] = QChar(ushort(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+    }
+    return lower;
+}
+
 // A ratio as a truncated percentage, computed as the marking rules state it: ratio x 100.
 int percent(double ratio)
 {
@@ -258,7 +275,7 @@ GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool ev
         double rubric_match_ratio = scheme.content.no_keywords_share;
         DocxFigures figures;
         if (!keywords.isEmpty()) {
-            const QString lower = content.toLower();
+            const QString lower = lower_case(content);
             int hits = 0;
             for (const QString& keyword : keywords) {
                 const bool found = lower.contains(keyword);

@@ -224,10 +224,34 @@ std::string relationships_of(const std::string& part)
 QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHandler& sax,
                     const DocxReader::Limits& limits, qint64 inflate_cap, char* buffer)
 {
-    const QString& name = ctx.part;
     const ZipFile file(zip_fopen_index(zip, index, 0));
     if (!file)
-        return QStringLiteral("Cannot read %1 in the DOCX file (%2)").arg(name, QString::fromUtf8(zip_strerror(zip)));
+        return QStringLiteral("Cannot read %1 in the DOCX file (%2)")
+            .arg(ctx.part, QString::fromUtf8(zip_strerror(zip)));
+    return stream_file(file.get(), Inflated(), ctx, sax, limits, inflate_cap, buffer);
+}
+
+void inflate_ahead(zip_file_t* file, qint64 cap, Inflated& ahead)
+{
+    while (!ahead.complete() && !ahead.failed() && qint64(ahead.size) < cap) {
+        if (ahead.capacity - ahead.size < size_t(CHUNK)) {
+            const size_t capacity = std::max(ahead.capacity * 2, ahead.size + size_t(CHUNK));
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (ahead.size > 0)
+                std::memcpy(grown.get(), ahead.data.get(), ahead.size);
+            ahead.data = std::move(grown);
+            ahead.capacity = capacity;
+        }
+        const zip_int64_t n = zip_fread(file, ahead.data.get() + ahead.size, CHUNK);
+        ahead.size += size_t(std::max<zip_int64_t>(n, 0));
+        ahead.chunks.push_back(n);
+    }
+}
+
+QString stream_file(zip_file_t* file, const Inflated& ahead, PartContext& ctx, xmlSAXHandler& sax,
+                    const DocxReader::Limits& limits, qint64 inflate_cap, char* buffer)
+{
+    const QString& name = ctx.part;
     const XmlParser parser(xmlCreatePushParserCtxt(&sax, &ctx, nullptr, 0, nullptr));
     if (!parser)
         return QStringLiteral("Out of memory while reading %1").arg(name);
@@ -237,18 +261,28 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
     ctx.max_text = limits.max_text;
     ctx.max_work = limits.max_work;
     qint64 total = 0;
+    size_t next_ahead = 0;
+    size_t ahead_offset = 0;
     for (;;) {
         if (aborted())
             return QLatin1String(STOPPED);
-        const zip_int64_t n = zip_fread(file.get(), buffer, CHUNK);
+        const char* data = buffer;
+        zip_int64_t n;
+        if (next_ahead < ahead.chunks.size()) {
+            n = ahead.chunks[next_ahead++];
+            data = ahead.data.get() + ahead_offset;
+            ahead_offset += size_t(std::max<zip_int64_t>(n, 0));
+        } else {
+            n = zip_fread(file, buffer, CHUNK);
+        }
         if (n < 0)
             return QStringLiteral("Damaged DOCX file: cannot inflate %1 (%2)")
-                .arg(name, QString::fromUtf8(zip_file_strerror(file.get())));
+                .arg(name, QString::fromUtf8(zip_file_strerror(file)));
         total += n;
         if (total > inflate_cap)
             return QStringLiteral("Refused DOCX file: %1 inflates to more than %2")
                 .arg(name, describe_byte_count(inflate_cap));
-        const int status = xmlParseChunk(parser.get(), buffer, int(n), n == 0);
+        const int status = xmlParseChunk(parser.get(), data, int(n), n == 0);
         if (!ctx.failure.isEmpty())
             return ctx.failure;
         if (status != 0 || ctx.malformed || (n == 0 && !parser->wellFormed)) {
@@ -275,6 +309,16 @@ void Package::stream(zip_int64_t index, const std::string& name, PartContext& ct
     ctx.part = QString::fromUtf8(name.data(), int(name.size()));
     ctx.work = work;
     const QString failure = stream_part(zip, zip_uint64_t(index), ctx, sax, limits, inflate_cap, buffer);
+    if (!failure.isEmpty())
+        throw DocxError(failure);
+}
+
+void Package::stream(zip_file_t* file, const Inflated& ahead, const std::string& name, PartContext& ctx,
+                     xmlSAXHandler& sax, qint64 inflate_cap) const
+{
+    ctx.part = QString::fromUtf8(name.data(), int(name.size()));
+    ctx.work = work;
+    const QString failure = stream_file(file, ahead, ctx, sax, limits, inflate_cap, buffer);
     if (!failure.isEmpty())
         throw DocxError(failure);
 }

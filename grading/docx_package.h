@@ -9,8 +9,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The package: the zip a DOCX is, its parts and the relationships between them. Inside grading/ only.
 namespace docx {
@@ -34,6 +37,26 @@ std::string relationships_of(const std::string& part);
 QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHandler& sax,
                     const DocxReader::Limits& limits, qint64 inflate_cap, char* buffer);
 
+// The start of a part inflated ahead of parsing (to find it in a cache first), chunk by chunk as
+// zip_fread returned them, so that the parse meets the same chunks, and fails the same way and at
+// the same point, as one that inflates as it goes. A negative chunk is a failed read, 0 the end.
+struct Inflated {
+    std::unique_ptr<char[]> data;  // not zeroed before zip_fread fills it
+    size_t size = 0;
+    size_t capacity = 0;
+    std::vector<zip_int64_t> chunks;
+    std::string_view bytes() const { return std::string_view(data.get(), size); }
+    bool complete() const { return !chunks.empty() && chunks.back() == 0; }
+    bool failed() const { return !chunks.empty() && chunks.back() < 0; }
+};
+
+// Inflates `file` into `ahead` up to about `cap` bytes, or to its end or a failed read.
+void inflate_ahead(zip_file_t* file, qint64 cap, Inflated& ahead);
+
+// stream_part over an open part: what `ahead` holds first, then the rest of `file`.
+QString stream_file(zip_file_t* file, const Inflated& ahead, PartContext& ctx, xmlSAXHandler& sax,
+                    const DocxReader::Limits& limits, qint64 inflate_cap, char* buffer);
+
 // What read() shares across the parts of one file.
 struct Package {
     zip_t* zip;
@@ -43,6 +66,9 @@ struct Package {
 
     // Streams the part into `sax` against the file's work budget; throws DocxError when it fails.
     void stream(zip_int64_t index, const std::string& name, PartContext& ctx, xmlSAXHandler& sax,
+                qint64 inflate_cap) const;
+    // The same over an open part whose start is inflated ahead.
+    void stream(zip_file_t* file, const Inflated& ahead, const std::string& name, PartContext& ctx, xmlSAXHandler& sax,
                 qint64 inflate_cap) const;
 
     // The part the first relationship of `type_suffix` in `relationships` names, resolved from

@@ -84,10 +84,14 @@ void DocxReader::read(const ParagraphVisitor& visit_paragraph, const RunVisitor&
         styles_part = STYLES_PART;
     if (theme_part)
         read_theme(package, *theme_part, styles_);
-    StyleTable styles;
     const zip_int64_t styles_index = styles_part ? zip_name_locate(zip.get(), styles_part->c_str(), ZIP_FL_NOCASE) : -1;
+    std::shared_ptr<const StylesRead> styles;
     if (styles_index >= 0)
-        read_styles_part(package, styles_index, *styles_part, styles, read_styles ? &styles_ : nullptr);
+        styles = read_styles_part(package, styles_index, *styles_part, read_styles);
+    if (read_styles && styles && styles->model)
+        styles_.take_styles_of(*styles->model);
+    static const StyleTable NO_STYLES;
 
-    read_body(package, document_index, *main, styles, visit_paragraph, visit_run, read_styles);
+    read_body(package, document_index, *main, styles ? styles->table : NO_STYLES, visit_paragraph, visit_run,
+              read_styles);
 }

@@ -84,6 +84,16 @@ void DocxStyles::set_theme_fonts(const ThemeFonts& fonts)
     theme_fonts_ = fonts;
 }
 
+void DocxStyles::take_styles_of(const DocxStyles& other)
+{
+    styles_ = other.styles_;
+    index_ = other.index_;
+    defaults_ = other.defaults_;
+    default_paragraph_ = other.default_paragraph_;
+    current_ = other.current_;
+    in_defaults_ = other.in_defaults_;
+}
+
 void DocxStyles::set_theme_fonts(const QString& minor_latin, const QString& major_latin)
 {
     theme_fonts_ = ThemeFonts();
@@ -114,20 +124,20 @@ void DocxStyles::begin_style(const QString& id, Type type, bool is_default)
 void DocxStyles::set_name(const QString& name)
 {
     if (!in_defaults_ && current_ >= 0)
-        styles_[size_t(current_)].name = name;
+        styles_[current_].name = name;
 }
 
 void DocxStyles::set_based_on(const QString& id)
 {
     if (!in_defaults_ && current_ >= 0)
-        styles_[size_t(current_)].based_on = id;
+        styles_[current_].based_on = id;
 }
 
 DocxStyles::Formatting* DocxStyles::target()
 {
     if (in_defaults_)
         return &defaults_;
-    return current_ >= 0 ? &styles_[size_t(current_)].formatting : nullptr;
+    return current_ >= 0 ? &styles_[current_].formatting : nullptr;
 }
 
 void DocxStyles::set_run_typeface(const QString& ascii)
@@ -161,7 +171,7 @@ const DocxStyles::Style* DocxStyles::find(const QString& id, Type type) const
     const auto it = index_.constFind(id);
     if (it == index_.constEnd())
         return nullptr;
-    const Style& style = styles_[size_t(*it)];
+    const Style& style = styles_[*it];
     return style.type == type ? &style : nullptr;
 }
 
@@ -169,7 +179,7 @@ const DocxStyles::Style* DocxStyles::paragraph_style(const QString& id) const
 {
     if (const Style* named = find(id, Type::Paragraph))
         return named;
-    return default_paragraph_ >= 0 ? &styles_[size_t(default_paragraph_)] : nullptr;
+    return default_paragraph_ >= 0 ? &styles_[default_paragraph_] : nullptr;
 }
 
 QString DocxStyles::paragraph_style_name(const QString& paragraph_style_id) const

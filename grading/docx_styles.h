@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <QVector>
 
 #include <optional>
 #include <string_view>
@@ -96,6 +97,9 @@ public:
     static int half_points(double points);
 
     void set_theme_fonts(const ThemeFonts& fonts);
+    // The styles and defaults of `other` in place of these, the theme fonts kept: a styles part's
+    // model, read once, under each document's own theme. Cheap: the tables are shared.
+    void take_styles_of(const DocxStyles& other);
     void set_theme_fonts(const QString& minor_latin, const QString& major_latin);  // and no others
 
     void begin_defaults();
@@ -157,7 +161,7 @@ private:
     Resolved<QString> paragraph_typeface(const QString& paragraph_style_id) const;
     Resolved<int> paragraph_size(const QString& paragraph_style_id) const;
 
-    std::vector<Style> styles_;
+    QVector<Style> styles_;  // implicitly shared, so that a model taken from the cache costs no copy
     QHash<QString, int> index_;
     Formatting defaults_;
     ThemeFonts theme_fonts_;

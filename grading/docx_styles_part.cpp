@@ -1,5 +1,8 @@
 #include "grading/docx_styles_part.h"
 
+#include "grading/docx_styles_cache.h"
+#include "io/zip_handles.h"
+
 namespace docx {
 
 namespace {
@@ -181,14 +184,41 @@ void styles_end(void* data, const xmlChar*, const xmlChar*, const xmlChar*)
 
 }  // namespace
 
-void read_styles_part(const Package& package, zip_int64_t index, const std::string& name, StyleTable& table,
-                      DocxStyles* model)
+std::shared_ptr<const StylesRead> read_styles_part(const Package& package, zip_int64_t index, const std::string& name,
+                                                   bool with_model)
 {
+    auto read = std::make_shared<StylesRead>();
+    if (with_model)
+        read->model.emplace();
     StylesContext ctx;
-    ctx.table = &table;
-    ctx.model = model;
+    ctx.table = &read->table;
+    ctx.model = with_model ? &*read->model : nullptr;
     xmlSAXHandler sax = sax_handler(styles_start, styles_end, nullptr);
-    package.stream(index, name, ctx, sax, package.limits.inflate_cap);
+    StylesCache& cache = StylesCache::shared();
+    const ZipFile file(cache.capacity() > 0 ? zip_fopen_index(package.zip, zip_uint64_t(index), 0) : nullptr);
+    if (!file) {
+        // Without the cache, or a part that cannot be opened: read (or fail) as it comes.
+        package.stream(index, name, ctx, sax, package.limits.inflate_cap);
+        return read;
+    }
+    Inflated ahead;
+    inflate_ahead(file.get(), STYLES_CACHE_MAX_PART, ahead);
+    std::string key;
+    if (ahead.complete() && qint64(ahead.size) <= package.limits.inflate_cap) {
+        key = styles_cache_key(ahead.bytes(), package.limits);
+        std::shared_ptr<const StylesRead> found = key.empty() ? nullptr : cache.find(key);
+        // Taken only where the parse would succeed again: within what is left of the work budget.
+        if (found && (found->model || !with_model) && *package.work + found->work <= package.limits.max_work) {
+            *package.work += found->work;
+            return found;
+        }
+    }
+    const qint64 work_before = *package.work;
+    package.stream(file.get(), ahead, name, ctx, sax, package.limits.inflate_cap);
+    read->work = *package.work - work_before;
+    if (!key.empty())
+        cache.insert(key, read, ahead.size);
+    return read;
 }
 
 }  // namespace docx

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -18,8 +20,19 @@ struct StyleTable {
     QString default_name;
 };
 
-// Reads the styles part at `index` into `table`, and into `model` unless it is null.
-void read_styles_part(const Package& package, zip_int64_t index, const std::string& name, StyleTable& table,
-                      DocxStyles* model);
+// A styles part as read: its table and, when read for the evidence, its model (no theme fonts:
+// they come from another part); and the work units its parse counted, which a reading taken
+// from the cache counts again, so a file reads, fails or is refused as it would without it.
+struct StylesRead {
+    StyleTable table;
+    std::optional<DocxStyles> model;
+    qint64 work = 0;
+};
+
+// Reads the styles part at `index`, with the model when `with_model`; a part already read in
+// this process, byte for byte and within the same limits, is taken from the shared cache
+// (docx_styles_cache.h). Throws DocxError as the parse would.
+std::shared_ptr<const StylesRead> read_styles_part(const Package& package, zip_int64_t index, const std::string& name,
+                                                   bool with_model);
 
 }  // namespace docx

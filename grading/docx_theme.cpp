@@ -1,6 +1,6 @@
 #include "grading/docx_theme.h"
 
-#include <QCryptographicHash>
+#include "io/sha256.h"
 
 #include <algorithm>
 #include <mutex>
@@ -130,7 +130,7 @@ std::optional<ThemeKey> theme_key(const Package& package, zip_int64_t index)
     const ZipFile file(zip_fopen_index(package.zip, zip_uint64_t(index), ZIP_FL_COMPRESSED));
     if (!file)
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     zip_uint64_t total = 0;
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), package.buffer, CHUNK);
@@ -139,11 +139,12 @@ std::optional<ThemeKey> theme_key(const Package& package, zip_int64_t index)
         if (got == 0)
             break;
         total += zip_uint64_t(got);
-        hash.addData(package.buffer, int(got));
+        hash.add(package.buffer, size_t(got));
     }
-    if (total != stat.comp_size)
+    QByteArray digest = hash.result();
+    if (total != stat.comp_size || digest.isEmpty())
         return std::nullopt;
-    return ThemeKey{hash.result(), stat.comp_method};
+    return ThemeKey{std::move(digest), stat.comp_method};
 }
 
 }  // namespace

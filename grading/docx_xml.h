@@ -33,9 +33,16 @@ inline const char* text(const xmlChar* s)
     return reinterpret_cast<const char*>(s);
 }
 
+// Inlined, so that against a literal it unrolls into a few byte compares: a handler tests every
+// element's name against several.
 inline bool is(const xmlChar* name, const char* expected)
 {
-    return std::strcmp(text(name), expected) == 0;
+    const char* s = text(name);
+    for (; *expected; ++s, ++expected) {
+        if (*s != *expected)
+            return false;
+    }
+    return *s == '\0';
 }
 
 // One namespace URI, as libxml2 resolves each element's and attribute's prefix. The parser hands

@@ -1,8 +1,8 @@
 #include "io/file_digest.h"
 
 #include "io/file_descriptor.h"
+#include "io/sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <fcntl.h>
@@ -38,7 +38,7 @@ FileDigest digest_file(const QString& path)
     };
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     qint64 size = 0;
     for (;;) {
@@ -49,11 +49,13 @@ FileDigest digest_file(const QString& path)
             return {};
         if (got == 0)
             break;
-        hash.addData(buffer.constData(), int(got));
+        hash.add(buffer.constData(), size_t(got));
         size += got;
     }
     FileDigest digest;
     digest.sha256 = hash.result();
+    if (digest.sha256.isEmpty())
+        return {};
     digest.size = size;
     return digest;
 }

@@ -37,6 +37,19 @@ void TestWords::words_data()
     QTest::addRow("zero-width space joins") << "a\u200bb" << list({"a\u200bb"});
     QTest::addRow("byte-order mark joins") << "a\ufeffb" << list({"a\ufeffb"});
     QTest::addRow("characters beyond the BMP") << "\U0001F600 \U0001D400x" << list({"\U0001F600", "\U0001D400x"});
+    // Longer texts, with words and white space across every eighth character and text beyond ASCII
+    // among ASCII.
+    QTest::addRow("long ASCII") << "\vone two  three\t\tfour\r\nfive sixseveneight nine ten eleven\f"
+                                << list({"one", "two", "three", "four", "five", "sixseveneight", "nine", "ten",
+                                         "eleven"});
+    QTest::addRow("words across blocks") << "abcdefg hijklmnopqrstuv wxyz1234 5678abcd efgh"
+                                         << list({"abcdefg", "hijklmnopqrstuv", "wxyz1234", "5678abcd", "efgh"});
+    QTest::addRow("white space across blocks")
+        << "abcdefg                h       i\x1f\x7f j" << list({"abcdefg", "h", "i\x1f\x7f", "j"});
+    QTest::addRow("beyond ASCII among ASCII")
+        << "caf\u00e9 au lait\u00a0cr\u00e8me br\u00fbl\u00e9e and \U0001F600 then plain words again here"
+        << list({"caf\u00e9", "au", "lait", "cr\u00e8me", "br\u00fbl\u00e9e", "and", "\U0001F600", "then", "plain",
+                 "words", "again", "here"});
 }
 
 void TestWords::words()
