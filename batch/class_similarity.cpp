@@ -288,13 +288,14 @@ ClassSimilarity check_stored_assessment(const QString& course, const QString& as
         }
         sides.push_back(side);
     }
-    ClassSimilarity check =
-        check_class_similarity(std::move(texts), std::move(sides), given, course, assessment,
-                               earlier == EarlierWork::None ? EarlierWork::None : earlier, options, busy_timeout_ms);
+    // With earlier work the check reads the assessment's given texts itself; without, they are read here.
+    QStringList all_given = given;
     if (earlier == EarlierWork::None) {
-        // The stored given texts count all the same.
-        (void)0;
+        for (const GivenText& stored : DatabaseManager::given_texts(course, assessment, busy_timeout_ms))
+            all_given.append(stored.text);
     }
+    ClassSimilarity check = check_class_similarity(std::move(texts), std::move(sides), all_given, course, assessment,
+                                                   earlier, options, busy_timeout_ms);
     if (unread > 0)
         check.notes.append(count_text(unread, "1 file of the class is", " files of the class are") +
                            QStringLiteral(" no longer where it was marked from, or changed since: compared by the "
