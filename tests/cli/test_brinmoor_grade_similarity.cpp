@@ -186,8 +186,12 @@ void TestBrinmoorGradeSimilarity::prints_the_pairs_after_the_table()
     QVERIFY2(heading > files_.size(), qPrintable(run.out));
     QCOMPARE(lines.at(heading - 1), QString());
     QCOMPARE(lines.at(heading + 1), QStringLiteral("  S1 and S2 share 100 % / 100 % of their text, in 1 passage"));
-    QCOMPARE(lines.at(heading + 2), QString());
-    QCOMPARE(heading + 3, lines.size());
+    // Under the pair, the start of its passage: the whole essay.
+    QVERIFY2(lines.at(heading + 2).startsWith(QStringLiteral("    \u201C")), qPrintable(lines.at(heading + 2)));
+    QVERIFY2(lines.at(heading + 2).endsWith(QStringLiteral(" \u2026\u201D (701 words)")),
+             qPrintable(lines.at(heading + 2)));
+    QCOMPARE(lines.at(heading + 3), QString());
+    QCOMPARE(heading + 4, lines.size());
 }
 
 void TestBrinmoorGradeSimilarity::refuses_what_it_cannot_use_data()
