@@ -85,7 +85,8 @@ private slots:
     void reads_what_the_files_say();
     void states_what_two_files_share_data();
     void states_what_two_files_share();
-    void refuses_a_document_type_declaration();
+    void refuses_what_it_should_not_read_data();
+    void refuses_what_it_should_not_read();
     void no_docx_no_signals();
 };
 
@@ -168,21 +169,49 @@ void TestDocumentSignals::states_what_two_files_share()
         QVERIFY(!text.contains(QLatin1String("cop"), Qt::CaseInsensitive));
 }
 
-void TestDocumentSignals::refuses_a_document_type_declaration()
+void TestDocumentSignals::refuses_what_it_should_not_read_data()
 {
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<QString>("error");
+    const QByteArray open = "<?xml version=\"1.0\"?><w:settings "
+                            "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:rsids>"
+                            "<w:rsidRoot w:val=\"00A1B2C3\"/>";
+    const QByteArray close = "</w:rsids></w:settings>";
+    QTest::addRow("a document type declaration")
+        << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w:settings [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                      "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]><w:settings "
+                      "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:rsids>"
+                      "<w:rsidRoot w:val=\"&b;\"/></w:rsids></w:settings>")
+        << "word/settings.xml contains a document type declaration";
+    QTest::addRow("not well-formed") << open + "<w:rsid w:val=\"1\">" + close
+                                     << "word/settings.xml is not well-formed XML";
+    QTest::addRow("cut short") << open << "word/settings.xml is not well-formed XML";
+    QTest::addRow("too many elements") << open + QByteArray("<w:zoom/>").repeated(250000) + close
+                                       << "word/settings.xml holds too many elements";
+    QTest::addRow("nested too deeply") << open + QByteArray("<w:x>").repeated(300) +
+                                              QByteArray("</w:x>").repeated(300) + close
+                                       << "word/settings.xml nests elements too deeply";
+    QTest::addRow("larger than the reader takes") << open + "<!--" + QByteArray(5 << 20, ' ') + "-->" + close
+                                                  << "word/settings.xml is larger than the reader takes";
+}
+
+// A part it should not read stops with the reason, what it read before is kept, and nothing of
+// the part's entities is expanded.
+void TestDocumentSignals::refuses_what_it_should_not_read()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QString, error);
     QTemporaryDir dir;
     DocxBuilder docx;
     docx.set_document(DocxBuilder::document(QString()));
-    docx.add(QStringLiteral("word/settings.xml"),
-             QByteArray("<?xml version=\"1.0\"?><!DOCTYPE w:settings [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
-                        "\"&a;&a;&a;&a;&a;&a;&a;&a;\">]><w:settings "
-                        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:rsids>"
-                        "<w:rsidRoot w:val=\"&b;\"/></w:rsids></w:settings>"));
-    const QString path = dir.filePath(QStringLiteral("dtd.docx"));
+    docx.add(QStringLiteral("word/settings.xml"), settings);
+    docx.add(QStringLiteral("docProps/core.xml"), core(ANNA));
+    const QString path = dir.filePath(QStringLiteral("hostile.docx"));
     QVERIFY(docx.write(path));
     const DocumentFacts f = read_document_facts(path);
-    QCOMPARE(f.error, QStringLiteral("word/settings.xml contains a document type declaration"));
-    QCOMPARE(f.rsid_root, QString());
+    QCOMPARE(f.error, error);
+    QVERIFY(!f.rsid_root.contains(QLatin1Char('a')));
+    QCOMPARE(f.creator, QStringLiteral("Anna Smith"));  // the other part is still read
 }
 
 void TestDocumentSignals::no_docx_no_signals()
