@@ -6,6 +6,7 @@
 #include "app/grading_run.h"
 #include "app/review_actions.h"
 #include "app/scheme_dialog.h"
+#include "app/similarity_run.h"
 #include "app/unsaved_results_file.h"
 #include "batch/return_pack.h"
 #include "pages/dashboard_page.h"
@@ -124,6 +125,8 @@ MainWindow::MainWindow(int run_pause_ms, QWidget* parent)
     run_->setObjectName(QStringLiteral("grading_run"));
     reader_ = new BackgroundQueue(this);
     reader_->setObjectName(QStringLiteral("window_reader"));
+    similarity_ = new ClassSimilarity(this);
+    similarity_->setObjectName(QStringLiteral("class_similarity"));
     setup_ui();
     setup_shortcuts();
 
@@ -340,6 +343,7 @@ void MainWindow::start_grading(const QVector<SubmissionInput>& queue, const QStr
         return;
     page_dashboard->set_running(true, queue.size());
     page_results->clear_results();
+    similarity_->clear();
     update_title();
 }
 
@@ -362,6 +366,8 @@ void MainWindow::grading_finished()
     btn_nav_results->click();
     page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
     page_results->show_export_buttons();
+    // Off the GUI thread; the rows in a pair are marked once it is done.
+    similarity_->check(run_->results());
     report_run_end(this, *run_);
 }
 
@@ -458,7 +464,7 @@ void MainWindow::show_run_summary()
 {
     const MarkedBatch& results = run_->results();
     show_class_summary(this, results, results.isEmpty() ? QString() : results.constFirst().result.course_code,
-                       run_->workflow());
+                       run_->workflow(), similarity_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -550,7 +556,9 @@ void MainWindow::show_stored_results(const MarkedBatch& results, bool workflow)
     }
     // As at the start and the end of a run: the rows come through the run's result_added.
     page_results->clear_results();
+    similarity_->clear();
     run_->show_stored(results, workflow);
+    similarity_->check(run_->results());
     page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
     page_results->show_export_buttons();
     btn_nav_results->click();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+class ClassSimilarity;
+class QDoubleSpinBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+// "Similar Submissions": the pairs of the latest results that share text above the threshold,
+// strongest first, each in one sentence; the threshold can be changed here, and a pair opens side
+// by side. It lists; the lecturer judges.
+class SimilarSubmissionsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    SimilarSubmissionsDialog(QWidget* parent, ClassSimilarity& similarity);
+
+    QLabel* lbl_status = nullptr;
+    QDoubleSpinBox* spin_threshold = nullptr;
+    QListWidget* list_pairs = nullptr;
+    QPushButton* btn_open_pair = nullptr;
+    QPushButton* btn_close = nullptr;
+
+private:
+    void refresh();
+    void open_pair();
+
+    ClassSimilarity& similarity_;
+};
+
+void show_similar_submissions(QWidget* parent, ClassSimilarity& similarity);
