@@ -19,13 +19,13 @@ bool is_stored(const GradingResult& result)
 }
 
 QString store_result(const MarkedSubmission& marked, const QString& assessment, const MarkingScheme& scheme,
-                     int busy_timeout_ms)
+                     int busy_timeout_ms, const StoredFingerprints& fingerprints)
 {
-    return store_marked(marked, assessment, scheme, busy_timeout_ms).error;
+    return store_marked(marked, assessment, scheme, busy_timeout_ms, fingerprints).error;
 }
 
 StoreOutcome store_marked(const MarkedSubmission& marked, const QString& assessment, const MarkingScheme& scheme,
-                          int busy_timeout_ms)
+                          int busy_timeout_ms, const StoredFingerprints& fingerprints)
 {
     StoreOutcome outcome;
     outcome.marked = marked;
@@ -35,7 +35,7 @@ StoreOutcome store_marked(const MarkedSubmission& marked, const QString& assessm
         outcome.marked.file = digest_file(marked.input.path);
     try {
         outcome.remark = DatabaseManager::save_marked_result(marked.result.course_code, assessment, outcome.marked,
-                                                             scheme, busy_timeout_ms);
+                                                             scheme, busy_timeout_ms, fingerprints);
     } catch (const DatabaseError& error) {
         outcome.error = error.reason;
         return outcome;

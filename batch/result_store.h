@@ -19,8 +19,11 @@ bool is_stored(const GradingResult& result);
 // marked by `scheme`, as both front ends do; waits at most `busy_timeout_ms` for another writer.
 // Empty, or the database's reason it was not stored. A result that is not stored at all
 // (is_stored) is no failure.
+// `fingerprints` (the file's, taken as it was marked) are kept with the result: see
+// DatabaseManager::save_marked_result.
 QString store_result(const MarkedSubmission& marked, const QString& assessment, const MarkingScheme& scheme,
-                     int busy_timeout_ms = DatabaseManager::BUSY_TIMEOUT_MS);
+                     int busy_timeout_ms = DatabaseManager::BUSY_TIMEOUT_MS,
+                     const StoredFingerprints& fingerprints = StoredFingerprints());
 
 // What storing one result did (store_marked).
 struct StoreOutcome {
@@ -37,7 +40,8 @@ struct StoreOutcome {
 // here from its path, as close to its marking as this can be; the runs that mark with mark_one
 // give the digest of the very bytes marked.
 StoreOutcome store_marked(const MarkedSubmission& marked, const QString& assessment, const MarkingScheme& scheme,
-                          int busy_timeout_ms = DatabaseManager::BUSY_TIMEOUT_MS);
+                          int busy_timeout_ms = DatabaseManager::BUSY_TIMEOUT_MS,
+                          const StoredFingerprints& fingerprints = StoredFingerprints());
 
 // The students whose adjusted or released results went back to Marked because their file changed,
 // one line for a run to show: "3 students handed in a changed file; their adjusted or released

@@ -112,6 +112,59 @@ const QStringList VERSION_2 = {
                    "BEGIN SELECT RAISE(ABORT, 'the history of results is never changed'); END"),
 };
 
+// Version 3's additions: each result's fingerprints in a table of their own (a few KB a result,
+// never read with the result itself), removed with it, and the texts every student of an
+// assessment was given.
+const QStringList VERSION_3 = {
+    QStringLiteral("CREATE TABLE fingerprints ("
+                   "result_id INTEGER PRIMARY KEY REFERENCES results (id) ON DELETE CASCADE, "
+                   "n INTEGER NOT NULL, "
+                   "window_size INTEGER NOT NULL, "
+                   "skip_short_words INTEGER NOT NULL CHECK (skip_short_words IN (0, 1)), "
+                   "hashes BLOB NOT NULL)"),
+    QStringLiteral("CREATE TABLE given_texts ("
+                   "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                   "course_code TEXT NOT NULL, "
+                   "assessment TEXT NOT NULL, "
+                   "name TEXT NOT NULL, "
+                   "text TEXT NOT NULL, "
+                   "added TEXT NOT NULL, "
+                   "UNIQUE (course_code, assessment, name))"),
+};
+
+// The fingerprints' blob: a format byte, then each hash as 8 bytes, least significant first, in
+// ascending order. Winnowed hashes are spread over all 64 bits, so neither deltas nor compression
+// make them smaller.
+constexpr char FINGERPRINT_FORMAT = 1;
+
+QByteArray fingerprint_blob(const std::vector<std::uint64_t>& hashes)
+{
+    QByteArray blob(1 + 8 * int(hashes.size()), Qt::Uninitialized);
+    blob[0] = FINGERPRINT_FORMAT;
+    char* out = blob.data() + 1;
+    for (const std::uint64_t h : hashes) {
+        for (int i = 0; i < 8; ++i)
+            *out++ = char((h >> (8 * i)) & 0xFF);
+    }
+    return blob;
+}
+
+// nullopt for a blob of another format or size.
+std::optional<std::vector<std::uint64_t>> hashes_of_blob(const QByteArray& blob)
+{
+    if (blob.isEmpty() || blob[0] != FINGERPRINT_FORMAT || (blob.size() - 1) % 8 != 0)
+        return std::nullopt;
+    std::vector<std::uint64_t> hashes(size_t(blob.size() - 1) / 8);
+    const auto* in = reinterpret_cast<const unsigned char*>(blob.constData()) + 1;
+    for (std::uint64_t& h : hashes) {
+        h = 0;
+        for (int i = 0; i < 8; ++i)
+            h |= std::uint64_t(in[i]) << (8 * i);
+        in += 8;
+    }
+    return hashes;
+}
+
 QString now_text()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -326,7 +379,9 @@ private:
                 exec(QStringLiteral("DROP TABLE results_version_0"));
             } else {
                 copy = keep_copy();
-                add_version_2();
+                if (version < 2)
+                    add_version_2();
+                add_version_3();
             }
             exec(QStringLiteral("COMMIT"));
             QString line = QStringLiteral("Results database upgraded to version ") +
@@ -347,13 +402,20 @@ private:
         exec(CREATE_ASSESSMENTS);
         exec(CREATE_RESULTS);
         add_version_2();
+        add_version_3();
     }
 
-    // Version 1's tables become version 2's. Inside the transaction: the version changes with the
-    // tables or not at all.
+    // Version 1's tables become version 2's, and version 2's version 3's. Inside the transaction:
+    // the version changes with the tables or not at all.
     void add_version_2()
     {
         for (const QString& statement : VERSION_2)
+            exec(statement);
+    }
+
+    void add_version_3()
+    {
+        for (const QString& statement : VERSION_3)
             exec(statement);
         exec(QStringLiteral("PRAGMA user_version = ") + QString::number(DatabaseManager::SCHEMA_VERSION));
     }
@@ -724,6 +786,32 @@ void write_review(Connection& connection, const QString& course_code, const QStr
     connection.exec(update);
 }
 
+// Replaces the result's fingerprints with `prints`; empty: removes them.
+void write_fingerprints(Connection& connection, const QString& course_code, const QString& assessment,
+                        const QString& student, const StoredFingerprints& prints)
+{
+    QSqlQuery remove = connection.prepare(
+        QStringLiteral("DELETE FROM fingerprints WHERE result_id = (SELECT id FROM results WHERE course_code = ? AND "
+                       "assessment = ? AND student_identifier = ?)"));
+    remove.addBindValue(course_code);
+    remove.addBindValue(title_of(assessment));
+    remove.addBindValue(student);
+    connection.exec(remove);
+    if (prints.empty())
+        return;
+    QSqlQuery insert = connection.prepare(QStringLiteral(
+        "INSERT INTO fingerprints (result_id, n, window_size, skip_short_words, hashes) SELECT id, ?, ?, ?, ? FROM "
+        "results WHERE course_code = ? AND assessment = ? AND student_identifier = ?"));
+    insert.addBindValue(prints.n);
+    insert.addBindValue(prints.window);
+    insert.addBindValue(prints.skip_short_words ? 1 : 0);
+    insert.addBindValue(fingerprint_blob(prints.hashes));
+    insert.addBindValue(course_code);
+    insert.addBindValue(title_of(assessment));
+    insert.addBindValue(student);
+    connection.exec(insert);
+}
+
 QString assessment_text(const QString& course_code, const QString& assessment)
 {
     return assessment.isEmpty() ? course_code
@@ -739,7 +827,7 @@ QString unknown_student(const QString& course_code, const QString& assessment, c
 
 Remark DatabaseManager::save_marked_result(const QString& course_code, const QString& assessment,
                                            const MarkedSubmission& marked, const MarkingScheme& scheme,
-                                           int busy_timeout_ms)
+                                           int busy_timeout_ms, const StoredFingerprints& fingerprints)
 {
     const GradingResult& result = marked.result;
     const bool has_mark = result.marked();
@@ -762,6 +850,8 @@ Remark DatabaseManager::save_marked_result(const QString& course_code, const QSt
         update.addBindValue(title_of(assessment));
         update.addBindValue(marked.input.student);
         connection.exec(update);
+        if (!fingerprints.empty() && has_mark)
+            write_fingerprints(connection, course_code, assessment, marked.input.student, fingerprints);
         transaction.commit();
         return remarked;
     }
@@ -801,6 +891,9 @@ Remark DatabaseManager::save_marked_result(const QString& course_code, const QSt
     upsert.addBindValue(marked.file.known() ? QVariant(marked.file.hex()) : QVariant(QVariant::String));
     upsert.addBindValue(marked.file.known() ? QVariant(marked.file.size) : QVariant(QVariant::LongLong));
     connection.exec(upsert);
+    // Another file's, or none for a file not marked: what was kept of the one before goes.
+    write_fingerprints(connection, course_code, assessment, marked.input.student,
+                       has_mark ? fingerprints : StoredFingerprints());
     append_history(connection, course_code, assessment, marked.input.student, remarked.changes);
     transaction.commit();
     return remarked;
@@ -1143,4 +1236,152 @@ QVector<StoredResult> DatabaseManager::get_results(const QString& course_code, c
         results.append(stored);
     }
     return results;
+}
+
+namespace {
+
+// The columns read_fingerprint_record reads, in its order, of `results r JOIN fingerprints f`.
+const QString FINGERPRINT_COLUMNS = QStringLiteral(
+    "r.course_code, r.assessment, r.student_identifier, r.student_display, json_extract(r.input_json, '$.path'), "
+    "r.file_sha256, f.n, f.window_size, f.skip_short_words, f.hashes");
+
+FingerprintRecord read_fingerprint_record(Connection& connection, const QSqlQuery& query)
+{
+    FingerprintRecord record;
+    record.course_code = query.value(0).toString();
+    record.assessment = query.value(1).toString();
+    record.student = query.value(2).toString();
+    record.display = query.value(3).toString();
+    if (record.display.isEmpty())
+        record.display = record.student;
+    record.path = query.value(4).toString();
+    record.file_sha256 = query.value(5).toString();
+    record.prints.n = query.value(6).toInt();
+    record.prints.window = query.value(7).toInt();
+    record.prints.skip_short_words = query.value(8).toInt() != 0;
+    std::optional<std::vector<std::uint64_t>> hashes = hashes_of_blob(query.value(9).toByteArray());
+    if (!hashes)
+        connection.fail(QStringLiteral("the stored fingerprints of ") + record.student +
+                        QStringLiteral(" cannot be read: unknown format"));
+    record.prints.hashes = std::move(*hashes);
+    return record;
+}
+
+}  // namespace
+
+QVector<FingerprintRecord> DatabaseManager::get_fingerprints(const QString& course_code, const QString& assessment,
+                                                             int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("reading the assessment's fingerprints"), busy_timeout_ms);
+    QSqlQuery query = connection.prepare(QStringLiteral("SELECT ") + FINGERPRINT_COLUMNS +
+                                         QStringLiteral(" FROM results r JOIN fingerprints f ON f.result_id = r.id "
+                                                        "WHERE r.course_code = ? AND r.assessment = ? "
+                                                        "ORDER BY r.student_identifier"));
+    query.addBindValue(course_code);
+    query.addBindValue(title_of(assessment));
+    connection.exec(query);
+    QVector<FingerprintRecord> records;
+    while (query.next())
+        records.append(read_fingerprint_record(connection, query));
+    if (query.lastError().isValid())
+        connection.fail(query.lastError());
+    return records;
+}
+
+void DatabaseManager::for_each_fingerprints(const QString& course_code, const QString& except_course,
+                                            const QString& except_assessment, int batch,
+                                            const std::function<void(const QVector<FingerprintRecord>&)>& take,
+                                            int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("reading the stored fingerprints"), busy_timeout_ms);
+    // One read transaction: the records handed over all come from one state of the file.
+    connection.exec(QStringLiteral("BEGIN"));
+    QSqlQuery query = connection.prepare(
+        QStringLiteral("SELECT ") + FINGERPRINT_COLUMNS +
+        QStringLiteral(" FROM results r JOIN fingerprints f ON f.result_id = r.id "
+                       "WHERE (? = '' OR r.course_code = ?) AND NOT (r.course_code = ? AND r.assessment = ?) "
+                       "ORDER BY r.course_code, r.assessment, r.student_identifier"));
+    query.addBindValue(course_code);
+    query.addBindValue(course_code);
+    query.addBindValue(except_course);
+    query.addBindValue(title_of(except_assessment));
+    try {
+        connection.exec(query);
+        QVector<FingerprintRecord> records;
+        records.reserve(std::max(1, batch));
+        while (query.next()) {
+            records.append(read_fingerprint_record(connection, query));
+            if (records.size() >= std::max(1, batch)) {
+                take(records);
+                records.clear();
+            }
+        }
+        if (query.lastError().isValid())
+            connection.fail(query.lastError());
+        if (!records.isEmpty())
+            take(records);
+    } catch (...) {
+        query.finish();
+        connection.rollback();
+        throw;
+    }
+    query.finish();
+    connection.exec(QStringLiteral("COMMIT"));
+}
+
+int DatabaseManager::count_without_fingerprints(const QString& course_code, const QString& assessment,
+                                                int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("reading the assessment's fingerprints"), busy_timeout_ms);
+    QSqlQuery query = connection.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM results r WHERE r.course_code = ? AND r.assessment = ? AND "
+                       "r.outcome = 'marked' AND NOT EXISTS (SELECT 1 FROM fingerprints f WHERE f.result_id = r.id)"));
+    query.addBindValue(course_code);
+    query.addBindValue(title_of(assessment));
+    connection.exec(query);
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+void DatabaseManager::add_given_text(const QString& course_code, const QString& assessment, const QString& name,
+                                     const QString& text, int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("storing a given text"), busy_timeout_ms);
+    QSqlQuery insert = connection.prepare(
+        QStringLiteral("INSERT INTO given_texts (course_code, assessment, name, text, added) VALUES (?, ?, ?, ?, ?) "
+                       "ON CONFLICT (course_code, assessment, name) DO UPDATE SET text = excluded.text, "
+                       "added = excluded.added"));
+    insert.addBindValue(course_code);
+    insert.addBindValue(title_of(assessment));
+    insert.addBindValue(name);
+    insert.addBindValue(text);
+    insert.addBindValue(now_text());
+    connection.exec(insert);
+}
+
+QVector<GivenText> DatabaseManager::given_texts(const QString& course_code, const QString& assessment,
+                                                int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("reading the given texts"), busy_timeout_ms);
+    QSqlQuery query = connection.prepare(QStringLiteral(
+        "SELECT name, text, added FROM given_texts WHERE course_code = ? AND assessment = ? ORDER BY name"));
+    query.addBindValue(course_code);
+    query.addBindValue(title_of(assessment));
+    connection.exec(query);
+    QVector<GivenText> texts;
+    while (query.next())
+        texts.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()});
+    return texts;
+}
+
+bool DatabaseManager::remove_given_text(const QString& course_code, const QString& assessment, const QString& name,
+                                        int busy_timeout_ms)
+{
+    Connection connection(QStringLiteral("removing a given text"), busy_timeout_ms);
+    QSqlQuery remove = connection.prepare(
+        QStringLiteral("DELETE FROM given_texts WHERE course_code = ? AND assessment = ? AND name = ?"));
+    remove.addBindValue(course_code);
+    remove.addBindValue(title_of(assessment));
+    remove.addBindValue(name);
+    connection.exec(remove);
+    return remove.numRowsAffected() > 0;
 }

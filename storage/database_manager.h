@@ -10,7 +10,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 // A failure of the results database (locked past the busy timeout, read-only, unreadable, full).
 // `text` holds the reason, what was being done, and the database file.
@@ -57,6 +60,35 @@ struct StoredResult {
     QString scheme_name;    // the assessment's scheme the result was marked by
     QString scheme_sha256;  // its scheme_sha256; empty when not known (a record of an earlier version)
     QString date_graded;    // "yyyy-MM-dd HH:mm:ss", local time
+};
+
+// A submission's fingerprints as kept with its result: the distinct hashes of its winnowed word
+// n-grams, with what they were made by, so that fingerprints made otherwise are never compared.
+struct StoredFingerprints {
+    int n = 0;
+    int window = 0;
+    bool skip_short_words = false;
+    std::vector<std::uint64_t> hashes;  // sorted, distinct
+
+    bool empty() const { return hashes.empty(); }
+};
+
+// One stored result's fingerprints, with what names it.
+struct FingerprintRecord {
+    QString course_code;
+    QString assessment;
+    QString student;
+    QString display;      // the name shown; the key when nothing else is known
+    QString path;         // the file it was marked from
+    QString file_sha256;  // empty when not known
+    StoredFingerprints prints;
+};
+
+// A text every student of an assessment was given (the question, a template), kept by name.
+struct GivenText {
+    QString name;  // the file's name as it was added ("question.docx")
+    QString text;
+    QString added;  // "yyyy-MM-dd HH:mm:ss", local time
 };
 
 // One row of a course's list of students.
@@ -116,8 +148,8 @@ public:
 
     // The layout this program writes, kept in the file's user_version: 0 is the layout before
     // assessments (one record per course and student), 1 the one before the lecturer's review and
-    // the results' history, 2 the current one.
-    static constexpr int SCHEMA_VERSION = 2;
+    // the results' history, 2 the one before the fingerprints and the given texts, 3 the current one.
+    static constexpr int SCHEMA_VERSION = 3;
 
     // How long a writer waits for another process's lock before giving up.
     static constexpr int BUSY_TIMEOUT_MS = 10000;
@@ -153,9 +185,13 @@ public:
     // lecturer's part of `marked` (its review) is not stored: only review steps change that. The
     // result and its history rows are one transaction. Waits up to `busy_timeout_ms` for another
     // writer's lock, then throws ("database is locked").
+    // `fingerprints`, when not empty, are kept with the result from now on, in the same transaction;
+    // when empty, those kept so far stay only while the result is Unchanged (the same file), and
+    // a result that is not marked keeps none.
     static Remark save_marked_result(const QString& course_code, const QString& assessment,
                                      const MarkedSubmission& marked, const MarkingScheme& scheme,
-                                     int busy_timeout_ms = BUSY_TIMEOUT_MS);
+                                     int busy_timeout_ms = BUSY_TIMEOUT_MS,
+                                     const StoredFingerprints& fingerprints = StoredFingerprints());
     // The same, for callers that need not know what happened.
     static void save_result(const QString& course_code, const QString& assessment, const MarkedSubmission& marked,
                             const MarkingScheme& scheme, int busy_timeout_ms = BUSY_TIMEOUT_MS);
@@ -210,6 +246,31 @@ public:
     // default scheme, by which its results were marked.
     static void set_workflow(const QString& course_code, const QString& assessment, bool on,
                              int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // The fingerprints kept with the results of one assessment, by student key in binary order;
+    // results kept without any are left out.
+    static QVector<FingerprintRecord> get_fingerprints(const QString& course_code, const QString& assessment,
+                                                       int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // Every result's fingerprints in `course_code` (empty: in every course) but those of the
+    // assessment (except_course, except_assessment), handed to `take` `batch` records at a time, so
+    // that a database of many years never has to fit in memory at once.
+    static void for_each_fingerprints(const QString& course_code, const QString& except_course,
+                                      const QString& except_assessment, int batch,
+                                      const std::function<void(const QVector<FingerprintRecord>&)>& take,
+                                      int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    // How many results of the assessment are kept with no fingerprints (marked, stored before
+    // fingerprints were kept, or by a run that did not check).
+    static int count_without_fingerprints(const QString& course_code, const QString& assessment,
+                                          int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
+    // The texts every student of the assessment was given; adding one of a name already there
+    // replaces its text. remove_given_text says whether there was one of that name.
+    static void add_given_text(const QString& course_code, const QString& assessment, const QString& name,
+                               const QString& text, int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    static QVector<GivenText> given_texts(const QString& course_code, const QString& assessment,
+                                          int busy_timeout_ms = BUSY_TIMEOUT_MS);
+    static bool remove_given_text(const QString& course_code, const QString& assessment, const QString& name,
+                                  int busy_timeout_ms = BUSY_TIMEOUT_MS);
+
     // Whether the assessment uses the workflow; false for one never saved.
     static bool uses_workflow(const QString& course_code, const QString& assessment,
                               int busy_timeout_ms = BUSY_TIMEOUT_MS);
