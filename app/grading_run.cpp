@@ -32,9 +32,10 @@ QString assessment_key(const GradingResult& result)
 
 }  // namespace
 
-GradingRun::GradingRun(int pause_ms, QObject* parent)
+GradingRun::GradingRun(int pause_ms, QObject* parent, int jobs)
     : QObject(parent)
     , pause_ms_(pause_ms)
+    , jobs_(jobs)
     , saver_(new BackgroundQueue(this))
 {
     saver_->setObjectName(QStringLiteral("saver"));
@@ -111,7 +112,8 @@ bool GradingRun::start(const QVector<SubmissionInput>& inputs, const MarkingSche
         worker_->wait();
         delete worker_;
     }
-    worker_ = new GradingWorker(inputs, scheme, course_code, assessment, pause_ms_, this);
+    worker_ = new GradingWorker(inputs, scheme, course_code, assessment, pause_ms_, jobs_, this);
+    worker_->read_text = read_text_;
     connect(worker_, &GradingWorker::progress, this, &GradingRun::on_progress);
     connect(worker_, &GradingWorker::result_ready, this, &GradingRun::on_result);
     connect(worker_, &QThread::finished, this, &GradingRun::on_worker_finished);
@@ -146,9 +148,10 @@ void GradingRun::on_progress(int current, int total)
     emit progress(static_cast<int>(static_cast<double>(current) / total * 100));
 }
 
-void GradingRun::on_result(int index, const GradingResult& result)
+void GradingRun::on_result(int, const MarkedSubmission& marked)
 {
-    add_result({worker_->inputs.at(index), result});
+    // With the digest of the bytes marked, so the saves need not read the file again.
+    add_result(marked);
 }
 
 void GradingRun::add_result(const MarkedSubmission& marked)

@@ -28,8 +28,9 @@ class GradingRun : public QObject
     Q_OBJECT
 
 public:
-    // `pause_ms`: the worker's pause after each file (GradingWorker).
-    explicit GradingRun(int pause_ms = GradingWorker::DEFAULT_PAUSE_MS, QObject* parent = nullptr);
+    // `pause_ms`: the worker's pause after each row (GradingWorker, which shortens it for a large
+    // class). `jobs`: the files marked at once; 0 for the CPUs the process may run on.
+    explicit GradingRun(int pause_ms = GradingWorker::DEFAULT_PAUSE_MS, QObject* parent = nullptr, int jobs = 0);
     // Stops the run, and stores what has not been stored yet while it waits at most once.
     ~GradingRun() override;
 
@@ -54,6 +55,14 @@ public:
     // before the first of them. Refused (false) while a run goes on.
     bool start(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, const QString& course_code,
                const QString& assessment = QString());
+    // Optional: handed to the worker of each run started after it (GradingWorker::read_text), so
+    // that work on each file's text runs on the marking threads, beside the marking; `index` is into
+    // that run's inputs, which is also the row its result takes. Empty: the texts are not kept.
+    void set_read_text(std::function<void(int index, const QString& text)> read_text)
+    {
+        read_text_ = std::move(read_text);
+    }
+
     // From start() until the worker has finished and the saves of its results have been tried.
     bool is_running() const { return running_; }
 
@@ -124,7 +133,7 @@ signals:
     void finished();
 
 private:
-    void on_result(int index, const GradingResult& result);
+    void on_result(int index, const MarkedSubmission& marked);
     void on_progress(int current, int total);
     void on_worker_finished();
 
@@ -147,6 +156,8 @@ private:
     bool refused_recently() const;
 
     const int pause_ms_;
+    const int jobs_;
+    std::function<void(int, const QString&)> read_text_;
     int busy_timeout_ms_ = DatabaseManager::WINDOW_BUSY_TIMEOUT_MS;
     GradingWorker* worker_ = nullptr;
     BackgroundQueue* saver_ = nullptr;

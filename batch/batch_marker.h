@@ -34,3 +34,16 @@ void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& sch
 void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
                 const std::function<void(int index, const MarkedSubmission& marked)>& deliver,
                 const std::function<void(int index, const QString& text)>& read_text);
+
+// As mark_batch with `read_text` (none when empty), until `stopped` says so: it is asked on every
+// thread before a file is begun and before each delivery, and once it says yes (and it must go on
+// saying so) no file is begun and nothing more is delivered. The files being read then are finished
+// (or cut short by their readers' abort) and dropped; `read_text` may already have had their text.
+void mark_batch(const QVector<SubmissionInput>& inputs, const MarkingScheme& scheme, int jobs,
+                const std::function<void(int index, const MarkedSubmission& marked)>& deliver,
+                const std::function<void(int index, const QString& text)>& read_text,
+                const std::function<bool()>& stopped);
+
+// The CPUs this process may run on (its affinity mask), at least 1: how many files both front ends
+// mark at once unless told otherwise.
+int usable_cpu_count();

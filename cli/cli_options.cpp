@@ -1,9 +1,6 @@
 #include "cli/cli_options.h"
 
 #include <QRegularExpression>
-#include <QThread>
-
-#include <sched.h>
 
 #include <algorithm>
 
@@ -443,17 +440,6 @@ QString command_option(CliOptions::Command command)
         return QStringLiteral("--workflow");
     }
     return QString();
-}
-
-int usable_cpu_count()
-{
-    // QThread::idealThreadCount() counts every CPU of the machine, even under taskset or a
-    // container's CPU set; more threads than CPUs allowed only contend.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-        return std::max(1, CPU_COUNT(&allowed));
-    return std::max(1, QThread::idealThreadCount());
 }
 
 QString usage_text()

@@ -15,7 +15,7 @@ enum ExitStatus {
 // What the command line asks for. New options get a field here and a line in parse_options.
 struct CliOptions {
     QString rubric;
-    int jobs = 0;  // threads; 0 until parsed (usable_cpu_count() by default)
+    int jobs = 0;  // threads; 0 until parsed (usable_cpu_count() of batch/batch_marker.h by default)
     bool json = false;
     bool explain = false;  // each file's evidence after its table row
     bool summary = false;  // the class audit of the batch after the results
@@ -77,9 +77,6 @@ struct CliParse {
 // Parses the arguments after the program name. `--opt VALUE` and `--opt=VALUE` both work, and
 // everything after `--` is a file.
 CliParse parse_options(const QStringList& arguments, int default_jobs);
-
-// The CPUs this process may run on (its affinity mask), at least 1: the default of --jobs.
-int usable_cpu_count();
 
 // The text --help prints.
 QString usage_text();

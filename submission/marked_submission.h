@@ -48,3 +48,4 @@ inline std::optional<int> adjustment(const MarkedSubmission& marked)
 }
 
 Q_DECLARE_METATYPE(SubmissionInput)
+Q_DECLARE_METATYPE(MarkedSubmission)

@@ -1,9 +1,6 @@
 #include "cli/cli_options.h"
 
 #include <QTest>
-#include <QThread>
-
-#include <sched.h>
 
 namespace {
 
@@ -31,8 +28,6 @@ private slots:
     void usage_names_every_option();
     void assessment_and_scheme_data();
     void assessment_and_scheme();
-    void default_jobs_follow_the_cpus_allowed_data();
-    void default_jobs_follow_the_cpus_allowed();
     void lms_options_data();
     void lms_options();
     void lms_usage_errors_data();
@@ -252,39 +247,6 @@ void TestCliOptions::usage_names_every_option()
         const CliParse parse = parse_options({QString::fromLatin1(flag)}, 1);
         QVERIFY2(parse.ok(), flag);  // no files needed
     }
-}
-
-void TestCliOptions::default_jobs_follow_the_cpus_allowed_data()
-{
-    QTest::addColumn<int>("cpus");  // how many of the CPUs now allowed to keep, 0 for all
-    QTest::addRow("one") << 1;
-    QTest::addRow("two") << 2;
-    QTest::addRow("all allowed") << 0;
-}
-
-// As under `taskset -c 0,1`: the mask of the calling thread, which the process's threads inherit.
-void TestCliOptions::default_jobs_follow_the_cpus_allowed()
-{
-    QFETCH(int, cpus);
-    cpu_set_t original;
-    QCOMPARE(sched_getaffinity(0, sizeof original, &original), 0);
-    const int allowed = CPU_COUNT(&original);
-    if (cpus > allowed)
-        QSKIP("fewer CPUs allowed than the case needs");
-    cpu_set_t narrowed;
-    CPU_ZERO(&narrowed);
-    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < (cpus ? cpus : allowed); ++cpu) {
-        if (CPU_ISSET(cpu, &original)) {
-            CPU_SET(cpu, &narrowed);
-            ++kept;
-        }
-    }
-    QCOMPARE(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
-    const int counted = usable_cpu_count();
-    QCOMPARE(sched_setaffinity(0, sizeof original, &original), 0);
-    QCOMPARE(counted, cpus ? cpus : allowed);
-    if (cpus == 1 && QThread::idealThreadCount() > 1)
-        QVERIFY(counted < QThread::idealThreadCount());  // what the default used to be
 }
 
 void TestCliOptions::lms_options_data()

@@ -13,7 +13,6 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(MarkedSubmission)
 Q_DECLARE_METATYPE(GradingResult::Outcome)
 
 namespace fixtures {
