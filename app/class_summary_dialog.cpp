@@ -45,7 +45,7 @@ AuditTextParts split_audit_text(const ClassAudit& audit)
 }  // namespace
 
 ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code,
-                                       bool workflow, ClassSimilarity* similarity)
+                                       bool workflow, RunSimilarity* similarity)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , batch_(batch)
     , audit_(class_audit(batch, AuditFileNames::AsHandedIn, workflow))
@@ -141,7 +141,7 @@ ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch
             show_similar_submissions(this, *similarity_);
     });
     if (similarity_) {
-        connect(similarity_, &ClassSimilarity::checked, this, &ClassSummaryDialog::show_similarity);
+        connect(similarity_, &RunSimilarity::checked, this, &ClassSummaryDialog::show_similarity);
         show_similarity();
     }
 
@@ -207,7 +207,7 @@ void ClassSummaryDialog::save_csv()
 }
 
 void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow,
-                        ClassSimilarity* similarity)
+                        RunSimilarity* similarity)
 {
     DialogDriver::run(
         new ClassSummaryDialog(parent, batch, course_code, workflow, similarity));  // it deletes itself on close

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QVector>
 
-class ClassSimilarity;
+class RunSimilarity;
 class GradeDistributionChart;
 class QLabel;
 class QPushButton;
@@ -24,7 +24,7 @@ class ClassSummaryDialog : public QDialog
 
 public:
     ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false,
-                       ClassSimilarity* similarity = nullptr);
+                       RunSimilarity* similarity = nullptr);
 
     QLabel* lbl_title = nullptr;
     QLabel* lbl_figures = nullptr;
@@ -45,8 +45,8 @@ private:
     MarkedBatch batch_;
     ClassAudit audit_;
     QString course_code_;
-    ClassSimilarity* similarity_ = nullptr;
+    RunSimilarity* similarity_ = nullptr;
 };
 
 void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false,
-                        ClassSimilarity* similarity = nullptr);
+                        RunSimilarity* similarity = nullptr);

@@ -125,8 +125,12 @@ MainWindow::MainWindow(int run_pause_ms, QWidget* parent)
     run_->setObjectName(QStringLiteral("grading_run"));
     reader_ = new BackgroundQueue(this);
     reader_->setObjectName(QStringLiteral("window_reader"));
-    similarity_ = new ClassSimilarity(this);
-    similarity_->setObjectName(QStringLiteral("class_similarity"));
+    // After the run, which it outlives: the run's marking threads hand it each file's text, and its
+    // fingerprints are kept with the file's result.
+    similarity_ = new RunSimilarity(this);
+    similarity_->setObjectName(QStringLiteral("run_similarity"));
+    run_->set_read_text([similarity = similarity_](int row, const QString& text) { similarity->take_text(row, text); });
+    run_->set_fingerprints([similarity = similarity_](int row) { return similarity->fingerprints_of(row); });
     setup_ui();
     setup_shortcuts();
 
@@ -339,11 +343,14 @@ void MainWindow::update_title()
 void MainWindow::start_grading(const QVector<SubmissionInput>& queue, const QString& course_code,
                                const QString& assessment, const MarkingScheme& scheme)
 {
+    if (run_->is_running())
+        return;
+    // Before the marking threads hand over the new run's texts.
+    similarity_->clear();
     if (!run_->start(queue, scheme, course_code, assessment))
         return;
     page_dashboard->set_running(true, queue.size());
     page_results->clear_results();
-    similarity_->clear();
     update_title();
 }
 

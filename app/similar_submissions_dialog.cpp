@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, ClassSimilarity& similarity)
+SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarity& similarity)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , similarity_(similarity)
 {
@@ -80,7 +80,7 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, ClassSimilar
 
     connect(spin_threshold, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             [this](double percent) { similarity_.set_threshold(percent / 100); });
-    connect(&similarity_, &ClassSimilarity::checked, this, &SimilarSubmissionsDialog::refresh);
+    connect(&similarity_, &RunSimilarity::checked, this, &SimilarSubmissionsDialog::refresh);
     connect(list_pairs, &QListWidget::currentRowChanged, this,
             [this](int row) { btn_open_pair->setEnabled(row >= 0 && !similarity_.checking()); });
     connect(list_pairs, &QListWidget::itemActivated, this, &SimilarSubmissionsDialog::open_pair);
@@ -123,11 +123,11 @@ void SimilarSubmissionsDialog::open_pair()
     if (row < 0 || row >= static_cast<int>(similarity_.pairs().size()))
         return;
     const SimilarPair& pair = similarity_.pairs().at(static_cast<std::size_t>(row));
-    show_similarity_pair(this, similarity_.files().at(pair.a), similarity_.files().at(pair.b), pair,
-                         similarity_.options());
+    show_similarity_pair(this, similarity_.sides().at(static_cast<std::size_t>(pair.a)),
+                         similarity_.sides().at(static_cast<std::size_t>(pair.b)), pair, similarity_.options());
 }
 
-void show_similar_submissions(QWidget* parent, ClassSimilarity& similarity)
+void show_similar_submissions(QWidget* parent, RunSimilarity& similarity)
 {
     auto* dialog = new SimilarSubmissionsDialog(parent, similarity);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

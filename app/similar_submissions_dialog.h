@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-class ClassSimilarity;
+class RunSimilarity;
 class QDoubleSpinBox;
 class QLabel;
 class QListWidget;
@@ -16,7 +16,7 @@ class SimilarSubmissionsDialog : public QDialog
     Q_OBJECT
 
 public:
-    SimilarSubmissionsDialog(QWidget* parent, ClassSimilarity& similarity);
+    SimilarSubmissionsDialog(QWidget* parent, RunSimilarity& similarity);
 
     QLabel* lbl_status = nullptr;
     QDoubleSpinBox* spin_threshold = nullptr;
@@ -28,7 +28,7 @@ private:
     void refresh();
     void open_pair();
 
-    ClassSimilarity& similarity_;
+    RunSimilarity& similarity_;
 };
 
-void show_similar_submissions(QWidget* parent, ClassSimilarity& similarity);
+void show_similar_submissions(QWidget* parent, RunSimilarity& similarity);

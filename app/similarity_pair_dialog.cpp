@@ -1,5 +1,8 @@
 #include "app/similarity_pair_dialog.h"
 
+#include "app/export_actions.h"
+#include "reports/similarity_report_pdf.h"
+#include "similarity/document_signals.h"
 #include "ui/background_queue.h"
 #include "ui/dialog_driver.h"
 #include "ui/dialog_header.h"
@@ -7,11 +10,13 @@
 #include "ui/message_dialog.h"
 #include "ui/style_sheet.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QSplitter>
@@ -26,9 +31,9 @@ namespace {
 const QColor SHARED_COLOUR(0xFF, 0xF3, 0xC4);
 const QColor CURRENT_COLOUR(0xFF, 0xC1, 0x07);
 
-QLabel* side_name(const SimilarFile& file, QWidget* parent, const char* name)
+QLabel* side_label(const SimilaritySide& side, QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(file.display.isEmpty() ? file.student : file.display, parent);
+    auto* label = new QLabel(side_name(side), parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
@@ -77,7 +82,7 @@ struct SimilarityPairDialog::Loaded {
     QString error;
 };
 
-SimilarityPairDialog::SimilarityPairDialog(QWidget* parent, const SimilarFile& a, const SimilarFile& b,
+SimilarityPairDialog::SimilarityPairDialog(QWidget* parent, const SimilaritySide& a, const SimilaritySide& b,
                                            const SimilarPair& pair, const SimilarityOptions& options)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint)
@@ -108,12 +113,12 @@ SimilarityPairDialog::SimilarityPairDialog(QWidget* parent, const SimilarFile& a
     body_layout->addWidget(lbl_pair);
 
     auto* splitter = new QSplitter(Qt::Horizontal, body);
-    const auto column = [splitter](QLabel*& name, QTextEdit*& edit, const SimilarFile& file, const char* label_name,
+    const auto column = [splitter](QLabel*& name, QTextEdit*& edit, const SimilaritySide& file, const char* label_name,
                                    const char* edit_name) {
         auto* side = new QWidget(splitter);
         auto* side_layout = new QVBoxLayout(side);
         side_layout->setContentsMargins(0, 0, 6, 0);
-        name = side_name(file, side, label_name);
+        name = side_label(file, side, label_name);
         edit = side_text(side, edit_name, QStringLiteral("Text of ") + file.student);
         side_layout->addWidget(name);
         side_layout->addWidget(edit, 1);
@@ -131,8 +136,7 @@ SimilarityPairDialog::SimilarityPairDialog(QWidget* parent, const SimilarFile& a
     list_signals->setObjectName(QStringLiteral("list_signals"));
     list_signals->setAccessibleName(QStringLiteral("Facts of the two files"));
     list_signals->setWordWrap(true);
-    auto* lbl_note = new QLabel(
-        QStringLiteral("Shared text and shared file details are facts to look at, not proof of copying."), facts);
+    auto* lbl_note = new QLabel(document_signals_caveat(), facts);
     lbl_note->setWordWrap(true);
     lbl_note->setStyleSheet(QStringLiteral("color: #555555; font-size: 11px;"));
     facts_layout->addWidget(lbl_facts);
@@ -194,17 +198,20 @@ SimilarityPairDialog::SimilarityPairDialog(QWidget* parent, const SimilarFile& a
     reader_->post(
         [a, b, pair, options] {
             Loaded loaded;
+            for (const DocumentSignal& signal : document_signals(a.path, b.path))
+                loaded.facts.append(signal.text);
             const QString text_a = read_submission_text(a.path);
             const QString text_b = read_submission_text(b.path);
             if (text_a.isEmpty() || text_b.isEmpty()) {
-                loaded.error = (text_a.isEmpty() ? a.path : b.path) + QStringLiteral(" cannot be read any more.");
+                loaded.error = (text_a.isEmpty() ? a.path : b.path) +
+                               QStringLiteral(" is no longer there to be read: the passages cannot be shown.");
                 return loaded;
             }
             loaded.a = fingerprint_text(a.student, text_a, options.fingerprints);
             loaded.b = fingerprint_text(b.student, text_b, options.fingerprints);
             loaded.passages = pair.passages;
             // A file changed since the check: its passages are found again from the two texts alone.
-            if (!passages_fit(loaded.passages, loaded.a, loaded.b)) {
+            if (loaded.passages.empty() || !passages_fit(loaded.passages, loaded.a, loaded.b)) {
                 SimilarityOptions alone = options;
                 alone.threshold = 0;
                 alone.common_share = 1;
@@ -224,8 +231,17 @@ SimilarityPairDialog::~SimilarityPairDialog()
 void SimilarityPairDialog::adopt(const Loaded& loaded)
 {
     loaded_ = true;
-    if (!loaded.error.isEmpty()) {
-        txt_a->setPlainText(loaded.error);
+    facts_ = loaded.facts;
+    list_signals->clear();
+    if (facts_.isEmpty())
+        list_signals->addItem(
+            QStringLiteral("The two files have no document identifier, editing session, author or image in common."));
+    else
+        list_signals->addItems(facts_);
+    btn_save_report->setEnabled(true);
+    unread_ = loaded.error;
+    if (!unread_.isEmpty()) {
+        txt_a->setPlainText(unread_);
         txt_b->clear();
         lbl_passage->setText(QString());
         emit texts_loaded();
@@ -234,15 +250,8 @@ void SimilarityPairDialog::adopt(const Loaded& loaded)
     text_a_ = loaded.a;
     text_b_ = loaded.b;
     passages_ = loaded.passages;
-    signals_ = loaded.facts;
     txt_a->setPlainText(text_a_.text);
     txt_b->setPlainText(text_b_.text);
-    list_signals->clear();
-    if (signals_.isEmpty())
-        list_signals->addItem(QStringLiteral("No document identifier, author or image is the same in both files."));
-    else
-        list_signals->addItems(signals_);
-    btn_save_report->setEnabled(true);
     if (passages_.empty())
         lbl_passage->setText(QStringLiteral("No shared passage"));
     show_passage(0);
@@ -302,10 +311,61 @@ void SimilarityPairDialog::scroll_to(QTextEdit* edit, int position)
 
 void SimilarityPairDialog::save_report()
 {
-    // TODO(h23a): the pair report writer.
+    const auto report_side = [](const SimilaritySide& side, double share) {
+        SimilarityReportSide out;
+        out.student = side.student;
+        out.display = side.display == side.student ? QString() : side.display;
+        if (side.earlier) {
+            out.course = side.course;
+            out.assessment = side.assessment;
+        }
+        out.file = QFileInfo(side.path).fileName();
+        out.share = share;
+        return out;
+    };
+    SimilarityReport report;
+    report.course = file_a_.course;
+    report.assessment = file_a_.assessment;
+    report.a = report_side(file_a_, pair_.share_a);
+    report.b = report_side(file_b_, pair_.share_b);
+    report.passage_count = unread_.isEmpty() ? passage_count() : static_cast<int>(pair_.passages.size());
+    for (const Passage& p : passages_) {
+        const Passage as_b{p.start_b, p.end_b, p.start_a, p.end_a};
+        report.passages.push_back(
+            {passage_text(text_a_, p), passage_text(text_b_, as_b), p.end_a - p.start_a, p.end_b - p.start_b});
+    }
+    report.passages_note = unread_;
+    report.facts = facts_;
+    report.caveat = document_signals_caveat();
+
+    const QString path =
+        FileDialogs::get_save_file_name(this, QStringLiteral("Save PDF Report"), similarity_report_file_name(report),
+                                        QStringLiteral("PDF Files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    MarkedBatch both;
+    for (const SimilaritySide* side : {&file_a_, &file_b_})
+        both.append({SubmissionInput::of_file(side->path), GradingResult()});
+    if (!may_write_to(this, both, path))
+        return;
+    try {
+        const QByteArray pdf = render_similarity_report(report);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
+            show_message(this, QStringLiteral("Error"),
+                         QStringLiteral("The report cannot be written to ") + path + QStringLiteral(": ") +
+                             file.errorString(),
+                         QStringLiteral("error"));
+            return;
+        }
+    } catch (const SimilarityReportError& error) {
+        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
+        return;
+    }
+    show_message(this, QStringLiteral("Success"), QStringLiteral("Report saved to ") + path);
 }
 
-void show_similarity_pair(QWidget* parent, const SimilarFile& a, const SimilarFile& b, const SimilarPair& pair,
+void show_similarity_pair(QWidget* parent, const SimilaritySide& a, const SimilaritySide& b, const SimilarPair& pair,
                           const SimilarityOptions& options)
 {
     auto* dialog = new SimilarityPairDialog(parent, a, b, pair, options);

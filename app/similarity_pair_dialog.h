@@ -17,13 +17,14 @@ class QTextEdit;
 
 // One pair side by side: both texts with the passages they share highlighted, the passage in view
 // stronger, stepped through passage by passage with both sides scrolled to it; beside them the
-// facts of the two files a lecturer may want to see. Both files are read again off the GUI thread.
+// facts of the two files a lecturer may want to see (document_signals: stated, never judged); saved as
+// the pair's PDF report. Both files are read again off the GUI thread.
 class SimilarityPairDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    SimilarityPairDialog(QWidget* parent, const SimilarFile& a, const SimilarFile& b, const SimilarPair& pair,
+    SimilarityPairDialog(QWidget* parent, const SimilaritySide& a, const SimilaritySide& b, const SimilarPair& pair,
                          const SimilarityOptions& options);
     ~SimilarityPairDialog() override;
 
@@ -59,8 +60,8 @@ private:
     void scroll_to(QTextEdit* edit, int position);
     void save_report();
 
-    SimilarFile file_a_;
-    SimilarFile file_b_;
+    SimilaritySide file_a_;
+    SimilaritySide file_b_;
     SimilarPair pair_;
     SimilarityOptions options_;
     BackgroundQueue* reader_ = nullptr;
@@ -68,10 +69,11 @@ private:
     SimilarityText text_a_;
     SimilarityText text_b_;
     std::vector<Passage> passages_;
-    QStringList signals_;
+    QStringList facts_;
+    QString unread_;  // why the texts are not shown; empty when they are
     int current_ = -1;
 };
 
 // Opens the pair as a themed dialog (DialogDriver), deleted once closed.
-void show_similarity_pair(QWidget* parent, const SimilarFile& a, const SimilarFile& b, const SimilarPair& pair,
+void show_similarity_pair(QWidget* parent, const SimilaritySide& a, const SimilaritySide& b, const SimilarPair& pair,
                           const SimilarityOptions& options);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "batch/class_similarity.h"
 #include "similarity/similarity_check.h"
+#include "storage/database_manager.h"
 #include "submission/marked_submission.h"
 
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QVector>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -15,34 +17,30 @@
 
 class BackgroundQueue;
 
-// One side of a pair as the window names it and finds its file again.
-struct SimilarFile {
-    QString student;
-    QString display;  // as the results table shows it
-    QString path;     // the file its text was read from
-    int row = -1;     // in the results; -1 for a file not of this run
-};
-
-// The similarity check of the window's latest results: the fingerprints of each file (taken on the
-// marking threads when the run hands the text over, else read again), then the pairs, all off the
-// GUI thread. It lists pairs and never touches a mark.
-class ClassSimilarity : public QObject
+// The similarity check of the window's latest results: the fingerprints of each file, taken on the
+// marking threads as the run hands its text over (else the file is read again), then the pairs
+// within the class and against the course's earlier assessments, all off the GUI thread. It lists
+// pairs and never touches a mark.
+class RunSimilarity : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ClassSimilarity(QObject* parent = nullptr);
-    ~ClassSimilarity() override;
+    explicit RunSimilarity(QObject* parent = nullptr);
+    ~RunSimilarity() override;
 
     // From any thread (the marking threads): the text results().at(row) was marked from.
     void take_text(int row, const QString& text);
+    // What is kept in the database with results().at(row): its fingerprints, when taken.
+    StoredFingerprints fingerprints_of(int row) const;
     // A new run: its texts and pairs are others.
     void clear();
 
-    // Checks the files of `batch` that count (one per student, marked). Files whose text was not
-    // taken are read again on the check's thread.
+    // Checks the files of `batch` that count (one per student, marked) with each other and with the
+    // course's earlier assessments. Files whose text was not taken are read again on the check's
+    // thread; a file that cannot be read is left out.
     void check(const MarkedBatch& batch);
-    // The same texts at another threshold (a share, 0.05 for 5 %).
+    // The same texts at another threshold (a share: 0.05 for 5 %).
     void set_threshold(double threshold);
     double threshold() const { return options_.threshold; }
     const SimilarityOptions& options() const { return options_; }
@@ -52,25 +50,27 @@ public:
     // Whether a check has delivered since the latest clear().
     bool checked_once() const { return checked_once_; }
 
-    // The pairs (a and b index files()), strongest first.
-    const std::vector<SimilarPair>& pairs() const { return pairs_; }
-    const QVector<SimilarFile>& files() const { return files_; }
+    // The pairs (a and b index sides()), strongest first.
+    const std::vector<SimilarPair>& pairs() const { return outcome_.pairs; }
+    const std::vector<SimilaritySide>& sides() const { return outcome_.sides; }
+    // What the lecturer should know of what was compared (earlier work that could not be read).
+    const QStringList& notes() const { return outcome_.notes; }
+    // How many of the class's files were compared.
+    int compared() const { return outcome_.class_size; }
     // "S2017 and S2031 share 46 % / 51 % of their text, in 9 passages"
     QString pair_sentence(int pair) const;
     // Per results row in a pair: the students it pairs with, strongest first ("S2002, S2040").
     QHash<int, QString> partners_by_row() const;
-    // How many files were compared; files that could not be read again are left out.
-    int compared() const { return files_.size(); }
 
 signals:
     // The pairs are in (after check() or set_threshold()).
     void checked();
 
 private:
+    struct Job;
     struct Outcome;
-    void run_check(std::shared_ptr<std::vector<SimilarityText>> texts, QVector<SimilarFile> files,
-                   std::vector<int> to_read);
-    void adopt(const Outcome& outcome);
+    void post(Job job);
+    void adopt(Outcome outcome);
 
     SimilarityOptions options_;
     BackgroundQueue* queue_ = nullptr;
@@ -79,15 +79,21 @@ private:
     bool checked_once_ = false;
     std::shared_ptr<std::atomic_bool> cancelled_;
 
-    // Texts taken on the marking threads, by row.
-    std::mutex taken_mutex_;
+    // Texts taken on the marking threads, by row: their fingerprints, the text itself let go.
+    mutable std::mutex taken_mutex_;
     QHash<int, SimilarityText> taken_;
 
-    // The latest check's texts (fingerprints; the text itself let go), kept for another threshold.
+    // The latest check, its texts kept (without the text itself) for another threshold, and the
+    // row of each of its class's sides.
+    ClassSimilarity outcome_;
     std::shared_ptr<const std::vector<SimilarityText>> texts_;
-    QVector<SimilarFile> files_;
-    std::vector<SimilarPair> pairs_;
+    std::vector<int> rows_;
+    QString course_;
+    QString assessment_;
 };
 
 // The text a submission's file is marked from, read again; empty when it cannot be read.
 QString read_submission_text(const QString& path);
+
+// How the window names a side: its name as shown, and an earlier essay's course and assessment.
+QString side_name(const SimilaritySide& side);

@@ -5,6 +5,7 @@
 #include "app/widget_lookup.h"
 #include "docx_builder.h"
 #include "planted_class.h"
+#include "reports/program_files.h"
 #include "similarity/fingerprints.h"
 #include "support/dialog_observer.h"
 #include "support/message_capture.h"
@@ -174,9 +175,13 @@ int TestSimilarityWindow::row_of(const QListWidget* list, const QString& a, cons
 
 // Every planted copy is listed, the whole-essay copy first; the two essays that begin with the
 // assignment question pair too, as nobody named the question as given text; nobody else pairs.
+// Each result is stored with its fingerprints, for the checks of later years.
 void TestSimilarityWindow::summary_lists_the_planted_pairs()
 {
     run_class();
+    QTRY_COMPARE(DatabaseManager::get_fingerprints(COURSE, QString()).size(), class_.students.size());
+    for (const FingerprintRecord& record : DatabaseManager::get_fingerprints(COURSE, QString()))
+        QVERIFY2(record.prints.hashes.size() > 50, qPrintable(record.student));
     QStringList section;
     open_list([&](SimilarSubmissionsDialog* dialog) {
         auto* list = widget<QListWidget>(dialog, "list_pairs");
@@ -255,6 +260,17 @@ void TestSimilarityWindow::pair_steps_through_its_passages()
             QTest::keyClick(view, Qt::Key_F3, Qt::ShiftModifier);
             QCOMPARE(passage->text(), QStringLiteral("Passage 1 of 2"));
             QCOMPARE(words_of(current_passage(a)), words_of(paragraphs.at(1)));
+
+            // The report for the case file, where the lecturer says.
+            MessageCapture capture;
+            const QString report = files_->filePath(QStringLiteral("reports/S2003-S2004.pdf"));
+            QVERIFY(QDir().mkpath(QFileInfo(report).path()));
+            FileDialogs::queue_answer(report);
+            click(view, "btn_save_report");
+            QCOMPARE(capture.messages.size(), 1);
+            QCOMPARE(capture.messages.constFirst().text, QStringLiteral("Report saved to ") + report);
+            QVERIFY(is_program_pdf(report));
+            QCOMPARE(FileDialogs::last_request().dir, QStringLiteral("S2003 and S2004.pdf"));
         });
         click(dialog, "btn_open_pair");
     });
