@@ -1296,11 +1296,12 @@ void DatabaseManager::for_each_fingerprints(const QString& course_code, const QS
     Connection connection(QStringLiteral("reading the stored fingerprints"), busy_timeout_ms);
     // One read transaction: the records handed over all come from one state of the file.
     connection.exec(QStringLiteral("BEGIN"));
-    QSqlQuery query = connection.prepare(
-        QStringLiteral("SELECT ") + FINGERPRINT_COLUMNS +
-        QStringLiteral(" FROM results r JOIN fingerprints f ON f.result_id = r.id "
-                       "WHERE (? = '' OR r.course_code = ?) AND NOT (r.course_code = ? AND r.assessment = ?) "
-                       "ORDER BY r.course_code, r.assessment, r.student_identifier"));
+    QSqlQuery query =
+        connection.prepare(QStringLiteral("SELECT ") + FINGERPRINT_COLUMNS +
+                           QStringLiteral(" FROM results r JOIN fingerprints f ON f.result_id = r.id "
+                                          "WHERE (COALESCE(?, '') = '' OR r.course_code = ?) AND NOT (r.course_code = "
+                                          "COALESCE(?, '') AND r.assessment = COALESCE(?, '')) "
+                                          "ORDER BY r.course_code, r.assessment, r.student_identifier"));
     query.addBindValue(course_code);
     query.addBindValue(course_code);
     query.addBindValue(except_course);

@@ -181,9 +181,10 @@ void TestDatabaseManager::first_start_creates_folder_table_and_logs()
         QVERIFY2(sql.contains(QLatin1String("AUTOINCREMENT")), qPrintable(sql));
     }
     // The one index of results and assessments is its key: a course's assessment's student, a course's
-    // title; the history's is by result.
+    // title; the history's is by result; the given texts' their key (the fingerprints' key is their
+    // result's id, the table's own row id).
     QCOMPARE(raw_query(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index'")).at(0).at(0),
-             QVariant(3));
+             QVariant(4));
     QCOMPARE(raw_query(path, QStringLiteral("SELECT name FROM pragma_index_info('history_by_result')")),
              (QVector<Row>{{QStringLiteral("course_code")},
                            {QStringLiteral("assessment")},

@@ -190,6 +190,7 @@ private slots:
     void upgrade_keeps_the_latest_of_repeated_records();
     void upgraded_once_and_copied_once();
     void upgrade_from_version_1_keeps_every_result();
+    void upgrade_from_version_2_keeps_every_result();
     void copy_never_replaces_a_file();
     void new_file_needs_no_copy_data();
     void new_file_needs_no_copy();
@@ -234,14 +235,14 @@ void TestDatabaseUpgrade::upgrade_keeps_every_record()
         DatabaseManager::init_db();
         logged = out.text();
     }
-    QCOMPARE(user_version(path_), 2);
+    QCOMPARE(user_version(path_), DatabaseManager::SCHEMA_VERSION);
     const QStringList kept = copies(dir_->path());
     QCOMPARE(kept.size(), 1);
     QVERIFY2(is_copy_of_today(kept.first(), started), qPrintable(kept.first()));
     const QString copy = dir_->filePath(kept.first());
     QCOMPARE(file_bytes(copy), original);
     QCOMPARE(logged, QStringLiteral("Database initialized at: ") + path_ +
-                         QStringLiteral("\nResults database upgraded to version 2; the earlier file is kept as ") +
+                         QStringLiteral("\nResults database upgraded to version 3; the earlier file is kept as ") +
                          copy + QLatin1Char('\n'));
     // The copy is still a database of version 0.
     QCOMPARE(user_version(copy), 0);
@@ -374,14 +375,14 @@ void TestDatabaseUpgrade::upgrade_from_version_1_keeps_every_result()
         DatabaseManager::create_table();
         logged = out.text();
     }
-    QCOMPARE(user_version(path_), 2);
+    QCOMPARE(user_version(path_), DatabaseManager::SCHEMA_VERSION);
     const QStringList kept = copies(dir_->path());
     QCOMPARE(kept.size(), 1);
     QVERIFY2(is_copy_of_today(kept.first(), started), qPrintable(kept.first()));
     const QString copy = dir_->filePath(kept.first());
     QCOMPARE(file_bytes(copy), original);
     QCOMPARE(user_version(copy), 1);
-    QCOMPARE(logged, QStringLiteral("Results database upgraded to version 2; the earlier file is kept as ") + copy +
+    QCOMPARE(logged, QStringLiteral("Results database upgraded to version 3; the earlier file is kept as ") + copy +
                          QLatin1Char('\n'));
 
     // Every column of version 1 as it was, then the new ones.
@@ -424,6 +425,82 @@ void TestDatabaseUpgrade::upgrade_from_version_1_keeps_every_result()
                 .done());
     QCOMPARE(DatabaseManager::history(QStringLiteral("CS101"), QStringLiteral("Essay 1")).size(), 2);
     QCOMPARE(DatabaseManager::get_results(QStringLiteral("CS101"), QString()).at(0).marked.result.grade, 50);
+}
+
+// A file of version 2 gains the fingerprints and the given texts, both empty; every row it had stays
+// as it was, the file is kept beside it, and its results take fingerprints from then on.
+void TestDatabaseUpgrade::upgrade_from_version_2_keeps_every_result()
+{
+    // Version 2's layout is the current one without the two tables: made by this program in a file
+    // of its own, which this process then never opens again.
+    QTemporaryDir made_dir;
+    const QString made = made_dir.filePath(QStringLiteral("version-2.db"));
+    DatabaseManager::DB_PATH = made;
+    {
+        StdoutCapture quiet;
+        DatabaseManager::create_table();
+        MarkedSubmission marked;
+        marked.input.student = QStringLiteral("S1");
+        marked.input.path = QStringLiteral("/home/lecturer/S1.docx");
+        marked.result.grade = 70;
+        marked.result.feedback = QStringLiteral("Grading Complete.");
+        DatabaseManager::save_result(QStringLiteral("CS101"), QStringLiteral("Essay 1"), marked, default_scheme());
+        DatabaseManager::adjust(QStringLiteral("CS101"), QStringLiteral("Essay 1"), QStringLiteral("S1"), 75,
+                                QStringLiteral("moderated"));
+    }
+    DatabaseManager::DB_PATH = path_;
+    raw_query(made, QStringLiteral("DROP TABLE fingerprints"));
+    raw_query(made, QStringLiteral("DROP TABLE given_texts"));
+    raw_query(made, QStringLiteral("PRAGMA user_version = 2"));
+    QVERIFY(QFile::copy(made, path_));
+    const QByteArray original = file_bytes(path_);
+    const QString rows = QStringLiteral(
+        "SELECT * FROM results UNION ALL SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, count(*) FROM history");
+    const QVector<Row> before = raw_query(path_, rows);
+
+    QString logged;
+    {
+        StdoutCapture out;
+        DatabaseManager::create_table();
+        logged = out.text();
+    }
+    QCOMPARE(user_version(path_), DatabaseManager::SCHEMA_VERSION);
+    const QStringList kept = copies(dir_->path());
+    QCOMPARE(kept.size(), 1);
+    const QString copy = dir_->filePath(kept.first());
+    QCOMPARE(file_bytes(copy), original);
+    QCOMPARE(user_version(copy), 2);
+    QCOMPARE(logged, QStringLiteral("Results database upgraded to version 3; the earlier file is kept as ") + copy +
+                         QLatin1Char('\n'));
+    QCOMPARE(raw_query(path_, rows), before);
+    QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*) FROM fingerprints")).at(0).at(0).toInt(), 0);
+    QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*) FROM given_texts")).at(0).at(0).toInt(), 0);
+    // The same layout as a new file's.
+    QTemporaryDir fresh_dir;
+    const QString fresh = fresh_dir.filePath(QStringLiteral("new.db"));
+    DatabaseManager::DB_PATH = fresh;
+    DatabaseManager::create_table();
+    DatabaseManager::DB_PATH = path_;
+    const QString layout = QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name");
+    QCOMPARE(raw_query(path_, layout), raw_query(fresh, layout));
+
+    // The result is there with its review, with no fingerprints, and takes them.
+    QCOMPARE(DatabaseManager::count_without_fingerprints(QStringLiteral("CS101"), QStringLiteral("Essay 1")), 1);
+    const QVector<StoredResult> results =
+        DatabaseManager::get_results(QStringLiteral("CS101"), QStringLiteral("Essay 1"));
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).marked.review.final_mark, std::optional<int>(75));
+    StoredFingerprints prints;
+    prints.n = 4;
+    prints.window = 5;
+    prints.hashes = {11, 12};
+    DatabaseManager::save_marked_result(QStringLiteral("CS101"), QStringLiteral("Essay 1"), results.at(0).marked,
+                                        default_scheme(), DatabaseManager::BUSY_TIMEOUT_MS, prints);
+    const QVector<FingerprintRecord> records =
+        DatabaseManager::get_fingerprints(QStringLiteral("CS101"), QStringLiteral("Essay 1"));
+    QCOMPARE(records.size(), 1);
+    QVERIFY(records.at(0).prints.hashes == prints.hashes);
 }
 
 // Version 0 could hold one student twice in a course (written by hand, or before the lookup took
@@ -520,7 +597,7 @@ void TestDatabaseUpgrade::new_file_needs_no_copy_data()
     QTest::addRow("an empty file") << true;
 }
 
-// Nothing to keep: the tables of version 2 straight away, and no copy.
+// Nothing to keep: the tables of the current version straight away, and no copy.
 void TestDatabaseUpgrade::new_file_needs_no_copy()
 {
     QFETCH(bool, empty_file_first);
@@ -531,7 +608,7 @@ void TestDatabaseUpgrade::new_file_needs_no_copy()
     StdoutCapture out;
     DatabaseManager::create_table();
     QCOMPARE(out.text(), QString());
-    QCOMPARE(user_version(path_), 2);
+    QCOMPARE(user_version(path_), DatabaseManager::SCHEMA_VERSION);
     QCOMPARE(copies(dir_->path()), QStringList());
     QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*) FROM results")).at(0).at(0).toInt(), 0);
 }
@@ -541,11 +618,11 @@ void TestDatabaseUpgrade::new_file_needs_no_copy()
 void TestDatabaseUpgrade::newer_database_refused_untouched()
 {
     write_version_0(path_, CLASS);
-    raw_query(path_, QStringLiteral("PRAGMA user_version = 3"));
+    raw_query(path_, QStringLiteral("PRAGMA user_version = 4"));
     const QByteArray original = file_bytes(path_);
     const QString expected = QStringLiteral("The results database ") + path_ +
-                             QStringLiteral(" was written by a newer version of this program (database version 3; "
-                                            "this program reads version 2 and older). It has not been changed.");
+                             QStringLiteral(" was written by a newer version of this program (database version 4; "
+                                            "this program reads version 3 and older). It has not been changed.");
 
     MarkedSubmission marked;
     marked.input.student = QStringLiteral("s9");
@@ -569,10 +646,10 @@ void TestDatabaseUpgrade::newer_database_refused_untouched()
             operation();
         } catch (const NewerDatabaseError& error) {
             QCOMPARE(error.text, expected);
-            QCOMPARE(error.database_version, 3);
-            QCOMPARE(error.program_version, 2);
+            QCOMPARE(error.database_version, 4);
+            QCOMPARE(error.program_version, 3);
             QCOMPARE(error.reason, QStringLiteral("it was written by a newer version of this program (database "
-                                                  "version 3; this program reads version 2 and older)"));
+                                                  "version 4; this program reads version 3 and older)"));
             ++refused;
         }
     }
@@ -652,7 +729,7 @@ void TestDatabaseUpgrade::failed_copy_changes_nothing()
     // Once the copy can be written, the next operation upgrades it.
     StdoutCapture quiet;
     QCOMPARE(DatabaseManager::get_all_courses().size(), version == 0 ? 3 : 1);
-    QCOMPARE(user_version(path_), 2);
+    QCOMPARE(user_version(path_), DatabaseManager::SCHEMA_VERSION);
     QCOMPARE(file_bytes(dir_->filePath(copies(dir_->path()).first())), original);
 }
 
@@ -686,11 +763,11 @@ void TestDatabaseUpgrade::two_processes_upgrade_once()
         QCOMPARE(p->exitCode(), 0);
     }
     const QByteArray told = first.readAllStandardOutput() + second.readAllStandardOutput();
-    QCOMPARE(told.count("Results database upgraded to version 2"), 1);
+    QCOMPARE(told.count("Results database upgraded to version 3"), 1);
     const QStringList kept = copies(dir_->path());
     QCOMPARE(kept.size(), 1);
     QCOMPARE(file_bytes(dir_->filePath(kept.first())), original);
-    QCOMPARE(user_version(path_), 2);
+    QCOMPARE(user_version(path_), DatabaseManager::SCHEMA_VERSION);
     QCOMPARE(raw_query(path_, QStringLiteral("SELECT count(*), count(DISTINCT student_identifier) FROM results")).at(0),
              (Row{3000, 3000}));
 }
