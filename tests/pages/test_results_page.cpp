@@ -2,17 +2,20 @@
 #include "app/widget_lookup.h"
 #include "pages/results_page.h"
 #include "support/breakdown_entries.h"
+#include "support/results_table.h"
 #include "support/temp_database.h"
 
+#include <QComboBox>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -133,14 +136,14 @@ void TestResultsPage::widgets_and_texts()
     QCOMPARE(widget<QPushButton>(&w, "btn_batch")->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
 
-    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QTableView* t = widget<QTableView>(&w, "results_table");
     // The state is the fifth column, shown after the grade and only for an assessment that uses the
     // marking workflow.
-    QCOMPARE(t->columnCount(), 5);
+    QCOMPARE(t->model()->columnCount(), 5);
     const QStringList headers{QStringLiteral("Student / File"), QStringLiteral("Grade"),
                               QStringLiteral("Detailed Feedback"), QStringLiteral("Actions"), QStringLiteral("State")};
     for (int c = 0; c < 5; ++c)
-        QCOMPARE(t->horizontalHeaderItem(c)->text(), headers.at(c));
+        QCOMPARE(t->model()->headerData(c, Qt::Horizontal).toString(), headers.at(c));
     QVERIFY(t->isColumnHidden(4));
     QCOMPARE(t->horizontalHeader()->visualIndex(4), 2);
     QCOMPARE(t->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
@@ -157,7 +160,7 @@ void TestResultsPage::widgets_and_texts()
     QVERIFY(shadow);
     QCOMPARE(shadow->blurRadius(), 15.0);
     QCOMPARE(shadow->color(), QColor(0, 0, 0, 30));
-    QCOMPARE(t->rowCount(), 0);
+    QCOMPARE(shown_rows(t), 0);
 }
 
 void TestResultsPage::row_operations_append_in_order()
@@ -165,15 +168,15 @@ void TestResultsPage::row_operations_append_in_order()
     MainWindow& w = *window_;
     QCOMPARE(page(w)->append_result_row(), 0);
     QCOMPARE(page(w)->append_result_row(), 1);
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 2);
-    QVERIFY(!widget<QTableWidget>(&w, "results_table")->item(1, 0));  // empty until filled
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), 2);
+    QVERIFY(!shown_cell(widget<QTableView>(&w, "results_table"), 1, 0).valid());  // empty until filled
     page(w)->fill_result_row(1, QStringLiteral("s2"), result_of(70));
     page(w)->fill_result_row(0, QStringLiteral("s1"), result_of(40));
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(0, 0)->text(), QStringLiteral("s1"));
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 0)->text(), QStringLiteral("s2"));
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 1)->text(), QStringLiteral("70"));
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), 0, 0).text(), QStringLiteral("s1"));
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), 1, 0).text(), QStringLiteral("s2"));
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), 1, 1).text(), QStringLiteral("70"));
 
-    const QFont student_font = widget<QTableWidget>(&w, "results_table")->item(0, 0)->font();
+    const QFont student_font = shown_cell(widget<QTableView>(&w, "results_table"), 0, 0).font();
     QCOMPARE(student_font.family(), QStringLiteral("Segoe UI"));
     QCOMPARE(student_font.pointSize(), 10);
     QVERIFY(student_font.bold());
@@ -198,13 +201,13 @@ void TestResultsPage::grade_colour_by_band()
     MainWindow& w = *window_;
     const int row = page(w)->append_result_row();
     page(w)->fill_result_row(row, QStringLiteral("s1"), result_of(grade));
-    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(row, 1);
-    QCOMPARE(item->text(), QString::number(grade));
-    QCOMPARE(item->foreground().color().name(), colour);
-    QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
-    QVERIFY(item->font().bold());
-    QCOMPARE(item->font().pointSize(), 12);
-    QCOMPARE(item->font().family(), QFont().family());
+    const ShownCell item = shown_cell(widget<QTableView>(&w, "results_table"), row, 1);
+    QCOMPARE(item.text(), QString::number(grade));
+    QCOMPARE(item.foreground().color().name(), colour);
+    QCOMPARE(item.textAlignment(), int(Qt::AlignCenter));
+    QVERIFY(item.font().bold());
+    QCOMPARE(item.font().pointSize(), 12);
+    QCOMPARE(item.font().family(), QFont().family());
 }
 
 void TestResultsPage::not_marked_has_no_grade()
@@ -215,9 +218,9 @@ void TestResultsPage::not_marked_has_no_grade()
     result.feedback = QStringLiteral("Error: Not a zip archive");
     take_outcome_from_shape(result);
     page(w)->fill_result_row(row, QStringLiteral("s1"), result);
-    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(row, 1);
-    QCOMPARE(item->text(), QStringLiteral("\u2014"));
-    QCOMPARE(item->toolTip(), QStringLiteral("Not marked"));
+    const ShownCell item = shown_cell(widget<QTableView>(&w, "results_table"), row, 1);
+    QCOMPARE(item.text(), QStringLiteral("\u2014"));
+    QCOMPARE(item.toolTip(), QStringLiteral("Not marked"));
 }
 
 void TestResultsPage::lost_marks_summary_data()
@@ -290,29 +293,38 @@ void TestResultsPage::lost_marks_summary()
     result.feedback = feedback;
     take_outcome_from_shape(result);
     page(w)->fill_result_row(row, QStringLiteral("s1"), result);
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(row, 2)->text(), summary);
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), row, 2).text(), summary);
 }
 
 void TestResultsPage::content_columns_fit_data()
 {
     QTest::addColumn<QStringList>("students");
     QTest::addColumn<QList<int>>("grades");
-    QTest::addRow("short names") << QStringList{QStringLiteral("s1"), QStringLiteral("s2")} << QList<int>{5, 100};
+    QTest::addColumn<bool>("elided");
+    QTest::addRow("short names") << QStringList{QStringLiteral("s1"), QStringLiteral("s2")} << QList<int>{5, 100}
+                                 << false;
     QTest::addRow("long name, then short")
         << QStringList{QStringLiteral("s1"), QStringLiteral("ABC123456789.final.resubmitted-version"),
                        QStringLiteral("s2")}
-        << QList<int>{100, 7, 80};
+        << QList<int>{100, 7, 80} << true;
+    QTest::addRow("LMS names")
+        << QStringList{QStringLiteral("1234567 \u00b7 Anna M\u00fcller-L\u00fcdenscheidt-Oberhausen"),
+                       QStringLiteral("1234568 \u00b7 Jean Luc ONeil")}
+        << QList<int>{64, 71} << true;
 }
 
+// The grade fits every row; the name fits too, until it would take more than its share of the
+// table: then it is cut short with its whole text in the tooltip, and the feedback keeps its room.
 void TestResultsPage::content_columns_fit()
 {
     QFETCH(QStringList, students);
     QFETCH(QList<int>, grades);
+    QFETCH(bool, elided);
     MainWindow& w = *window_;
     w.show();
     QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
     QCOMPARE(widget<QStackedWidget>(&w, "stacked_widget")->currentIndex(), 1);
-    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QTableView* t = widget<QTableView>(&w, "results_table");
     QHeaderView* header = t->horizontalHeader();
     QCoreApplication::processEvents();
     const int empty_width = header->sectionSize(0);
@@ -320,57 +332,88 @@ void TestResultsPage::content_columns_fit()
     for (int i = 0; i < students.size(); ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), students.at(i), result_of(grades.at(i)));
     QCoreApplication::processEvents();
-    // Every cell of columns 0 and 1, and the header, fits: nothing is cut.
-    for (int col = 0; col < 2; ++col) {
+    // Every cell of column 1, and the headers, fit: nothing is cut.
+    for (int col = 0; col < 2; ++col)
         QVERIFY(header->sectionSize(col) >= header->sectionSizeHint(col));
-        for (int row = 0; row < t->rowCount(); ++row) {
-            const int needed = t->sizeHintForIndex(t->model()->index(row, col)).width();
-            QVERIFY2(header->sectionSize(col) >= needed, qPrintable(QStringLiteral("row %1 col %2: %3 < %4")
-                                                                        .arg(row)
-                                                                        .arg(col)
-                                                                        .arg(header->sectionSize(col))
-                                                                        .arg(needed)));
-        }
+    for (int row = 0; row < shown_rows(t); ++row) {
+        const int needed = t->sizeHintForIndex(t->model()->index(row, 1)).width();
+        QVERIFY2(header->sectionSize(1) >= needed,
+                 qPrintable(QStringLiteral("row %1: %2 < %3").arg(row).arg(header->sectionSize(1)).arg(needed)));
     }
-    // No wider than the widest content needs.
     int widest = header->sectionSizeHint(0);
-    for (int row = 0; row < t->rowCount(); ++row)
+    for (int row = 0; row < shown_rows(t); ++row)
         widest = qMax(widest, t->sizeHintForIndex(t->model()->index(row, 0)).width());
-    QCOMPARE(header->sectionSize(0), widest);
+    if (!elided) {
+        // No wider than the widest name needs.
+        QCOMPARE(header->sectionSize(0), widest);
+    } else {
+        QVERIFY2(header->sectionSize(0) < widest, qPrintable(QString::number(header->sectionSize(0))));
+        QVERIFY2(header->sectionSize(0) <= t->viewport()->width() / 4,
+                 qPrintable(QStringLiteral("%1 of %2").arg(header->sectionSize(0)).arg(t->viewport()->width())));
+        // The feedback takes the rest, which is most of the table.
+        QCOMPARE(header->sectionResizeMode(2), QHeaderView::Stretch);
+        QVERIFY2(header->sectionSize(2) >= t->viewport()->width() * 4 / 10,
+                 qPrintable(QString::number(header->sectionSize(2))));
+    }
+    // Whatever the column shows of a name, the tooltip shows it whole.
+    for (int row = 0; row < shown_rows(t); ++row) {
+        QTextDocument tip;
+        tip.setHtml(shown_cell(t, row, 0).toolTip());
+        QCOMPARE(tip.toPlainText(), students.at(row));
+    }
+    // The lecturer may widen the name's column.
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
 
     // A new run starts from the headers again.
-    t->setRowCount(0);
+    page(w)->clear_results();
     QCoreApplication::processEvents();
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::ResizeToContents);
     QCOMPARE(header->sectionResizeMode(1), QHeaderView::ResizeToContents);
     QCOMPARE(header->sectionSize(0), empty_width);
 }
 
+// Each row's "PDF Receipt" is drawn in its cell, not a widget of its own: a class of thousands
+// would otherwise cost a widget per row.
 void TestResultsPage::receipt_button_per_row()
 {
     MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
     for (int i = 0; i < 3; ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
+    page(w)->show_export_buttons();
+    QCoreApplication::processEvents();
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    auto* look = widget<QPushButton>(t, "receipt_look");
+    QVERIFY(look->isHidden());
+    const QString style = look->styleSheet();
+    for (const char* part :
+         {"background-color: white", "border: 2px solid #1A237E", "color: #1A237E", "border-radius: 6px",
+          "font-weight: bold", "padding: 6px", "QPushButton:hover { background-color: #1A237E10; }"})
+        QVERIFY2(style.contains(QLatin1String(part)), part);
+    const QImage shown = t->viewport()->grab().toImage();
     for (int row = 0; row < 3; ++row) {
-        QWidget* cell = widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3);
-        QVERIFY(cell);
-        QCOMPARE(cell->layout()->contentsMargins(), QMargins(5, 5, 5, 5));
-        const QList<QPushButton*> buttons = cell->findChildren<QPushButton*>();
-        QCOMPARE(buttons.size(), 1);
-        QPushButton* button = buttons.first();
-        QCOMPARE(button->text(), QStringLiteral("PDF Receipt"));
-        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-        const QString style = button->styleSheet();
-        for (const char* part :
-             {"background-color: white", "border: 2px solid #1A237E", "color: #1A237E", "border-radius: 6px",
-              "font-weight: bold", "padding: 6px", "QPushButton:hover { background-color: #1A237E10; }"})
-            QVERIFY2(style.contains(QLatin1String(part)), part);
+        QCOMPARE(shown_cell(t, row, 3).text(), QStringLiteral("PDF Receipt"));
+        // The button's navy border, 5 px inside its cell on every side.
+        const QRect cell = t->visualRect(t->model()->index(row, 3));
+        const QRect button = receipt_rect(t, row);
+        QCOMPARE(button, cell.adjusted(5, 5, -5, -5));
+        QCOMPARE(shown.pixelColor(button.center().x(), button.top() + 1).name(), QStringLiteral("#1a237e"));
+        QCOMPARE(shown.pixelColor(button.center().x(), button.bottom() - 1).name(), QStringLiteral("#1a237e"));
+        QVERIFY(shown.pixelColor(button.center().x(), cell.top() + 2).name() != QStringLiteral("#1a237e"));
+        // The pointing hand over the button, and only there.
+        QTest::mouseMove(t->viewport(), button.center());
+        QCOMPARE(t->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(t->viewport(), t->visualRect(t->model()->index(row, 2)).center());
+        QCOMPARE(t->viewport()->cursor().shape(), Qt::ArrowCursor);
     }
-    // A new run empties the table; the old rows' buttons go with their rows.
-    QPointer<QWidget> old_cell = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3);
-    widget<QTableWidget>(&w, "results_table")->setRowCount(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(old_cell.isNull());
+    QVERIFY(t->viewport()->findChildren<QWidget*>().isEmpty());
+    // A new run empties the table, and no button is drawn where its rows were.
+    page(w)->clear_results();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown_rows(t), 0);
+    const QImage empty = t->viewport()->grab().toImage();
+    QCOMPARE(empty.pixelColor(empty.width() - 80, 6).name(), QColor(Qt::white).name());
 }
 
 void TestResultsPage::buttons_ask_for_their_export_data()
@@ -381,9 +424,9 @@ void TestResultsPage::buttons_ask_for_their_export_data()
     QTest::addColumn<QList<int>>("counts");
     QTest::addRow("Export CSV") << QStringLiteral("btn_csv") << -1 << QList<int>{1, 0, 0};
     QTest::addRow("Generate All Receipts") << QStringLiteral("btn_batch") << -1 << QList<int>{0, 1, 0};
-    QTest::addRow("first row's receipt") << QStringLiteral("btn_receipt") << 0 << QList<int>{0, 0, 1};
-    QTest::addRow("middle row's receipt") << QStringLiteral("btn_receipt") << 1 << QList<int>{0, 0, 1};
-    QTest::addRow("last row's receipt") << QStringLiteral("btn_receipt") << 2 << QList<int>{0, 0, 1};
+    QTest::addRow("first row's receipt") << QStringLiteral("receipt") << 0 << QList<int>{0, 0, 1};
+    QTest::addRow("middle row's receipt") << QStringLiteral("receipt") << 1 << QList<int>{0, 0, 1};
+    QTest::addRow("last row's receipt") << QStringLiteral("receipt") << 2 << QList<int>{0, 0, 1};
 }
 
 void TestResultsPage::buttons_ask_for_their_export()
@@ -402,13 +445,16 @@ void TestResultsPage::buttons_ask_for_their_export()
     QSignalSpy csv(page(w), &ResultsPage::export_csv_requested);
     QSignalSpy batch(page(w), &ResultsPage::batch_receipts_requested);
     QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
-    QWidget* scope =
-        row < 0 ? static_cast<QWidget*>(page(w)) : widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3);
-    QVERIFY(scope);
-    auto* target = scope->findChild<QPushButton*>(button);
-    QVERIFY(target);
-    QVERIFY(target->isVisible());
-    QTest::mouseClick(target, Qt::LeftButton);
+    if (row < 0) {
+        auto* target = page(w)->findChild<QPushButton*>(button);
+        QVERIFY(target);
+        QVERIFY(target->isVisible());
+        QTest::mouseClick(target, Qt::LeftButton);
+    } else {
+        QTableView* t = widget<QTableView>(&w, "results_table");
+        QVERIFY(t->viewport()->rect().contains(receipt_rect(t, row)));
+        click_receipt(t, row);
+    }
 
     QCOMPARE((QList<int>{int(csv.count()), int(batch.count()), int(receipt.count())}), counts);
     if (row >= 0)
@@ -423,7 +469,7 @@ void TestResultsPage::clear_results_for_a_new_run()
     QVERIFY(!widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(!widget<QPushButton>(&w, "btn_batch")->isHidden());
     page(w)->clear_results();
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 0);
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), 0);
     QVERIFY(widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
 }
@@ -468,16 +514,21 @@ void TestResultsPage::accessible_names_and_tab_order()
     page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("S7"), result_of(70));
     page(w)->show_export_buttons();
     for (QWidget* control : page(w)->findChildren<QWidget*>()) {
-        if (qobject_cast<QPushButton*>(control) || qobject_cast<QTableWidget*>(control))
-            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QTableView*>(control) ||
+            qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control))
+            QVERIFY2(!control->accessibleName().isEmpty(),
+                     qPrintable(control->objectName() + QLatin1Char(' ') + QLatin1String(control->metaObject()->className())));
     }
-    auto* receipt = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3)->findChild<QPushButton*>();
-    QCOMPARE(receipt->accessibleName(), QStringLiteral("PDF Receipt for S7"));
+    const ShownCell receipt = shown_cell(widget<QTableView>(&w, "results_table"), 0, 3);
+    QCOMPARE(receipt.data(Qt::AccessibleTextRole).toString(), QStringLiteral("PDF Receipt for S7"));
     QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_csv")), widget<QPushButton>(&w, "btn_batch"));
     QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_class_summary")), widget<QPushButton>(&w, "btn_lms_export"));
     QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_lms_export")), widget<QPushButton>(&w, "btn_csv"));
+    // Then the search and the filter above the table, then the table.
     QWidget* after_batch = next_tab_stop(widget<QPushButton>(&w, "btn_batch"));
-    QCOMPARE(after_batch, widget<QTableWidget>(&w, "results_table"));
+    QCOMPARE(after_batch, widget<QWidget>(&w, "txt_search"));
+    QCOMPARE(next_tab_stop(after_batch), widget<QWidget>(&w, "combo_filter"));
+    QCOMPARE(next_tab_stop(widget<QWidget>(&w, "combo_filter")), widget<QTableView>(&w, "results_table"));
 }
 
 void TestResultsPage::summary_tooltip_shows_it_all_data()
@@ -508,11 +559,11 @@ void TestResultsPage::summary_tooltip_shows_it_all()
         result.feedback = QStringLiteral("Error: ") + breakdown.first().comment;
     take_outcome_from_shape(result);
     page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result);
-    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(0, 2);
-    QCOMPARE(item->text(), summary);
+    const ShownCell item = shown_cell(widget<QTableView>(&w, "results_table"), 0, 2);
+    QCOMPARE(item.text(), summary);
     // What the tooltip shows, as a reader of it sees it.
     QTextDocument shown;
-    shown.setHtml(item->toolTip());
+    shown.setHtml(item.toolTip());
     QCOMPARE(shown.toPlainText(), summary);
 }
 
@@ -540,7 +591,7 @@ void TestResultsPage::rows_ask_for_their_evidence()
     for (int i = 0; i < 3; ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
     QCoreApplication::processEvents();
-    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QTableView* t = widget<QTableView>(&w, "results_table");
     QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
 
     const QRect cell = t->visualRect(t->model()->index(row, column));
@@ -550,7 +601,7 @@ void TestResultsPage::rows_ask_for_their_evidence()
     } else {
         // Selected as the lecturer does it, by a click; the click alone opens nothing.
         QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        QCOMPARE(t->currentRow(), row);
+        QCOMPARE(t->currentIndex().row(), row);
         QCOMPARE(evidence.count(), 0);
         if (how == QLatin1String("keypad Enter"))
             QTest::keyClick(t, Qt::Key_Enter, Qt::KeypadModifier);
@@ -569,7 +620,7 @@ void TestResultsPage::return_without_a_selected_row_opens_nothing()
     QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
     for (int i = 0; i < 2; ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
-    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QTableView* t = widget<QTableView>(&w, "results_table");
     t->setFocus();
     t->clearSelection();
     QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
@@ -692,11 +743,16 @@ void TestResultsPage::top_bar_fits_the_window()
         if (i > 0)
             QVERIFY2(on_page(buttons.at(i - 1)).right() < on_page(buttons.at(i)).left(), qPrintable(name));
     }
-    QVERIFY(on_page(widget<QTableWidget>(&w, "results_table")).top() > on_page(buttons.last()).bottom());
-    QVERIFY(on_page(widget<QTableWidget>(&w, "results_table")).top() > on_page(subtitle).bottom());
-    // The bar takes no more height than its rows need: titles over buttons at most, then the table.
+    QVERIFY(on_page(widget<QTableView>(&w, "results_table")).top() > on_page(buttons.last()).bottom());
+    QVERIFY(on_page(widget<QTableView>(&w, "results_table")).top() > on_page(subtitle).bottom());
+    // The search and the filter between the bar and the table.
+    QWidget* filters = widget<QWidget>(&w, "filter_bar");
+    QVERIFY(on_page(filters).top() > on_page(buttons.last()).bottom());
+    QVERIFY(on_page(filters).top() > on_page(subtitle).bottom());
+    QVERIFY(on_page(widget<QTableView>(&w, "results_table")).top() >= on_page(filters).bottom());
+    // The bar takes no more height than its rows need: titles over buttons at most, then the filters.
     QLabel* title = widget<QLabel>(&w, "lbl_results_title");
-    const int bar_height = on_page(widget<QTableWidget>(&w, "results_table")).top() - on_page(title).top();
+    const int bar_height = on_page(filters).top() - on_page(title).top();
     const int needed =
         title->sizeHint().height() + subtitle->heightForWidth(subtitle->width()) + buttons.last()->sizeHint().height();
     QVERIFY2(bar_height <= needed + 40, qPrintable(QStringLiteral("%1 for %2").arg(bar_height).arg(needed)));
