@@ -274,6 +274,11 @@ void MainWindow::setup_ui()
         }
     });
     connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
+    connect(similarity_, &RunSimilarity::checked, this, [this] {
+        const QHash<int, QString> partners = similarity_->partners_by_row();
+        for (int row = 0; row < run_->results().size(); ++row)
+            page_results->mark_similar(row, partners.value(row));
+    });
     connect(page_results, &ResultsPage::lms_export_requested, this, [this] {
         export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer(), run_->workflow());
     });
@@ -565,7 +570,7 @@ void MainWindow::show_stored_results(const MarkedBatch& results, bool workflow)
     page_results->clear_results();
     similarity_->clear();
     run_->show_stored(results, workflow);
-    similarity_->check(run_->results());
+    similarity_->check_stored(run_->results());
     page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
     page_results->show_export_buttons();
     btn_nav_results->click();

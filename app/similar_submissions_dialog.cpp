@@ -55,6 +55,12 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
     lbl_status->setWordWrap(true);
     lbl_status->setStyleSheet(QStringLiteral("color: %1;").arg(StyleConfig::NAV_BG));
     body_layout->addWidget(lbl_status);
+    lbl_notes = new QLabel(body);
+    lbl_notes->setObjectName(QStringLiteral("lbl_notes"));
+    lbl_notes->setTextFormat(Qt::PlainText);
+    lbl_notes->setWordWrap(true);
+    lbl_notes->setStyleSheet(QStringLiteral("color: #555555;"));
+    body_layout->addWidget(lbl_notes);
 
     list_pairs = new QListWidget(body);
     list_pairs->setObjectName(QStringLiteral("list_pairs"));
@@ -94,6 +100,8 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
 void SimilarSubmissionsDialog::refresh()
 {
     list_pairs->clear();
+    lbl_notes->setText(similarity_.notes().join(QLatin1Char('\n')));
+    lbl_notes->setVisible(!lbl_notes->text().isEmpty());
     if (similarity_.checking() && !similarity_.checked_once()) {
         lbl_status->setText(QStringLiteral("Checking the submissions\u2026"));
         btn_open_pair->setEnabled(false);

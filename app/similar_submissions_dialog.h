@@ -19,6 +19,7 @@ public:
     SimilarSubmissionsDialog(QWidget* parent, RunSimilarity& similarity);
 
     QLabel* lbl_status = nullptr;
+    QLabel* lbl_notes = nullptr;  // what was compared besides the class, and what could not be
     QDoubleSpinBox* spin_threshold = nullptr;
     QListWidget* list_pairs = nullptr;
     QPushButton* btn_open_pair = nullptr;

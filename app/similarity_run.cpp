@@ -5,6 +5,7 @@
 #include "ui/background_queue.h"
 
 #include <algorithm>
+#include <functional>
 
 struct RunSimilarity::Job {
     int generation = 0;
@@ -18,6 +19,10 @@ struct RunSimilarity::Job {
     std::vector<SimilaritySide> sides;
     std::vector<int> rows;
     std::vector<int> to_read;
+    // Not a run's texts: the assessment's stored results, by their stored fingerprints (`rows` by
+    // student).
+    bool stored = false;
+    QHash<QString, int> stored_rows;
 };
 
 struct RunSimilarity::Outcome {
@@ -30,31 +35,8 @@ struct RunSimilarity::Outcome {
 
 namespace {
 
-// The pairs of the class's texts.
-ClassSimilarity check_texts(const std::vector<SimilarityText>& texts, std::vector<SimilaritySide> sides,
-                            const SimilarityOptions& options)
-{
-    ClassSimilarity check;
-    check.class_size = static_cast<int>(texts.size());
-    check.threshold = options.threshold;
-    check.pairs = check_similarity(texts, {}, options).pairs;
-    check.sides = std::move(sides);
-    return check;
-}
-
-// What the database keeps of a text: its distinct fingerprints and what they were made by.
-StoredFingerprints kept_fingerprints(const SimilarityText& text, const FingerprintOptions& options)
-{
-    StoredFingerprints kept;
-    kept.n = options.n;
-    kept.window = options.window;
-    kept.skip_short_words = options.skip_short_words;
-    for (const Fingerprint& print : text.prints)
-        kept.hashes.push_back(print.hash);
-    std::sort(kept.hashes.begin(), kept.hashes.end());
-    kept.hashes.erase(std::unique(kept.hashes.begin(), kept.hashes.end()), kept.hashes.end());
-    return kept;
-}
+// The earlier work each check compares with: the course's other assessments.
+constexpr EarlierWork EARLIER = EarlierWork::SameCourse;
 
 }  // namespace
 
@@ -85,7 +67,8 @@ StoredFingerprints RunSimilarity::fingerprints_of(int row) const
 {
     const std::lock_guard<std::mutex> lock(taken_mutex_);
     const auto found = taken_.constFind(row);
-    return found == taken_.constEnd() ? StoredFingerprints() : kept_fingerprints(found.value(), options_.fingerprints);
+    return found == taken_.constEnd() ? StoredFingerprints()
+                                      : stored_fingerprints(found.value(), options_.fingerprints);
 }
 
 void RunSimilarity::clear()
@@ -103,6 +86,7 @@ void RunSimilarity::clear()
     outcome_ = ClassSimilarity();
     texts_.reset();
     rows_.clear();
+    stored_rows_.clear();
 }
 
 void RunSimilarity::check(const MarkedBatch& batch)
@@ -144,15 +128,35 @@ void RunSimilarity::check(const MarkedBatch& batch)
     post(std::move(job));
 }
 
+void RunSimilarity::check_stored(const MarkedBatch& batch)
+{
+    Job job;
+    job.stored = true;
+    for (const int row : counting_files(batch)) {
+        const MarkedSubmission& marked = batch.at(row);
+        job.stored_rows.insert(marked.input.student, row);
+        course_ = marked.result.course_code;
+        assessment_ = marked.result.assessment;
+    }
+    stored_rows_ = job.stored_rows;
+    job.course = course_;
+    job.assessment = assessment_;
+    post(std::move(job));
+}
+
 void RunSimilarity::set_threshold(double threshold)
 {
     options_.threshold = threshold;
-    if (!texts_)
+    if (!checked_once_)
         return;
     Job job;
-    job.texts = std::make_shared<std::vector<SimilarityText>>(*texts_);
-    job.sides.assign(outcome_.sides.begin(), outcome_.sides.begin() + outcome_.class_size);
-    job.rows = rows_;
+    job.stored = !texts_;
+    job.stored_rows = stored_rows_;
+    if (texts_) {
+        job.texts = std::make_shared<std::vector<SimilarityText>>(*texts_);
+        job.sides.assign(outcome_.sides.begin(), outcome_.sides.begin() + outcome_.class_size);
+        job.rows = rows_;
+    }
     job.course = course_;
     job.assessment = assessment_;
     post(std::move(job));
@@ -164,37 +168,68 @@ void RunSimilarity::post(Job job)
     job.generation = ++generation_;
     job.options = options_;
     job.cancelled = cancelled_;
-    queue_->post(
-        [job = std::move(job)]() mutable {
-            Outcome outcome;
-            outcome.generation = job.generation;
-            std::vector<bool> unread(job.texts->size(), false);
-            for (const int i : job.to_read) {
-                if (job.cancelled->load())
-                    return outcome;
-                const SimilaritySide& side = job.sides[static_cast<std::size_t>(i)];
-                const QString text = read_submission_text(side.path);
-                SimilarityText& slot = (*job.texts)[static_cast<std::size_t>(i)];
-                slot = fingerprint_text(side.student, text, job.options.fingerprints);
-                slot.text = QString();
-                unread[static_cast<std::size_t>(i)] = text.isEmpty();
+    queue_->post([job = std::move(job)]() mutable { return work(std::move(job)); },
+                 [this](Outcome outcome) { adopt(std::move(outcome)); });
+}
+
+RunSimilarity::Outcome RunSimilarity::work(Job job)
+{
+    Outcome outcome;
+    outcome.generation = job.generation;
+    const auto checked = [&](const std::function<ClassSimilarity(EarlierWork)>& check) {
+        try {
+            outcome.check = check(EARLIER);
+        } catch (const DatabaseError& error) {
+            // The class is still checked within itself where it can be; the lecturer is told what was
+            // left out.
+            try {
+                outcome.check = check(EarlierWork::None);
+            } catch (const DatabaseError&) {
             }
-            // A file that cannot be read again (moved, or changed into something unreadable) is left out.
-            auto texts = std::make_shared<std::vector<SimilarityText>>();
-            std::vector<SimilaritySide> sides;
-            for (std::size_t i = 0; i < job.texts->size(); ++i) {
-                if (unread[i])
-                    continue;
-                texts->push_back(std::move((*job.texts)[i]));
-                sides.push_back(job.sides[i]);
-                outcome.rows.push_back(job.rows[i]);
-            }
-            outcome.check = check_texts(*texts, std::move(sides), job.options);
-            outcome.texts = std::move(texts);
-            outcome.done = true;
+            outcome.check.notes.append(QStringLiteral("Earlier assessments were not compared: ") + error.text);
+        }
+        // Another threshold checks again from the class's texts; the earlier essays' are let go.
+        outcome.check.texts.clear();
+        outcome.done = true;
+    };
+    if (job.stored) {
+        checked([&](EarlierWork earlier) {
+            return check_stored_assessment(job.course, job.assessment, earlier, job.options, {},
+                                           DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+        });
+        for (int i = 0; i < outcome.check.class_size; ++i)
+            outcome.rows.push_back(
+                job.stored_rows.value(outcome.check.sides.at(static_cast<std::size_t>(i)).student, -1));
+        return outcome;
+    }
+
+    std::vector<bool> unread(job.texts->size(), false);
+    for (const int i : job.to_read) {
+        if (job.cancelled->load())
             return outcome;
-        },
-        [this](Outcome outcome) { adopt(std::move(outcome)); });
+        const SimilaritySide& side = job.sides[static_cast<std::size_t>(i)];
+        const QString text = read_submission_text(side.path);
+        SimilarityText& slot = (*job.texts)[static_cast<std::size_t>(i)];
+        slot = fingerprint_text(side.student, text, job.options.fingerprints);
+        slot.text = QString();
+        unread[static_cast<std::size_t>(i)] = text.isEmpty();
+    }
+    // A file that cannot be read again (moved, or changed into something unreadable) is left out.
+    auto texts = std::make_shared<std::vector<SimilarityText>>();
+    std::vector<SimilaritySide> sides;
+    for (std::size_t i = 0; i < job.texts->size(); ++i) {
+        if (unread[i])
+            continue;
+        texts->push_back(std::move((*job.texts)[i]));
+        sides.push_back(job.sides[i]);
+        outcome.rows.push_back(job.rows[i]);
+    }
+    checked([&](EarlierWork earlier) {
+        return check_class_similarity(*texts, sides, {}, job.course, job.assessment, earlier, job.options,
+                                      DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+    });
+    outcome.texts = std::move(texts);
+    return outcome;
 }
 
 void RunSimilarity::adopt(Outcome outcome)
@@ -212,14 +247,8 @@ void RunSimilarity::adopt(Outcome outcome)
 QString RunSimilarity::pair_sentence(int pair) const
 {
     const SimilarPair& p = outcome_.pairs.at(static_cast<std::size_t>(pair));
-    const auto name = [](const SimilaritySide& side) {
-        if (!side.earlier)
-            return side.student;
-        return side.student + QStringLiteral(" (") + side.course +
-               (side.assessment.isEmpty() ? QString() : QStringLiteral(", ") + side.assessment) + QLatin1Char(')');
-    };
-    return describe_pair(name(outcome_.sides.at(static_cast<std::size_t>(p.a))),
-                         name(outcome_.sides.at(static_cast<std::size_t>(p.b))), p);
+    return describe_pair(describe_side(outcome_.sides.at(static_cast<std::size_t>(p.a))),
+                         describe_side(outcome_.sides.at(static_cast<std::size_t>(p.b))), p);
 }
 
 QHash<int, QString> RunSimilarity::partners_by_row() const
@@ -230,9 +259,9 @@ QHash<int, QString> RunSimilarity::partners_by_row() const
         const int row_a = row_of(p.a);
         const int row_b = row_of(p.b);
         if (row_a >= 0)
-            partners[row_a].append(outcome_.sides.at(static_cast<std::size_t>(p.b)).student);
+            partners[row_a].append(describe_side(outcome_.sides.at(static_cast<std::size_t>(p.b))));
         if (row_b >= 0)
-            partners[row_b].append(outcome_.sides.at(static_cast<std::size_t>(p.a)).student);
+            partners[row_b].append(describe_side(outcome_.sides.at(static_cast<std::size_t>(p.a))));
     }
     QHash<int, QString> joined;
     for (auto it = partners.constBegin(); it != partners.constEnd(); ++it)

@@ -40,12 +40,16 @@ public:
     // course's earlier assessments. Files whose text was not taken are read again on the check's
     // thread; a file that cannot be read is left out.
     void check(const MarkedBatch& batch);
+    // The same for an assessment's stored results (`batch`, as read back): by the fingerprints
+    // stored with them, each file read again only for its passages.
+    void check_stored(const MarkedBatch& batch);
     // The same texts at another threshold (a share: 0.05 for 5 %).
     void set_threshold(double threshold);
     double threshold() const { return options_.threshold; }
     const SimilarityOptions& options() const { return options_; }
 
-    // From check() until its pairs are in.
+    // From check() until its pairs are in. A check of the stored results (check_stored) has no
+    // texts of its own: another threshold reads the database again.
     bool checking() const { return pending_ > 0; }
     // Whether a check has delivered since the latest clear().
     bool checked_once() const { return checked_once_; }
@@ -59,7 +63,8 @@ public:
     int compared() const { return outcome_.class_size; }
     // "S2017 and S2031 share 46 % / 51 % of their text, in 9 passages"
     QString pair_sentence(int pair) const;
-    // Per results row in a pair: the students it pairs with, strongest first ("S2002, S2040").
+    // Per results row in a pair: the students it pairs with, strongest first ("S2002, S1001 (CS101,
+    // Essay 2025)").
     QHash<int, QString> partners_by_row() const;
 
 signals:
@@ -70,6 +75,8 @@ private:
     struct Job;
     struct Outcome;
     void post(Job job);
+    // On the check's thread.
+    static Outcome work(Job job);
     void adopt(Outcome outcome);
 
     SimilarityOptions options_;
@@ -88,6 +95,7 @@ private:
     ClassSimilarity outcome_;
     std::shared_ptr<const std::vector<SimilarityText>> texts_;
     std::vector<int> rows_;
+    QHash<QString, int> stored_rows_;  // stored results shown: the row of each student
     QString course_;
     QString assessment_;
 };

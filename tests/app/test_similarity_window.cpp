@@ -4,15 +4,18 @@
 #include "app/similarity_pair_dialog.h"
 #include "app/widget_lookup.h"
 #include "docx_builder.h"
+#include "pages/results_page.h"
 #include "planted_class.h"
 #include "reports/program_files.h"
 #include "similarity/fingerprints.h"
 #include "support/dialog_observer.h"
 #include "support/message_capture.h"
+#include "support/results_table.h"
 #include "support/temp_database.h"
 #include "ui/file_dialogs.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,10 +84,13 @@ private slots:
     void summary_lists_the_planted_pairs();
     void threshold_narrows_the_list();
     void pair_steps_through_its_passages();
+    void pairs_with_an_earlier_assessment();
 
 private:
     // Marks the class through the dashboard, as the lecturer does, up to its "Complete".
     void run_class();
+    // Marks `texts` (one DOCX each, named by `students`) under `assessment` of the course.
+    void run_files(const QStringList& students, const QStringList& texts, const QString& assessment);
     // Opens the Class Summary, then the list from its section; `act` runs on the list.
     void open_list(const std::function<void(SimilarSubmissionsDialog*)>& act);
     // The list's row of the pair of students `a` and `b`; -1 when not listed.
@@ -127,15 +133,30 @@ void TestSimilarityWindow::cleanup()
 
 void TestSimilarityWindow::run_class()
 {
+    run_files(class_.students, class_.texts, QString());
+}
+
+void TestSimilarityWindow::run_files(const QStringList& students, const QStringList& texts, const QString& assessment)
+{
     QStringList paths;
-    for (int i = 0; i < class_.students.size(); ++i) {
-        const QString path = files_->filePath(class_.students.at(i) + QStringLiteral(".docx"));
-        QVERIFY(write_docx(path, class_.texts.at(i)));
+    for (int i = 0; i < students.size(); ++i) {
+        const QString path = files_->filePath(students.at(i) + QStringLiteral(".docx"));
+        QVERIFY(write_docx(path, texts.at(i)));
         paths.append(path);
     }
     MainWindow& w = *window_;
+    click(&w, "btn_nav_dash");
+    click(&w, "btn_clear");
     widget<QLineEdit>(&w, "txt_course_code")->setText(COURSE);
     widget<QLineEdit>(&w, "txt_lecturer")->setText(QStringLiteral("Dr. M"));
+    auto* combo = widget<QComboBox>(&w, "cmb_assessment");
+    combo->setFocus();
+    combo->lineEdit()->selectAll();
+    if (assessment.isEmpty())
+        QTest::keyClick(combo, Qt::Key_Delete);
+    else
+        QTest::keyClicks(combo, assessment);
+    QTest::keyClick(combo, Qt::Key_Return);
     FileDialogs::queue_answer(paths.join(QLatin1Char('\n')));
     click(&w, "btn_add");
     QTRY_VERIFY(widget<QPushButton>(&w, "btn_run")->isEnabled());
@@ -275,6 +296,38 @@ void TestSimilarityWindow::pair_steps_through_its_passages()
         click(dialog, "btn_open_pair");
     });
     QVERIFY(pair_opened);
+}
+
+// A later assessment of the course: a copy of an essay stored with an earlier one pairs with it,
+// named with its assessment, and shows side by side with the earlier file.
+void TestSimilarityWindow::pairs_with_an_earlier_assessment()
+{
+    run_class();
+    QTRY_COMPARE(DatabaseManager::get_fingerprints(COURSE, QString()).size(), class_.students.size());
+    const QString copied = class_.texts.at(13);
+    run_files({QStringLiteral("S3001"), QStringLiteral("S3002"), QStringLiteral("S3003")},
+              {copied, make_similarity_essay(500, 71), make_similarity_essay(500, 72)}, QStringLiteral("Essay 2027"));
+    bool pair_opened = false;
+    open_list([&](SimilarSubmissionsDialog* dialog) {
+        auto* list = widget<QListWidget>(dialog, "list_pairs");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(),
+                 QStringLiteral("S3001 and S2014 (EN210) share 100 % / 100 % of their text, in 1 passage"));
+        QVERIFY(widget<QLabel>(dialog, "lbl_notes")->text().contains(QStringLiteral("Compared with 14 stored essays")));
+        const DialogObserver<SimilarityPairDialog> pair([&](SimilarityPairDialog* view) {
+            pair_opened = true;
+            QTRY_COMPARE_WITH_TIMEOUT(widget<QLabel>(view, "lbl_passage")->text(), QStringLiteral("Passage 1 of 1"),
+                                      RUN_TIMEOUT_MS);
+            QVERIFY(widget<QLabel>(view, "lbl_name_b")->text().contains(QStringLiteral("EN210")));
+            QCOMPARE(words_of(current_passage(widget<QTextEdit>(view, "txt_b"))), words_of(copied));
+        });
+        click(dialog, "btn_open_pair");
+    });
+    QVERIFY(pair_opened);
+    auto* table = widget<QTableView>(window_.get(), "results_table");
+    QVERIFY(shown_cell(table, 0, ResultsModel::COL_STUDENT)
+                .toolTip()
+                .contains(QStringLiteral("Shares text with S2014 (EN210)")));
 }
 
 QTEST_MAIN(TestSimilarityWindow)
