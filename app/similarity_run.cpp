@@ -38,6 +38,15 @@ namespace {
 // The earlier work each check compares with: the course's other assessments.
 constexpr EarlierWork EARLIER = EarlierWork::SameCourse;
 
+// What the check needs of a text is its words' hashes and its fingerprints; the text and where each
+// word lies in it are read again for the side-by-side view, so a large class is held in less.
+void let_text_go(SimilarityText& text)
+{
+    text.text = QString();
+    std::vector<int>().swap(text.word_start);
+    std::vector<int>().swap(text.word_end);
+}
+
 }  // namespace
 
 RunSimilarity::RunSimilarity(QObject* parent)
@@ -58,7 +67,7 @@ void RunSimilarity::take_text(int row, const QString& text)
 {
     // The fingerprints are made here, on the caller's thread; only storing them is shared.
     SimilarityText taken = fingerprint_text(QString(), text, options_.fingerprints);
-    taken.text = QString();
+    let_text_go(taken);
     const std::lock_guard<std::mutex> lock(taken_mutex_);
     taken_.insert(row, std::move(taken));
 }
@@ -211,7 +220,7 @@ RunSimilarity::Outcome RunSimilarity::work(Job job)
         const QString text = read_submission_text(side.path);
         SimilarityText& slot = (*job.texts)[static_cast<std::size_t>(i)];
         slot = fingerprint_text(side.student, text, job.options.fingerprints);
-        slot.text = QString();
+        let_text_go(slot);
         unread[static_cast<std::size_t>(i)] = text.isEmpty();
     }
     // A file that cannot be read again (moved, or changed into something unreadable) is left out.
