@@ -4,12 +4,15 @@
 #include "app/similarity_run.h"
 #include "ui/dialog_driver.h"
 #include "ui/dialog_header.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_dialog.h"
 #include "ui/style_sheet.h"
 
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -67,6 +70,12 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
     list_pairs->setAccessibleName(QStringLiteral("Pairs sharing text, strongest first"));
     body_layout->addWidget(list_pairs, 1);
 
+    lbl_given = new QLabel(body);
+    lbl_given->setObjectName(QStringLiteral("lbl_given"));
+    lbl_given->setTextFormat(Qt::PlainText);
+    lbl_given->setWordWrap(true);
+    body_layout->addWidget(lbl_given);
+
     auto* note =
         new QLabel(QStringLiteral("Shared text is not proof of copying: open a pair to read the passages."), body);
     note->setWordWrap(true);
@@ -78,7 +87,12 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
         themed_button(QStringLiteral("Side by Side\u2026"), QStringLiteral("btn_open_pair"), ButtonLook::Action, body);
     btn_open_pair->setAccessibleDescription(QStringLiteral("Show the selected pair's texts side by side"));
     btn_close = themed_button(QStringLiteral("Close"), QStringLiteral("btn_close"), ButtonLook::Secondary, body);
+    btn_given_text = themed_button(QStringLiteral("Add Given Text\u2026"), QStringLiteral("btn_given_text"),
+                                   ButtonLook::Secondary, body);
+    btn_given_text->setAccessibleDescription(
+        QStringLiteral("Add a text every student was given, such as the question, to be left out of the check"));
     buttons->addWidget(btn_open_pair);
+    buttons->addWidget(btn_given_text);
     buttons->addStretch();
     buttons->addWidget(btn_close);
     body_layout->addLayout(buttons);
@@ -91,6 +105,7 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
             [this](int row) { btn_open_pair->setEnabled(row >= 0 && !similarity_.checking()); });
     connect(list_pairs, &QListWidget::itemActivated, this, &SimilarSubmissionsDialog::open_pair);
     connect(btn_open_pair, &QPushButton::clicked, this, &SimilarSubmissionsDialog::open_pair);
+    connect(btn_given_text, &QPushButton::clicked, this, &SimilarSubmissionsDialog::add_given_text);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
 
     refresh();
@@ -102,6 +117,10 @@ void SimilarSubmissionsDialog::refresh()
     list_pairs->clear();
     lbl_notes->setText(similarity_.notes().join(QLatin1Char('\n')));
     lbl_notes->setVisible(!lbl_notes->text().isEmpty());
+    const QStringList given = similarity_.given_names();
+    lbl_given->setText(given.isEmpty() ? QStringLiteral("No given text for this assessment.")
+                                       : QStringLiteral("Left out as given text: ") + given.join(QStringLiteral(", ")));
+    btn_given_text->setEnabled(similarity_.checked_once());
     if (similarity_.checking() && !similarity_.checked_once()) {
         lbl_status->setText(QStringLiteral("Checking the submissions\u2026"));
         btn_open_pair->setEnabled(false);
@@ -133,6 +152,20 @@ void SimilarSubmissionsDialog::open_pair()
     const SimilarPair& pair = similarity_.pairs().at(static_cast<std::size_t>(row));
     show_similarity_pair(this, similarity_.sides().at(static_cast<std::size_t>(pair.a)),
                          similarity_.sides().at(static_cast<std::size_t>(pair.b)), pair, similarity_.options());
+}
+
+void SimilarSubmissionsDialog::add_given_text()
+{
+    const QStringList paths =
+        FileDialogs::get_open_file_names(this, QStringLiteral("Add Given Text"), QString(),
+                                         QStringLiteral("Documents (*.docx *.pdf *.txt);;All Files (*)"));
+    for (const QString& path : paths) {
+        lbl_status->setText(QStringLiteral("Checking the submissions again\u2026"));
+        similarity_.add_given_text(path, [shown = QPointer<SimilarSubmissionsDialog>(this)](const QString& error) {
+            if (shown && !error.isEmpty())
+                show_message(shown, QStringLiteral("Given Text"), error, QStringLiteral("error"));
+        });
+    }
 }
 
 void show_similar_submissions(QWidget* parent, RunSimilarity& similarity)

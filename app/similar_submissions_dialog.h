@@ -10,7 +10,8 @@ class QPushButton;
 
 // "Similar Submissions": the pairs of the latest results that share text above the threshold,
 // strongest first, each in one sentence; the threshold can be changed here, and a pair opens side
-// by side. It lists; the lecturer judges.
+// by side; a text every student was given (the question) can be added, to be left out of every
+// submission's. It lists; the lecturer judges.
 class SimilarSubmissionsDialog : public QDialog
 {
     Q_OBJECT
@@ -22,12 +23,15 @@ public:
     QLabel* lbl_notes = nullptr;  // what was compared besides the class, and what could not be
     QDoubleSpinBox* spin_threshold = nullptr;
     QListWidget* list_pairs = nullptr;
+    QLabel* lbl_given = nullptr;  // the texts left out as given to every student
+    QPushButton* btn_given_text = nullptr;
     QPushButton* btn_open_pair = nullptr;
     QPushButton* btn_close = nullptr;
 
 private:
     void refresh();
     void open_pair();
+    void add_given_text();
 
     RunSimilarity& similarity_;
 };

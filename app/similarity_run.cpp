@@ -4,6 +4,9 @@
 #include "submission/several_files.h"
 #include "ui/background_queue.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <functional>
 
@@ -31,6 +34,7 @@ struct RunSimilarity::Outcome {
     ClassSimilarity check;
     std::shared_ptr<const std::vector<SimilarityText>> texts;
     std::vector<int> rows;
+    QStringList given_names;
 };
 
 namespace {
@@ -96,6 +100,7 @@ void RunSimilarity::clear()
     texts_.reset();
     rows_.clear();
     stored_rows_.clear();
+    given_names_.clear();
 }
 
 void RunSimilarity::check(const MarkedBatch& batch)
@@ -156,6 +161,11 @@ void RunSimilarity::check_stored(const MarkedBatch& batch)
 void RunSimilarity::set_threshold(double threshold)
 {
     options_.threshold = threshold;
+    check_again();
+}
+
+void RunSimilarity::check_again()
+{
     if (!checked_once_)
         return;
     Job job;
@@ -169,6 +179,40 @@ void RunSimilarity::set_threshold(double threshold)
     job.course = course_;
     job.assessment = assessment_;
     post(std::move(job));
+}
+
+void RunSimilarity::add_given_text(const QString& path, std::function<void(const QString& error)> then)
+{
+    const QString course = course_;
+    const QString assessment = assessment_;
+    queue_->post(
+        [path, course, assessment] {
+            const QFileInfo info(path);
+            const QString suffix = info.suffix().toLower();
+            QString text;
+            if (suffix == QLatin1String("docx") || suffix == QLatin1String("pdf")) {
+                text = read_submission_text(path);
+            } else {
+                QFile file(path);
+                if (file.open(QIODevice::ReadOnly))
+                    text = QString::fromUtf8(file.readAll());
+            }
+            if (text.trimmed().isEmpty())
+                return path + QStringLiteral(" has no text that can be read.");
+            try {
+                DatabaseManager::add_given_text(course, assessment, info.fileName(), text,
+                                                DatabaseManager::WINDOW_BUSY_TIMEOUT_MS);
+            } catch (const DatabaseError& error) {
+                return QStringLiteral("The given text cannot be stored: ") + error.text;
+            }
+            return QString();
+        },
+        [this, then = std::move(then)](const QString& error) {
+            if (error.isEmpty())
+                check_again();
+            if (then)
+                then(error);
+        });
 }
 
 void RunSimilarity::post(Job job)
@@ -200,6 +244,13 @@ RunSimilarity::Outcome RunSimilarity::work(Job job)
         // Another threshold checks again from the class's texts; the earlier essays' are let go.
         outcome.check.texts.clear();
         outcome.done = true;
+        try {
+            for (const GivenText& given :
+                 DatabaseManager::given_texts(job.course, job.assessment, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS))
+                outcome.given_names.append(given.name);
+        } catch (const DatabaseError&) {
+            // Said above when the check itself could not read them.
+        }
     };
     if (job.stored) {
         checked([&](EarlierWork earlier) {
@@ -249,6 +300,7 @@ void RunSimilarity::adopt(Outcome outcome)
     outcome_ = std::move(outcome.check);
     texts_ = std::move(outcome.texts);
     rows_ = std::move(outcome.rows);
+    given_names_ = std::move(outcome.given_names);
     checked_once_ = true;
     emit checked();
 }

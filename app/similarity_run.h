@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -43,6 +44,14 @@ public:
     // The same for an assessment's stored results (`batch`, as read back): by the fingerprints
     // stored with them, each file read again only for its passages.
     void check_stored(const MarkedBatch& batch);
+    // A text every student of the checked assessment was given (the question, a template): a DOCX's
+    // or PDF's text as the marking reads it, any other file's as UTF-8. Kept in the database with the
+    // assessment under the file's name, then the check runs again without it. `then` gets why it
+    // could not be added; empty when it was.
+    void add_given_text(const QString& path, std::function<void(const QString& error)> then);
+    // The given texts' names, as the latest check found them.
+    const QStringList& given_names() const { return given_names_; }
+
     // The same texts at another threshold (a share: 0.05 for 5 %).
     void set_threshold(double threshold);
     double threshold() const { return options_.threshold; }
@@ -75,6 +84,8 @@ private:
     struct Job;
     struct Outcome;
     void post(Job job);
+    // Checks the latest texts again (another threshold, a given text added).
+    void check_again();
     // On the check's thread.
     static Outcome work(Job job);
     void adopt(Outcome outcome);
@@ -95,7 +106,8 @@ private:
     ClassSimilarity outcome_;
     std::shared_ptr<const std::vector<SimilarityText>> texts_;
     std::vector<int> rows_;
-    QHash<QString, int> stored_rows_;  // stored results shown: the row of each student
+    QHash<QString, int> stored_rows_;
+    QStringList given_names_;  // stored results shown: the row of each student
     QString course_;
     QString assessment_;
 };

@@ -82,6 +82,7 @@ private slots:
     void cleanup();
 
     void summary_lists_the_planted_pairs();
+    void given_text_unpairs_the_question();
     void threshold_narrows_the_list();
     void pair_steps_through_its_passages();
     void pairs_with_an_earlier_assessment();
@@ -222,6 +223,34 @@ void TestSimilarityWindow::summary_lists_the_planted_pairs()
     QCOMPARE(section.size(), 4);
     QCOMPARE(section.at(0), QStringLiteral("6 pairs share 5 % of one side's text or more; the strongest:"));
     QCOMPARE(section.at(1), QStringLiteral("\u2022 S2001 and S2002 share 100 % / 100 % of their text, in 1 passage"));
+}
+
+// Once the question is added as given text, the two essays that only share it no longer pair, and
+// the list holds exactly the planted copies; the database keeps the text with the assessment.
+void TestSimilarityWindow::given_text_unpairs_the_question()
+{
+    run_class();
+    const QString question = files_->filePath(QStringLiteral("question.txt"));
+    QFile file(question);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(class_.question.toUtf8());
+    file.close();
+    open_list([&](SimilarSubmissionsDialog* dialog) {
+        auto* list = widget<QListWidget>(dialog, "list_pairs");
+        QVERIFY(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")) >= 0);
+        QCOMPARE(widget<QLabel>(dialog, "lbl_given")->text(), QStringLiteral("No given text for this assessment."));
+        FileDialogs::queue_answer(question);
+        click(dialog, "btn_given_text");
+        QTRY_COMPARE(widget<QLabel>(dialog, "lbl_given")->text(),
+                     QStringLiteral("Left out as given text: question.txt"));
+        QCOMPARE(list->count(), static_cast<int>(class_.planted.size()));
+        QCOMPARE(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")), -1);
+        for (const auto& [a, b] : class_.planted)
+            QVERIFY(row_of(list, class_.students.at(a), class_.students.at(b)) >= 0);
+    });
+    const QVector<GivenText> stored = DatabaseManager::given_texts(COURSE, QString());
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.constFirst().text, class_.question);
 }
 
 void TestSimilarityWindow::threshold_narrows_the_list()
