@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -62,7 +63,13 @@ const OptionInfo SIMILARITY_OPTIONS[] = {
     {"--similarity", nullptr, "after the results, the pairs of files that share text (see Similarity)"},
     {"--similarity-threshold", "SHARE",
      "list the pairs where at least SHARE (0 to 1) of one side's text is shared (default: 0.05)"},
-    {"--given-text", "FILE", "text every student was given (the question, a template): never counted; repeatable"},
+    {"--given-text", "FILE",
+     "text every student was given (the question, a template): never counted; repeatable; with --save kept for "
+     "the assessment"},
+    {"--similarity-all-courses", nullptr,
+     "compare with the stored work of every course's other assessments, not only this course's"},
+    {"--similarity-report", "DIR",
+     "write a PDF per pair listed into DIR, the passages side by side, for the case file"},
 };
 
 const OptionInfo* find_option(const QString& name)
@@ -175,6 +182,8 @@ QString command_error(CliOptions& options, bool student_given)
     given(options.similarity, "--similarity");
     given(options.similarity_threshold >= 0, "--similarity-threshold");
     given(!options.given_texts.isEmpty(), "--given-text");
+    given(options.similarity_all_courses, "--similarity-all-courses");
+    given(!options.similarity_report.isEmpty(), "--similarity-report");
     given(options.explain, "--explain");
     given(!options.scheme.isEmpty(), "--scheme");
     given(!options.rubric.isEmpty(), "--rubric");
@@ -300,6 +309,12 @@ QString apply(CliOptions& options, const QString& name, const QString& value)
         if (value.isEmpty())
             return QStringLiteral("--given-text needs a file path");
         options.given_texts.append(value);
+    } else if (name == QLatin1String("--similarity-all-courses")) {
+        options.similarity_all_courses = true;
+    } else if (name == QLatin1String("--similarity-report")) {
+        if (value.isEmpty())
+            return QStringLiteral("--similarity-report needs a folder");
+        options.similarity_report = value;
     } else if (name == QLatin1String("--save")) {
         options.save = true;
     } else if (name == QLatin1String("--course")) {
@@ -398,14 +413,42 @@ CliParse parse_options(const QStringList& arguments, int default_jobs)
     parse.error = command_error(options, student_given);
     if (!parse.ok() || options.command != CliOptions::Command::Mark)
         return parse;
+    // --similarity with a course and no files checks what is stored; of marking it takes the results'
+    // database alone, and --save keeps the given texts.
+    options.similarity_stored = options.similarity && options.files.isEmpty() && !options.course.isEmpty();
+    if (options.similarity_stored) {
+        QStringList marking;
+        for (const auto& [set, option] : {std::pair<bool, const char*>{!options.csv.isEmpty(), "--csv"},
+                                          {!options.receipts.isEmpty(), "--receipts"},
+                                          {!options.lms_out.isEmpty(), "--lms-out"},
+                                          {options.summary, "--summary"},
+                                          {options.explain, "--explain"},
+                                          {!options.scheme.isEmpty(), "--scheme"},
+                                          {!options.rubric.isEmpty(), "--rubric"},
+                                          {!options.lecturer.isEmpty(), "--lecturer"}}) {
+            if (set)
+                marking.append(QLatin1String(option));
+        }
+        if (!marking.isEmpty())
+            parse.error = QStringLiteral("--similarity without files checks the stored results: ") + marking.first() +
+                          QStringLiteral(" is for marking files");
+        return parse;
+    }
+    const bool similarity_option = options.similarity_threshold >= 0 || !options.given_texts.isEmpty() ||
+                                   options.similarity_all_courses || !options.similarity_report.isEmpty();
     if (options.files.isEmpty())
         parse.error = QStringLiteral("no files given");
     else if (options.explain && options.json)
         parse.error = QStringLiteral("--explain is for the table; with --json each object carries its \"evidence\"");
-    else if (!options.similarity && (options.similarity_threshold >= 0 || !options.given_texts.isEmpty()))
+    else if (!options.similarity && similarity_option)
         parse.error = (options.similarity_threshold >= 0 ? QStringLiteral("--similarity-threshold")
-                                                         : QStringLiteral("--given-text")) +
+                       : !options.given_texts.isEmpty()  ? QStringLiteral("--given-text")
+                       : options.similarity_all_courses  ? QStringLiteral("--similarity-all-courses")
+                                                         : QStringLiteral("--similarity-report")) +
                       QStringLiteral(" is for --similarity");
+    else if (options.similarity_all_courses && options.course.isEmpty())
+        parse.error = QStringLiteral("--similarity-all-courses needs --course CODE: the class's own results are "
+                                     "left out by it");
     else if (options.save && options.course.isEmpty())
         parse.error = QStringLiteral("--save needs --course CODE");
     else if (!options.assessment.isEmpty() && options.course.isEmpty())
@@ -446,12 +489,14 @@ QString usage_text()
 {
     QString text = QStringLiteral("Usage: brinmoor-grade [--rubric TEXT] [--jobs N] [--json] FILE...\n"
                                   "       [--explain] [--summary] [--scheme FILE]\n"
-                                  "       [--similarity [--similarity-threshold SHARE] [--given-text FILE]...]\n"
+                                  "       [--similarity [--similarity-threshold SHARE] [--given-text FILE]...\n"
+                                  "         [--similarity-all-courses] [--similarity-report DIR]]\n"
                                   "       [--save --course CODE [--assessment TITLE]] [--csv PATH]\n"
                                   "       [--receipts DIR --course CODE --lecturer NAME]\n"
                                   "       [--lms-out DIR --course CODE --lecturer NAME [LMS options]]\n"
                                   "       brinmoor-grade [--scheme FILE] [--rubric TEXT] --print-scheme\n"
                                   "       brinmoor-grade --course CODE [--assessment TITLE] REVIEW (below)\n"
+                                  "       brinmoor-grade --similarity --course CODE [--assessment TITLE] [...]\n"
                                   "Marks each DOCX or PDF submission by a marking scheme (by default the Brinmoor\n"
                                   "University rules) and prints the results in the order the files were given.\n"
                                   "A FILE may also be a folder, whose DOCX and PDF files are marked (sub-folders\n"
@@ -506,8 +551,25 @@ QString usage_text()
                            "other, with both shares and the passages of matching words:\n"
                            "  S2017 and S2031 share 46 % / 51 % of their text, in 9 passages\n"
                            "With --json it is one last object {\"similarity\": [{\"a\", \"b\", \"share_a\",\n"
-                           "\"share_b\", \"passages\"}]}. It says what is shared, not who copied; the\n"
-                           "lecturer decides. It never changes a mark.\n\nSimilarity options:\n");
+                           "\"share_b\", \"passages\"}]}; a pair with earlier work also has \"earlier\":\n"
+                           "{\"course\", \"assessment\"}. Under each pair in the table, the start of each\n"
+                           "passage (at most three). It says what is shared, not who copied; the lecturer\n"
+                           "decides. It never changes a mark.\n"
+                           "Earlier work: with --course, and a results database (--save, or one already\n"
+                           "there), each file is also compared with the fingerprints stored with the\n"
+                           "results of the course's other assessments (earlier years' essays;\n"
+                           "--similarity-all-courses: of every course). The database keeps no text: the\n"
+                           "passages of such a pair come from reading the earlier file again where it was\n"
+                           "marked from; when it is gone or changed, the pair is listed with its shares and\n"
+                           "no passages, and the output says so. --save keeps each file's fingerprints\n"
+                           "with its result (a few KB), and the --given-text files for the assessment.\n"
+                           "Without files, --similarity --course CODE [--assessment TITLE] checks the\n"
+                           "stored results of the assessment (each file read again for its passages, its\n"
+                           "stored fingerprints when it is gone) with the assessment's given texts.\n"
+                           "--similarity-report DIR writes \"{A} and {B}.pdf\" for each pair listed: both\n"
+                           "students and shares, the passages side by side, what the two files say of\n"
+                           "themselves (document identifier, editing sessions, author, images); a file\n"
+                           "there that this program did not write is never replaced.\n\nSimilarity options:\n");
     for (const OptionInfo& info : SIMILARITY_OPTIONS) {
         QString left = QLatin1String(info.name);
         if (info.value)

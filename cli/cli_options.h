@@ -22,16 +22,22 @@ struct CliOptions {
     // The similarity check of the batch's files after the results; it never changes a mark.
     bool similarity = false;
     double similarity_threshold = -1;  // 0 to 1; below 0 until given: the check's default
-    QStringList given_texts;           // --given-text files, in order
-    bool save = false;                 // store every result in the results database under `course`
-    QString course;                    // trimmed
-    QString csv;                       // the grade sheet's path, or empty
-    QString receipts;                  // the receipts' folder, or empty
-    QString lecturer;                  // printed on receipts as given
-    QString assessment;                // the assessment's title, trimmed; empty: the course's unnamed assessment
-    QString scheme;                    // the marking scheme's JSON file, or empty
-    bool print_scheme = false;         // print the scheme the files would be marked by, and exit
-    QStringList files;                 // as given, in order
+    QStringList given_texts;           // --given-text files, in order; with --save stored for the assessment
+    // Earlier work: with --course, each file is also compared with the stored fingerprints of the
+    // course's other assessments; with this, of every course's.
+    bool similarity_all_courses = false;
+    QString similarity_report;  // --similarity-report DIR: a PDF per pair, or empty
+    // --similarity with --course and no files: the check of the assessment's stored results.
+    bool similarity_stored = false;
+    bool save = false;          // store every result in the results database under `course`
+    QString course;             // trimmed
+    QString csv;                // the grade sheet's path, or empty
+    QString receipts;           // the receipts' folder, or empty
+    QString lecturer;           // printed on receipts as given
+    QString assessment;         // the assessment's title, trimmed; empty: the course's unnamed assessment
+    QString scheme;             // the marking scheme's JSON file, or empty
+    bool print_scheme = false;  // print the scheme the files would be marked by, and exit
+    QStringList files;          // as given, in order
     // The return pack for the LMS a submissions zip came from.
     QString lms_out;           // its folder, or empty
     QString moodle_worksheet;  // the downloaded grading worksheet to fill, or empty

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 
 #include <unistd.h>
 
@@ -218,6 +219,95 @@ int choose_scheme(const CliOptions& options, MarkingScheme& scheme, bool& workfl
     return 0;
 }
 
+// The given texts of --given-text, read before anything is opened or stored. 0, or the exit status.
+int read_given_texts(const CliOptions& options, QStringList& texts)
+{
+    for (const QString& path : options.given_texts) {
+        QString error;
+        texts.append(read_given_text(path, error));
+        if (!error.isEmpty())
+            return fail_usage(QStringLiteral("--given-text: ") + error);
+    }
+    return 0;
+}
+
+// With --save, the --given-text files are kept for the assessment, by their file names. False
+// when the database refused.
+bool keep_given_texts(const CliOptions& options, const QStringList& texts)
+{
+    try {
+        for (int i = 0; i < texts.size(); ++i)
+            DatabaseManager::add_given_text(options.course, options.assessment,
+                                            QFileInfo(options.given_texts.at(i)).fileName(), texts.at(i));
+    } catch (const DatabaseError& error) {
+        report(QStringLiteral("the given texts were not stored: ") + error.text);
+        return false;
+    }
+    return true;
+}
+
+// Which stored work a class is compared with: with --course, the course's other assessments
+// (every course's with --similarity-all-courses) when there is a results database.
+EarlierWork earlier_work(const CliOptions& options, bool database)
+{
+    if (options.course.isEmpty() || !database)
+        return EarlierWork::None;
+    return options.similarity_all_courses ? EarlierWork::AllCourses : EarlierWork::SameCourse;
+}
+
+// The pairs as the table or --json shows them, then the reports of --similarity-report. False when
+// a report was not written.
+bool show_similarity(const CliOptions& options, const ClassSimilarity& check, Output& out, bool blank_line_first)
+{
+    if (options.json) {
+        out.line(similarity_json(check));
+    } else {
+        if (blank_line_first)
+            out.line(QString());
+        for (const QString& line : similarity_lines(check))
+            out.line(line);
+    }
+    if (options.similarity_report.isEmpty())
+        return true;
+    return write_pair_reports(
+        check, options.similarity_report, [](const QString& line) { report(line); },
+        [](const QString& line) { report(line); });
+}
+
+SimilarityOptions similarity_options_of(const CliOptions& options)
+{
+    SimilarityOptions similarity;
+    if (options.similarity_threshold >= 0)
+        similarity.threshold = options.similarity_threshold;
+    similarity.threads = options.jobs;
+    return similarity;
+}
+
+// --similarity --course CODE with no files: the check of the assessment's stored results.
+int check_stored(const CliOptions& options, Output& out)
+{
+    QStringList given;
+    if (const int status = read_given_texts(options, given))
+        return status;
+    if (options.save && !keep_given_texts(options, given))
+        return EXIT_FAILED;
+    ClassSimilarity check;
+    try {
+        if (!DatabaseManager::get_assessment(options.course, options.assessment)) {
+            report(QStringLiteral("no results are stored for ") + options.course +
+                   (options.assessment.isEmpty() ? QString()
+                                                 : QStringLiteral(" “") + options.assessment + QStringLiteral("”")));
+            return EXIT_FAILED;
+        }
+        check = check_stored_assessment(options.course, options.assessment, earlier_work(options, true),
+                                        similarity_options_of(options), given);
+    } catch (const DatabaseError& error) {
+        report(QStringLiteral("the similarity check could not read the results: ") + error.text);
+        return EXIT_FAILED;
+    }
+    return show_similarity(options, check, out, false) ? EXIT_MARKED : EXIT_FAILED;
+}
+
 // All of standard input, as UTF-8: the text of `--comment STUDENT -`.
 QString standard_input()
 {
@@ -271,12 +361,20 @@ int main(int argc, char** argv)
     // Unlike the window, never fall back to the working directory: results stored where nobody
     // looks for them are as good as lost.
     const bool reviewing = options.command != CliOptions::Command::Mark && !options.help && !options.version;
-    if (options.save || reviewing) {
+    const bool stored_check = options.similarity_stored && !options.help && !options.version;
+    if (options.save || reviewing || stored_check) {
         QString error;
         if (!DatabaseManager::resolve_db_path_strictly(&error)) {
             report(QStringLiteral("cannot store results: ") + error);
             return EXIT_FAILED;
         }
+    }
+    // Earlier work without --save: only a database that is there already.
+    bool database = options.save;
+    if (options.similarity && !options.course.isEmpty() && !options.save && !stored_check && !options.help &&
+        !options.version) {
+        QString error;
+        database = DatabaseManager::resolve_db_path_strictly(&error) && QFileInfo(DatabaseManager::DB_PATH).isFile();
     }
     const QCoreApplication app(argc, argv);
 
@@ -290,6 +388,13 @@ int main(int argc, char** argv)
         const int status = run_review_command(
             options, [&](const QString& line) { out.line(line); }, [](const QString& message) { report(message); },
             standard_input);
+        if (!out.finish()) {
+            report(QStringLiteral("cannot write the results: ") + out.error());
+            return EXIT_FAILED;
+        }
+        return status;
+    } else if (stored_check) {
+        const int status = check_stored(options, out);
         if (!out.finish()) {
             report(QStringLiteral("cannot write the results: ") + out.error());
             return EXIT_FAILED;
@@ -309,12 +414,8 @@ int main(int argc, char** argv)
         // The given texts are read first: one that cannot be read is refused before anything is opened or
         // stored.
         QStringList given_texts;
-        for (const QString& path : options.given_texts) {
-            QString error;
-            given_texts.append(read_given_text(path, error));
-            if (!error.isEmpty())
-                return fail_usage(QStringLiteral("--given-text: ") + error);
-        }
+        if (const int status = read_given_texts(options, given_texts))
+            return status;
         // Refuse before marking, not after, when the results have nowhere to go.
         if (options.save) {
             const QString error = open_results_database();
@@ -356,12 +457,11 @@ int main(int argc, char** argv)
         CountingStore counting(inputs);
         QStringList unchanged;
         QStringList reset;
-        SimilarityOptions similarity_options;
-        if (options.similarity_threshold >= 0)
-            similarity_options.threshold = options.similarity_threshold;
-        similarity_options.threads = options.jobs;
+        const SimilarityOptions similarity_options = similarity_options_of(options);
         SimilarityRun similarity(inputs.size(), similarity_options);
-        const auto deliver = [&](int, const MarkedSubmission& delivered) {
+        // Stored results keep their files' fingerprints, for later checks and later years.
+        const bool fingerprint = options.similarity || options.save;
+        const auto deliver = [&](int index, const MarkedSubmission& delivered) {
             progress.clear();
             batch.append(delivered);
             MarkedSubmission& marked = batch.last();
@@ -371,7 +471,9 @@ int main(int argc, char** argv)
             not_installed = not_installed || !is_stored(marked.result);
             not_marked = not_marked || !marked.result.marked();
             if (options.save && counting.takes(marked)) {
-                const StoreOutcome stored = store_marked(marked, options.assessment, scheme);
+                const StoreOutcome stored =
+                    store_marked(marked, options.assessment, scheme, DatabaseManager::BUSY_TIMEOUT_MS,
+                                 fingerprint ? similarity.fingerprints(index) : StoredFingerprints());
                 if (!stored.error.isEmpty()) {
                     report(QStringLiteral("the result of ") + marked.input.student +
                            QStringLiteral(" was not stored: ") + stored.error);
@@ -397,7 +499,7 @@ int main(int argc, char** argv)
             }
             progress.show(batch.size());
         };
-        if (options.similarity)
+        if (fingerprint)
             mark_batch(inputs, scheme, options.jobs, deliver,
                        [&](int index, const QString& text) { similarity.read_text(index, text); });
         else
@@ -413,14 +515,17 @@ int main(int argc, char** argv)
                 out.line(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text);
             }
         }
+        if (options.save && !given_texts.isEmpty() && !keep_given_texts(options, given_texts))
+            failed = true;
         if (options.similarity) {
-            const SimilarityResult found = similarity.check(batch, given_texts);
-            if (options.json) {
-                out.line(similarity_json(found, similarity.students()));
-            } else {
-                out.line(QString());
-                for (const QString& line : similarity_lines(found, similarity.students(), similarity_options.threshold))
-                    out.line(line);
+            try {
+                const ClassSimilarity check = similarity.check(batch, given_texts, options.course, options.assessment,
+                                                               earlier_work(options, database));
+                if (!show_similarity(options, check, out, true))
+                    failed = true;
+            } catch (const DatabaseError& error) {
+                report(QStringLiteral("the similarity check could not read the stored work: ") + error.text);
+                failed = true;
             }
         }
         if (!options.csv.isEmpty() && would_replace_a_document(options.csv)) {

@@ -1,6 +1,7 @@
 #include "cli/similarity_report.h"
 
 #include "grading/assignment_grader.h"
+#include "similarity/stored_work.h"
 #include "storage/breakdown_json.h"
 #include "submission/several_files.h"
 
@@ -18,54 +19,97 @@ SimilarityRun::SimilarityRun(int inputs, const SimilarityOptions& options)
 
 void SimilarityRun::read_text(int index, const QString& text)
 {
-    // Each thread writes its own slots only; check() reads them after the threads are joined.
+    // Each thread writes its own slots only; the deliveries and check() read them after.
     texts_[static_cast<std::size_t>(index)] = fingerprint_text(QString(), text, options_.fingerprints);
 }
 
-SimilarityResult SimilarityRun::check(const MarkedBatch& batch, const QStringList& given)
+StoredFingerprints SimilarityRun::fingerprints(int index) const
 {
-    std::vector<SimilarityText> counted;
-    students_.clear();
-    for (const int i : counting_files(batch)) {
-        if (!batch.at(i).result.marked() || static_cast<std::size_t>(i) >= texts_.size())
-            continue;
-        SimilarityText text = std::move(texts_[static_cast<std::size_t>(i)]);
-        text.student = batch.at(i).input.student;
-        students_.append(text.student);
-        counted.push_back(std::move(text));
-    }
-    std::vector<std::uint64_t> given_hashes;
-    for (const QString& text : given) {
-        const std::vector<std::uint64_t> hashes = given_text_hashes(text, options_.fingerprints);
-        given_hashes.insert(given_hashes.end(), hashes.begin(), hashes.end());
-    }
-    std::sort(given_hashes.begin(), given_hashes.end());
-    given_hashes.erase(std::unique(given_hashes.begin(), given_hashes.end()), given_hashes.end());
-    return check_similarity(counted, given_hashes, options_);
+    if (index < 0 || static_cast<std::size_t>(index) >= texts_.size())
+        return StoredFingerprints();
+    return stored_fingerprints(texts_[static_cast<std::size_t>(index)], options_.fingerprints);
 }
 
-QString similarity_json(const SimilarityResult& result, const QStringList& students)
+ClassSimilarity SimilarityRun::check(const MarkedBatch& batch, const QStringList& given, const QString& course,
+                                     const QString& assessment, EarlierWork earlier)
+{
+    std::vector<SimilarityText> counted;
+    std::vector<SimilaritySide> sides;
+    for (const int i : counting_files(batch)) {
+        const MarkedSubmission& marked = batch.at(i);
+        if (!marked.result.marked() || static_cast<std::size_t>(i) >= texts_.size())
+            continue;
+        SimilarityText text = std::move(texts_[static_cast<std::size_t>(i)]);
+        text.student = marked.input.student;
+        SimilaritySide side;
+        side.student = marked.input.student;
+        side.display = marked.input.display.isEmpty() ? marked.input.student : marked.input.display;
+        side.course = course;
+        side.assessment = assessment;
+        side.path = marked.input.path;
+        side.text_read = true;
+        sides.push_back(side);
+        counted.push_back(std::move(text));
+    }
+    return check_class_similarity(std::move(counted), std::move(sides), given, course, assessment, earlier, options_);
+}
+
+QString similarity_json(const ClassSimilarity& check)
 {
     QStringList pairs;
-    for (const SimilarPair& p : result.pairs)
-        pairs.append(QStringLiteral("{\"a\": ") + json_string(students.at(p.a)) + QStringLiteral(", \"b\": ") +
-                     json_string(students.at(p.b)) + QStringLiteral(", \"share_a\": ") +
-                     QString::number(p.share_a, 'f', 2) + QStringLiteral(", \"share_b\": ") +
-                     QString::number(p.share_b, 'f', 2) + QStringLiteral(", \"passages\": ") +
-                     QString::number(p.passages.size()) + QLatin1Char('}'));
+    for (const SimilarPair& p : check.pairs) {
+        const SimilaritySide& a = check.sides.at(static_cast<std::size_t>(p.a));
+        const SimilaritySide& b = check.sides.at(static_cast<std::size_t>(p.b));
+        QString pair =
+            QStringLiteral("{\"a\": ") + json_string(a.student) + QStringLiteral(", \"b\": ") + json_string(b.student);
+        if (b.earlier)
+            pair += QStringLiteral(", \"earlier\": {\"course\": ") + json_string(b.course) +
+                    QStringLiteral(", \"assessment\": ") + json_string(b.assessment) + QLatin1Char('}');
+        pair += QStringLiteral(", \"share_a\": ") + QString::number(p.share_a, 'f', 2) +
+                QStringLiteral(", \"share_b\": ") + QString::number(p.share_b, 'f', 2) +
+                QStringLiteral(", \"passages\": ") + QString::number(p.passages.size()) + QLatin1Char('}');
+        pairs.append(pair);
+    }
     return QStringLiteral("{\"similarity\": [") + pairs.join(QStringLiteral(", ")) + QStringLiteral("]}");
 }
 
-QStringList similarity_lines(const SimilarityResult& result, const QStringList& students, double threshold)
+QString passage_excerpt(const QString& passage, int words)
 {
-    const QString percent = QString::number(std::lround(threshold * 100));
+    constexpr int shown = 12;
+    QStringList all = passage.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString start = QStringList(all.mid(0, shown)).join(QLatin1Char(' '));
+    if (all.size() > shown)
+        start += QStringLiteral(" \u2026");
+    return QStringLiteral("\u201C") + start + QStringLiteral("\u201D (") + QString::number(words) +
+           (words == 1 ? QStringLiteral(" word)") : QStringLiteral(" words)"));
+}
+
+QStringList similarity_lines(const ClassSimilarity& check)
+{
+    const QString percent = QString::number(std::lround(check.threshold * 100));
     QStringList lines{QStringLiteral("Similarity (pairs sharing at least ") + percent +
                       QStringLiteral(" % of one side's text; shared text is not proof of copying):")};
-    for (const SimilarPair& p : result.pairs)
-        lines.append(QStringLiteral("  ") + describe_pair(students.at(p.a), students.at(p.b), p));
-    if (result.pairs.empty())
-        lines.append(QStringLiteral("  No pair of the ") + QString::number(students.size()) +
+    constexpr int passages_shown = 3;
+    for (const SimilarPair& p : check.pairs) {
+        const SimilaritySide& a = check.sides.at(static_cast<std::size_t>(p.a));
+        const SimilaritySide& b = check.sides.at(static_cast<std::size_t>(p.b));
+        lines.append(QStringLiteral("  ") + describe_pair(describe_side(a), describe_side(b), p));
+        const SimilarityText& text = check.texts.at(static_cast<std::size_t>(p.a));
+        for (std::size_t i = 0; i < p.passages.size() && i < std::size_t(passages_shown); ++i)
+            lines.append(QStringLiteral("    ") + passage_excerpt(passage_text(text, p.passages[i]),
+                                                                  p.passages[i].end_a - p.passages[i].start_a));
+        if (p.passages.size() > std::size_t(passages_shown))
+            lines.append(QStringLiteral("    and ") + QString::number(p.passages.size() - passages_shown) +
+                         QStringLiteral(" more"));
+        if (b.earlier && !b.text_read)
+            lines.append(QStringLiteral("    (no passages: the earlier file is no longer at ") + b.path +
+                         QStringLiteral(" as it was marked)"));
+    }
+    if (check.pairs.empty())
+        lines.append(QStringLiteral("  No pair of the ") + QString::number(check.class_size) +
                      QStringLiteral(" files compared reaches it."));
+    for (const QString& note : check.notes)
+        lines.append(QStringLiteral("  ") + note);
     return lines;
 }
 
@@ -88,4 +132,28 @@ QString read_given_text(const QString& path, QString& error)
         return QString();
     }
     return QString::fromUtf8(file.readAll());
+}
+
+bool write_pair_reports(const ClassSimilarity& check, const QString& folder,
+                        const std::function<void(const QString&)>& written,
+                        const std::function<void(const QString&)>& failed)
+{
+    std::vector<SimilarityReport> reports;
+    for (const SimilarPair& p : check.pairs)
+        reports.push_back(similarity_report(check, p));
+    SimilarityReportsWritten done;
+    try {
+        done = write_similarity_reports(folder, reports);
+    } catch (const SimilarityReportError& error) {
+        failed(QStringLiteral("the similarity reports were not written: ") + error.text);
+        return false;
+    }
+    for (const QString& path : done.written)
+        written(done.replaced.contains(path)
+                    ? QStringLiteral("wrote ") + path + QStringLiteral(" (in place of an earlier similarity report)")
+                    : QStringLiteral("wrote ") + path);
+    for (const auto& failure : done.failures)
+        failed(QStringLiteral("the similarity report ") + failure.file + QStringLiteral(" was not written: ") +
+               failure.reason);
+    return done.failures.empty();
 }

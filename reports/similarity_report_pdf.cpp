@@ -41,12 +41,10 @@ QString percent(double share)
     return QString::number(std::lround(share * 100)) + QStringLiteral(" %");
 }
 
+// The name shown ("1234567 \u00B7 Anna M\u00FCller"), which holds the key; the key alone without one.
 QString side_heading(const SimilarityReportSide& side)
 {
-    QString text = side.student;
-    if (!side.display.isEmpty() && side.display != side.student)
-        text += QStringLiteral(" \u00B7 ") + side.display;
-    return text;
+    return side.display.isEmpty() ? side.student : side.display;
 }
 
 QString side_origin(const SimilarityReportSide& side)

@@ -14,7 +14,7 @@
 // similarity check nor the database.
 struct SimilarityReportSide {
     QString student;     // the key ("S2017")
-    QString display;     // the name shown, when other than the key; may be empty
+    QString display;     // the name shown ("1234567 · Anna Müller"), which holds the key; may be empty
     QString course;      // of an earlier assessment's side: its course and assessment; else empty
     QString assessment;  // "" with `course` set: the course's unnamed assessment
     QString file;        // the file's name (or path) as it was marked; may be empty

@@ -96,6 +96,9 @@ private slots:
     void refuses_what_it_cannot_use_data();
     void refuses_what_it_cannot_use();
     void help_states_the_default_threshold();
+    void earlier_assessments_of_the_course();
+    void writes_a_report_per_pair();
+    void planted_class_of_200();
 
 private:
     QTemporaryDir dir_;
@@ -186,8 +189,12 @@ void TestBrinmoorGradeSimilarity::prints_the_pairs_after_the_table()
     QVERIFY2(heading > files_.size(), qPrintable(run.out));
     QCOMPARE(lines.at(heading - 1), QString());
     QCOMPARE(lines.at(heading + 1), QStringLiteral("  S1 and S2 share 100 % / 100 % of their text, in 1 passage"));
-    QCOMPARE(lines.at(heading + 2), QString());
-    QCOMPARE(heading + 3, lines.size());
+    // Under the pair, the start of its passage: the whole essay.
+    QVERIFY2(lines.at(heading + 2).startsWith(QStringLiteral("    \u201C")), qPrintable(lines.at(heading + 2)));
+    QVERIFY2(lines.at(heading + 2).endsWith(QStringLiteral(" \u2026\u201D (701 words)")),
+             qPrintable(lines.at(heading + 2)));
+    QCOMPARE(lines.at(heading + 3), QString());
+    QCOMPARE(heading + 4, lines.size());
 }
 
 void TestBrinmoorGradeSimilarity::refuses_what_it_cannot_use_data()
@@ -230,6 +237,148 @@ void TestBrinmoorGradeSimilarity::help_states_the_default_threshold()
     QVERIFY2(run.out.contains(QStringLiteral("(default: ") + QString::number(SimilarityOptions().threshold) +
                               QStringLiteral(")\n")),
              qPrintable(run.out));
+}
+
+// A class marked and stored for last year's assessment; this year's class is compared with it, then
+// the stored assessment on demand, then again once last year's file is gone.
+void TestBrinmoorGradeSimilarity::earlier_assessments_of_the_course()
+{
+    const QString earlier = dir_.filePath(QStringLiteral("earlier"));
+    const QString now = dir_.filePath(QStringLiteral("now"));
+    QVERIFY(QDir().mkpath(earlier) && QDir().mkpath(now));
+    const QString copied = make_similarity_essay(600, 515);
+    QVERIFY(write_docx(earlier + QStringLiteral("/E5.docx"), copied, QStringLiteral("Arial")));
+    QVERIFY(write_docx(earlier + QStringLiteral("/E6.docx"), make_similarity_essay(600, 516), QStringLiteral("Arial")));
+    QVERIFY(write_docx(now + QStringLiteral("/N1.docx"), copied, QStringLiteral("Times New Roman")));
+    QVERIFY(write_docx(now + QStringLiteral("/N2.docx"), make_similarity_essay(600, 517), QStringLiteral("Arial")));
+    const QStringList course{QStringLiteral("--course"), QStringLiteral("HIS1")};
+    Run run = run_tool(QStringList{QStringLiteral("--save"), QStringLiteral("--assessment"), QStringLiteral("2025")} +
+                           course + QStringList{earlier},
+                       data_home_);
+    QCOMPARE(run.exit_code, 0);
+
+    // Marking this year's class: last year's copy pairs, and says where it comes from.
+    run = run_tool(QStringList{QStringLiteral("--json"), QStringLiteral("--similarity"), QStringLiteral("--save"),
+                               QStringLiteral("--assessment"), QStringLiteral("2026")} +
+                       course + QStringList{now},
+                   data_home_);
+    QCOMPARE(run.exit_code, 0);
+    QJsonArray pairs;
+    QCOMPARE(json_pairs(run.out, &pairs), QStringList{QStringLiteral("N1/E5")});
+    const QJsonObject pair = pairs.first().toObject();
+    QCOMPARE(pair.value(QStringLiteral("earlier")).toObject().value(QStringLiteral("course")).toString(),
+             QStringLiteral("HIS1"));
+    QCOMPARE(pair.value(QStringLiteral("earlier")).toObject().value(QStringLiteral("assessment")).toString(),
+             QStringLiteral("2025"));
+    QCOMPARE(pair.value(QStringLiteral("passages")).toInt(), 1);
+
+    // On demand, with no files: the stored assessment, its passage read again from last year's file.
+    const QStringList stored =
+        QStringList{QStringLiteral("--similarity"), QStringLiteral("--assessment"), QStringLiteral("2026")} + course;
+    run = run_tool(stored, data_home_);
+    QCOMPARE(run.exit_code, 0);
+    QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(QStringLiteral("  N1 and E5 (HIS1, 2025) share 100 % / 100 % of their text, in 1 passage")),
+             qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("Compared with 2 stored essays of the course's other assessments.")),
+             qPrintable(run.out));
+
+    // Last year's file gone: the pair stays, by its stored fingerprints, with no passages, and says so.
+    QVERIFY(QFile::remove(earlier + QStringLiteral("/E5.docx")));
+    run = run_tool(stored, data_home_);
+    QCOMPARE(run.exit_code, 0);
+    lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY2(
+        lines.contains(QStringLiteral("  N1 and E5 (HIS1, 2025) share 100 % / 100 % of their text, in 0 passages")),
+        qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("(no passages: the earlier file is no longer at ") + earlier +
+                              QStringLiteral("/E5.docx as it was marked)")),
+             qPrintable(run.out));
+    // Another course's work only when asked for.
+    run = run_tool(QStringList{QStringLiteral("--json"), QStringLiteral("--similarity"), QStringLiteral("--course"),
+                               QStringLiteral("HIS2"), now + QStringLiteral("/N1.docx")},
+                   data_home_);
+    QCOMPARE(json_pairs(run.out), QStringList());
+    run = run_tool(QStringList{QStringLiteral("--json"), QStringLiteral("--similarity"),
+                               QStringLiteral("--similarity-all-courses"), QStringLiteral("--course"),
+                               QStringLiteral("HIS2"), now + QStringLiteral("/N1.docx")},
+                   data_home_);
+    QCOMPARE(json_pairs(run.out), (QStringList{QStringLiteral("N1/E5"), QStringLiteral("N1/N1")}));
+}
+
+// One PDF per pair listed; run again, it replaces its own and says so; a file it did not write stays.
+void TestBrinmoorGradeSimilarity::writes_a_report_per_pair()
+{
+    const QString folder = dir_.filePath(QStringLiteral("reports"));
+    const QStringList arguments =
+        QStringList{QStringLiteral("--similarity"), QStringLiteral("--similarity-report"), folder} + files_;
+    Run run = run_tool(arguments, data_home_);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(QDir(folder).entryList(QDir::Files),
+             (QStringList{QStringLiteral("S1 and S2.pdf"), QStringLiteral("S3 and S4.pdf")}));
+    QVERIFY2(run.err.contains(QStringLiteral("wrote ") + folder + QStringLiteral("/S1 and S2.pdf\n")),
+             qPrintable(run.err));
+
+    QFile foreign(folder + QStringLiteral("/S3 and S4.pdf"));
+    QVERIFY(foreign.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    foreign.write("notes");
+    foreign.close();
+    run = run_tool(arguments, data_home_);
+    QCOMPARE(run.exit_code, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("wrote ") + folder +
+                              QStringLiteral("/S1 and S2.pdf (in place of an earlier similarity report)")),
+             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("the similarity report ") + folder +
+                              QStringLiteral("/S3 and S4.pdf was not written: a file that this program did not write "
+                                             "is there")),
+             qPrintable(run.err));
+    QVERIFY(foreign.open(QIODevice::ReadOnly));
+    QCOMPARE(foreign.readAll(), QByteArray("notes"));
+}
+
+// Two hundred essays of 1,000 to 3,000 words, DOCX in three typefaces and PDF, with twelve copying
+// pairs of six kinds and two pairs that share only the question: the check lists exactly the twelve.
+void TestBrinmoorGradeSimilarity::planted_class_of_200()
+{
+    PlantedClassOptions options;
+    options.essays = 200;
+    options.sets = 2;
+    options.seed = 23;
+    const PlantedClass c = make_planted_class(options);
+    const QString folder = dir_.filePath(QStringLiteral("class200"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList fonts{QStringLiteral("Times New Roman"), QStringLiteral("Arial"), QStringLiteral("Calibri")};
+    for (int i = 0; i < c.texts.size(); ++i) {
+        const QString base = folder + QLatin1Char('/') + c.students.at(i);
+        if (std::find(c.as_pdf.begin(), c.as_pdf.end(), i) != c.as_pdf.end())
+            QVERIFY(write_pdf(base + QStringLiteral(".pdf"), c.texts.at(i)));
+        else
+            QVERIFY(write_docx(base + QStringLiteral(".docx"), c.texts.at(i), fonts.at(i % fonts.size())));
+    }
+    const QString question = folder + QStringLiteral("-question.txt");
+    QFile q(question);
+    QVERIFY(q.open(QIODevice::WriteOnly));
+    q.write(c.question.toUtf8());
+    q.close();
+
+    const Run run = run_tool(
+        {QStringLiteral("--json"), QStringLiteral("--similarity"), QStringLiteral("--given-text"), question, folder},
+        data_home_);
+    QCOMPARE(run.exit_code, 0);
+    const QStringList found = json_pairs(run.out);
+    QStringList planted;
+    for (const auto& [a, b] : c.planted)
+        planted.append(c.students.at(a) + QLatin1Char('/') + c.students.at(b));
+    QCOMPARE(planted.size(), 12);
+    int hits = 0;
+    for (const QString& pair : found)
+        hits += planted.contains(pair) ? 1 : 0;
+    qInfo("200 essays, 12 planted pairs of 6 kinds: %d listed, %d of them planted; recall %.2f, precision %.2f",
+          int(found.size()), hits, double(hits) / planted.size(), found.isEmpty() ? 0.0 : double(hits) / found.size());
+    QStringList sorted_found = found;
+    sorted_found.sort();
+    planted.sort();
+    QCOMPARE(sorted_found, planted);
 }
 
 QTEST_GUILESS_MAIN(TestBrinmoorGradeSimilarity)

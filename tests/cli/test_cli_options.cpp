@@ -36,6 +36,10 @@ private slots:
     void review_commands();
     void review_usage_errors_data();
     void review_usage_errors();
+    void similarity_options_data();
+    void similarity_options();
+    void similarity_usage_errors_data();
+    void similarity_usage_errors();
 };
 
 void TestCliOptions::valid_data()
@@ -239,6 +243,12 @@ void TestCliOptions::usage_names_every_option()
                                "--student STUDENT",
                                "--workflow on|off",
                                "--include-unreleased",
+                               "--similarity",
+                               "--similarity-threshold SHARE",
+                               "--given-text FILE",
+                               "--similarity-all-courses",
+                               "--similarity-report DIR",
+                               "brinmoor-grade --similarity --course CODE [--assessment TITLE]",
                                "Provisional",
                                "68 (marked 60)",
                                "unchanged"})
@@ -496,6 +506,79 @@ void TestCliOptions::review_usage_errors_data()
 }
 
 void TestCliOptions::review_usage_errors()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const CliParse parse = parse_options(arguments, 4);
+    QCOMPARE(parse.error, error);
+}
+
+void TestCliOptions::similarity_options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("stored");  // the check of the stored results, no files
+    QTest::addColumn<bool>("all_courses");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("files");
+    QTest::addRow("after marking") << args({"--similarity", "a.docx"}) << false << false << "" << QStringList()
+                                   << args({"a.docx"});
+    QTest::addRow("every course, reports, given texts")
+        << args({"--similarity", "--course", "CS1", "--similarity-all-courses", "--similarity-report=out",
+                 "--given-text", "q.docx", "--given-text", "t.txt", "a.docx"})
+        << false << true << "out" << args({"q.docx", "t.txt"}) << args({"a.docx"});
+    QTest::addRow("stored results of the unnamed assessment")
+        << args({"--similarity", "--course", "CS1"}) << true << false << "" << QStringList() << QStringList();
+    QTest::addRow("stored results, given texts kept, reports")
+        << args({"--similarity", "--course", "CS1", "--assessment", "Essay", "--save", "--given-text", "q.docx",
+                 "--similarity-report", "r", "--json"})
+        << true << false << "r" << args({"q.docx"}) << QStringList();
+}
+
+void TestCliOptions::similarity_options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, stored);
+    QFETCH(bool, all_courses);
+    QFETCH(QString, report);
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, files);
+    const CliParse parse = parse_options(arguments, 4);
+    QVERIFY2(parse.ok(), qPrintable(parse.error));
+    QVERIFY(parse.options.similarity);
+    QCOMPARE(parse.options.similarity_stored, stored);
+    QCOMPARE(parse.options.similarity_all_courses, all_courses);
+    QCOMPARE(parse.options.similarity_report, report);
+    QCOMPARE(parse.options.given_texts, given);
+    QCOMPARE(parse.options.files, files);
+}
+
+void TestCliOptions::similarity_usage_errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addRow("every course without the check")
+        << args({"--course", "CS1", "--similarity-all-courses", "a"}) << "--similarity-all-courses is for --similarity";
+    QTest::addRow("reports without the check")
+        << args({"--similarity-report", "r", "a"}) << "--similarity-report is for --similarity";
+    QTest::addRow("reports without a folder")
+        << args({"--similarity", "--similarity-report=", "a"}) << "--similarity-report needs a folder";
+    QTest::addRow("every course without a course")
+        << args({"--similarity", "--similarity-all-courses", "a"})
+        << "--similarity-all-courses needs --course CODE: the class's own results are left out by it";
+    QTest::addRow("no files and no course") << args({"--similarity"}) << "no files given";
+    QTest::addRow("stored results with a grade sheet")
+        << args({"--similarity", "--course", "CS1", "--csv", "g.csv"})
+        << "--similarity without files checks the stored results: --csv is for marking files";
+    QTest::addRow("stored results with a scheme")
+        << args({"--similarity", "--course", "CS1", "--scheme", "s.json"})
+        << "--similarity without files checks the stored results: --scheme is for marking files";
+    QTest::addRow("a review command with the check")
+        << args({"--course", "CS1", "--history", "--similarity-report", "r"})
+        << "--history works on the stored results: --similarity-report is for marking files";
+}
+
+void TestCliOptions::similarity_usage_errors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);

@@ -151,29 +151,52 @@ PlantedClass make_planted_class(const PlantedClassOptions& options)
     WordSource source(options.seed);
     c.question = QStringLiteral("Assignment question: ") + join_paragraphs(make_paragraphs(60, source));
     std::vector<QStringList> own;
-    for (int i = 0; i < std::max(options.essays, 12); ++i) {
+    for (int i = 0; i < std::max(options.essays, options.sets >= 2 ? 28 : 12); ++i) {
         c.students << QStringLiteral("S") + QString::number(2001 + i);
         own.push_back(make_paragraphs(source.between(options.min_words, options.max_words), source));
     }
     for (const QStringList& p : own)
         c.texts << join_paragraphs(p);
 
-    c.texts[1] = c.texts[0];
-    QStringList with_two = own[3];
-    while (with_two.size() < 6)
-        with_two << make_paragraphs(100, source);
-    with_two[1] = own[2].value(1);
-    with_two[4] = own[2].value(3);
-    c.texts[3] = join_paragraphs(with_two);
-    c.texts[5] = every_fifth_word_changed(c.texts[4], source);
-    QStringList shuffled = own[6];
-    std::shuffle(shuffled.begin(), shuffled.end(), source.rng());
-    if (shuffled == own[6])
-        std::reverse(shuffled.begin(), shuffled.end());
-    c.texts[7] = join_paragraphs(shuffled);
-    c.texts[9] = reformatted(c.texts[8]);
-    c.texts[10] = c.question + QStringLiteral("\n\n") + c.texts[10];
-    c.texts[11] = c.question + QStringLiteral("\n\n") + c.texts[11];
-    c.planted = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {8, 9}};
+    // One set of the cases from student `o` on: o, o + 1 a whole copy; o + 2, o + 3 two paragraphs;
+    // o + 4, o + 5 every fifth word; o + 6, o + 7 reordered; o + 8, o + 9 reformatted; o + 10,
+    // o + 11 the question alone.
+    const auto plant = [&](int o) {
+        const auto at = [o](int k) { return static_cast<std::size_t>(o + k); };
+        c.texts[o + 1] = c.texts[o];
+        QStringList with_two = own[at(3)];
+        while (with_two.size() < 6)
+            with_two << make_paragraphs(100, source);
+        with_two[1] = own[at(2)].value(1);
+        with_two[4] = own[at(2)].value(3);
+        c.texts[o + 3] = join_paragraphs(with_two);
+        c.texts[o + 5] = every_fifth_word_changed(c.texts[o + 4], source);
+        QStringList shuffled = own[at(6)];
+        std::shuffle(shuffled.begin(), shuffled.end(), source.rng());
+        if (shuffled == own[at(6)])
+            std::reverse(shuffled.begin(), shuffled.end());
+        c.texts[o + 7] = join_paragraphs(shuffled);
+        c.texts[o + 9] = reformatted(c.texts[o + 8]);
+        c.texts[o + 10] = c.question + QStringLiteral("\n\n") + c.texts[o + 10];
+        c.texts[o + 11] = c.question + QStringLiteral("\n\n") + c.texts[o + 11];
+        const QStringList kinds{QStringLiteral("whole copy"), QStringLiteral("two paragraphs"),
+                                QStringLiteral("every fifth word changed"), QStringLiteral("paragraphs reordered"),
+                                QStringLiteral("capitals and spacing")};
+        for (int k = 0; k < kinds.size(); ++k) {
+            c.planted.push_back({o + 2 * k, o + 2 * k + 1});
+            c.kinds << kinds.at(k);
+        }
+    };
+    plant(0);
+    if (options.sets >= 2) {
+        plant(12);
+        // Two whole copies, the copy's file to be a PDF.
+        for (const int o : {24, 26}) {
+            c.texts[o + 1] = c.texts[o];
+            c.planted.push_back({o, o + 1});
+            c.kinds << QStringLiteral("converted to PDF");
+            c.as_pdf.push_back(o + 1);
+        }
+    }
     return c;
 }
