@@ -2,9 +2,12 @@
 #include "app/lms_export_dialog.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
+#include "batch/batch_marker.h"
 #include "batch/grading_worker.h"
 #include "docx_builder.h"
+#include "grading/assignment_grader.h"
 #include "importer_checker.h"
+#include "io/file_digest.h"
 #include "pages/dashboard_page.h"
 #include "pages/results_page.h"
 #include "pdf_builder.h"
@@ -17,6 +20,7 @@
 #include "support/saved_results.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
+#include "text/words.h"
 #include "ui/file_dialogs.h"
 #include "zip_fixture.h"
 
@@ -43,7 +47,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
+#include <numeric>
 
 // Files with extensions the grader does not mark give a fixed result ("Unsupported file format.",
 // no mark), so these tests know every result without depending on how DOCX and PDF are marked.
@@ -102,6 +109,10 @@ private slots:
     void refused_start_data();
     void refused_start();
     void three_files_in_queue_order();
+    void run_order_and_pacing_data();
+    void run_order_and_pacing();
+    void several_threads_in_queue_order_data();
+    void several_threads_in_queue_order();
     void start_button_starts_the_run();
     void second_start_during_a_run_is_ignored();
     void new_run_replaces_results();
@@ -372,6 +383,141 @@ void TestGradingRun::three_files_in_queue_order()
     }
     QCOMPARE(stored, (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
     QCOMPARE(widget<DashboardPage>(&w, "page_dashboard")->queued_files(), paths);  // the queue stays for another run
+}
+
+void TestGradingRun::run_order_and_pacing_data()
+{
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("pause_ms");  // the window's
+    QTest::addColumn<int>("pace_ms");   // the pause the run keeps after each row
+    QTest::addRow("three files, a row every 200 ms") << 3 << int(GradingWorker::DEFAULT_PAUSE_MS) << 200;
+    QTest::addRow("five files, a second of pauses") << 5 << int(GradingWorker::DEFAULT_PAUSE_MS) << 200;
+    QTest::addRow("six files, each pause shortened") << 6 << int(GradingWorker::DEFAULT_PAUSE_MS) << 166;
+    QTest::addRow("a class of 300") << 300 << int(GradingWorker::DEFAULT_PAUSE_MS) << 3;
+    QTest::addRow("a short pause kept") << 4 << 50 << 50;
+    QTest::addRow("no pause") << 4 << 0 << 0;
+}
+
+// Started from the window, a run of any size spends at most a second on its pauses, keeps the pause
+// for a few files, and delivers every row once, in queue order, on the CPUs the process may use.
+void TestGradingRun::run_order_and_pacing()
+{
+    QFETCH(int, files);
+    QFETCH(int, pause_ms);
+    QFETCH(int, pace_ms);
+    window_ = std::make_unique<MainWindow>(pause_ms);
+    run_of(*window_)->set_busy_timeout_ms(SHORT_BUSY_TIMEOUT_MS);
+    window_->show();
+    MainWindow& w = *window_;
+    QStringList names;
+    for (int i = 0; i < files; ++i)
+        names.append(QStringLiteral("s%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    const QStringList paths = make_files(names);
+    queue(paths);
+    fill_fields();
+
+    QVector<int> added;
+    connect(run_of(w), &GradingRun::result_added, this, [&](int index) { added.append(index); });
+    QList<int> percents;
+    connect(run_of(w), &GradingRun::progress, this, [&](int percent) { percents.append(percent); });
+    MessageCapture capture;
+    click(w, "btn_run");
+    const GradingWorker* worker = run_of(w)->worker();
+    QVERIFY(worker);
+    QCOMPARE(worker->pace_ms, pace_ms);
+    QVERIFY2(qint64(worker->pace_ms) * files <= GradingWorker::MAX_PACING_MS, qPrintable(QString::number(pace_ms)));
+    QCOMPARE(worker->jobs, usable_cpu_count());
+    QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
+    QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
+
+    QVector<int> in_order(files);
+    std::iota(in_order.begin(), in_order.end(), 0);
+    QCOMPARE(added, in_order);
+    QCOMPARE(run_of(w)->results().size(), files);
+    for (int i = 0; i < files; ++i)
+        QCOMPARE(run_of(w)->results().at(i).input.path, paths.at(i));
+    // One step of progress a row, the last at 100.
+    QCOMPARE(percents.size(), files);
+    QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+    QCOMPARE(percents.last(), 100);
+    QCOMPARE(stored_records(db_->path()).size(), files);
+}
+
+void TestGradingRun::several_threads_in_queue_order_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::addRow("one thread") << 1;
+    QTest::addRow("four threads") << 4;
+    QTest::addRow("more threads than files") << 32;
+}
+
+// Essays of falling length between files that cannot be marked, so that later files often finish
+// first: each row is still its own file's result, in queue order, with the digest of the bytes
+// marked already at hand when it arrives; the text hook has each file's text on a marking thread.
+void TestGradingRun::several_threads_in_queue_order()
+{
+    QFETCH(int, jobs);
+    const int files = 12;
+    const MarkingScheme scheme = default_scheme_with_rubric(QStringLiteral("word"));
+    QStringList paths;
+    QVector<int> words;  // -1: not a document
+    for (int i = 0; i < files; ++i) {
+        if (i % 3 == 2) {
+            paths.append(make_files({QStringLiteral("s%1.txt").arg(i)}));
+            words.append(-1);
+            continue;
+        }
+        paths.append(files_->filePath(QStringLiteral("s%1.docx").arg(i)));
+        words.append((files - i) * 300);
+        const QString body = DocxBuilder::paragraph(
+            DocxBuilder::run(DocxBuilder::words(words.last()), QStringLiteral("Times New Roman"), 24), QString(), 360);
+        QVERIFY(DocxBuilder().set_document(DocxBuilder::document(body)).write(paths.last()));
+    }
+
+    GradingRun run(0, nullptr, jobs);
+    run.set_busy_timeout_ms(SHORT_BUSY_TIMEOUT_MS);
+    // A std::mutex, which ThreadSanitizer sees (Qt 5's QMutex works on futexes it does not).
+    std::mutex texts_mutex;
+    QHash<int, QString> texts;
+    int texts_on_gui_thread = 0;
+    run.set_read_text([&](int index, const QString& text) {
+        const std::lock_guard<std::mutex> lock(texts_mutex);
+        QVERIFY(!texts.contains(index));
+        texts.insert(index, text);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++texts_on_gui_thread;
+    });
+    QVector<int> added;
+    QVector<FileDigest> digests_on_arrival;
+    connect(&run, &GradingRun::result_added, this, [&](int index) {
+        added.append(index);
+        digests_on_arrival.append(run.results().at(index).file);
+    });
+    QSignalSpy finished(&run, &GradingRun::finished);
+    QVERIFY(run.start(inputs_of(paths), scheme, QStringLiteral("CS11")));
+    QCOMPARE(run.worker()->jobs, jobs);
+    QVERIFY(finished.wait(RUN_TIMEOUT_MS));
+
+    QVector<int> in_order(files);
+    std::iota(in_order.begin(), in_order.end(), 0);
+    QCOMPARE(added, in_order);
+    QCOMPARE(texts_on_gui_thread, 0);
+    QCOMPARE(texts.size(), files);
+    for (int i = 0; i < files; ++i) {
+        const MarkedSubmission& marked = run.results().at(i);
+        const GradingResult expected = AssignmentGrader(paths.at(i), scheme).analyze();
+        QCOMPARE(marked.input.path, paths.at(i));
+        QCOMPARE(marked.result.grade, expected.grade);
+        QCOMPARE(marked.result.feedback, expected.feedback);
+        QCOMPARE(marked.result.breakdown, expected.breakdown);
+        QCOMPARE(marked.result.course_code, QStringLiteral("CS11"));
+        QCOMPARE(digests_on_arrival.at(i), digest_file(paths.at(i)));
+        if (words.at(i) < 0)
+            QCOMPARE(texts.value(i), QString());
+        else
+            QCOMPARE(count_words(texts.value(i)), words.at(i));
+    }
+    QCOMPARE(stored_records(db_->path()).size(), files);
 }
 
 void TestGradingRun::start_button_starts_the_run()
