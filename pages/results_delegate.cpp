@@ -199,19 +199,18 @@ QModelIndex ResultsDelegate::button_at(const QPoint& pos) const
 
 void ResultsDelegate::set_hovered(const QModelIndex& index)
 {
-    if (QModelIndex(hovered_) == index)
-        return;
-    if (hovered_.isValid())
-        view_->viewport()->update(view_->visualRect(hovered_));
-    hovered_ = index;
-    if (index.isValid()) {
-        view_->viewport()->update(view_->visualRect(index));
-        if (index.data(ResultsModel::ReceiptEnabledRole).toBool()) {
-            view_->viewport()->setCursor(look_->cursor());
-            return;
-        }
+    if (QModelIndex(hovered_) != index) {
+        if (hovered_.isValid())
+            view_->viewport()->update(view_->visualRect(hovered_));
+        hovered_ = index;
+        if (index.isValid())
+            view_->viewport()->update(view_->visualRect(index));
     }
-    view_->viewport()->unsetCursor();
+    // The pointing hand only where a click makes a receipt.
+    if (index.isValid() && index.data(ResultsModel::ReceiptEnabledRole).toBool())
+        view_->viewport()->setCursor(look_->cursor());
+    else
+        view_->viewport()->unsetCursor();
 }
 
 bool ResultsDelegate::eventFilter(QObject* watched, QEvent* event)

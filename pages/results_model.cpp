@@ -364,13 +364,14 @@ void ResultsModel::show_review(int row, const MarkedSubmission& marked)
     }
     // Only Canvas names a late file; Moodle's download says nothing of it.
     const bool late = marked.input.origin.kind == LmsKind::Canvas && marked.input.origin.late;
-    if (late != r.late) {
+    const bool flipped = late != r.late;
+    if (flipped) {
         late_rows_ += late ? 1 : -1;
         r.late = late;
     }
     r.lms = lms_label(marked.input.origin.kind);
     changed(row, 0, COLUMN_COUNT - 1);
-    if (late && late_rows_ == 1)
+    if (flipped && late_rows_ == (late ? 1 : 0))
         emit choices_changed();
 }
 
@@ -387,11 +388,13 @@ void ResultsModel::mark_similar(int row, const QString& partners)
     if (row < 0 || row >= rows_.size())
         return;
     Row& r = rows_[row];
-    if (r.similar.isEmpty() != partners.isEmpty())
+    const bool flipped = r.similar.isEmpty() != partners.isEmpty();
+    if (flipped)
         similar_rows_ += partners.isEmpty() ? -1 : 1;
     r.similar = partners;
     changed(row, COL_STUDENT, COL_STUDENT);
-    if (!partners.isEmpty() && similar_rows_ == 1)
+    // The filter offers "Shares text" while a row does.
+    if (flipped && similar_rows_ == (partners.isEmpty() ? 0 : 1))
         emit choices_changed();
 }
 

@@ -5,22 +5,24 @@
 #include "ui/page_parts.h"
 #include "ui/style_sheet.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -65,6 +67,35 @@ Choice choice_of(const QVariant& data)
     if (parts.size() != 2)
         return {ResultsFilter::Show::All, QString()};
     return {static_cast<ResultsFilter::Show>(parts.at(0).toInt()), parts.at(1)};
+}
+
+// The sum of the characters' advances in `font`, each measured once: no less than the text's own
+// advance, as kerning only narrows it. -1 for text beyond Latin-1.
+qreal latin_advance(const QFont& font, const QString& text)
+{
+    struct Table {
+        QFont font;
+        QVector<qreal> advances;
+    };
+    static QVector<Table> tables;
+    auto table = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.font == font; });
+    if (table == tables.end()) {
+        if (tables.size() > 8)
+            tables.clear();
+        const QFontMetricsF metrics(font);
+        Table made{font, QVector<qreal>(256)};
+        for (int c = 0; c < 256; ++c)
+            made.advances[c] = metrics.horizontalAdvance(QChar(c));
+        tables.append(made);
+        table = tables.end() - 1;
+    }
+    qreal sum = 0;
+    for (const QChar c : text) {
+        if (c.unicode() > 0xff)
+            return -1;
+        sum += table->advances.at(c.unicode());
+    }
+    return sum;
 }
 
 }  // namespace
@@ -219,12 +250,11 @@ ResultsPage::ResultsPage(QWidget* parent)
 
     model_ = new ResultsModel(this);
     filter_ = new ResultsFilter(this);
-    filter_->setSourceModel(model_);
     auto* view = new ResultsView(this);
     results_table = view;
     results_table->setObjectName(QStringLiteral("results_table"));
     results_table->setAccessibleName(QStringLiteral("Assessment results"));
-    results_table->setModel(filter_);
+    results_table->setModel(model_);
     delegate_ = new ResultsDelegate(results_table);
     results_table->setItemDelegate(delegate_);
     QHeaderView* header = results_table->horizontalHeader();
@@ -247,8 +277,10 @@ ResultsPage::ResultsPage(QWidget* parent)
     // The rows show the run's results; an edited cell would not change what receipts and the CSV say.
     results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Sorted by a header's click; until then, and after a new run, in the run's order.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
-    results_table->setSortingEnabled(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &ResultsPage::apply_filter);
     add_card_shadow(results_table);
     layout->addWidget(results_table);
     layout->addWidget(review_bar);
@@ -268,6 +300,7 @@ ResultsPage::ResultsPage(QWidget* parent)
 
     connect(results_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResultsPage::update_review_buttons);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ResultsPage::update_shown_count);
     connect(results_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (const int row = result_row(index); row >= 0)
             emit evidence_requested(row);
@@ -353,8 +386,48 @@ int ResultsPage::result_row(const QModelIndex& shown) const
 {
     if (!shown.isValid())
         return -1;
+    if (shown.model() == model_)
+        return shown.row();
     const QModelIndex source = filter_->mapToSource(shown);
     return source.isValid() ? source.row() : -1;
+}
+
+QModelIndex ResultsPage::shown_index(int row, int column) const
+{
+    const QModelIndex source = model_->index(row, column);
+    return results_table->model() == model_ ? source : filter_->mapFromSource(source);
+}
+
+void ResultsPage::show_through_filter(bool on)
+{
+    // The filter maps every row, and in Qt's proxy each row added costs a walk over all of them:
+    // a run of thousands spends seconds there. The table shows the rows as they are until the
+    // lecturer sorts or filters them, and from the next run on again.
+    QAbstractItemModel* wanted = on ? static_cast<QAbstractItemModel*>(filter_) : model_;
+    if (results_table->model() == wanted)
+        return;
+    const QVector<int> selected = selected_rows();
+    const int current = result_row(results_table->currentIndex());
+    if (on)
+        filter_->setSourceModel(model_);
+    QItemSelectionModel* replaced = results_table->selectionModel();
+    results_table->setModel(wanted);
+    delete replaced;
+    if (!on)
+        filter_->setSourceModel(nullptr);
+    connect(results_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsPage::update_review_buttons);
+    QItemSelection keep;
+    for (const int row : selected) {
+        const QModelIndex index = shown_index(row, Col::COL_STUDENT);
+        if (index.isValid())
+            keep.select(index, index);
+    }
+    results_table->selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (const QModelIndex index = shown_index(current, Col::COL_STUDENT); index.isValid()) {
+        results_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        results_table->scrollTo(index);
+    }
 }
 
 void ResultsPage::resizeEvent(QResizeEvent* event)
@@ -440,7 +513,7 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
 void ResultsPage::show_review(int row, const MarkedSubmission& marked)
 {
     model_->show_review(row, marked);
-    fit_content_columns(row);
+    fit_content_columns(row, marked.input.origin.late);
 }
 
 void ResultsPage::reset_columns()
@@ -452,6 +525,7 @@ void ResultsPage::reset_columns()
     header->setSectionResizeMode(Col::COL_STUDENT, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Col::COL_GRADE, QHeaderView::ResizeToContents);
     widest_name_ = 0;
+    text_overhead_[0] = text_overhead_[1] = -1;
 }
 
 int ResultsPage::name_column_cap() const
@@ -466,19 +540,39 @@ void ResultsPage::fit_name_column()
     if (widest_name_ == 0)
         return;
     QHeaderView* header = results_table->horizontalHeader();
-    header->resizeSection(Col::COL_STUDENT, qMax(header->sectionSizeHint(Col::COL_STUDENT),
-                                                 qMin(widest_name_, name_column_cap())));
+    header->resizeSection(Col::COL_STUDENT,
+                          qMax(header->sectionSizeHint(Col::COL_STUDENT), qMin(widest_name_, name_column_cap())));
 }
 
-void ResultsPage::fit_content_columns(int row)
+int ResultsPage::needed_width(int row, int col, int fits)
+{
+    const QModelIndex index = model_->index(row, col);
+    // Measuring a cell as the view does costs a text layout under the style sheet, and shaping the
+    // names of a class of thousands was most of filling it. What the style adds around the text is
+    // measured once; with it, the characters' advances tell which cells cannot be wider than
+    // `fits`, and only the others are measured. A name with markers or in italics always is.
+    int& overhead = text_overhead_[col == Col::COL_STUDENT ? 0 : 1];
+    const bool plain = col != Col::COL_STUDENT || (index.data(Qt::UserRole).toString() != QLatin1String("other") &&
+                                                   ResultsDelegate::markers(index).isEmpty());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QFont font = qvariant_cast<QFont>(index.data(Qt::FontRole));
+    if (plain && overhead >= 0) {
+        const qreal bound = latin_advance(font, text);
+        if (bound >= 0 && qCeil(bound) + overhead <= fits)
+            return fits;
+    }
+    const QStyleOptionViewItem options = static_cast<const ResultsView*>(results_table)->item_options();
+    const int width = delegate_->sizeHint(options, index).width();
+    if (plain && overhead < 0)
+        overhead = qMax(0, width - qCeil(QFontMetricsF(font).horizontalAdvance(text)));
+    return qMax(width, fits);
+}
+
+void ResultsPage::fit_content_columns(int row, bool name_too)
 {
     if (row < 0 || row >= model_->rowCount())
         return;
     QHeaderView* header = results_table->horizontalHeader();
-    const QStyleOptionViewItem options = static_cast<const ResultsView*>(results_table)->item_options();
-    const auto needed = [&](int col) {
-        return qMax(delegate_->sizeHint(options, model_->index(row, col)).width(), header->sectionSizeHint(col));
-    };
     if (header->sectionResizeMode(Col::COL_STUDENT) != QHeaderView::Interactive) {
         header->setSectionResizeMode(Col::COL_STUDENT, QHeaderView::Interactive);
         header->setSectionResizeMode(Col::COL_GRADE, QHeaderView::Fixed);
@@ -486,13 +580,16 @@ void ResultsPage::fit_content_columns(int row)
         header->resizeSection(Col::COL_STUDENT, widest_name_);
         header->resizeSection(Col::COL_GRADE, header->sectionSizeHint(Col::COL_GRADE));
     }
-    const int name = needed(Col::COL_STUDENT);
-    if (name > widest_name_) {
-        widest_name_ = name;
-        fit_name_column();
+    if (name_too) {
+        const int name = needed_width(row, Col::COL_STUDENT, widest_name_);
+        if (name > widest_name_) {
+            widest_name_ = name;
+            fit_name_column();
+        }
     }
-    const int grade = needed(Col::COL_GRADE);
-    if (grade > header->sectionSize(Col::COL_GRADE))
+    const int current = header->sectionSize(Col::COL_GRADE);
+    const int grade = needed_width(row, Col::COL_GRADE, current);
+    if (grade > current)
         header->resizeSection(Col::COL_GRADE, grade);
 }
 
@@ -520,8 +617,12 @@ void ResultsPage::update_filter_choices()
 void ResultsPage::apply_filter()
 {
     const Choice choice = choice_of(combo_filter->currentData());
+    QHeaderView* header = results_table->horizontalHeader();
     filter_->set_search(txt_search->text());
     filter_->set_show(choice.show, choice.criterion);
+    show_through_filter(filter_->filtering() || header->sortIndicatorSection() >= 0);
+    if (results_table->model() == filter_)
+        filter_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
     update_shown_count();
     update_review_buttons();
 }
@@ -529,11 +630,11 @@ void ResultsPage::apply_filter()
 void ResultsPage::update_shown_count()
 {
     const int all = model_->rowCount();
-    const int shown = filter_->rowCount();
-    lbl_shown->setText(filter_->filtering() ? QString::number(shown) + QStringLiteral(" of ") + QString::number(all) +
-                                                  (all == 1 ? QStringLiteral(" result shown")
-                                                            : QStringLiteral(" results shown"))
-                                            : QString());
+    const int shown = results_table->model()->rowCount();
+    lbl_shown->setText(results_table->model() == filter_ && filter_->filtering()
+                           ? QString::number(shown) + QStringLiteral(" of ") + QString::number(all) +
+                                 (all == 1 ? QStringLiteral(" result shown") : QStringLiteral(" results shown"))
+                           : QString());
 }
 
 void ResultsPage::update_subtitle(const QString& course)
@@ -556,6 +657,7 @@ void ResultsPage::clear_results()
     // A new set of results: in their own order, everything shown, the columns from the headers.
     results_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     txt_search->clear();
+    combo_filter->setCurrentIndex(0);
     model_->clear();
     reset_columns();
     update_subtitle(QString());

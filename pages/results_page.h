@@ -103,8 +103,13 @@ private:
 
     // The run's row number of a row of the view, and back; -1 when there is none.
     int result_row(const QModelIndex& shown) const;
+    QModelIndex shown_index(int row, int column) const;
+    // The table shows the rows through the search, the filter and the sort, or as they are.
+    void show_through_filter(bool on);
     // Columns 0 and 1 grow to fit `row`'s contents; the name no wider than its share of the table.
-    void fit_content_columns(int row);
+    void fit_content_columns(int row, bool name_too = true);
+    // The width the cell needs, or `fits` when it needs no more.
+    int needed_width(int row, int col, int fits);
     void fit_name_column();
     int name_column_cap() const;
     void reset_columns();
@@ -128,6 +133,7 @@ private:
     QComboBox* combo_filter = nullptr;
     QLabel* lbl_shown = nullptr;
     int widest_name_ = 0;
+    int text_overhead_[2] = {-1, -1};
     QPushButton* btn_csv = nullptr;
     QPushButton* btn_batch = nullptr;
     QPushButton* btn_class_summary = nullptr;

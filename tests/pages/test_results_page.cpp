@@ -1,9 +1,12 @@
+#include "app/grading_run.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
 #include "pages/results_page.h"
 #include "support/breakdown_entries.h"
 #include "support/results_table.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
+#include "ui/style_sheet.h"
 
 #include <QComboBox>
 #include <QGraphicsDropShadowEffect>
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -87,6 +91,15 @@ private slots:
     void lms_export_button_asks_for_it();
     void top_bar_fits_the_window_data();
     void top_bar_fits_the_window();
+    void sorted_by_a_header_click_data();
+    void sorted_by_a_header_click();
+    void narrowed_by_search_and_filter_data();
+    void narrowed_by_search_and_filter();
+    void receipt_by_keyboard_data();
+    void receipt_by_keyboard();
+    void receipt_looks_disabled_during_a_run();
+    void late_and_similar_rows_are_marked();
+    void page_fits_a_small_screen();
 
 private:
     QTemporaryDir xdg_;
@@ -307,10 +320,10 @@ void TestResultsPage::content_columns_fit_data()
         << QStringList{QStringLiteral("s1"), QStringLiteral("ABC123456789.final.resubmitted-version"),
                        QStringLiteral("s2")}
         << QList<int>{100, 7, 80} << true;
-    QTest::addRow("LMS names")
-        << QStringList{QStringLiteral("1234567 \u00b7 Anna M\u00fcller-L\u00fcdenscheidt-Oberhausen"),
-                       QStringLiteral("1234568 \u00b7 Jean Luc ONeil")}
-        << QList<int>{64, 71} << true;
+    QTest::addRow("LMS names") << QStringList{QStringLiteral(
+                                                  "1234567 \u00b7 Anna M\u00fcller-L\u00fcdenscheidt-Oberhausen"),
+                                              QStringLiteral("1234568 \u00b7 Jean Luc ONeil")}
+                               << QList<int>{64, 71} << true;
 }
 
 // The grade fits every row; the name fits too, until it would take more than its share of the
@@ -517,7 +530,8 @@ void TestResultsPage::accessible_names_and_tab_order()
         if (qobject_cast<QPushButton*>(control) || qobject_cast<QTableView*>(control) ||
             qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control))
             QVERIFY2(!control->accessibleName().isEmpty(),
-                     qPrintable(control->objectName() + QLatin1Char(' ') + QLatin1String(control->metaObject()->className())));
+                     qPrintable(control->objectName() + QLatin1Char(' ') +
+                                QLatin1String(control->metaObject()->className())));
     }
     const ShownCell receipt = shown_cell(widget<QTableView>(&w, "results_table"), 0, 3);
     QCOMPARE(receipt.data(Qt::AccessibleTextRole).toString(), QStringLiteral("PDF Receipt for S7"));
@@ -756,6 +770,423 @@ void TestResultsPage::top_bar_fits_the_window()
     const int needed =
         title->sizeHint().height() + subtitle->heightForWidth(subtitle->width()) + buttons.last()->sizeHint().height();
     QVERIFY2(bar_height <= needed + 40, qPrintable(QStringLiteral("%1 for %2").arg(bar_height).arg(needed)));
+}
+
+namespace {
+
+// One row as a run gives it: the name shown, the key it is stored under, the grade (-1: not
+// marked) with the criteria that lost marks, and where it came from.
+struct Row {
+    QString display;
+    QString key;
+    int grade = 0;
+    QStringList lost;
+    LmsKind lms = LmsKind::None;
+    bool late = false;
+};
+
+MarkedSubmission marked_of(const Row& row)
+{
+    MarkedSubmission marked;
+    marked.input = SubmissionInput::of_file(QStringLiteral("/c/") + row.key + QStringLiteral(".docx"));
+    marked.input.display = row.display;
+    marked.input.student = row.key;
+    marked.input.origin.kind = row.lms;
+    marked.input.origin.late = row.late;
+    GradingResult& result = marked.result;
+    result.course_code = QStringLiteral("CS11");
+    if (row.grade < 0) {
+        result.feedback = QStringLiteral("Error: Not a zip archive");
+        result.breakdown = {entry("Error", "0", "Not a zip archive")};
+    } else {
+        result.grade = row.grade;
+        result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
+        for (const QString& category : row.lost)
+            result.breakdown.append(::entry(category, QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: wrong.")));
+    }
+    take_outcome_from_shape(result);
+    return marked;
+}
+
+void add_rows(ResultsPage* page, const QVector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        const MarkedSubmission marked = marked_of(row);
+        const int index = page->append_result_row();
+        page->fill_result_row(index, marked.input.display, marked.result);
+        page->show_review(index, marked);
+    }
+}
+
+const QVector<Row> CLASS = {
+    {QStringLiteral("s10"), QStringLiteral("s10"), 72, {QStringLiteral("Font Size")}},
+    {QStringLiteral("Anna M\u00fcller"), QStringLiteral("1234567"), 91, {}},
+    {QStringLiteral("s2"), QStringLiteral("s2"), 55, {QStringLiteral("Font Size"), QStringLiteral("Spacing")}},
+    {QStringLiteral("broken"), QStringLiteral("broken"), -1, {}},
+    {QStringLiteral("ben"), QStringLiteral("ben"), 64, {QStringLiteral("Spacing")}},
+};
+
+void click_header(QTableView* table, int column)
+{
+    QHeaderView* header = table->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Chosen as the lecturer does: the list opened, the entry clicked.
+void choose(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect item = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), text);
+}
+
+// How many pixels of `colour` the rectangle of `image` holds.
+int pixels_of(const QImage& image, const QRect& area, const QString& colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y).name() == colour ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+void TestResultsPage::sorted_by_a_header_click_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("names");
+    // Names as a reader sorts them, "s2" before "s10"; grades as numbers, "not marked" always last.
+    QTest::addRow("name") << 0 << 1
+                          << QStringList{QStringLiteral("Anna M\u00fcller"), QStringLiteral("ben"),
+                                         QStringLiteral("broken"), QStringLiteral("s2"), QStringLiteral("s10")};
+    QTest::addRow("name, descending") << 0 << 2
+                                      << QStringList{QStringLiteral("s10"), QStringLiteral("s2"),
+                                                     QStringLiteral("broken"), QStringLiteral("ben"),
+                                                     QStringLiteral("Anna M\u00fcller")};
+    QTest::addRow("grade") << 1 << 1
+                           << QStringList{QStringLiteral("s2"), QStringLiteral("ben"), QStringLiteral("s10"),
+                                          QStringLiteral("Anna M\u00fcller"), QStringLiteral("broken")};
+    QTest::addRow("grade, descending") << 1 << 2
+                                       << QStringList{QStringLiteral("Anna M\u00fcller"), QStringLiteral("s10"),
+                                                      QStringLiteral("ben"), QStringLiteral("s2"),
+                                                      QStringLiteral("broken")};
+    // Marked, then Reviewed (ben), then Released (s2); the run's order within each.
+    QTest::addRow("state") << 4 << 1
+                           << QStringList{QStringLiteral("s10"), QStringLiteral("Anna M\u00fcller"),
+                                          QStringLiteral("broken"), QStringLiteral("ben"), QStringLiteral("s2")};
+}
+
+// A header's click sorts the rows; the rows keep their run's numbers for what is asked of them.
+void TestResultsPage::sorted_by_a_header_click()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, names);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    add_rows(page(w), CLASS);
+    page(w)->set_workflow(true);
+    for (const auto& [row, state] : {std::pair{4, Review::State::Reviewed}, std::pair{2, Review::State::Released}}) {
+        MarkedSubmission marked = marked_of(CLASS.at(row));
+        marked.review.state = state;
+        page(w)->show_review(row, marked);
+    }
+    page(w)->show_export_buttons();
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    QCOMPARE(shown_column(t, 0).constFirst(), QStringLiteral("s10"));  // the run's order until then
+    for (int i = 0; i < clicks; ++i)
+        click_header(t, column);
+    QCOMPARE(shown_column(t, 0), names);
+    QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), column);
+
+    // The top row is asked for by the run's number.
+    QCoreApplication::processEvents();
+    const int top =
+        int(std::find_if(CLASS.begin(), CLASS.end(), [&](const Row& r) { return r.display == names.at(0); }) -
+            CLASS.begin());
+    QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
+    QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
+    double_click(t->viewport(), t->visualRect(t->model()->index(0, 0)).center());
+    click_receipt(t, 0);
+    QCOMPARE(evidence.count(), 1);
+    QCOMPARE(evidence.first().at(0).toInt(), top);
+    QCOMPARE(receipt.count(), 1);
+    QCOMPARE(receipt.first().at(0).toInt(), top);
+    QCOMPARE(page(w)->selected_rows(), QVector<int>{top});
+
+    // A new run is shown in its own order again.
+    page(w)->clear_results();
+    add_rows(page(w), CLASS);
+    QCOMPARE(shown_column(t, 0).constFirst(), QStringLiteral("s10"));
+    QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), -1);
+}
+
+void TestResultsPage::narrowed_by_search_and_filter_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("count");
+    const QString all = QStringLiteral("All results");
+    QTest::addRow("everything") << QString() << all
+                                << QStringList{QStringLiteral("s10"), QStringLiteral("Anna M\u00fcller"),
+                                               QStringLiteral("s2"), QStringLiteral("broken"), QStringLiteral("ben")}
+                                << QString();
+    QTest::addRow("name, any case") << QStringLiteral("M\u00dcLLER") << all
+                                    << QStringList{QStringLiteral("Anna M\u00fcller")}
+                                    << QStringLiteral("1 of 5 results shown");
+    QTest::addRow("identifier") << QStringLiteral("34567") << all << QStringList{QStringLiteral("Anna M\u00fcller")}
+                                << QStringLiteral("1 of 5 results shown");
+    QTest::addRow("part of names") << QStringLiteral("s1") << all << QStringList{QStringLiteral("s10")}
+                                   << QStringLiteral("1 of 5 results shown");
+    QTest::addRow("no match") << QStringLiteral("zz") << all << QStringList() << QStringLiteral("0 of 5 results shown");
+    QTest::addRow("not marked") << QString() << QStringLiteral("Not marked") << QStringList{QStringLiteral("broken")}
+                                << QStringLiteral("1 of 5 results shown");
+    QTest::addRow("lost marks on a criterion")
+        << QString() << QStringLiteral("Lost marks on Font Size")
+        << QStringList{QStringLiteral("s10"), QStringLiteral("s2")} << QStringLiteral("2 of 5 results shown");
+    QTest::addRow("another criterion") << QString() << QStringLiteral("Lost marks on Spacing")
+                                       << QStringList{QStringLiteral("s2"), QStringLiteral("ben")}
+                                       << QStringLiteral("2 of 5 results shown");
+    QTest::addRow("search within a filter")
+        << QStringLiteral("b") << QStringLiteral("Lost marks on Spacing") << QStringList{QStringLiteral("ben")}
+        << QStringLiteral("1 of 5 results shown");
+}
+
+void TestResultsPage::narrowed_by_search_and_filter()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, names);
+    QFETCH(QString, count);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    add_rows(page(w), CLASS);
+    page(w)->show_export_buttons();
+    auto* combo = widget<QComboBox>(&w, "combo_filter");
+    QCOMPARE(combo->itemText(0), QStringLiteral("All results"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("Not marked"));
+    // The criteria that lost marks, in the order the results brought them.
+    QCOMPARE(combo->itemText(2), QStringLiteral("Lost marks on Font Size"));
+    QCOMPARE(combo->itemText(3), QStringLiteral("Lost marks on Spacing"));
+    QCOMPARE(combo->count(), 4);
+
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    QTest::keyClicks(widget<QLineEdit>(&w, "txt_search"), search);
+    choose(combo, filter);
+    QCOMPARE(shown_column(t, 0), names);
+    QCOMPARE(widget<QLabel>(&w, "lbl_shown")->text(), count);
+    QCOMPARE(widget<QLabel>(&w, "lbl_results_subtitle")->text().contains(QStringLiteral("5\u00a0results")), true);
+    // What is shown is what the review takes: a click selects the run's row.
+    if (!names.isEmpty()) {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          t->visualRect(t->model()->index(names.size() - 1, 0)).center());
+        const int last =
+            int(std::find_if(CLASS.begin(), CLASS.end(), [&](const Row& r) { return r.display == names.constLast(); }) -
+                CLASS.begin());
+        QCOMPARE(page(w)->selected_rows(), QVector<int>{last});
+    }
+    // Rows that arrive meanwhile are filtered as they come.
+    add_rows(page(w), {{QStringLiteral("bee"), QStringLiteral("bee"), 40, {QStringLiteral("Spacing")}}});
+    const bool shows_bee = (search.isEmpty() || QStringLiteral("bee").contains(search, Qt::CaseInsensitive)) &&
+                           (filter == QStringLiteral("All results") || filter.endsWith(QStringLiteral("Spacing")));
+    QCOMPARE(shown_column(t, 0).contains(QStringLiteral("bee")), shows_bee);
+
+    // A new run shows everything again.
+    page(w)->clear_results();
+    QCOMPARE(widget<QLineEdit>(&w, "txt_search")->text(), QString());
+    QCOMPARE(combo->currentText(), QStringLiteral("All results"));
+    add_rows(page(w), CLASS);
+    QCOMPARE(shown_rows(t), CLASS.size());
+    QCOMPARE(widget<QLabel>(&w, "lbl_shown")->text(), QString());
+}
+
+void TestResultsPage::receipt_by_keyboard_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("the row's menu, by the mouse") << QStringLiteral("right-click");
+    QTest::addRow("the row's menu, by the menu key") << QStringLiteral("menu key");
+    QTest::addRow("Ctrl+R") << QStringLiteral("Ctrl+R");
+}
+
+// The selected row's receipt without the mouse on its button: the row's menu or Ctrl+R. It asks for
+// the receipt's file, for the row chosen even with the rows sorted; during a run it asks nothing.
+void TestResultsPage::receipt_by_keyboard()
+{
+    QFETCH(QString, how);
+    MainWindow& w = *window_;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    auto* menu = widget<QMenu>(&w, "menu_row");
+    auto* act = widget<QAction>(&w, "act_receipt");
+    QCOMPARE(act->text(), QStringLiteral("PDF Receipt"));
+    QCOMPARE(act->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QCOMPARE(menu->actions().constFirst(), act);
+    QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
+    const auto ask = [&](int shown_row) {
+        FileDialogs::clear_answers();
+        FileDialogs::queue_answer(QString());
+        const QRect cell = t->visualRect(t->model()->index(shown_row, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        if (how == QLatin1String("Ctrl+R")) {
+            QTest::keyClick(t, Qt::Key_R, Qt::ControlModifier);
+            return;
+        }
+        if (how == QLatin1String("right-click")) {
+            QContextMenuEvent right_click(QContextMenuEvent::Mouse, cell.center(),
+                                          t->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(t->viewport(), &right_click);
+        } else {
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), t->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(t, &key);
+        }
+        QTRY_VERIFY(menu->isVisible());
+        if (act->isEnabled()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(act).center());
+        } else {
+            menu->hide();
+        }
+    };
+
+    // During a run: nothing. The results as the run holds them, so the receipt has its result.
+    page(w)->clear_results();
+    auto* run = widget<GradingRun>(&w, "grading_run");
+    for (const Row& row : CLASS)
+        run->add_result(marked_of(row));
+    QCOMPARE(shown_rows(t), CLASS.size());
+    ask(1);
+    QCOMPARE(receipt.count(), 0);
+    QVERIFY(!act->isEnabled());
+
+    // After it, sorted by grade: the second row shown is ben's, the run's row 4.
+    page(w)->show_export_buttons();
+    click_header(t, 1);
+    QCOMPARE(shown_cell(t, 1, 0).text(), QStringLiteral("ben"));
+    ask(1);
+    QCOMPARE(receipt.count(), 1);
+    QCOMPARE(receipt.first().at(0).toInt(), 4);
+    QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Save Receipt"));
+    FileDialogs::clear_answers();
+}
+
+// While a run goes on, the receipts cannot be made: the buttons look it (grey, no navy) and say why;
+// a click asks for nothing. The run's end gives them their look and their click back.
+void TestResultsPage::receipt_looks_disabled_during_a_run()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
+    page(w)->clear_results();
+    add_rows(page(w), CLASS);
+    QCoreApplication::processEvents();
+    const QString navy = QStringLiteral("#1a237e");
+    for (const bool ended : {false, true}) {
+        if (ended)
+            page(w)->show_export_buttons();
+        QCoreApplication::processEvents();
+        const QImage shown = t->viewport()->grab().toImage();
+        for (int row = 0; row < 2; ++row) {
+            const QRect button = receipt_rect(t, row);
+            const QString at = QStringLiteral("row %1, ended %2").arg(row).arg(ended);
+            QVERIFY2((pixels_of(shown, button, navy) > 40) == ended, qPrintable(at));
+            // Disabled, the border is the sheet's grey.
+            QCOMPARE(shown.pixelColor(button.center().x(), button.top() + 1).name(),
+                     ended ? navy : QStringLiteral("#cfd8dc"));
+            QCOMPARE(shown_cell(t, row, 3).toolTip().isEmpty(), ended);
+            QCOMPARE(receipt_enabled(t, row), ended);
+        }
+        QTest::mouseMove(t->viewport(), t->visualRect(t->model()->index(0, 2)).center());
+        QTest::mouseMove(t->viewport(), receipt_rect(t, 0).center());
+        QCOMPARE(t->viewport()->cursor().shape(), ended ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        click_receipt(t, 0);
+        QCOMPARE(receipt.count(), ended ? 1 : 0);
+    }
+}
+
+// A late Canvas file says so after its name; Moodle's download tells nothing of lateness. A row
+// whose text is shared with others' shows "≈" until the marker is taken away; the filter offers
+// both.
+void TestResultsPage::late_and_similar_rows_are_marked()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    add_rows(page(w), {{QStringLiteral("smithjohn"), QStringLiteral("4321"), 70, {}, LmsKind::Canvas, true},
+                       {QStringLiteral("doejane"), QStringLiteral("4322"), 80, {}, LmsKind::Canvas, false},
+                       {QStringLiteral("Anna"), QStringLiteral("1234567"), 75, {}, LmsKind::Moodle, true}});
+    page(w)->show_export_buttons();
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    auto* combo = widget<QComboBox>(&w, "combo_filter");
+    const auto markers = [&](int row) { return ResultsDelegate::markers(shown_cell(t, row, 0).index()); };
+    QCOMPARE(markers(0), QStringList{QStringLiteral("LATE")});
+    QVERIFY(shown_cell(t, 0, 0).toolTip().contains(QStringLiteral("Handed in late, as Canvas says.")));
+    QCOMPARE(shown_cell(t, 0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("smithjohn, handed in late"));
+    QCOMPARE(markers(1), QStringList());
+    QCOMPARE(markers(2), QStringList());
+    QVERIFY(!shown_cell(t, 2, 0).toolTip().contains(QStringLiteral("late")));
+    QVERIFY(combo->findText(QStringLiteral("Shares text")) < 0);
+    // The marker is drawn in the palette's orange, after the name.
+    QCoreApplication::processEvents();
+    const QImage shown = t->viewport()->grab().toImage();
+    const QString orange = QColor(StyleConfig::WARNING).name();
+    QVERIFY(pixels_of(shown, t->visualRect(t->model()->index(0, 0)), orange) > 20);
+    QCOMPARE(pixels_of(shown, t->visualRect(t->model()->index(1, 0)), orange), 0);
+
+    page(w)->mark_similar(1, QStringLiteral("smithjohn, Anna"));
+    QCOMPARE(markers(1), QStringList{QStringLiteral("\u2248")});
+    QVERIFY(shown_cell(t, 1, 0).toolTip().contains(QStringLiteral("Shares text with smithjohn, Anna")));
+    page(w)->mark_similar(0, QStringLiteral("doejane"));
+    QCOMPARE(markers(0), (QStringList{QStringLiteral("LATE"), QStringLiteral("\u2248")}));
+    choose(combo, QStringLiteral("Shares text"));
+    QCOMPARE(shown_column(t, 0), (QStringList{QStringLiteral("smithjohn"), QStringLiteral("doejane")}));
+    choose(combo, QStringLiteral("Handed in late"));
+    QCOMPARE(shown_column(t, 0), QStringList{QStringLiteral("smithjohn")});
+    choose(combo, QStringLiteral("All results"));
+    page(w)->mark_similar(1, QString());
+    QCOMPARE(markers(1), QStringList());
+    QVERIFY(!shown_cell(t, 1, 0).toolTip().contains(QStringLiteral("Shares text")));
+    page(w)->mark_similar(0, QString());
+    QVERIFY(combo->findText(QStringLiteral("Shares text")) < 0);
+}
+
+// The page never makes the window larger than a laptop's screen: with every button, the workflow's
+// too, an LMS export, long names and many rows, it asks for no more than 1100 × 560.
+void TestResultsPage::page_fits_a_small_screen()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    QVector<Row> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({QStringLiteral("%1 \u00b7 Anna M\u00fcller-L\u00fcdenscheidt-Oberhausen").arg(1234500 + i),
+                     QString::number(1234500 + i),
+                     i % 101,
+                     {QStringLiteral("Format Penalty")},
+                     LmsKind::Moodle});
+    add_rows(page(w), rows);
+    page(w)->set_lms_export(QStringLiteral("Export for Moodle"));
+    page(w)->set_workflow(true);
+    page(w)->show_export_buttons();
+    QCoreApplication::processEvents();
+    const QSize minimum = page(w)->minimumSizeHint();
+    QVERIFY2(minimum.width() <= 1100 && minimum.height() <= 560,
+             qPrintable(QStringLiteral("%1 x %2").arg(minimum.width()).arg(minimum.height())));
 }
 
 QTEST_MAIN(TestResultsPage)
