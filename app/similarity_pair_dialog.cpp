@@ -135,7 +135,12 @@ SimilarityPairDialog::SimilarityPairDialog(QWidget* parent, const SimilaritySide
     list_signals = new QListWidget(facts);
     list_signals->setObjectName(QStringLiteral("list_signals"));
     list_signals->setAccessibleName(QStringLiteral("Facts of the two files"));
+    // Each fact wrapped to the column's width, never scrolled sideways.
     list_signals->setWordWrap(true);
+    list_signals->setTextElideMode(Qt::ElideNone);
+    list_signals->setResizeMode(QListView::Adjust);
+    list_signals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_signals->setSpacing(3);
     auto* lbl_note = new QLabel(document_signals_caveat(), facts);
     lbl_note->setWordWrap(true);
     lbl_note->setStyleSheet(QStringLiteral("color: #555555; font-size: 11px;"));
