@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -86,6 +87,7 @@ private slots:
     void threshold_narrows_the_list();
     void pair_steps_through_its_passages();
     void pairs_with_an_earlier_assessment();
+    void stored_results_are_checked_by_their_fingerprints();
 
 private:
     // Marks the class through the dashboard, as the lecturer does, up to its "Complete".
@@ -357,6 +359,53 @@ void TestSimilarityWindow::pairs_with_an_earlier_assessment()
     QVERIFY(shown_cell(table, 0, ResultsModel::COL_STUDENT)
                 .toolTip()
                 .contains(QStringLiteral("Shares text with S2014 (EN210)")));
+}
+
+// Stored results opened from the graded assessments page, in a window started afresh, are checked
+// by the fingerprints stored with them: a pair whose files are gone since is still listed, with what
+// cannot be shown said.
+void TestSimilarityWindow::stored_results_are_checked_by_their_fingerprints()
+{
+    run_class();
+    QTRY_COMPARE(DatabaseManager::get_fingerprints(COURSE, QString()).size(), class_.students.size());
+    for (const char* gone : {"S2001.docx", "S2002.docx"})
+        QVERIFY(QFile::remove(files_->filePath(QString::fromLatin1(gone))));
+    window_ = std::make_unique<MainWindow>(0);
+    window_->show();
+    MainWindow& w = *window_;
+    const auto loaded = [&w] { return widget<QLabel>(&w, "lbl_loading")->isHidden(); };
+    click(&w, "btn_nav_graded");
+    QTRY_VERIFY(loaded());
+    QPushButton* card = nullptr;
+    for (QPushButton* button : widget<QWidget>(&w, "courses_container")->findChildren<QPushButton*>())
+        if (button->property("course_code").toString() == COURSE)
+            card = button;
+    QVERIFY(card);
+    QTest::mouseClick(card, Qt::LeftButton);
+    QTRY_VERIFY(loaded());
+    // The course has its unnamed assessment only: its records show at once.
+    QTRY_VERIFY(widget<QPushButton>(&w, "btn_open_assessment_results")->isVisible());
+    click(&w, "btn_open_assessment_results");
+    QTRY_COMPARE(widget<QStackedWidget>(&w, "stacked_widget")->currentIndex(), 1);
+
+    bool pair_opened = false;
+    open_list([&](SimilarSubmissionsDialog* dialog) {
+        auto* list = widget<QListWidget>(dialog, "list_pairs");
+        QCOMPARE(row_of(list, QStringLiteral("S2001"), QStringLiteral("S2002")), 0);
+        for (const auto& [a, b] : class_.planted)
+            QVERIFY(row_of(list, class_.students.at(a), class_.students.at(b)) >= 0);
+        QVERIFY(widget<QLabel>(dialog, "lbl_notes")->text().contains(QStringLiteral("2 files of the class are")));
+        const DialogObserver<SimilarityPairDialog> pair([&](SimilarityPairDialog* view) {
+            pair_opened = true;
+            QTRY_VERIFY(view->loaded());
+            QVERIFY(widget<QTextEdit>(view, "txt_a")
+                        ->toPlainText()
+                        .contains(QStringLiteral("the passages cannot be shown")));
+            QVERIFY(!widget<QPushButton>(view, "btn_next_passage")->isEnabled());
+        });
+        click(dialog, "btn_open_pair");
+    });
+    QVERIFY(pair_opened);
 }
 
 QTEST_MAIN(TestSimilarityWindow)
