@@ -67,6 +67,11 @@ RunSimilarity::~RunSimilarity()
     queue_->drop_waiting();
 }
 
+bool RunSimilarity::checking() const
+{
+    return queue_->pending() > 0;
+}
+
 void RunSimilarity::take_text(int row, const QString& text)
 {
     // The fingerprints are made here, on the caller's thread; only storing them is shared.
@@ -90,7 +95,6 @@ void RunSimilarity::clear()
     cancelled_ = std::make_shared<std::atomic_bool>(false);
     queue_->drop_waiting();
     ++generation_;
-    pending_ = 0;
     checked_once_ = false;
     {
         const std::lock_guard<std::mutex> lock(taken_mutex_);
@@ -217,7 +221,6 @@ void RunSimilarity::add_given_text(const QString& path, std::function<void(const
 
 void RunSimilarity::post(Job job)
 {
-    ++pending_;
     job.generation = ++generation_;
     job.options = options_;
     job.cancelled = cancelled_;
@@ -294,7 +297,6 @@ RunSimilarity::Outcome RunSimilarity::work(Job job)
 
 void RunSimilarity::adopt(Outcome outcome)
 {
-    pending_ = std::max(0, pending_ - 1);
     if (outcome.generation != generation_ || !outcome.done)
         return;
     outcome_ = std::move(outcome.check);

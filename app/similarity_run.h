@@ -59,7 +59,7 @@ public:
 
     // From check() until its pairs are in. A check of the stored results (check_stored) has no
     // texts of its own: another threshold reads the database again.
-    bool checking() const { return pending_ > 0; }
+    bool checking() const;
     // Whether a check has delivered since the latest clear().
     bool checked_once() const { return checked_once_; }
 
@@ -92,7 +92,6 @@ private:
 
     SimilarityOptions options_;
     BackgroundQueue* queue_ = nullptr;
-    int pending_ = 0;
     int generation_ = 0;  // a check posted before the latest clear() or check() delivers nothing
     bool checked_once_ = false;
     std::shared_ptr<std::atomic_bool> cancelled_;
