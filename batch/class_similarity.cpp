@@ -117,8 +117,14 @@ ClassSimilarity check_class_similarity(std::vector<SimilarityText> texts, std::v
     check.class_size = static_cast<int>(texts.size());
     QStringList all_given = given;
     if (earlier != EarlierWork::None) {
-        for (const GivenText& stored : DatabaseManager::given_texts(course, assessment, busy_timeout_ms))
+        QStringList names;
+        for (const GivenText& stored : DatabaseManager::given_texts(course, assessment, busy_timeout_ms)) {
             all_given.append(stored.text);
+            names.append(stored.name);
+        }
+        if (!names.isEmpty())
+            check.notes.append(QStringLiteral("Left out as given text, as kept for the assessment: ") +
+                               names.join(QStringLiteral(", ")) + QLatin1Char('.'));
     }
     const std::vector<std::uint64_t> given_h = given_hashes(all_given, options.fingerprints);
     SimilarityResult within = check_similarity(texts, given_h, options);
@@ -290,12 +296,18 @@ ClassSimilarity check_stored_assessment(const QString& course, const QString& as
     }
     // With earlier work the check reads the assessment's given texts itself; without, they are read here.
     QStringList all_given = given;
+    QStringList names;
     if (earlier == EarlierWork::None) {
-        for (const GivenText& stored : DatabaseManager::given_texts(course, assessment, busy_timeout_ms))
+        for (const GivenText& stored : DatabaseManager::given_texts(course, assessment, busy_timeout_ms)) {
             all_given.append(stored.text);
+            names.append(stored.name);
+        }
     }
     ClassSimilarity check = check_class_similarity(std::move(texts), std::move(sides), all_given, course, assessment,
                                                    earlier, options, busy_timeout_ms);
+    if (!names.isEmpty())
+        check.notes.append(QStringLiteral("Left out as given text, as kept for the assessment: ") +
+                           names.join(QStringLiteral(", ")) + QLatin1Char('.'));
     if (unread > 0)
         check.notes.append(count_text(unread, "1 file of the class is", " files of the class are") +
                            QStringLiteral(" no longer where it was marked from, or changed since: compared by the "

@@ -101,9 +101,12 @@ QStringList similarity_lines(const ClassSimilarity& check)
         if (p.passages.size() > std::size_t(passages_shown))
             lines.append(QStringLiteral("    and ") + QString::number(p.passages.size() - passages_shown) +
                          QStringLiteral(" more"));
-        if (b.earlier && !b.text_read)
-            lines.append(QStringLiteral("    (no passages: the earlier file is no longer at ") + b.path +
-                         QStringLiteral(" as it was marked)"));
+        for (const SimilaritySide* side : {&a, &b}) {
+            if (!side->text_read)
+                lines.append(QStringLiteral("    (no passages: ") +
+                             (side->earlier ? QStringLiteral("the earlier file") : QStringLiteral("the file")) +
+                             QStringLiteral(" is no longer at ") + side->path + QStringLiteral(" as it was marked)"));
+        }
     }
     if (check.pairs.empty())
         lines.append(QStringLiteral("  No pair of the ") + QString::number(check.class_size) +

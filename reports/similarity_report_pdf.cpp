@@ -89,8 +89,8 @@ public:
                    QStringLiteral("BRINMOOR UNIVERSITY"));
             c.text(Weight::Regular, 14, WHITE, Align::Centre, PAGE_WIDTH / 2, 732, PAGE,
                    QStringLiteral("Shared Text Between Two Submissions"));
-            QString course = QStringLiteral("Course Code: ") + report_.course;
-            if (!report_.assessment.isEmpty())
+            QString course = report_.course.isEmpty() ? QString() : QStringLiteral("Course Code: ") + report_.course;
+            if (!report_.course.isEmpty() && !report_.assessment.isEmpty())
                 course += QStringLiteral(" \u00B7 ") + report_.assessment;
             c.text(Weight::Regular, 10, WHITE, Align::Left, 30, 718, Box{30, PAGE_WIDTH / 2 + 60}, course);
             c.text(Weight::Regular, 10, WHITE, Align::Right, PAGE_WIDTH - 30, 718,

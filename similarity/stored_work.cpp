@@ -92,8 +92,9 @@ StoredWorkIndex::StoredWorkIndex(std::vector<std::vector<std::uint64_t>> texts, 
     std::size_t total = 0;
     for (const auto& t : texts)
         total += t.size();
+    // About four postings a bucket: the directory stays small beside the postings.
     bits_ = 1;
-    while (bits_ < 30 && (std::size_t(1) << bits_) < total)
+    while (bits_ < 30 && (std::size_t(4) << bits_) < total)
         ++bits_;
     const int shift = 64 - bits_;
     directory_.assign((std::size_t(1) << bits_) + 1, 0);
@@ -106,19 +107,21 @@ StoredWorkIndex::StoredWorkIndex(std::vector<std::vector<std::uint64_t>> texts, 
     const std::size_t kept = directory_.back();
     keys_.resize(kept);
     owners_.resize(kept);
-    {
-        std::vector<std::uint32_t> next(directory_.begin(), directory_.end() - 1);
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            for (const std::uint64_t h : texts[i]) {
-                if (holds(given, h))
-                    continue;
-                const std::uint32_t at = next[static_cast<std::size_t>(h >> shift)]++;
-                keys_[at] = h;
-                owners_[at] = static_cast<std::int32_t>(i);
-            }
-            std::vector<std::uint64_t>().swap(texts[i]);
+    // Filled through the directory itself: each bucket's start moves on as it fills, to the next
+    // bucket's start, and is put back after.
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        for (const std::uint64_t h : texts[i]) {
+            if (holds(given, h))
+                continue;
+            const std::uint32_t at = directory_[static_cast<std::size_t>(h >> shift)]++;
+            keys_[at] = h;
+            owners_[at] = static_cast<std::int32_t>(i);
         }
+        std::vector<std::uint64_t>().swap(texts[i]);
     }
+    for (std::size_t b = directory_.size() - 1; b > 0; --b)
+        directory_[b] = directory_[b - 1];
+    directory_[0] = 0;
     // Each bucket in key order (a handful of postings each).
     std::vector<std::pair<std::uint64_t, std::int32_t>> bucket;
     for (std::size_t b = 0; b + 1 < directory_.size(); ++b) {
@@ -139,13 +142,13 @@ StoredWorkIndex::StoredWorkIndex(std::vector<std::vector<std::uint64_t>> texts, 
     const std::size_t limit = common_limit(texts.size(), options);
     counted_.assign(texts.size(), 0);
     excluded_ = given;
+    // In place: a bucket's new start is never after its old one.
     std::size_t out = 0;
-    std::uint32_t bucket_start = 0;
-    std::vector<std::uint32_t> directory(directory_.size(), 0);
     for (std::size_t b = 0; b + 1 < directory_.size(); ++b) {
-        directory[b] = static_cast<std::uint32_t>(out);
+        const std::uint32_t from = directory_[b];
         const std::uint32_t to = directory_[b + 1];
-        for (std::uint32_t i = bucket_start; i < to;) {
+        directory_[b] = static_cast<std::uint32_t>(out);
+        for (std::uint32_t i = from; i < to;) {
             std::uint32_t end = i + 1;
             while (end < to && keys_[end] == keys_[i])
                 ++end;
@@ -161,10 +164,8 @@ StoredWorkIndex::StoredWorkIndex(std::vector<std::vector<std::uint64_t>> texts, 
             }
             i = end;
         }
-        bucket_start = to;
     }
-    directory.back() = static_cast<std::uint32_t>(out);
-    directory_.swap(directory);
+    directory_.back() = static_cast<std::uint32_t>(out);
     keys_.resize(out);
     keys_.shrink_to_fit();
     owners_.resize(out);

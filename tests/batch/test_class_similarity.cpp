@@ -191,6 +191,8 @@ void TestClassSimilarity::stored_assessment_on_demand()
     QCOMPARE(named(given), QStringList{QStringLiteral("C2/C5")});
     QVERIFY2(given.notes.join(QLatin1Char(' ')).contains(QStringLiteral("1 file of the class is no longer")),
              qPrintable(given.notes.join(QLatin1Char('\n'))));
+    QVERIFY2(given.notes.contains(QStringLiteral("Left out as given text, as kept for the assessment: question.txt.")),
+             qPrintable(given.notes.join(QLatin1Char('\n'))));
 }
 
 // The case file's report names both sides and carries each passage as each of them wrote it.
