@@ -495,6 +495,7 @@ int ResultsPage::append_result_row()
 void ResultsPage::mark_several_files(int row, bool several, bool counts)
 {
     model_->mark_several_files(row, several, counts);
+    fit_content_columns(row);  // in italics a name may be wider
 }
 
 void ResultsPage::mark_similar(int row, const QString& partners)
