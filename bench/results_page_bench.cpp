@@ -5,6 +5,7 @@
 #include "pages/results_page.h"
 #include "smoke.h"
 #include "support/breakdown_entries.h"
+#include "ui/page_parts.h"
 #include "ui/style_sheet.h"
 
 #include <QApplication>
@@ -162,14 +163,17 @@ void BM_page_usable(benchmark::State& state)
     }
 }
 
-// The floor: a table widget, shown, filled with the same five texts a row, and nothing else.
-void BM_bare_table(benchmark::State& state)
+// The floor: a table widget, shown, filled with the same five texts a row, and nothing else; and
+// the same in the page's card shadow, which every paint of the table blurs.
+void bare_table(benchmark::State& state, bool shadow)
 {
     const auto results = make_class(int(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         auto table = std::make_unique<QTableWidget>(0, 5);
         table->setStyleSheet(app_style_sheet());
+        if (shadow)
+            add_card_shadow(table.get());
         table->resize(WINDOW_SIZE);
         table->show();
         settle(table.get());
@@ -190,9 +194,19 @@ void BM_bare_table(benchmark::State& state)
     }
 }
 
+void BM_bare_table(benchmark::State& state)
+{
+    bare_table(state, false);
+}
+
+void BM_bare_table_shadowed(benchmark::State& state)
+{
+    bare_table(state, true);
+}
+
 void class_sizes(benchmark::internal::Benchmark* b)
 {
-    const std::vector<int> sizes = bench_smoke() ? std::vector<int>{20} : std::vector<int>{2000, 10000};
+    const std::vector<int> sizes = bench_smoke() ? std::vector<int>{20} : std::vector<int>{20, 2000, 10000};
     for (const int rows : sizes)
         b->Arg(rows);
     b->Unit(benchmark::kMillisecond);
@@ -203,6 +217,7 @@ BENCHMARK(BM_sort_results)->Arg(full_or_smoke(2000, 20))->Unit(benchmark::kMilli
 BENCHMARK(BM_filter_results)->Arg(full_or_smoke(2000, 20))->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_page_usable)->Apply(class_sizes);
 BENCHMARK(BM_bare_table)->Apply(class_sizes);
+BENCHMARK(BM_bare_table_shadowed)->Apply(class_sizes);
 
 }  // namespace
 

@@ -101,7 +101,11 @@ QStringList ResultsDelegate::markers(const QModelIndex& index)
 
 QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() != ResultsModel::COL_STUDENT)
+        return QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem one_line(option);
+    one_line.features &= ~QStyleOptionViewItem::WrapText;
+    QSize size = QStyledItemDelegate::sizeHint(one_line, index);
     size.rwidth() += markers_width(markers_of(index));
     return size;
 }
@@ -123,14 +127,16 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 void ResultsDelegate::paint_name(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QVector<Marker> markers = markers_of(index);
-    if (markers.isEmpty()) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
+    // A name is one line, cut short when the column is narrower; only the feedback wraps.
+    opt.features &= ~QStyleOptionViewItem::WrapText;
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
+    if (markers.isEmpty()) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        return;
+    }
     // The name is cut short before the markers, never under them.
     const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;

@@ -449,6 +449,15 @@ bool ResultsFilter::filtering() const
     return !search_.isEmpty() || show_ != Show::All;
 }
 
+QVariant ResultsFilter::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const QVariant text = QSortFilterProxyModel::headerData(section, orientation, role);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section != sortColumn())
+        return text;
+    return text.toString() +
+           (sortOrder() == Qt::AscendingOrder ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC"));
+}
+
 bool ResultsFilter::filterAcceptsRow(int source_row, const QModelIndex&) const
 {
     const auto* model = static_cast<const ResultsModel*>(sourceModel());

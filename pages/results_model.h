@@ -107,6 +107,10 @@ public:
     void set_show(Show show, const QString& criterion = QString());
     bool filtering() const;
 
+    // The sorted column's header carries the order's arrow: the style's own is navy on the navy
+    // header.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
 protected:
     bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;

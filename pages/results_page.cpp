@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -70,30 +72,31 @@ Choice choice_of(const QVariant& data)
 }
 
 // The sum of the characters' advances in `font`, each measured once: no less than the text's own
-// advance, as kerning only narrows it. -1 for text beyond Latin-1.
-qreal latin_advance(const QFont& font, const QString& text)
+// advance, as kerning only narrows it. -1 for text with characters beyond the Basic Multilingual
+// Plane, whose advance is not one character's.
+qreal summed_advance(const QFont& font, const QString& text)
 {
     struct Table {
         QFont font;
-        QVector<qreal> advances;
+        QFontMetricsF metrics;
+        QHash<ushort, qreal> advances;
     };
-    static QVector<Table> tables;
+    static std::vector<Table> tables;
     auto table = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.font == font; });
     if (table == tables.end()) {
         if (tables.size() > 8)
             tables.clear();
-        const QFontMetricsF metrics(font);
-        Table made{font, QVector<qreal>(256)};
-        for (int c = 0; c < 256; ++c)
-            made.advances[c] = metrics.horizontalAdvance(QChar(c));
-        tables.append(made);
+        tables.push_back({font, QFontMetricsF(font), {}});
         table = tables.end() - 1;
     }
     qreal sum = 0;
     for (const QChar c : text) {
-        if (c.unicode() > 0xff)
+        if (c.isSurrogate())
             return -1;
-        sum += table->advances.at(c.unicode());
+        auto known = table->advances.constFind(c.unicode());
+        if (known == table->advances.constEnd())
+            known = table->advances.insert(c.unicode(), table->metrics.horizontalAdvance(c));
+        sum += known.value();
     }
     return sum;
 }
@@ -492,6 +495,7 @@ int ResultsPage::append_result_row()
 void ResultsPage::mark_several_files(int row, bool several, bool counts)
 {
     model_->mark_several_files(row, several, counts);
+    fit_content_columns(row);  // in italics a name may be wider
 }
 
 void ResultsPage::mark_similar(int row, const QString& partners)
@@ -557,7 +561,7 @@ int ResultsPage::needed_width(int row, int col, int fits)
     const QString text = index.data(Qt::DisplayRole).toString();
     const QFont font = qvariant_cast<QFont>(index.data(Qt::FontRole));
     if (plain && overhead >= 0) {
-        const qreal bound = latin_advance(font, text);
+        const qreal bound = summed_advance(font, text);
         if (bound >= 0 && qCeil(bound) + overhead <= fits)
             return fits;
     }

@@ -909,6 +909,11 @@ void TestResultsPage::sorted_by_a_header_click()
         click_header(t, column);
     QCOMPARE(shown_column(t, 0), names);
     QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), column);
+    // The header says how the rows are sorted.
+    QVERIFY(t->model()
+                ->headerData(column, Qt::Horizontal)
+                .toString()
+                .endsWith(clicks == 1 ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC")));
 
     // The top row is asked for by the run's number.
     QCoreApplication::processEvents();
