@@ -70,12 +70,6 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
     list_pairs->setAccessibleName(QStringLiteral("Pairs sharing text, strongest first"));
     body_layout->addWidget(list_pairs, 1);
 
-    lbl_given = new QLabel(body);
-    lbl_given->setObjectName(QStringLiteral("lbl_given"));
-    lbl_given->setTextFormat(Qt::PlainText);
-    lbl_given->setWordWrap(true);
-    body_layout->addWidget(lbl_given);
-
     auto* note =
         new QLabel(QStringLiteral("Shared text is not proof of copying: open a pair to read the passages."), body);
     note->setWordWrap(true);
@@ -117,9 +111,6 @@ void SimilarSubmissionsDialog::refresh()
     list_pairs->clear();
     lbl_notes->setText(similarity_.notes().join(QLatin1Char('\n')));
     lbl_notes->setVisible(!lbl_notes->text().isEmpty());
-    const QStringList given = similarity_.given_names();
-    lbl_given->setText(given.isEmpty() ? QStringLiteral("No given text for this assessment.")
-                                       : QStringLiteral("Left out as given text: ") + given.join(QStringLiteral(", ")));
     btn_given_text->setEnabled(similarity_.checked_once());
     if (similarity_.checking() && !similarity_.checked_once()) {
         lbl_status->setText(QStringLiteral("Checking the submissions\u2026"));

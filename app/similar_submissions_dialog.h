@@ -20,10 +20,9 @@ public:
     SimilarSubmissionsDialog(QWidget* parent, RunSimilarity& similarity);
 
     QLabel* lbl_status = nullptr;
-    QLabel* lbl_notes = nullptr;  // what was compared besides the class, and what could not be
+    QLabel* lbl_notes = nullptr;  // what was compared besides the class, the given texts left out
     QDoubleSpinBox* spin_threshold = nullptr;
     QListWidget* list_pairs = nullptr;
-    QLabel* lbl_given = nullptr;  // the texts left out as given to every student
     QPushButton* btn_given_text = nullptr;
     QPushButton* btn_open_pair = nullptr;
     QPushButton* btn_close = nullptr;

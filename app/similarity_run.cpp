@@ -34,7 +34,6 @@ struct RunSimilarity::Outcome {
     ClassSimilarity check;
     std::shared_ptr<const std::vector<SimilarityText>> texts;
     std::vector<int> rows;
-    QStringList given_names;
 };
 
 namespace {
@@ -104,7 +103,6 @@ void RunSimilarity::clear()
     texts_.reset();
     rows_.clear();
     stored_rows_.clear();
-    given_names_.clear();
 }
 
 void RunSimilarity::check(const MarkedBatch& batch)
@@ -247,13 +245,6 @@ RunSimilarity::Outcome RunSimilarity::work(Job job)
         // Another threshold checks again from the class's texts; the earlier essays' are let go.
         outcome.check.texts.clear();
         outcome.done = true;
-        try {
-            for (const GivenText& given :
-                 DatabaseManager::given_texts(job.course, job.assessment, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS))
-                outcome.given_names.append(given.name);
-        } catch (const DatabaseError&) {
-            // Said above when the check itself could not read them.
-        }
     };
     if (job.stored) {
         checked([&](EarlierWork earlier) {
@@ -302,7 +293,6 @@ void RunSimilarity::adopt(Outcome outcome)
     outcome_ = std::move(outcome.check);
     texts_ = std::move(outcome.texts);
     rows_ = std::move(outcome.rows);
-    given_names_ = std::move(outcome.given_names);
     checked_once_ = true;
     emit checked();
 }

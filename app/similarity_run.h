@@ -49,8 +49,6 @@ public:
     // assessment under the file's name, then the check runs again without it. `then` gets why it
     // could not be added; empty when it was.
     void add_given_text(const QString& path, std::function<void(const QString& error)> then);
-    // The given texts' names, as the latest check found them.
-    const QStringList& given_names() const { return given_names_; }
 
     // The same texts at another threshold (a share: 0.05 for 5 %).
     void set_threshold(double threshold);
@@ -66,7 +64,8 @@ public:
     // The pairs (a and b index sides()), strongest first.
     const std::vector<SimilarPair>& pairs() const { return outcome_.pairs; }
     const std::vector<SimilaritySide>& sides() const { return outcome_.sides; }
-    // What the lecturer should know of what was compared (earlier work that could not be read).
+    // What the lecturer should know of what was compared: the earlier work, the given texts left
+    // out, what could not be read.
     const QStringList& notes() const { return outcome_.notes; }
     // How many of the class's files were compared.
     int compared() const { return outcome_.class_size; }

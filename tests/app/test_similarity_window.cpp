@@ -240,11 +240,12 @@ void TestSimilarityWindow::given_text_unpairs_the_question()
     open_list([&](SimilarSubmissionsDialog* dialog) {
         auto* list = widget<QListWidget>(dialog, "list_pairs");
         QVERIFY(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")) >= 0);
-        QCOMPARE(widget<QLabel>(dialog, "lbl_given")->text(), QStringLiteral("No given text for this assessment."));
+        QVERIFY(!widget<QLabel>(dialog, "lbl_notes")->text().contains(QStringLiteral("given text")));
         FileDialogs::queue_answer(question);
         click(dialog, "btn_given_text");
-        QTRY_COMPARE(widget<QLabel>(dialog, "lbl_given")->text(),
-                     QStringLiteral("Left out as given text: question.txt"));
+        QTRY_VERIFY(widget<QLabel>(dialog, "lbl_notes")
+                        ->text()
+                        .contains(QStringLiteral("Left out as given text, as kept for the assessment: question.txt.")));
         QCOMPARE(list->count(), static_cast<int>(class_.planted.size()));
         QCOMPARE(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")), -1);
         for (const auto& [a, b] : class_.planted)
