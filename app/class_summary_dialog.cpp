@@ -2,6 +2,8 @@
 
 #include "app/evidence_dialog.h"
 #include "app/export_actions.h"
+#include "app/similar_submissions_dialog.h"
+#include "app/similarity_run.h"
 #include "ui/dialog_driver.h"
 #include "ui/dialog_header.h"
 #include "ui/file_dialogs.h"
@@ -14,6 +16,9 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -40,11 +45,12 @@ AuditTextParts split_audit_text(const ClassAudit& audit)
 }  // namespace
 
 ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code,
-                                       bool workflow)
+                                       bool workflow, RunSimilarity* similarity)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , batch_(batch)
     , audit_(class_audit(batch, AuditFileNames::AsHandedIn, workflow))
     , course_code_(course_code)
+    , similarity_(similarity)
 {
     const QString title =
         course_code.isEmpty() ? QStringLiteral("Class Summary") : QStringLiteral("Class Summary \u2014 ") + course_code;
@@ -81,6 +87,28 @@ ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch
     chart->setMinimumHeight(220);
     body_layout->addWidget(chart);
 
+    // Shared text, under its own heading: the pairs are for the lecturer to read, apart from the marks.
+    auto* similarity_section = new QWidget(body);
+    similarity_section->setObjectName(QStringLiteral("similarity_section"));
+    auto* similarity_layout = new QHBoxLayout(similarity_section);
+    similarity_layout->setContentsMargins(0, 0, 0, 0);
+    auto* similarity_text = new QVBoxLayout();
+    auto* lbl_similarity_heading = new QLabel(QStringLiteral("Similar submissions"), similarity_section);
+    lbl_similarity_heading->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(StyleConfig::NAV_BG));
+    lbl_similarity = new QLabel(similarity_section);
+    lbl_similarity->setObjectName(QStringLiteral("lbl_similarity"));
+    lbl_similarity->setTextFormat(Qt::PlainText);
+    lbl_similarity->setWordWrap(true);
+    similarity_text->addWidget(lbl_similarity_heading);
+    similarity_text->addWidget(lbl_similarity);
+    btn_similar = themed_button(QStringLiteral("Similar Submissions\u2026"), QStringLiteral("btn_similar"),
+                                ButtonLook::Secondary, similarity_section);
+    btn_similar->setAccessibleDescription(QStringLiteral("List every pair of submissions that share text"));
+    similarity_layout->addLayout(similarity_text, 1);
+    similarity_layout->addWidget(btn_similar, 0, Qt::AlignTop);
+    similarity_section->setVisible(similarity_ != nullptr);
+    body_layout->addWidget(similarity_section);
+
     txt_audit = new QTextEdit(body);
     txt_audit->setObjectName(QStringLiteral("txt_audit"));
     txt_audit->setAccessibleName(QStringLiteral("Criteria and files"));
@@ -108,8 +136,42 @@ ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch
     connect(btn_save_pdf, &QPushButton::clicked, this, &ClassSummaryDialog::save_pdf);
     connect(btn_save_csv, &QPushButton::clicked, this, &ClassSummaryDialog::save_csv);
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btn_similar, &QPushButton::clicked, this, [this] {
+        if (similarity_)
+            show_similar_submissions(this, *similarity_);
+    });
+    if (similarity_) {
+        connect(similarity_, &RunSimilarity::checked, this, &ClassSummaryDialog::show_similarity);
+        show_similarity();
+    }
 
-    resize(760, 680);
+    resize(760, 760);
+}
+
+void ClassSummaryDialog::show_similarity()
+{
+    // The strongest few; the list has them all.
+    constexpr int SHOWN = 3;
+    if (!similarity_->checked_once()) {
+        lbl_similarity->setText(similarity_->checking() ? QStringLiteral("Checking the submissions\u2026")
+                                                        : QStringLiteral("Not checked."));
+        return;
+    }
+    const int pairs = static_cast<int>(similarity_->pairs().size());
+    const QString percent = QString::number(std::lround(similarity_->threshold() * 100));
+    QStringList lines;
+    if (pairs == 0) {
+        lines.append(QStringLiteral("No pair of the ") + QString::number(similarity_->compared()) +
+                     QStringLiteral(" submissions shares ") + percent + QStringLiteral(" % of its text or more."));
+    } else {
+        lines.append(QString::number(pairs) +
+                     (pairs == 1 ? QStringLiteral(" pair shares ") : QStringLiteral(" pairs share ")) + percent +
+                     QStringLiteral(" % of one side's text or more") +
+                     (pairs > SHOWN ? QStringLiteral("; the strongest:") : QStringLiteral(":")));
+        for (int i = 0; i < std::min(pairs, SHOWN); ++i)
+            lines.append(QStringLiteral("\u2022 ") + similarity_->pair_sentence(i));
+    }
+    lbl_similarity->setText(lines.join(QLatin1Char('\n')));
 }
 
 void ClassSummaryDialog::save_pdf()
@@ -144,7 +206,9 @@ void ClassSummaryDialog::save_csv()
     show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
 }
 
-void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow)
+void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow,
+                        RunSimilarity* similarity)
 {
-    DialogDriver::run(new ClassSummaryDialog(parent, batch, course_code, workflow));  // it deletes itself on close
+    DialogDriver::run(
+        new ClassSummaryDialog(parent, batch, course_code, workflow, similarity));  // it deletes itself on close
 }

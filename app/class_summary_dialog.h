@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 
+class RunSimilarity;
 class GradeDistributionChart;
 class QLabel;
 class QPushButton;
@@ -15,18 +16,22 @@ class QTextEdit;
 // grade distribution, its figures, the criteria that cost marks and why, what could not be marked
 // and who handed in more than one file; the marks the lecturer adjusted and, for an assessment that
 // uses the marking workflow, how many results stand at each state; saved as the PDF or the per-file
-// CSV on request.
+// CSV on request. With the run's similarity check, a "Similar submissions" section: how many pairs
+// share text above the threshold, the strongest of them, and the button to the whole list.
 class ClassSummaryDialog : public QDialog
 {
     Q_OBJECT
 
 public:
-    ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false);
+    ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false,
+                       RunSimilarity* similarity = nullptr);
 
     QLabel* lbl_title = nullptr;
     QLabel* lbl_figures = nullptr;
     QLabel* lbl_review = nullptr;  // hidden when there is nothing of the lecturer's to count
     GradeDistributionChart* chart = nullptr;
+    QLabel* lbl_similarity = nullptr;  // the section's text; hidden with its button without a check
+    QPushButton* btn_similar = nullptr;
     QTextEdit* txt_audit = nullptr;
     QPushButton* btn_save_pdf = nullptr;
     QPushButton* btn_save_csv = nullptr;
@@ -35,10 +40,13 @@ public:
 private:
     void save_pdf();
     void save_csv();
+    void show_similarity();
 
     MarkedBatch batch_;
     ClassAudit audit_;
     QString course_code_;
+    RunSimilarity* similarity_ = nullptr;
 };
 
-void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false);
+void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false,
+                        RunSimilarity* similarity = nullptr);

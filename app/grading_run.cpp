@@ -226,8 +226,10 @@ void GradingRun::save_next()
     const std::shared_ptr<RunScheme> run = first.run;
     const QString key = assessment_key(marked.result);
     const bool save_assessment = !run->saved.contains(key);
+    const StoredFingerprints prints =
+        fingerprints_ && first.index >= 0 ? fingerprints_(first.index) : StoredFingerprints();
     saver_->post(
-        [marked, scheme = run->scheme, save_assessment, timeout = busy_timeout_ms_] {
+        [marked, scheme = run->scheme, save_assessment, prints, timeout = busy_timeout_ms_] {
             SaveOutcome outcome;
             if (save_assessment) {
                 try {
@@ -239,7 +241,7 @@ void GradingRun::save_next()
                 }
                 outcome.assessment_saved = true;
             }
-            outcome.stored = store_marked(marked, marked.result.assessment, scheme, timeout);
+            outcome.stored = store_marked(marked, marked.result.assessment, scheme, timeout, prints);
             outcome.reason = outcome.stored.error;
             return outcome;
         },

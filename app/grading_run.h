@@ -63,6 +63,13 @@ public:
         read_text_ = std::move(read_text);
     }
 
+    // Optional: the fingerprints kept with results().at(index) when it is stored (its file's, taken
+    // as it was marked); asked on the GUI thread as the save is posted. Empty: none are kept.
+    void set_fingerprints(std::function<StoredFingerprints(int index)> fingerprints)
+    {
+        fingerprints_ = std::move(fingerprints);
+    }
+
     // From start() until the worker has finished and the saves of its results have been tried.
     bool is_running() const { return running_; }
 
@@ -158,6 +165,7 @@ private:
     const int pause_ms_;
     const int jobs_;
     std::function<void(int, const QString&)> read_text_;
+    std::function<StoredFingerprints(int)> fingerprints_;
     int busy_timeout_ms_ = DatabaseManager::WINDOW_BUSY_TIMEOUT_MS;
     GradingWorker* worker_ = nullptr;
     BackgroundQueue* saver_ = nullptr;

@@ -6,6 +6,7 @@
 #include "app/grading_run.h"
 #include "app/review_actions.h"
 #include "app/scheme_dialog.h"
+#include "app/similarity_run.h"
 #include "app/unsaved_results_file.h"
 #include "batch/return_pack.h"
 #include "pages/dashboard_page.h"
@@ -165,6 +166,12 @@ MainWindow::MainWindow(int run_pause_ms, QWidget* parent)
     run_->setObjectName(QStringLiteral("grading_run"));
     reader_ = new BackgroundQueue(this);
     reader_->setObjectName(QStringLiteral("window_reader"));
+    // After the run, which it outlives: the run's marking threads hand it each file's text, and its
+    // fingerprints are kept with the file's result.
+    similarity_ = new RunSimilarity(this);
+    similarity_->setObjectName(QStringLiteral("run_similarity"));
+    run_->set_read_text([similarity = similarity_](int row, const QString& text) { similarity->take_text(row, text); });
+    run_->set_fingerprints([similarity = similarity_](int row) { return similarity->fingerprints_of(row); });
     setup_ui();
     setup_shortcuts();
 
@@ -319,6 +326,11 @@ void MainWindow::setup_ui()
         }
     });
     connect(page_results, &ResultsPage::class_summary_requested, this, &MainWindow::show_run_summary);
+    connect(similarity_, &RunSimilarity::checked, this, [this] {
+        const QHash<int, QString> partners = similarity_->partners_by_row();
+        for (int row = 0; row < run_->results().size(); ++row)
+            page_results->mark_similar(row, partners.value(row));
+    });
     connect(page_results, &ResultsPage::lms_export_requested, this, [this] {
         export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer(), run_->workflow());
     });
@@ -394,6 +406,10 @@ void MainWindow::update_title()
 void MainWindow::start_grading(const QVector<SubmissionInput>& queue, const QString& course_code,
                                const QString& assessment, const MarkingScheme& scheme)
 {
+    if (run_->is_running())
+        return;
+    // Before the marking threads hand over the new run's texts.
+    similarity_->clear();
     if (!run_->start(queue, scheme, course_code, assessment))
         return;
     page_dashboard->set_running(true, queue.size());
@@ -420,6 +436,8 @@ void MainWindow::grading_finished()
     btn_nav_results->click();
     page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
     page_results->show_export_buttons();
+    // Off the GUI thread; the rows in a pair are marked once it is done.
+    similarity_->check(run_->results());
     report_run_end(this, *run_);
 }
 
@@ -516,7 +534,7 @@ void MainWindow::show_run_summary()
 {
     const MarkedBatch& results = run_->results();
     show_class_summary(this, results, results.isEmpty() ? QString() : results.constFirst().result.course_code,
-                       run_->workflow());
+                       run_->workflow(), similarity_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -608,7 +626,9 @@ void MainWindow::show_stored_results(const MarkedBatch& results, bool workflow)
     }
     // As at the start and the end of a run: the rows come through the run's result_added.
     page_results->clear_results();
+    similarity_->clear();
     run_->show_stored(results, workflow);
+    similarity_->check_stored(run_->results());
     page_results->set_lms_export(lms_export_label(first_lms(run_->results())));
     page_results->show_export_buttons();
     btn_nav_results->click();

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class BackgroundQueue;
+class RunSimilarity;
 class DashboardPage;
 class GradedAssessmentsPage;
 class GradingRun;
@@ -63,7 +64,8 @@ private:
 
     SubmissionIntake intake_;  // before the pages and the run, which refer to its files
     GradingRun* run_ = nullptr;
-    ReviewActions* review_ = nullptr;  // the results page's review steps
+    ReviewActions* review_ = nullptr;      // the results page's review steps
+    RunSimilarity* similarity_ = nullptr;  // the shared text of the results shown
     DashboardPage* page_dashboard = nullptr;
     ResultsPage* page_results = nullptr;
     GradedAssessmentsPage* page_graded = nullptr;

@@ -11,7 +11,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -67,7 +67,7 @@ void add_rows(benchmark::State& state, Page page, bool save)
         add_one();
         QApplication::processEvents();
     }
-    state.counters["rows"] = window.findChild<QTableWidget*>(QStringLiteral("results_table"))->rowCount();
+    state.counters["rows"] = window.findChild<QTableView*>(QStringLiteral("results_table"))->model()->rowCount();
 }
 
 void BM_add_result_dashboard_showing(benchmark::State& state)

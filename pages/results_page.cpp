@@ -1,82 +1,47 @@
 #include "pages/results_page.h"
 
-#include "pages/review_dialogs.h"
-#include "reports/result_summary.h"
+#include "pages/results_delegate.h"
+#include "pages/results_model.h"
 #include "ui/page_parts.h"
 #include "ui/style_sheet.h"
 
-#include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QColor>
-#include <QFont>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
-// The state is the last column added, and is shown after the grade.
-enum Column { COL_STUDENT = 0, COL_GRADE = 1, COL_FEEDBACK = 2, COL_ACTIONS = 3, COL_STATE = 4 };
-
-QString state_colour(Review::State state)
-{
-    switch (state) {
-    case Review::State::Marked:
-        return QStringLiteral("#616161");
-    case Review::State::Reviewed:
-        return StyleConfig::NAV_BG;
-    case Review::State::Released:
-        return StyleConfig::SUCCESS;
-    }
-    return QString();
-}
+using Col = ResultsModel::Column;
 
 const QString SUBTITLE = QStringLiteral("Review grades and generate official receipts");
 
-QString grade_colour(int grade)
+// The view's own options for an item, which the delegate's size hints are measured with: the run's
+// row, filtered out or not, is measured as the view would measure it.
+class ResultsView : public QTableView
 {
-    if (grade >= 80)
-        return StyleConfig::SUCCESS;
-    if (grade >= 60)
-        return StyleConfig::WARNING;
-    return StyleConfig::ERROR;
-}
-
-// Built once: every row's button carries the same sheet, and parsing it per row is not free.
-const QString& receipt_button_style()
-{
-    static const QString style = QStringLiteral("QPushButton { background-color: white; border: 2px solid %1; "
-                                                "color: %1; border-radius: 6px; font-weight: bold; padding: 6px; }"
-                                                "QPushButton:hover { background-color: %2; }")
-                                     .arg(StyleConfig::NAV_BG, StyleConfig::NAV_BG + QStringLiteral("10"));
-    return style;
-}
-
-// Columns 0 and 1 fit their contents. Qt's ResizeToContents re-measures every row whenever one
-// changes (about 17 ms per result at 1,000 rows), so an empty table uses it for the headers alone,
-// and with rows the columns grow as each row is filled: the same widths at the cost of one row.
-void fit_content_columns(QTableWidget* table, int row)
-{
-    QHeaderView* header = table->horizontalHeader();
-    for (const int col : {COL_STUDENT, COL_GRADE}) {
-        const int content = table->sizeHintForIndex(table->model()->index(row, col)).width();
-        const int needed = qMax(content, header->sectionSizeHint(col));
-        const int current = header->sectionSize(col);
-        if (header->sectionResizeMode(col) != QHeaderView::Fixed)
-            header->setSectionResizeMode(col, QHeaderView::Fixed);
-        header->resizeSection(col, qMax(needed, current));
-    }
-}
+public:
+    using QTableView::QTableView;
+    QStyleOptionViewItem item_options() const { return viewOptions(); }
+};
 
 // The export buttons appear when a run ends; their room is kept from the start, so the page (and
 // the window's minimum size, which its layout sets) does not grow under the lecturer then.
@@ -87,10 +52,53 @@ void keep_room_when_hidden(QWidget* widget)
     widget->setSizePolicy(policy);
 }
 
-void fit_content_columns_to_headers(QTableWidget* table)
+// What the filter offers, as the combo box keeps it in each entry's data.
+struct Choice {
+    ResultsFilter::Show show;
+    QString criterion;
+};
+
+QVariant choice_data(ResultsFilter::Show show, const QString& criterion = QString())
 {
-    table->horizontalHeader()->setSectionResizeMode(COL_STUDENT, QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(COL_GRADE, QHeaderView::ResizeToContents);
+    return QStringList{QString::number(int(show)), criterion};
+}
+
+Choice choice_of(const QVariant& data)
+{
+    const QStringList parts = data.toStringList();
+    if (parts.size() != 2)
+        return {ResultsFilter::Show::All, QString()};
+    return {static_cast<ResultsFilter::Show>(parts.at(0).toInt()), parts.at(1)};
+}
+
+// The sum of the characters' advances in `font`, each measured once: no less than the text's own
+// advance, as kerning only narrows it. -1 for text with characters beyond the Basic Multilingual
+// Plane, whose advance is not one character's.
+qreal summed_advance(const QFont& font, const QString& text)
+{
+    struct Table {
+        QFont font;
+        QFontMetricsF metrics;
+        QHash<ushort, qreal> advances;
+    };
+    static std::vector<Table> tables;
+    auto table = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.font == font; });
+    if (table == tables.end()) {
+        if (tables.size() > 8)
+            tables.clear();
+        tables.push_back({font, QFontMetricsF(font), {}});
+        table = tables.end() - 1;
+    }
+    qreal sum = 0;
+    for (const QChar c : text) {
+        if (c.isSurrogate())
+            return -1;
+        auto known = table->advances.constFind(c.unicode());
+        if (known == table->advances.constEnd())
+            known = table->advances.insert(c.unicode(), table->metrics.horizontalAdvance(c));
+        sum += known.value();
+    }
+    return sum;
 }
 
 }  // namespace
@@ -216,54 +224,114 @@ ResultsPage::ResultsPage(QWidget* parent)
     keep_room_when_hidden(review_bar);
     review_bar->hide();
 
-    results_table = new QTableWidget(0, 5, this);
+    // Above the table: the search and the filter, and how many rows they let through.
+    auto* filter_bar = new QWidget(this);
+    filter_bar->setObjectName(QStringLiteral("filter_bar"));
+    auto* filters = new QHBoxLayout(filter_bar);
+    filters->setContentsMargins(0, 0, 0, 12);
+    txt_search = new QLineEdit(filter_bar);
+    txt_search->setObjectName(QStringLiteral("txt_search"));
+    txt_search->setPlaceholderText(QStringLiteral("Search by name or identifier"));
+    txt_search->setAccessibleName(QStringLiteral("Search results by name or identifier"));
+    txt_search->setClearButtonEnabled(true);
+    txt_search->setMaximumWidth(360);
+    filters->addWidget(txt_search, 1);
+    combo_filter = new QComboBox(filter_bar);
+    combo_filter->setObjectName(QStringLiteral("combo_filter"));
+    combo_filter->setAccessibleName(QStringLiteral("Show results"));
+    combo_filter->view()->setAccessibleName(QStringLiteral("Show results"));
+    // A long criterion's name must not widen the page.
+    combo_filter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo_filter->setMinimumContentsLength(22);
+    filters->addWidget(combo_filter);
+    lbl_shown = new QLabel(filter_bar);
+    lbl_shown->setObjectName(QStringLiteral("lbl_shown"));
+    lbl_shown->setStyleSheet(QStringLiteral("color: #78909c;"));
+    filters->addWidget(lbl_shown);
+    filters->addStretch();
+    layout->addWidget(filter_bar);
+
+    model_ = new ResultsModel(this);
+    filter_ = new ResultsFilter(this);
+    auto* view = new ResultsView(this);
+    results_table = view;
     results_table->setObjectName(QStringLiteral("results_table"));
     results_table->setAccessibleName(QStringLiteral("Assessment results"));
-    results_table->setHorizontalHeaderLabels({QStringLiteral("Student / File"), QStringLiteral("Grade"),
-                                              QStringLiteral("Detailed Feedback"), QStringLiteral("Actions"),
-                                              QStringLiteral("State")});
+    results_table->setModel(model_);
+    delegate_ = new ResultsDelegate(results_table);
+    results_table->setItemDelegate(delegate_);
     QHeaderView* header = results_table->horizontalHeader();
-    fit_content_columns_to_headers(results_table);
-    header->setSectionResizeMode(COL_FEEDBACK, QHeaderView::Stretch);
-    header->setSectionResizeMode(COL_ACTIONS, QHeaderView::Fixed);
-    header->resizeSection(COL_ACTIONS, 160);
-    header->setSectionResizeMode(COL_STATE, QHeaderView::Fixed);
-    header->resizeSection(COL_STATE, 110);
-    header->moveSection(header->visualIndex(COL_STATE), header->visualIndex(COL_GRADE) + 1);
-    results_table->setColumnHidden(COL_STATE, true);  // until the assessment uses the workflow
+    header->setSectionResizeMode(Col::COL_FEEDBACK, QHeaderView::Stretch);
+    header->setSectionResizeMode(Col::COL_ACTIONS, QHeaderView::Fixed);
+    header->resizeSection(Col::COL_ACTIONS, 160);
+    header->setSectionResizeMode(Col::COL_STATE, QHeaderView::Fixed);
+    header->resizeSection(Col::COL_STATE, 110);
+    header->moveSection(header->visualIndex(Col::COL_STATE), header->visualIndex(Col::COL_GRADE) + 1);
+    reset_columns();
+    results_table->setColumnHidden(Col::COL_STATE, true);  // until the assessment uses the workflow
     results_table->verticalHeader()->setDefaultSectionSize(70);
     results_table->setAlternatingRowColors(true);
     results_table->setStyleSheet(QStringLiteral("alternate-background-color: #f1f8e9;"));
     results_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    results_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     results_table->setShowGrid(false);
+    results_table->setWordWrap(true);
+    results_table->setTextElideMode(Qt::ElideRight);
     // The rows show the run's results; an edited cell would not change what receipts and the CSV say.
     results_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Sorted by a header's click; until then, and after a new run, in the run's order.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &ResultsPage::apply_filter);
     add_card_shadow(results_table);
     layout->addWidget(results_table);
     layout->addWidget(review_bar);
-    // Reading order: the export buttons in the top bar, then the table.
+    // Reading order: the export buttons in the top bar, the search and the filter, then the table.
     setTabOrder(btn_class_summary, btn_lms_export);
     setTabOrder(btn_lms_export, btn_csv);
     setTabOrder(btn_csv, btn_batch);
-    setTabOrder(btn_batch, results_table);
+    setTabOrder(btn_batch, txt_search);
+    setTabOrder(txt_search, combo_filter);
+    setTabOrder(combo_filter, results_table);
     setTabOrder(results_table, chk_workflow);
     setTabOrder(chk_workflow, btn_adjust);
     setTabOrder(btn_adjust, btn_comment);
     setTabOrder(btn_comment, btn_mark_reviewed);
     setTabOrder(btn_mark_reviewed, btn_withdraw);
     setTabOrder(btn_withdraw, btn_release);
-    connect(results_table->model(), &QAbstractItemModel::rowsRemoved, results_table, [table = results_table] {
-        if (table->rowCount() == 0)
-            fit_content_columns_to_headers(table);
-    });
-    connect(results_table, &QTableWidget::itemSelectionChanged, this, &ResultsPage::update_review_buttons);
+
+    connect(results_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsPage::update_review_buttons);
+    connect(model_, &QAbstractItemModel::modelReset, this, &ResultsPage::update_shown_count);
     connect(results_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid())
-            emit evidence_requested(index.row());
+        if (const int row = result_row(index); row >= 0)
+            emit evidence_requested(row);
+    });
+    connect(delegate_, &ResultsDelegate::receipt_clicked, this, [this](const QModelIndex& index) {
+        if (const int row = result_row(index); row >= 0 && receipts_enabled_)
+            emit receipt_requested(row);
     });
     results_table->installEventFilter(this);
+    results_table->viewport()->installEventFilter(this);  // its width sets the name column's share
+    connect(model_, &ResultsModel::choices_changed, this, &ResultsPage::update_filter_choices);
+    connect(txt_search, &QLineEdit::textChanged, this, &ResultsPage::apply_filter);
+    connect(combo_filter, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ResultsPage::apply_filter);
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(filter_, signal, this, &ResultsPage::update_shown_count);
+    connect(filter_, &QAbstractItemModel::modelReset, this, &ResultsPage::update_shown_count);
+    connect(filter_, &QAbstractItemModel::layoutChanged, this, &ResultsPage::update_shown_count);
 
-    // A row's menu: for a student with several files, which of them counts.
+    // A row's menu: its receipt, which of a student's several files counts, the review's steps.
+    act_receipt = new QAction(QStringLiteral("PDF Receipt"), this);
+    act_receipt->setObjectName(QStringLiteral("act_receipt"));
+    act_receipt->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    act_receipt->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(act_receipt);
+    connect(act_receipt, &QAction::triggered, this, [this] {
+        if (const int row = single_selected_row(); row >= 0 && receipts_enabled_)
+            emit receipt_requested(row);
+    });
     act_use_file = new QAction(QStringLiteral("Use this file"), this);
     act_use_file->setObjectName(QStringLiteral("act_use_file"));
     connect(act_use_file, &QAction::triggered, this, [this] {
@@ -284,27 +352,85 @@ ResultsPage::ResultsPage(QWidget* parent)
     });
     menu_row = new QMenu(this);
     menu_row->setObjectName(QStringLiteral("menu_row"));
+    menu_row->addAction(act_receipt);
+    menu_row->addSeparator();
     menu_row->addAction(act_use_file);
     menu_row->addSeparator();
     menu_row->addAction(act_adjust);
     menu_row->addAction(act_comment);
     results_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(results_table, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex under = results_table->indexAt(pos);
-        if (!under.isValid())
-            return;
-        menu_for_row_ = under.row();
-        results_table->selectRow(menu_for_row_);
-        const QTableWidgetItem* item = results_table->item(menu_for_row_, COL_STUDENT);
-        // Only a file that does not count yet can be chosen.
-        act_use_file->setEnabled(item && item->data(Qt::UserRole).toString() == QLatin1String("other"));
-        // The review is for a finished run's results, as the receipts are.
-        act_adjust->setEnabled(receipts_enabled_);
-        act_comment->setEnabled(receipts_enabled_);
-        menu_row->popup(results_table->viewport()->mapToGlobal(pos));
+        open_row_menu(results_table->indexAt(pos), results_table->viewport()->mapToGlobal(pos));
     });
+    update_filter_choices();
     update_review_buttons();
     arrange_top_bar();
+}
+
+void ResultsPage::open_row_menu(const QModelIndex& shown, const QPoint& at)
+{
+    const int row = result_row(shown);
+    if (row < 0)
+        return;
+    menu_for_row_ = row;
+    results_table->selectRow(shown.row());
+    results_table->setCurrentIndex(shown.sibling(shown.row(), Col::COL_STUDENT));
+    // Only a file that does not count yet can be chosen.
+    act_use_file->setEnabled(model_->index(row, Col::COL_STUDENT).data(Qt::UserRole).toString() ==
+                             QLatin1String("other"));
+    // The review is for a finished run's results, as the receipts are.
+    act_adjust->setEnabled(receipts_enabled_);
+    act_comment->setEnabled(receipts_enabled_);
+    update_review_buttons();
+    menu_row->popup(at);
+}
+
+int ResultsPage::result_row(const QModelIndex& shown) const
+{
+    if (!shown.isValid())
+        return -1;
+    if (shown.model() == model_)
+        return shown.row();
+    const QModelIndex source = filter_->mapToSource(shown);
+    return source.isValid() ? source.row() : -1;
+}
+
+QModelIndex ResultsPage::shown_index(int row, int column) const
+{
+    const QModelIndex source = model_->index(row, column);
+    return results_table->model() == model_ ? source : filter_->mapFromSource(source);
+}
+
+void ResultsPage::show_through_filter(bool on)
+{
+    // The filter maps every row, and in Qt's proxy each row added costs a walk over all of them:
+    // a run of thousands spends seconds there. The table shows the rows as they are until the
+    // lecturer sorts or filters them, and from the next run on again.
+    QAbstractItemModel* wanted = on ? static_cast<QAbstractItemModel*>(filter_) : model_;
+    if (results_table->model() == wanted)
+        return;
+    const QVector<int> selected = selected_rows();
+    const int current = result_row(results_table->currentIndex());
+    if (on)
+        filter_->setSourceModel(model_);
+    QItemSelectionModel* replaced = results_table->selectionModel();
+    results_table->setModel(wanted);
+    delete replaced;
+    if (!on)
+        filter_->setSourceModel(nullptr);
+    connect(results_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsPage::update_review_buttons);
+    QItemSelection keep;
+    for (const int row : selected) {
+        const QModelIndex index = shown_index(row, Col::COL_STUDENT);
+        if (index.isValid())
+            keep.select(index, index);
+    }
+    results_table->selectionModel()->select(keep, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (const QModelIndex index = shown_index(current, Col::COL_STUDENT); index.isValid()) {
+        results_table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        results_table->scrollTo(index);
+    }
 }
 
 void ResultsPage::resizeEvent(QResizeEvent* event)
@@ -330,8 +456,12 @@ void ResultsPage::arrange_top_bar()
 
 bool ResultsPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == results_table->viewport() && event->type() == QEvent::Resize)
+        fit_name_column();
+    if (watched != results_table)
+        return QWidget::eventFilter(watched, event);
     // Not the view's activated(): some styles activate on a single click, which is for selecting.
-    if (watched == results_table && event->type() == QEvent::KeyPress) {
+    if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const QModelIndex current = results_table->currentIndex();
@@ -339,79 +469,45 @@ bool ResultsPage::eventFilter(QObject* watched, QEvent* event)
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (enter && plain && current.isValid() &&
             results_table->selectionModel()->isRowSelected(current.row(), QModelIndex())) {
-            emit evidence_requested(current.row());
+            if (const int row = result_row(current); row >= 0)
+                emit evidence_requested(row);
             return true;
         }
+    }
+    // The menu key (or Shift+F10) opens the current row's menu beside it, not at the corner.
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        const QModelIndex current = results_table->currentIndex();
+        if (current.isValid()) {
+            const QRect cell = results_table->visualRect(current.sibling(current.row(), Col::COL_STUDENT));
+            open_row_menu(current, results_table->viewport()->mapToGlobal(cell.center()));
+        }
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 int ResultsPage::append_result_row()
 {
-    const int row = results_table->rowCount();
-    results_table->insertRow(row);
-    return row;
+    return model_->append_row();
 }
 
 void ResultsPage::mark_several_files(int row, bool several, bool counts)
 {
-    QTableWidgetItem* item = results_table->item(row, COL_STUDENT);
-    if (!item)
-        return;
-    QFont font = item->font();
-    font.setItalic(several && !counts);
-    item->setFont(font);
-    item->setForeground(several && !counts ? QColor(0x78, 0x90, 0x9c) : QColor(Qt::black));
-    item->setData(Qt::UserRole, several ? (counts ? QStringLiteral("counts") : QStringLiteral("other")) : QString());
-    item->setToolTip(!several ? QString()
-                     : counts ? QStringLiteral("One of this student's files: this one counts.")
-                              : QStringLiteral("One of this student's files: another one counts. Right-click and "
-                                               "choose \u201CUse this file\u201D to use this one."));
+    model_->mark_several_files(row, several, counts);
+    fit_content_columns(row);  // in italics a name may be wider
+}
+
+void ResultsPage::mark_similar(int row, const QString& partners)
+{
+    model_->mark_similar(row, partners);
+    fit_content_columns(row);
 }
 
 void ResultsPage::fill_result_row(int row, const QString& student, const GradingResult& result)
 {
-    auto* student_item = new QTableWidgetItem(student);
-    student_item->setFont(QFont(StyleConfig::FONT_FAMILY, 10, QFont::Bold));
-    results_table->setItem(row, COL_STUDENT, student_item);
-
-    // A file not marked has no grade to show, not even a 0.
-    auto* grade_item = new QTableWidgetItem(result.marked() ? QString::number(result.grade) : QStringLiteral("\u2014"));
-    if (!result.marked())
-        grade_item->setToolTip(QStringLiteral("Not marked"));
-    grade_item->setTextAlignment(Qt::AlignCenter);
-    QFont grade_font;
-    grade_font.setPointSize(12);
-    grade_font.setBold(true);
-    grade_item->setFont(grade_font);
-    grade_item->setForeground(QColor(result.marked() ? grade_colour(result.grade) : StyleConfig::ERROR));
-    results_table->setItem(row, COL_GRADE, grade_item);
-
-    // The row's height shows three lines; the tooltip shows them all. Escaped, as a tooltip that
-    // merely looks like markup (a reason quoting "<b>") would be read as such.
-    const QString summary = result_summary_lines(result).join(QLatin1Char('\n'));
-    auto* summary_item = new QTableWidgetItem(summary);
-    summary_item->setToolTip(QStringLiteral("<p style=\"white-space: pre\">") + summary.toHtmlEscaped() +
-                             QStringLiteral("</p>"));
-    results_table->setItem(row, COL_FEEDBACK, summary_item);
-
-    auto* cell = new QWidget();
-    auto* cell_layout = new QHBoxLayout(cell);
-    cell_layout->setContentsMargins(5, 5, 5, 5);
-    auto* button = new QPushButton(QStringLiteral("PDF Receipt"), cell);
-    button->setObjectName(QStringLiteral("btn_receipt"));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(receipt_button_style());
-    button->setEnabled(receipts_enabled_);
-    button->setAccessibleName(QStringLiteral("PDF Receipt for ") + student);
-    connect(button, &QPushButton::clicked, this, [this, row] { emit receipt_requested(row); });
-    cell_layout->addWidget(button);
-    results_table->setCellWidget(row, COL_ACTIONS, cell);
-    auto* state_item = new QTableWidgetItem(state_name(Review::State::Marked));
-    state_item->setTextAlignment(Qt::AlignCenter);
-    state_item->setForeground(QColor(state_colour(Review::State::Marked)));
-    results_table->setItem(row, COL_STATE, state_item);
-    fit_content_columns(results_table, row);
+    model_->fill_row(row, student, result);
+    fit_content_columns(row);
     update_subtitle(result.assessment.isEmpty()
                         ? result.course_code
                         : result.course_code + QStringLiteral("\u00a0\u00b7\u00a0") +
@@ -420,31 +516,134 @@ void ResultsPage::fill_result_row(int row, const QString& student, const Grading
 
 void ResultsPage::show_review(int row, const MarkedSubmission& marked)
 {
-    QTableWidgetItem* grade_item = results_table->item(row, COL_GRADE);
-    QTableWidgetItem* state_item = results_table->item(row, COL_STATE);
-    if (!grade_item || !state_item)
+    model_->show_review(row, marked);
+    fit_content_columns(row, marked.input.origin.late);
+}
+
+void ResultsPage::reset_columns()
+{
+    // An empty table fits the headers; with rows the columns grow as each row is filled (Qt's
+    // ResizeToContents re-measures every row whenever one changes: about 17 ms per result at 1,000
+    // rows), and the lecturer may widen the name's.
+    QHeaderView* header = results_table->horizontalHeader();
+    header->setSectionResizeMode(Col::COL_STUDENT, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(Col::COL_GRADE, QHeaderView::ResizeToContents);
+    widest_name_ = 0;
+    text_overhead_[0] = text_overhead_[1] = -1;
+}
+
+int ResultsPage::name_column_cap() const
+{
+    // The feedback takes the remaining width: a long name (an LMS's "1234567 · name") is cut
+    // short, its whole text in the tooltip, rather than squeezing the feedback to nothing.
+    return qBound(140, results_table->viewport()->width() / 4, 320);
+}
+
+void ResultsPage::fit_name_column()
+{
+    if (widest_name_ == 0)
         return;
-    if (marked.result.marked()) {
-        grade_item->setText(review_cells::mark_text(marked));
-        grade_item->setForeground(QColor(grade_colour(final_grade(marked))));
-        grade_item->setData(Qt::UserRole, is_adjusted(marked) ? QStringLiteral("adjusted") : QString());
+    QHeaderView* header = results_table->horizontalHeader();
+    header->resizeSection(Col::COL_STUDENT,
+                          qMax(header->sectionSizeHint(Col::COL_STUDENT), qMin(widest_name_, name_column_cap())));
+}
+
+int ResultsPage::needed_width(int row, int col, int fits)
+{
+    const QModelIndex index = model_->index(row, col);
+    // Measuring a cell as the view does costs a text layout under the style sheet, and shaping the
+    // names of a class of thousands was most of filling it. What the style adds around the text is
+    // measured once; with it, the characters' advances tell which cells cannot be wider than
+    // `fits`, and only the others are measured. A name with markers or in italics always is.
+    int& overhead = text_overhead_[col == Col::COL_STUDENT ? 0 : 1];
+    const bool plain = col != Col::COL_STUDENT || (index.data(Qt::UserRole).toString() != QLatin1String("other") &&
+                                                   ResultsDelegate::markers(index).isEmpty());
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QFont font = qvariant_cast<QFont>(index.data(Qt::FontRole));
+    if (plain && overhead >= 0) {
+        const qreal bound = summed_advance(font, text);
+        if (bound >= 0 && qCeil(bound) + overhead <= fits)
+            return fits;
     }
-    const QString tooltip = review_cells::mark_tooltip(marked);
-    grade_item->setToolTip(!marked.result.marked()
-                               ? QStringLiteral("Not marked") +
-                                     (tooltip.isEmpty() ? QString() : QStringLiteral("<br>") + tooltip)
-                               : tooltip);
-    state_item->setText(review_cells::state_text(marked));
-    state_item->setForeground(QColor(state_colour(marked.review.state)));
-    QFont state_font = state_item->font();
-    state_font.setBold(marked.review.state == Review::State::Released);
-    state_item->setFont(state_font);
-    fit_content_columns(results_table, row);
+    const QStyleOptionViewItem options = static_cast<const ResultsView*>(results_table)->item_options();
+    const int width = delegate_->sizeHint(options, index).width();
+    if (plain && overhead < 0)
+        overhead = qMax(0, width - qCeil(QFontMetricsF(font).horizontalAdvance(text)));
+    return qMax(width, fits);
+}
+
+void ResultsPage::fit_content_columns(int row, bool name_too)
+{
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    QHeaderView* header = results_table->horizontalHeader();
+    if (header->sectionResizeMode(Col::COL_STUDENT) != QHeaderView::Interactive) {
+        header->setSectionResizeMode(Col::COL_STUDENT, QHeaderView::Interactive);
+        header->setSectionResizeMode(Col::COL_GRADE, QHeaderView::Fixed);
+        widest_name_ = header->sectionSizeHint(Col::COL_STUDENT);
+        header->resizeSection(Col::COL_STUDENT, widest_name_);
+        header->resizeSection(Col::COL_GRADE, header->sectionSizeHint(Col::COL_GRADE));
+    }
+    if (name_too) {
+        const int name = needed_width(row, Col::COL_STUDENT, widest_name_);
+        if (name > widest_name_) {
+            widest_name_ = name;
+            fit_name_column();
+        }
+    }
+    const int current = header->sectionSize(Col::COL_GRADE);
+    const int grade = needed_width(row, Col::COL_GRADE, current);
+    if (grade > current)
+        header->resizeSection(Col::COL_GRADE, grade);
+}
+
+void ResultsPage::update_filter_choices()
+{
+    // Rebuilt as the rows bring new criteria; the lecturer's choice stays while it is offered.
+    const QVariant chosen = combo_filter->currentData();
+    const QSignalBlocker quiet(combo_filter);
+    combo_filter->clear();
+    combo_filter->addItem(QStringLiteral("All results"), choice_data(ResultsFilter::Show::All));
+    combo_filter->addItem(QStringLiteral("Not marked"), choice_data(ResultsFilter::Show::NotMarked));
+    for (const QString& criterion : model_->lost_criteria())
+        combo_filter->addItem(QStringLiteral("Lost marks on ") + criterion,
+                              choice_data(ResultsFilter::Show::LostMarksOn, criterion));
+    if (model_->any_similar())
+        combo_filter->addItem(QStringLiteral("Shares text"), choice_data(ResultsFilter::Show::SharesText));
+    if (model_->any_late())
+        combo_filter->addItem(QStringLiteral("Handed in late"), choice_data(ResultsFilter::Show::Late));
+    const int again = combo_filter->findData(chosen);
+    combo_filter->setCurrentIndex(again >= 0 ? again : 0);
+    if (again < 0)
+        apply_filter();
+}
+
+void ResultsPage::apply_filter()
+{
+    const Choice choice = choice_of(combo_filter->currentData());
+    QHeaderView* header = results_table->horizontalHeader();
+    filter_->set_search(txt_search->text());
+    filter_->set_show(choice.show, choice.criterion);
+    show_through_filter(filter_->filtering() || header->sortIndicatorSection() >= 0);
+    if (results_table->model() == filter_)
+        filter_->sort(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    update_shown_count();
+    update_review_buttons();
+}
+
+void ResultsPage::update_shown_count()
+{
+    const int all = model_->rowCount();
+    const int shown = results_table->model()->rowCount();
+    lbl_shown->setText(results_table->model() == filter_ && filter_->filtering()
+                           ? QString::number(shown) + QStringLiteral(" of ") + QString::number(all) +
+                                 (all == 1 ? QStringLiteral(" result shown") : QStringLiteral(" results shown"))
+                           : QString());
 }
 
 void ResultsPage::update_subtitle(const QString& course)
 {
-    const int count = results_table->rowCount();
+    const int count = model_->rowCount();
     if (count == 0) {
         lbl_subtitle->setText(SUBTITLE);
         return;
@@ -459,7 +658,12 @@ void ResultsPage::update_subtitle(const QString& course)
 
 void ResultsPage::clear_results()
 {
-    results_table->setRowCount(0);
+    // A new set of results: in their own order, everything shown, the columns from the headers.
+    results_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    txt_search->clear();
+    combo_filter->setCurrentIndex(0);
+    model_->clear();
+    reset_columns();
     update_subtitle(QString());
     exports_shown_ = false;
     btn_batch->hide();
@@ -503,8 +707,7 @@ void ResultsPage::update_lms_export_button()
 void ResultsPage::set_receipts_enabled(bool enabled)
 {
     receipts_enabled_ = enabled;
-    for (QPushButton* button : results_table->findChildren<QPushButton*>(QStringLiteral("btn_receipt")))
-        button->setEnabled(enabled);
+    model_->set_receipts_enabled(enabled);
 }
 
 void ResultsPage::set_workflow(bool on)
@@ -512,15 +715,17 @@ void ResultsPage::set_workflow(bool on)
     workflow_ = on;
     chk_workflow->setChecked(on);
     chk_workflow->setEnabled(true);
-    results_table->setColumnHidden(COL_STATE, !on);
+    results_table->setColumnHidden(Col::COL_STATE, !on);
     update_review_buttons();
 }
 
 QVector<int> ResultsPage::selected_rows() const
 {
     QVector<int> rows;
-    for (const QModelIndex& index : results_table->selectionModel()->selectedRows())
-        rows.append(index.row());
+    for (const QModelIndex& index : results_table->selectionModel()->selectedRows()) {
+        if (const int row = result_row(index); row >= 0)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -534,13 +739,14 @@ int ResultsPage::single_selected_row() const
 void ResultsPage::update_review_buttons()
 {
     // Like the receipts: only once the run has ended, when the results are stored.
-    const bool usable = receipts_enabled_ && results_table->rowCount() > 0;
+    const bool usable = receipts_enabled_ && model_->rowCount() > 0;
     const int selected = selected_rows().size();
     btn_adjust->setEnabled(usable && selected == 1);
     btn_comment->setEnabled(usable && selected == 1);
     btn_mark_reviewed->setEnabled(usable && selected > 0);
     btn_withdraw->setEnabled(usable && selected == 1);
     btn_release->setEnabled(usable);
+    act_receipt->setEnabled(usable && selected == 1);
     for (QPushButton* button : {btn_mark_reviewed, btn_withdraw, btn_release})
         button->setVisible(workflow_);
 }

@@ -10,14 +10,23 @@
 class QAction;
 class QBoxLayout;
 class QCheckBox;
+class QComboBox;
+class QLineEdit;
 class QMenu;
 class QLabel;
 class QLayout;
+class QModelIndex;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class ResultsDelegate;
+class ResultsFilter;
+class ResultsModel;
 
 // "Assessment Results": one row per result of the latest run, with its receipt button, and the
-// run's export buttons. The page only shows; it asks for the exports through its signals.
+// run's export buttons. The page only shows; it asks for the exports through its signals. The
+// lecturer sorts the rows by a header, and narrows them by a search for a name or identifier and
+// by a filter (not marked, lost marks on a criterion, shares text, late); the rows keep the run's
+// numbers whatever is shown, and every row number the page takes or gives is one of those.
 class ResultsPage : public QWidget
 {
     Q_OBJECT
@@ -34,6 +43,9 @@ public:
     // Marks a row as one of its student's several files: the one that counts, or one that does not
     // (greyed, in italics). `several` false takes the marker away.
     void mark_several_files(int row, bool several, bool counts);
+    // Marks a row whose text is much like others': "≈" after the name, "Shares text with
+    // {partners}" in its tooltip, and the filter's "Shares text". Empty `partners` takes it away.
+    void mark_similar(int row, const QString& partners);
 
     // Empties the table for a new run and hides the export buttons until it ends. The rows'
     // receipt buttons stay disabled until then too: a receipt made mid-run would rank the student
@@ -49,10 +61,11 @@ public:
     // workflow's buttons. Enables the switch again after the lecturer has changed it.
     void set_workflow(bool on);
     bool workflow() const { return workflow_; }
-    // The rows selected, top to bottom.
+    // The rows selected, in the run's order.
     QVector<int> selected_rows() const;
 
 signals:
+    // The row's "PDF Receipt": its button, its menu's entry or Ctrl+R on the one row selected.
     void receipt_requested(int row);
     void export_csv_requested();
     void batch_receipts_requested();
@@ -88,6 +101,23 @@ private:
     void update_lms_export_button();
     void arrange_top_bar();
 
+    // The run's row number of a row of the view, and back; -1 when there is none.
+    int result_row(const QModelIndex& shown) const;
+    QModelIndex shown_index(int row, int column) const;
+    // The table shows the rows through the search, the filter and the sort, or as they are.
+    void show_through_filter(bool on);
+    // Columns 0 and 1 grow to fit `row`'s contents; the name no wider than its share of the table.
+    void fit_content_columns(int row, bool name_too = true);
+    // The width the cell needs, or `fits` when it needs no more.
+    int needed_width(int row, int col, int fits);
+    void fit_name_column();
+    int name_column_cap() const;
+    void reset_columns();
+    void update_filter_choices();
+    void apply_filter();
+    void update_shown_count();
+    void open_row_menu(const QModelIndex& shown, const QPoint& at);
+
     bool receipts_enabled_ = true;
     bool exports_shown_ = false;
     QBoxLayout* top_bar_ = nullptr;
@@ -95,7 +125,15 @@ private:
     QLabel* lbl_title = nullptr;
     QLabel* lbl_subtitle = nullptr;
     QWidget* export_bar = nullptr;
-    QTableWidget* results_table = nullptr;
+    ResultsModel* model_ = nullptr;
+    ResultsFilter* filter_ = nullptr;
+    ResultsDelegate* delegate_ = nullptr;
+    QTableView* results_table = nullptr;
+    QLineEdit* txt_search = nullptr;
+    QComboBox* combo_filter = nullptr;
+    QLabel* lbl_shown = nullptr;
+    int widest_name_ = 0;
+    int text_overhead_[2] = {-1, -1};
     QPushButton* btn_csv = nullptr;
     QPushButton* btn_batch = nullptr;
     QPushButton* btn_class_summary = nullptr;
@@ -112,5 +150,6 @@ private:
     QAction* act_use_file = nullptr;
     QAction* act_adjust = nullptr;
     QAction* act_comment = nullptr;
+    QAction* act_receipt = nullptr;
     int menu_for_row_ = -1;
 };

@@ -35,14 +35,14 @@ QGroupBox::title {
     subcontrol-origin: margin; subcontrol-position: top left; padding: 5px 15px; background-color: %3; color: %6;
     border-top-left-radius: 8px; border-bottom-right-radius: 8px; margin-left: 10px;
 }
-QTableWidget {
+QTableView {
     border: 1px solid #BDBDBD; border-radius: 8px; background-color: white; gridline-color: #EEEEEE;
     selection-background-color: %8; selection-color: black;
 }
 QHeaderView::section {
     background-color: %3; color: white; padding: 12px; border: none; font-weight: bold; font-size: 13px;
 }
-QTableWidget::item { padding: 5px; }
+QTableView::item { padding: 5px; }
 QPushButton.action-btn {
     background-color: %3; color: %6; border-radius: 6px; padding: 12px 25px; font-weight: bold;
     border-bottom: 3px solid #000051;

@@ -9,6 +9,7 @@
 #include "support/lock_holder.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
+#include "support/results_table.h"
 #include "support/temp_database.h"
 #include "ui/background_queue.h"
 #include "ui/file_dialogs.h"
@@ -21,7 +22,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -456,7 +457,7 @@ void TestAssessmentRuns::database_refused_at_start_up()
     queue(make_files({QStringLiteral("x1.txt"), QStringLiteral("x2.txt")}));
     fill_fields(QStringLiteral("Essay 1"));
     const MessageCapture::Message end = run(capture);
-    QCOMPARE(widget<QTableWidget>(window_.get(), "results_table")->rowCount(), 2);
+    QCOMPARE(shown_rows(widget<QTableView>(window_.get(), "results_table")), 2);
     QCOMPARE(end.title, QStringLiteral("Database Error"));
     if (newer) {
         QCOMPARE(end.text, QStringLiteral("Grading finished, but 2 results were not saved (x1, x2): it was written "
@@ -491,7 +492,7 @@ void TestAssessmentRuns::window_marks_while_the_database_is_upgraded()
     fill_fields(QString());
     click(&w, "btn_run");
     // Both files are marked and shown while the upgrade still waits for the lock.
-    QTRY_COMPARE_WITH_TIMEOUT(widget<QTableWidget>(&w, "results_table")->rowCount(), 2, RUN_TIMEOUT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_rows(widget<QTableView>(&w, "results_table")), 2, RUN_TIMEOUT_MS);
     QVERIFY(widget<GradingRun>(&w, "grading_run")->is_running());
     QVERIFY(capture.messages.isEmpty());
     holder.reset();

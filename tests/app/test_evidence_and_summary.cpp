@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -221,7 +221,7 @@ void TestEvidenceAndSummary::evidence_of_the_row()
         shown.append({dialog->windowTitle(), text ? text->toPlainText() : QStringLiteral("(no txt_evidence)"),
                       dialog->parentWidget(), text && text->isReadOnly(), close ? close->text() : QString()});
     });
-    QTableWidget* t = widget<QTableWidget>(window_.get(), "results_table");
+    QTableView* t = widget<QTableView>(window_.get(), "results_table");
     const QRect cell = t->visualRect(t->model()->index(row, 0));
     if (how == QLatin1String("double-click")) {
         double_click(t->viewport(), cell.center());
@@ -259,7 +259,7 @@ void TestEvidenceAndSummary::evidence_close_button_closes()
         QTest::mouseClick(dialog->btn_close, Qt::LeftButton);
         still_visible = dialog->isVisible();
     });
-    QTableWidget* t = widget<QTableWidget>(window_.get(), "results_table");
+    QTableView* t = widget<QTableView>(window_.get(), "results_table");
     double_click(t->viewport(), t->visualRect(t->model()->index(0, 2)).center());
     QVERIFY(was_visible);
     QVERIFY(!still_visible);
@@ -287,7 +287,7 @@ void TestEvidenceAndSummary::summary_button_appears_when_the_run_ends()
     QVERIFY(summary->isHidden());
 
     QStringList during;
-    connect(widget<QTableWidget>(&w, "results_table")->model(), &QAbstractItemModel::rowsInserted, this,
+    connect(widget<QTableView>(&w, "results_table")->model(), &QAbstractItemModel::rowsInserted, this,
             [&] { during.append(summary->isHidden() ? QStringLiteral("hidden") : QStringLiteral("shown")); });
     QString at_end;
     MessageCapture capture([&](ModernDialog*) { at_end = summary->isVisible() ? QStringLiteral("shown") : QString(); });

@@ -8,6 +8,7 @@
 #include "reports/receipt.h"
 #include "support/breakdown_entries.h"
 #include "support/message_capture.h"
+#include "support/results_table.h"
 #include "support/temp_database.h"
 #include "ui/file_dialogs.h"
 
@@ -15,7 +16,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -78,9 +79,9 @@ class TestExportActions : public QObject
 
     void click_receipt(int row)
     {
-        QWidget* cell = widget<QTableWidget>(window_.get(), "results_table")->cellWidget(row, 3);
-        QVERIFY(cell);
-        widget<QPushButton>(cell, "btn_receipt")->click();
+        auto* table = widget<QTableView>(window_.get(), "results_table");
+        QVERIFY(receipt_enabled(table, row));
+        ::click_receipt(table, row);
     }
     void click_batch() { widget<QPushButton>(window_.get(), "btn_batch")->click(); }
     void click_csv() { widget<QPushButton>(window_.get(), "btn_csv")->click(); }
@@ -277,18 +278,18 @@ private slots:
         window_->show();
         widget<QPushButton>(window_.get(), "btn_nav_results")->click();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
-        QPushButton* target = nullptr;
-        if (row < 0) {
-            target = widget<QPushButton>(window_.get(), qPrintable(button));
-        } else {
-            QWidget* cell = widget<QTableWidget>(window_.get(), "results_table")->cellWidget(row, 3);
-            QVERIFY(cell);
-            target = widget<QPushButton>(cell, "btn_receipt");
-        }
-        QVERIFY(target->isVisible());
+        auto* table = widget<QTableView>(window_.get(), "results_table");
+        QPushButton* target = row < 0 ? widget<QPushButton>(window_.get(), qPrintable(button)) : nullptr;
+        if (target)
+            QVERIFY(target->isVisible());
+        else
+            QVERIFY(table->viewport()->rect().contains(receipt_rect(table, row)));
         FileDialogs::queue_answer(QString());
         MessageCapture capture;
-        QTest::mouseClick(target, Qt::LeftButton);
+        if (target)
+            QTest::mouseClick(target, Qt::LeftButton);
+        else
+            ::click_receipt(table, row);
         QCOMPARE(FileDialogs::last_request().caption, caption);
         if (!proposed.isEmpty())
             QCOMPARE(FileDialogs::last_request().dir, proposed);

@@ -16,6 +16,7 @@
 #include "support/lock_holder.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
+#include "support/results_table.h"
 #include "support/saved_results.h"
 #include "support/table_cells.h"
 #include "support/temp_database.h"
@@ -41,7 +42,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -284,7 +285,7 @@ void TestGradingRun::refused_start()
     QVERIFY(!run_of(w)->worker());
     QVERIFY(widget<QPushButton>(&w, "btn_run")->isEnabled());
     QVERIFY(widget<QProgressBar>(&w, "progress_bar")->isHidden());
-    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0), QStringList{QStringLiteral("old")});
+    QCOMPARE(shown_column(widget<QTableView>(&w, "results_table"), 0), QStringList{QStringLiteral("old")});
     QCOMPARE(run_of(w)->results().size(), 1);
     QCOMPARE(run_of(w)->results().value(0).result.grade, 64);
     QVERIFY(!widget<QPushButton>(&w, "btn_csv")->isHidden());
@@ -306,7 +307,7 @@ void TestGradingRun::three_files_in_queue_order()
     QSignalSpy progress(widget<QProgressBar>(&w, "progress_bar"), &QProgressBar::valueChanged);
     // The state each row meets as it arrives, and the state the closing dialog meets.
     QStringList during;
-    connect(widget<QTableWidget>(&w, "results_table")->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+    connect(widget<QTableView>(&w, "results_table")->model(), &QAbstractItemModel::rowsInserted, this, [&] {
         during.append(QStringLiteral("start %1, progress %2, batch %3, csv %4")
                           .arg(widget<QPushButton>(&w, "btn_run")->isEnabled())
                           .arg(!widget<QProgressBar>(&w, "progress_bar")->isHidden())
@@ -322,7 +323,7 @@ void TestGradingRun::three_files_in_queue_order()
                         .arg(!widget<QProgressBar>(&w, "progress_bar")->isHidden())
                         .arg(!widget<QPushButton>(&w, "btn_batch")->isHidden())
                         .arg(!widget<QPushButton>(&w, "btn_csv")->isHidden())
-                        .arg(widget<QTableWidget>(&w, "results_table")->rowCount());
+                        .arg(shown_rows(widget<QTableView>(&w, "results_table")));
     });
 
     click(w, "btn_run");
@@ -353,12 +354,12 @@ void TestGradingRun::three_files_in_queue_order()
         values.append(args.at(0).toInt());
     QCOMPARE(values, (QList<int>{0, 33, 66, 100}));
 
-    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
+    QCOMPARE(shown_column(widget<QTableView>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("b2"), QStringLiteral("a1"), QStringLiteral("c3")}));
-    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 1),
+    QCOMPARE(shown_column(widget<QTableView>(&w, "results_table"), 1),
              QStringList(QVector<QString>(3, QStringLiteral("\u2014")).toList()));  // no grade, not a 0
     QCOMPARE(
-        column(widget<QTableWidget>(&w, "results_table"), 2),
+        shown_column(widget<QTableView>(&w, "results_table"), 2),
         QStringList(QVector<QString>(3, QStringLiteral("Could not be marked: File format not supported")).toList()));
     QCOMPARE(run_of(w)->results().size(), 3);
     for (int row = 0; row < 3; ++row) {
@@ -367,7 +368,7 @@ void TestGradingRun::three_files_in_queue_order()
         QCOMPARE(entry.input.file_name, QFileInfo(paths.at(row)).fileName());
         QCOMPARE(entry.result.course_code, QStringLiteral("CS11"));
         QCOMPARE(entry.result.feedback, QStringLiteral("Unsupported file format."));
-        QVERIFY(widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3));
+        QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), row, 3).text(), QStringLiteral("PDF Receipt"));
     }
 
     const QVector<Record> records = stored_records(db_->path());
@@ -530,7 +531,7 @@ void TestGradingRun::start_button_starts_the_run()
     QVERIFY(!widget<QPushButton>(&w, "btn_run")->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Complete"));
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 1);
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), 1);
 }
 
 void TestGradingRun::second_start_during_a_run_is_ignored()
@@ -550,7 +551,7 @@ void TestGradingRun::second_start_during_a_run_is_ignored()
     QCOMPARE(first->inputs.size(), 2);
     QVERIFY(capture.messages.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 2);
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), 2);
     QCOMPARE(run_of(w)->results().size(), 2);
 }
 
@@ -563,16 +564,17 @@ void TestGradingRun::new_run_replaces_results()
     MessageCapture capture;
     click(w, "btn_run");
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 1, RUN_TIMEOUT_MS);
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 2);
-    QPointer<QWidget> old_button = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3);
-    QVERIFY(old_button);
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), 2);
+    // The old rows go, their receipt buttons with them.
+    const QPersistentModelIndex old_button = widget<QTableView>(&w, "results_table")->model()->index(0, 3);
+    QVERIFY(old_button.isValid());
 
     click(w, "btn_clear");
     const QStringList second = make_files({QStringLiteral("s9.txt")});
     queue(second);
     click(w, "btn_run");
     // Emptied at once, before any result of the new run.
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 0);
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), 0);
     QVERIFY(run_of(w)->results().isEmpty());
     QVERIFY(widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
@@ -581,8 +583,8 @@ void TestGradingRun::new_run_replaces_results()
     QCOMPARE(widget<QProgressBar>(&w, "progress_bar")->value(), 0);
 
     QTRY_COMPARE_WITH_TIMEOUT(capture.messages.size(), 2, RUN_TIMEOUT_MS);
-    QVERIFY(old_button.isNull());
-    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0), QStringList{QStringLiteral("s9")});
+    QVERIFY(!old_button.isValid());
+    QCOMPARE(shown_column(widget<QTableView>(&w, "results_table"), 0), QStringList{QStringLiteral("s9")});
     QCOMPARE(run_of(w)->results().size(), 1);
     QCOMPARE(run_of(w)->results().value(0).input.path, second.at(0));
     QCOMPARE(stored_records(db_->path()).size(), 3);
@@ -615,7 +617,7 @@ void TestGradingRun::same_student_twice()
                  QStringLiteral(" counts")),
              qPrintable(capture.messages.at(0).text));
 
-    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
+    QCOMPARE(shown_column(widget<QTableView>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("s1"), QStringLiteral("s1")}));
     QCOMPARE(run_of(w)->results().size(), 2);
     const GradingResult earlier = run_of(w)->results().value(0).result;
@@ -640,7 +642,7 @@ void TestGradingRun::queue_changes_during_run()
     queue(original);
     fill_fields();
     bool changed = false;
-    connect(widget<QTableWidget>(&w, "results_table")->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+    connect(widget<QTableView>(&w, "results_table")->model(), &QAbstractItemModel::rowsInserted, this, [&] {
         if (changed)
             return;
         changed = true;
@@ -654,7 +656,7 @@ void TestGradingRun::queue_changes_during_run()
 
     QVERIFY(changed);
     QCOMPARE(paths_of(run_of(w)->worker()->inputs), original);
-    QCOMPARE(column(widget<QTableWidget>(&w, "results_table"), 0),
+    QCOMPARE(shown_column(widget<QTableView>(&w, "results_table"), 0),
              (QStringList{QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("s3")}));
     QList<int> values;
     for (const QList<QVariant>& args : progress)
@@ -726,12 +728,12 @@ void TestGradingRun::database_failure_during_run()
     QCOMPARE(capture.messages.at(0).text, message);
 
     // The run went on: every file has its row and its entry.
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), files);
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), files);
     QCOMPARE(run_of(w)->results().size(), files);
     for (int row = 0; row < files; ++row) {
-        QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(row, 0)->text(),
+        QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), row, 0).text(),
                  QFileInfo(names.at(row)).completeBaseName());
-        QVERIFY(widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3));
+        QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), row, 3).text(), QStringLiteral("PDF Receipt"));
     }
     QVERIFY(widget<QPushButton>(&w, "btn_run")->isEnabled());
     QCOMPARE(widget<QStackedWidget>(&w, "stacked_widget")->currentIndex(), 1);
@@ -787,7 +789,7 @@ void TestGradingRun::closing_during_run()
         QTRY_VERIFY(!window_->isVisible());
         QVERIFY(worker->isFinished());
         delivered = run_of(*window_)->results().size();
-        QCOMPARE(widget<QTableWidget>(window_.get(), "results_table")->rowCount(), delivered);
+        QCOMPARE(shown_rows(widget<QTableView>(window_.get(), "results_table")), delivered);
     }
     QCoreApplication::processEvents();
     if (delete_window) {
@@ -874,7 +876,7 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
     click(*window_, "btn_run");
     QTRY_VERIFY_WITH_TIMEOUT(!run_of(*window_)->is_running(), RUN_TIMEOUT_MS);
 
-    QCOMPARE(column(widget<QTableWidget>(window_.get(), "results_table"), 0),
+    QCOMPARE(shown_column(widget<QTableView>(window_.get(), "results_table"), 0),
              (QStringList{QStringLiteral("1234567 · Anna Müller"), QStringLiteral("1234567 · Anna Müller"),
                           QStringLiteral("1234568 · Ben Okafor")}));
     QStringList students;
@@ -963,7 +965,7 @@ void TestGradingRun::closing_stops_a_pdf_that_never_finishes()
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.at(0).title, QStringLiteral("Close"));
     QVERIFY(stored_records(db_->path()).isEmpty());
-    QCOMPARE(widget<QTableWidget>(window_.get(), "results_table")->rowCount(), 0);
+    QCOMPARE(shown_rows(widget<QTableView>(window_.get(), "results_table")), 0);
 }
 
 void TestGradingRun::closing_refused_keeps_the_run()
@@ -1236,13 +1238,11 @@ void TestGradingRun::receipt_buttons_wait_for_the_run_end()
     MainWindow& w = *window_;
     queue(make_files({QStringLiteral("s1.txt"), QStringLiteral("s2.txt")}));
     fill_fields();
-    QTableWidget* table = widget<QTableWidget>(&w, "results_table");
+    QTableView* table = widget<QTableView>(&w, "results_table");
     auto receipt_states = [table] {
         QString states;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            auto* button = table->cellWidget(row, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt"));
-            states += button->isEnabled() ? QLatin1Char('E') : QLatin1Char('d');
-        }
+        for (int row = 0; row < shown_rows(table); ++row)
+            states += receipt_enabled(table, row) ? QLatin1Char('E') : QLatin1Char('d');
         return states;
     };
     QStringList during;
@@ -1250,8 +1250,7 @@ void TestGradingRun::receipt_buttons_wait_for_the_run_end()
         during.append(receipt_states());
         // A click on a row's receipt button now asks for no file.
         FileDialogs::queue_answer(QString());
-        QTest::mouseClick(table->cellWidget(0, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt")),
-                          Qt::LeftButton);
+        click_receipt(table, 0);
         QVERIFY(FileDialogs::last_request().caption != QLatin1String("Save Receipt"));
         FileDialogs::clear_answers();
     });
@@ -1264,7 +1263,7 @@ void TestGradingRun::receipt_buttons_wait_for_the_run_end()
 
     // Once the run has ended the button works again.
     FileDialogs::queue_answer(QString());
-    QTest::mouseClick(table->cellWidget(1, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt")), Qt::LeftButton);
+    click_receipt(table, 1);
     QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Save Receipt"));
 }
 
@@ -1286,7 +1285,7 @@ void TestGradingRun::incomplete_installation_is_not_stored()
     broken.breakdown = {BreakdownEntry::failure(reason)};
     run_of(w)->add_result({SubmissionInput::of_file(QStringLiteral("/c/s1.pdf")), broken});
 
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 2)->text(),
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), 1, 2).text(),
              QStringLiteral("Could not be marked: ") + reason);
     QTRY_VERIFY(!run_of(w)->saving());
     const QVector<Record> records = stored_records(db_->path());
@@ -1330,16 +1329,16 @@ void TestGradingRun::several_files_the_lecturer_chooses()
     QCOMPARE(stored_records(db_->path()).first().grade, docx_grade);
     QVERIFY2(capture.messages.last().text.endsWith(QStringLiteral("S7: S7.docx, S7.pdf; the result of S7.docx counts")),
              qPrintable(capture.messages.last().text));
-    auto* table = widget<QTableWidget>(&w, "results_table");
+    auto* table = widget<QTableView>(&w, "results_table");
     // Both rows show their marks; the marker is on the name.
-    QCOMPARE(table->item(0, 1)->text(), QString::number(docx_grade));
-    QCOMPARE(table->item(1, 1)->text(), QString::number(pdf_grade));
-    QCOMPARE(table->item(0, 0)->font().italic(), false);
-    QCOMPARE(table->item(1, 0)->font().italic(), true);
-    QVERIFY(table->item(1, 0)->toolTip().contains(QStringLiteral("another one counts")));
+    QCOMPARE(shown_cell(table, 0, 1).text(), QString::number(docx_grade));
+    QCOMPARE(shown_cell(table, 1, 1).text(), QString::number(pdf_grade));
+    QCOMPARE(shown_cell(table, 0, 0).font().italic(), false);
+    QCOMPARE(shown_cell(table, 1, 0).font().italic(), true);
+    QVERIFY(shown_cell(table, 1, 0).toolTip().contains(QStringLiteral("another one counts")));
 
     // Right-click the PDF's row and choose "Use this file".
-    const QPoint at = table->visualItemRect(table->item(1, 0)).center();
+    const QPoint at = table->visualRect(table->model()->index(1, 0)).center();
     QContextMenuEvent right_click(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
     QApplication::sendEvent(table->viewport(), &right_click);
     auto* menu = widget<QMenu>(&w, "menu_row");
@@ -1349,8 +1348,8 @@ void TestGradingRun::several_files_the_lecturer_chooses()
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(use).center());
     QTRY_COMPARE(stored_records(db_->path()).first().grade, pdf_grade);
     QCOMPARE(stored_records(db_->path()).size(), 1);
-    QCOMPARE(table->item(0, 0)->font().italic(), true);
-    QCOMPARE(table->item(1, 0)->font().italic(), false);
+    QCOMPARE(shown_cell(table, 0, 0).font().italic(), true);
+    QCOMPARE(shown_cell(table, 1, 0).font().italic(), false);
 
     // The grade sheet has the one file that counts.
     QTemporaryDir out;

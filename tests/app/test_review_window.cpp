@@ -16,6 +16,7 @@
 #include "support/breakdown_entries.h"
 #include "support/dialog_observer.h"
 #include "support/message_capture.h"
+#include "support/results_table.h"
 #include "support/temp_database.h"
 #include "ui/file_dialogs.h"
 
@@ -30,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -143,7 +145,7 @@ void type_into(QLineEdit* edit, const QString& text)
     QTest::keyClicks(edit, text);
 }
 
-void select_row(QTableWidget* table, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void select_row(QTableView* table, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPoint at = table->visualRect(table->model()->index(row, 0)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, at);
@@ -216,9 +218,9 @@ private slots:
 private:
     // The stored essay on the results page, as "Open Results" brings it back.
     void open_essay();
-    QTableWidget* table() const { return widget<QTableWidget>(window_.get(), "results_table"); }
-    QString grade_cell(Row row) const { return table()->item(row, 1)->text(); }
-    QString state_cell(Row row) const { return table()->item(row, 4)->text(); }
+    QTableView* table() const { return widget<QTableView>(window_.get(), "results_table"); }
+    QString grade_cell(Row row) const { return shown_cell(table(), row, 1).text(); }
+    QString state_cell(Row row) const { return shown_cell(table(), row, 4).text(); }
     GradingRun* run() const { return widget<GradingRun>(window_.get(), "grading_run"); }
 
     QTemporaryDir xdg_;
@@ -256,7 +258,7 @@ void TestReviewWindow::open_essay()
     run()->set_busy_timeout_ms(100);
     window_->show();
     widget<GradedAssessmentsPage>(window_.get(), "page_graded")->open_results(COURSE, ESSAY);
-    QTRY_COMPARE_WITH_TIMEOUT(table()->rowCount(), 4, WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_rows(table()), 4, WAIT_MS);
     QTRY_VERIFY(widget<QPushButton>(window_.get(), "btn_adjust")->isVisible());
 }
 
@@ -319,12 +321,12 @@ void TestReviewWindow::adjust_shows_and_stores_the_final_mark()
     select_row(table(), SMITH);
     click(window_.get(), "btn_adjust");
     QTRY_COMPARE(grade_cell(SMITH), QStringLiteral("68 (marked 60)") + MARKER);
-    const QTableWidgetItem* cell = table()->item(SMITH, 1);
-    QCOMPARE(cell->data(Qt::UserRole).toString(), QStringLiteral("adjusted"));
+    const ShownCell cell = shown_cell(table(), SMITH, 1);
+    QCOMPARE(cell.data(Qt::UserRole).toString(), QStringLiteral("adjusted"));
     // The reason as written, never read as markup.
-    QVERIFY2(cell->toolTip().contains(QStringLiteral("Adjusted from 60 to 68: Extension granted: &lt;late&gt; "
-                                                     "penalty waived")),
-             qPrintable(cell->toolTip()));
+    QVERIFY2(cell.toolTip().contains(QStringLiteral("Adjusted from 60 to 68: Extension granted: &lt;late&gt; "
+                                                    "penalty waived")),
+             qPrintable(cell.toolTip()));
     QCOMPARE(grade_cell(OBRIEN), QStringLiteral("75"));
 
     const StoredResult after = stored(SMITH);
@@ -416,9 +418,10 @@ void TestReviewWindow::comment_to_the_student()
     QTRY_COMPARE(state_cell(OBRIEN), QStringLiteral("Reviewed"));
     QCOMPARE(stored(OBRIEN).marked.review.comment, comment);
     QCOMPARE(stored(OBRIEN).marked.review.state, Review::State::Reviewed);
-    QVERIFY2(table()->item(OBRIEN, 1)->toolTip().contains(
-                 QStringLiteral("A clear argument.<br><br>Cite your sources in the second part.")),
-             qPrintable(table()->item(OBRIEN, 1)->toolTip()));
+    QVERIFY2(shown_cell(table(), OBRIEN, 1)
+                 .toolTip()
+                 .contains(QStringLiteral("A clear argument.<br><br>Cite your sources in the second part.")),
+             qPrintable(shown_cell(table(), OBRIEN, 1).toolTip()));
     QCOMPARE(grade_cell(OBRIEN), QStringLiteral("75"));  // no adjustment
     QCOMPARE(run()->results().at(OBRIEN).review.comment, comment);
 }
@@ -807,8 +810,7 @@ void TestReviewWindow::single_receipt()
         QTest::mouseClick(include ? dialog->btn_continue : dialog->btn_cancel, Qt::LeftButton);
     });
     MessageCapture messages;
-    QTest::mouseClick(table()->cellWidget(row, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt")),
-                      Qt::LeftButton);
+    click_receipt(table(), row);
     QCOMPARE(dialogs, asked ? 1 : 0);
     if (asked) {
         QCOMPARE(said, QStringLiteral("The result of ") + display(static_cast<Row>(row)) +
@@ -997,11 +999,11 @@ void TestReviewWindow::marking_again()
         const bool adjusted = student != QLatin1String("s3") && !changed.contains(student);
         QCOMPARE(now.review.final_mark.has_value(), adjusted);
         // The row shows what is stored: the adjustment kept for an unchanged file, gone for a changed one.
-        QTRY_COMPARE(table()->item(row, 1)->text(), review_cells::mark_text(now));
-        QCOMPARE(table()->item(row, 1)->text().endsWith(MARKER), adjusted);
+        QTRY_COMPARE(shown_cell(table(), row, 1).text(), review_cells::mark_text(now));
+        QCOMPARE(shown_cell(table(), row, 1).text().endsWith(MARKER), adjusted);
         QCOMPARE(run()->results().at(row).review, now.review);
         if (!adjusted)
-            QCOMPARE(table()->item(row, 1)->text(), QString::number(now.result.grade));
+            QCOMPARE(shown_cell(table(), row, 1).text(), QString::number(now.result.grade));
     }
 }
 

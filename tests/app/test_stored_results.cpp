@@ -14,6 +14,7 @@
 #include "support/dialog_observer.h"
 #include "support/message_capture.h"
 #include "support/raw_database.h"
+#include "support/results_table.h"
 #include "support/temp_database.h"
 #include "ui/file_dialogs.h"
 
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -127,7 +129,7 @@ void double_click(QWidget* viewport, const QPoint& at)
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
 }
 
-QPoint row_centre(const QTableWidget* table, int row)
+QPoint row_centre(const QTableView* table, int row)
 {
     return table->visualRect(table->model()->index(row, 0)).center();
 }
@@ -293,19 +295,18 @@ void TestStoredResults::every_row_comes_back()
     QCOMPARE(results.size(), expected.size());
     QVERIFY(!run_of(window)->is_running());
     QVERIFY(widget<QPushButton>(&window, "btn_nav_results")->isChecked());
-    auto* table = widget<QTableWidget>(&window, "results_table");
-    QCOMPARE(table->rowCount(), expected.size());
+    auto* table = widget<QTableView>(&window, "results_table");
+    QCOMPARE(shown_rows(table), expected.size());
     for (int row = 0; row < expected.size(); ++row) {
         const GradingResult& result = expected.at(row).result;
         QCOMPARE(results.at(row).input.student, expected.at(row).input.student);
         QCOMPARE(results.at(row).result.assessment, assessment == 1 ? ESSAY : QString());
         QCOMPARE(results.at(row).result.course_code, COURSE);
-        QCOMPARE(table->item(row, 0)->text(), expected.at(row).input.display);
-        QCOMPARE(table->item(row, 1)->text(),
+        QCOMPARE(shown_cell(table, row, 0).text(), expected.at(row).input.display);
+        QCOMPARE(shown_cell(table, row, 1).text(),
                  result.marked() ? QString::number(result.grade) : QStringLiteral("\u2014"));
-        QCOMPARE(table->item(row, 2)->text(), result_summary_lines(result).join(QLatin1Char('\n')));
-        auto* receipt = table->cellWidget(row, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt"));
-        QVERIFY(receipt->isEnabled());
+        QCOMPARE(shown_cell(table, row, 2).text(), result_summary_lines(result).join(QLatin1Char('\n')));
+        QVERIFY(receipt_enabled(table, row));
     }
     // The exports, as at the end of a run; the LMS's from the stored origin.
     for (const char* name : {"btn_csv", "btn_batch", "btn_class_summary"})
@@ -347,7 +348,7 @@ void TestStoredResults::evidence_is_the_stored_one()
         shown.append(dialog->windowTitle());
         shown.append(dialog->txt_evidence->toPlainText());
     });
-    auto* table = widget<QTableWidget>(window_.get(), "results_table");
+    auto* table = widget<QTableView>(window_.get(), "results_table");
     double_click(table->viewport(), row_centre(table, row));
 
     const MarkedSubmission expected = essay_results().at(row);
@@ -365,8 +366,8 @@ void TestStoredResults::receipts_name_the_assessment()
 
     const QString one = QDir(out_.path()).filePath(QStringLiteral("smith.pdf"));
     FileDialogs::queue_answer(one);
-    auto* table = widget<QTableWidget>(window_.get(), "results_table");
-    QTest::mouseClick(table->cellWidget(0, 3)->findChild<QPushButton*>(QStringLiteral("btn_receipt")), Qt::LeftButton);
+    auto* table = widget<QTableView>(window_.get(), "results_table");
+    click_receipt(table, 0);
     QCOMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages.at(0).title, QStringLiteral("Success"));
     QVERIFY2(pdf_text(one).contains(ESSAY), qPrintable(pdf_text(one)));
@@ -485,7 +486,7 @@ void TestStoredResults::refused_while_a_run_goes_on()
     QVERIFY(run_of(window)->start(inputs, default_scheme(), QStringLiteral("CS999")));
     QSignalSpy added(run_of(window), &GradingRun::result_added);
     QVERIFY(added.wait(WAIT_MS));
-    QCOMPARE(widget<QTableWidget>(&window, "results_table")->rowCount(), 1);
+    QCOMPARE(shown_rows(widget<QTableView>(&window, "results_table")), 1);
 
     choose_assessment(1);
     MessageCapture messages;
@@ -497,7 +498,7 @@ void TestStoredResults::refused_while_a_run_goes_on()
     QVERIFY(messages.messages.at(0).text.contains(QStringLiteral("in progress")));
     // The run's results stay, and the lecturer stays where they were.
     QCOMPARE(widget<QStackedWidget>(&window, "stacked_widget")->currentIndex(), 2);
-    QCOMPARE(widget<QTableWidget>(&window, "results_table")->rowCount(), 1);
+    QCOMPARE(shown_rows(widget<QTableView>(&window, "results_table")), 1);
     QCOMPARE(run_of(window)->results().size(), 1);
     QCOMPARE(run_of(window)->results().constFirst().input.path, inputs.constFirst().path);
     QVERIFY(run_of(window)->is_running());

@@ -339,7 +339,7 @@ void TestDashboardPage::clear_empties_queue_only()
     QTest::mouseClick(widget<QPushButton>(&w, "btn_clear"), Qt::LeftButton);
     QVERIFY(widget<DashboardPage>(&w, "page_dashboard")->queued_files().isEmpty());
     QCOMPARE(widget<QTableWidget>(&w, "file_table")->rowCount(), 0);
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 1);
+    QCOMPARE(widget<QTableView>(&w, "results_table")->model()->rowCount(), 1);
     QCOMPARE(widget<GradingRun>(&w, "grading_run")->results().size(), 1);
 
     // The queue starts again from nothing: a path cleared away can be added anew.

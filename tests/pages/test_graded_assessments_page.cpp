@@ -1268,7 +1268,7 @@ void TestGradedAssessmentsPage::failed_read_leaves_the_assessments_usable()
                  (QStringList{QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3")}));
     } else {
         QCOMPARE(widget<QStackedWidget>(&window, "stacked_widget")->currentIndex(), 1);
-        QCOMPARE(widget<QTableWidget>(&window, "results_table")->rowCount(), 3);
+        QCOMPARE(widget<QTableView>(&window, "results_table")->model()->rowCount(), 3);
     }
 }
 

@@ -1,18 +1,25 @@
+#include "app/grading_run.h"
 #include "app/main_window.h"
 #include "app/widget_lookup.h"
 #include "pages/results_page.h"
 #include "support/breakdown_entries.h"
+#include "support/results_table.h"
 #include "support/temp_database.h"
+#include "ui/file_dialogs.h"
+#include "ui/style_sheet.h"
 
+#include <QComboBox>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -84,6 +91,15 @@ private slots:
     void lms_export_button_asks_for_it();
     void top_bar_fits_the_window_data();
     void top_bar_fits_the_window();
+    void sorted_by_a_header_click_data();
+    void sorted_by_a_header_click();
+    void narrowed_by_search_and_filter_data();
+    void narrowed_by_search_and_filter();
+    void receipt_by_keyboard_data();
+    void receipt_by_keyboard();
+    void receipt_looks_disabled_during_a_run();
+    void late_and_similar_rows_are_marked();
+    void page_fits_a_small_screen();
 
 private:
     QTemporaryDir xdg_;
@@ -133,14 +149,14 @@ void TestResultsPage::widgets_and_texts()
     QCOMPARE(widget<QPushButton>(&w, "btn_batch")->cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
 
-    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QTableView* t = widget<QTableView>(&w, "results_table");
     // The state is the fifth column, shown after the grade and only for an assessment that uses the
     // marking workflow.
-    QCOMPARE(t->columnCount(), 5);
+    QCOMPARE(t->model()->columnCount(), 5);
     const QStringList headers{QStringLiteral("Student / File"), QStringLiteral("Grade"),
                               QStringLiteral("Detailed Feedback"), QStringLiteral("Actions"), QStringLiteral("State")};
     for (int c = 0; c < 5; ++c)
-        QCOMPARE(t->horizontalHeaderItem(c)->text(), headers.at(c));
+        QCOMPARE(t->model()->headerData(c, Qt::Horizontal).toString(), headers.at(c));
     QVERIFY(t->isColumnHidden(4));
     QCOMPARE(t->horizontalHeader()->visualIndex(4), 2);
     QCOMPARE(t->horizontalHeader()->sectionResizeMode(0), QHeaderView::ResizeToContents);
@@ -157,7 +173,7 @@ void TestResultsPage::widgets_and_texts()
     QVERIFY(shadow);
     QCOMPARE(shadow->blurRadius(), 15.0);
     QCOMPARE(shadow->color(), QColor(0, 0, 0, 30));
-    QCOMPARE(t->rowCount(), 0);
+    QCOMPARE(shown_rows(t), 0);
 }
 
 void TestResultsPage::row_operations_append_in_order()
@@ -165,15 +181,15 @@ void TestResultsPage::row_operations_append_in_order()
     MainWindow& w = *window_;
     QCOMPARE(page(w)->append_result_row(), 0);
     QCOMPARE(page(w)->append_result_row(), 1);
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 2);
-    QVERIFY(!widget<QTableWidget>(&w, "results_table")->item(1, 0));  // empty until filled
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), 2);
+    QVERIFY(!shown_cell(widget<QTableView>(&w, "results_table"), 1, 0).valid());  // empty until filled
     page(w)->fill_result_row(1, QStringLiteral("s2"), result_of(70));
     page(w)->fill_result_row(0, QStringLiteral("s1"), result_of(40));
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(0, 0)->text(), QStringLiteral("s1"));
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 0)->text(), QStringLiteral("s2"));
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(1, 1)->text(), QStringLiteral("70"));
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), 0, 0).text(), QStringLiteral("s1"));
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), 1, 0).text(), QStringLiteral("s2"));
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), 1, 1).text(), QStringLiteral("70"));
 
-    const QFont student_font = widget<QTableWidget>(&w, "results_table")->item(0, 0)->font();
+    const QFont student_font = shown_cell(widget<QTableView>(&w, "results_table"), 0, 0).font();
     QCOMPARE(student_font.family(), QStringLiteral("Segoe UI"));
     QCOMPARE(student_font.pointSize(), 10);
     QVERIFY(student_font.bold());
@@ -198,13 +214,13 @@ void TestResultsPage::grade_colour_by_band()
     MainWindow& w = *window_;
     const int row = page(w)->append_result_row();
     page(w)->fill_result_row(row, QStringLiteral("s1"), result_of(grade));
-    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(row, 1);
-    QCOMPARE(item->text(), QString::number(grade));
-    QCOMPARE(item->foreground().color().name(), colour);
-    QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
-    QVERIFY(item->font().bold());
-    QCOMPARE(item->font().pointSize(), 12);
-    QCOMPARE(item->font().family(), QFont().family());
+    const ShownCell item = shown_cell(widget<QTableView>(&w, "results_table"), row, 1);
+    QCOMPARE(item.text(), QString::number(grade));
+    QCOMPARE(item.foreground().color().name(), colour);
+    QCOMPARE(item.textAlignment(), int(Qt::AlignCenter));
+    QVERIFY(item.font().bold());
+    QCOMPARE(item.font().pointSize(), 12);
+    QCOMPARE(item.font().family(), QFont().family());
 }
 
 void TestResultsPage::not_marked_has_no_grade()
@@ -215,9 +231,9 @@ void TestResultsPage::not_marked_has_no_grade()
     result.feedback = QStringLiteral("Error: Not a zip archive");
     take_outcome_from_shape(result);
     page(w)->fill_result_row(row, QStringLiteral("s1"), result);
-    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(row, 1);
-    QCOMPARE(item->text(), QStringLiteral("\u2014"));
-    QCOMPARE(item->toolTip(), QStringLiteral("Not marked"));
+    const ShownCell item = shown_cell(widget<QTableView>(&w, "results_table"), row, 1);
+    QCOMPARE(item.text(), QStringLiteral("\u2014"));
+    QCOMPARE(item.toolTip(), QStringLiteral("Not marked"));
 }
 
 void TestResultsPage::lost_marks_summary_data()
@@ -290,29 +306,38 @@ void TestResultsPage::lost_marks_summary()
     result.feedback = feedback;
     take_outcome_from_shape(result);
     page(w)->fill_result_row(row, QStringLiteral("s1"), result);
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->item(row, 2)->text(), summary);
+    QCOMPARE(shown_cell(widget<QTableView>(&w, "results_table"), row, 2).text(), summary);
 }
 
 void TestResultsPage::content_columns_fit_data()
 {
     QTest::addColumn<QStringList>("students");
     QTest::addColumn<QList<int>>("grades");
-    QTest::addRow("short names") << QStringList{QStringLiteral("s1"), QStringLiteral("s2")} << QList<int>{5, 100};
+    QTest::addColumn<bool>("elided");
+    QTest::addRow("short names") << QStringList{QStringLiteral("s1"), QStringLiteral("s2")} << QList<int>{5, 100}
+                                 << false;
     QTest::addRow("long name, then short")
         << QStringList{QStringLiteral("s1"), QStringLiteral("ABC123456789.final.resubmitted-version"),
                        QStringLiteral("s2")}
-        << QList<int>{100, 7, 80};
+        << QList<int>{100, 7, 80} << true;
+    QTest::addRow("LMS names") << QStringList{QStringLiteral(
+                                                  "1234567 \u00b7 Anna M\u00fcller-L\u00fcdenscheidt-Oberhausen"),
+                                              QStringLiteral("1234568 \u00b7 Jean Luc ONeil")}
+                               << QList<int>{64, 71} << true;
 }
 
+// The grade fits every row; the name fits too, until it would take more than its share of the
+// table: then it is cut short with its whole text in the tooltip, and the feedback keeps its room.
 void TestResultsPage::content_columns_fit()
 {
     QFETCH(QStringList, students);
     QFETCH(QList<int>, grades);
+    QFETCH(bool, elided);
     MainWindow& w = *window_;
     w.show();
     QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
     QCOMPARE(widget<QStackedWidget>(&w, "stacked_widget")->currentIndex(), 1);
-    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QTableView* t = widget<QTableView>(&w, "results_table");
     QHeaderView* header = t->horizontalHeader();
     QCoreApplication::processEvents();
     const int empty_width = header->sectionSize(0);
@@ -320,57 +345,88 @@ void TestResultsPage::content_columns_fit()
     for (int i = 0; i < students.size(); ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), students.at(i), result_of(grades.at(i)));
     QCoreApplication::processEvents();
-    // Every cell of columns 0 and 1, and the header, fits: nothing is cut.
-    for (int col = 0; col < 2; ++col) {
+    // Every cell of column 1, and the headers, fit: nothing is cut.
+    for (int col = 0; col < 2; ++col)
         QVERIFY(header->sectionSize(col) >= header->sectionSizeHint(col));
-        for (int row = 0; row < t->rowCount(); ++row) {
-            const int needed = t->sizeHintForIndex(t->model()->index(row, col)).width();
-            QVERIFY2(header->sectionSize(col) >= needed, qPrintable(QStringLiteral("row %1 col %2: %3 < %4")
-                                                                        .arg(row)
-                                                                        .arg(col)
-                                                                        .arg(header->sectionSize(col))
-                                                                        .arg(needed)));
-        }
+    for (int row = 0; row < shown_rows(t); ++row) {
+        const int needed = t->sizeHintForIndex(t->model()->index(row, 1)).width();
+        QVERIFY2(header->sectionSize(1) >= needed,
+                 qPrintable(QStringLiteral("row %1: %2 < %3").arg(row).arg(header->sectionSize(1)).arg(needed)));
     }
-    // No wider than the widest content needs.
     int widest = header->sectionSizeHint(0);
-    for (int row = 0; row < t->rowCount(); ++row)
+    for (int row = 0; row < shown_rows(t); ++row)
         widest = qMax(widest, t->sizeHintForIndex(t->model()->index(row, 0)).width());
-    QCOMPARE(header->sectionSize(0), widest);
+    if (!elided) {
+        // No wider than the widest name needs.
+        QCOMPARE(header->sectionSize(0), widest);
+    } else {
+        QVERIFY2(header->sectionSize(0) < widest, qPrintable(QString::number(header->sectionSize(0))));
+        QVERIFY2(header->sectionSize(0) <= t->viewport()->width() / 4,
+                 qPrintable(QStringLiteral("%1 of %2").arg(header->sectionSize(0)).arg(t->viewport()->width())));
+        // The feedback takes the rest, which is most of the table.
+        QCOMPARE(header->sectionResizeMode(2), QHeaderView::Stretch);
+        QVERIFY2(header->sectionSize(2) >= t->viewport()->width() * 4 / 10,
+                 qPrintable(QString::number(header->sectionSize(2))));
+    }
+    // Whatever the column shows of a name, the tooltip shows it whole.
+    for (int row = 0; row < shown_rows(t); ++row) {
+        QTextDocument tip;
+        tip.setHtml(shown_cell(t, row, 0).toolTip());
+        QCOMPARE(tip.toPlainText(), students.at(row));
+    }
+    // The lecturer may widen the name's column.
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
 
     // A new run starts from the headers again.
-    t->setRowCount(0);
+    page(w)->clear_results();
     QCoreApplication::processEvents();
     QCOMPARE(header->sectionResizeMode(0), QHeaderView::ResizeToContents);
     QCOMPARE(header->sectionResizeMode(1), QHeaderView::ResizeToContents);
     QCOMPARE(header->sectionSize(0), empty_width);
 }
 
+// Each row's "PDF Receipt" is drawn in its cell, not a widget of its own: a class of thousands
+// would otherwise cost a widget per row.
 void TestResultsPage::receipt_button_per_row()
 {
     MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
     for (int i = 0; i < 3; ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
+    page(w)->show_export_buttons();
+    QCoreApplication::processEvents();
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    auto* look = widget<QPushButton>(t, "receipt_look");
+    QVERIFY(look->isHidden());
+    const QString style = look->styleSheet();
+    for (const char* part :
+         {"background-color: white", "border: 2px solid #1A237E", "color: #1A237E", "border-radius: 6px",
+          "font-weight: bold", "padding: 6px", "QPushButton:hover { background-color: #1A237E10; }"})
+        QVERIFY2(style.contains(QLatin1String(part)), part);
+    const QImage shown = t->viewport()->grab().toImage();
     for (int row = 0; row < 3; ++row) {
-        QWidget* cell = widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3);
-        QVERIFY(cell);
-        QCOMPARE(cell->layout()->contentsMargins(), QMargins(5, 5, 5, 5));
-        const QList<QPushButton*> buttons = cell->findChildren<QPushButton*>();
-        QCOMPARE(buttons.size(), 1);
-        QPushButton* button = buttons.first();
-        QCOMPARE(button->text(), QStringLiteral("PDF Receipt"));
-        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
-        const QString style = button->styleSheet();
-        for (const char* part :
-             {"background-color: white", "border: 2px solid #1A237E", "color: #1A237E", "border-radius: 6px",
-              "font-weight: bold", "padding: 6px", "QPushButton:hover { background-color: #1A237E10; }"})
-            QVERIFY2(style.contains(QLatin1String(part)), part);
+        QCOMPARE(shown_cell(t, row, 3).text(), QStringLiteral("PDF Receipt"));
+        // The button's navy border, 5 px inside its cell on every side.
+        const QRect cell = t->visualRect(t->model()->index(row, 3));
+        const QRect button = receipt_rect(t, row);
+        QCOMPARE(button, cell.adjusted(5, 5, -5, -5));
+        QCOMPARE(shown.pixelColor(button.center().x(), button.top() + 1).name(), QStringLiteral("#1a237e"));
+        QCOMPARE(shown.pixelColor(button.center().x(), button.bottom() - 1).name(), QStringLiteral("#1a237e"));
+        QVERIFY(shown.pixelColor(button.center().x(), cell.top() + 2).name() != QStringLiteral("#1a237e"));
+        // The pointing hand over the button, and only there.
+        QTest::mouseMove(t->viewport(), button.center());
+        QCOMPARE(t->viewport()->cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseMove(t->viewport(), t->visualRect(t->model()->index(row, 2)).center());
+        QCOMPARE(t->viewport()->cursor().shape(), Qt::ArrowCursor);
     }
-    // A new run empties the table; the old rows' buttons go with their rows.
-    QPointer<QWidget> old_cell = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3);
-    widget<QTableWidget>(&w, "results_table")->setRowCount(0);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(old_cell.isNull());
+    QVERIFY(t->viewport()->findChildren<QWidget*>().isEmpty());
+    // A new run empties the table, and no button is drawn where its rows were.
+    page(w)->clear_results();
+    QCoreApplication::processEvents();
+    QCOMPARE(shown_rows(t), 0);
+    const QImage empty = t->viewport()->grab().toImage();
+    QCOMPARE(empty.pixelColor(empty.width() - 80, 6).name(), QColor(Qt::white).name());
 }
 
 void TestResultsPage::buttons_ask_for_their_export_data()
@@ -381,9 +437,9 @@ void TestResultsPage::buttons_ask_for_their_export_data()
     QTest::addColumn<QList<int>>("counts");
     QTest::addRow("Export CSV") << QStringLiteral("btn_csv") << -1 << QList<int>{1, 0, 0};
     QTest::addRow("Generate All Receipts") << QStringLiteral("btn_batch") << -1 << QList<int>{0, 1, 0};
-    QTest::addRow("first row's receipt") << QStringLiteral("btn_receipt") << 0 << QList<int>{0, 0, 1};
-    QTest::addRow("middle row's receipt") << QStringLiteral("btn_receipt") << 1 << QList<int>{0, 0, 1};
-    QTest::addRow("last row's receipt") << QStringLiteral("btn_receipt") << 2 << QList<int>{0, 0, 1};
+    QTest::addRow("first row's receipt") << QStringLiteral("receipt") << 0 << QList<int>{0, 0, 1};
+    QTest::addRow("middle row's receipt") << QStringLiteral("receipt") << 1 << QList<int>{0, 0, 1};
+    QTest::addRow("last row's receipt") << QStringLiteral("receipt") << 2 << QList<int>{0, 0, 1};
 }
 
 void TestResultsPage::buttons_ask_for_their_export()
@@ -402,13 +458,16 @@ void TestResultsPage::buttons_ask_for_their_export()
     QSignalSpy csv(page(w), &ResultsPage::export_csv_requested);
     QSignalSpy batch(page(w), &ResultsPage::batch_receipts_requested);
     QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
-    QWidget* scope =
-        row < 0 ? static_cast<QWidget*>(page(w)) : widget<QTableWidget>(&w, "results_table")->cellWidget(row, 3);
-    QVERIFY(scope);
-    auto* target = scope->findChild<QPushButton*>(button);
-    QVERIFY(target);
-    QVERIFY(target->isVisible());
-    QTest::mouseClick(target, Qt::LeftButton);
+    if (row < 0) {
+        auto* target = page(w)->findChild<QPushButton*>(button);
+        QVERIFY(target);
+        QVERIFY(target->isVisible());
+        QTest::mouseClick(target, Qt::LeftButton);
+    } else {
+        QTableView* t = widget<QTableView>(&w, "results_table");
+        QVERIFY(t->viewport()->rect().contains(receipt_rect(t, row)));
+        click_receipt(t, row);
+    }
 
     QCOMPARE((QList<int>{int(csv.count()), int(batch.count()), int(receipt.count())}), counts);
     if (row >= 0)
@@ -423,7 +482,7 @@ void TestResultsPage::clear_results_for_a_new_run()
     QVERIFY(!widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(!widget<QPushButton>(&w, "btn_batch")->isHidden());
     page(w)->clear_results();
-    QCOMPARE(widget<QTableWidget>(&w, "results_table")->rowCount(), 0);
+    QCOMPARE(shown_rows(widget<QTableView>(&w, "results_table")), 0);
     QVERIFY(widget<QPushButton>(&w, "btn_csv")->isHidden());
     QVERIFY(widget<QPushButton>(&w, "btn_batch")->isHidden());
 }
@@ -468,16 +527,22 @@ void TestResultsPage::accessible_names_and_tab_order()
     page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("S7"), result_of(70));
     page(w)->show_export_buttons();
     for (QWidget* control : page(w)->findChildren<QWidget*>()) {
-        if (qobject_cast<QPushButton*>(control) || qobject_cast<QTableWidget*>(control))
-            QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        if (qobject_cast<QPushButton*>(control) || qobject_cast<QTableView*>(control) ||
+            qobject_cast<QLineEdit*>(control) || qobject_cast<QComboBox*>(control))
+            QVERIFY2(!control->accessibleName().isEmpty(),
+                     qPrintable(control->objectName() + QLatin1Char(' ') +
+                                QLatin1String(control->metaObject()->className())));
     }
-    auto* receipt = widget<QTableWidget>(&w, "results_table")->cellWidget(0, 3)->findChild<QPushButton*>();
-    QCOMPARE(receipt->accessibleName(), QStringLiteral("PDF Receipt for S7"));
+    const ShownCell receipt = shown_cell(widget<QTableView>(&w, "results_table"), 0, 3);
+    QCOMPARE(receipt.data(Qt::AccessibleTextRole).toString(), QStringLiteral("PDF Receipt for S7"));
     QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_csv")), widget<QPushButton>(&w, "btn_batch"));
     QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_class_summary")), widget<QPushButton>(&w, "btn_lms_export"));
     QCOMPARE(next_tab_stop(widget<QPushButton>(&w, "btn_lms_export")), widget<QPushButton>(&w, "btn_csv"));
+    // Then the search and the filter above the table, then the table.
     QWidget* after_batch = next_tab_stop(widget<QPushButton>(&w, "btn_batch"));
-    QCOMPARE(after_batch, widget<QTableWidget>(&w, "results_table"));
+    QCOMPARE(after_batch, widget<QWidget>(&w, "txt_search"));
+    QCOMPARE(next_tab_stop(after_batch), widget<QWidget>(&w, "combo_filter"));
+    QCOMPARE(next_tab_stop(widget<QWidget>(&w, "combo_filter")), widget<QTableView>(&w, "results_table"));
 }
 
 void TestResultsPage::summary_tooltip_shows_it_all_data()
@@ -508,11 +573,11 @@ void TestResultsPage::summary_tooltip_shows_it_all()
         result.feedback = QStringLiteral("Error: ") + breakdown.first().comment;
     take_outcome_from_shape(result);
     page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s1"), result);
-    const QTableWidgetItem* item = widget<QTableWidget>(&w, "results_table")->item(0, 2);
-    QCOMPARE(item->text(), summary);
+    const ShownCell item = shown_cell(widget<QTableView>(&w, "results_table"), 0, 2);
+    QCOMPARE(item.text(), summary);
     // What the tooltip shows, as a reader of it sees it.
     QTextDocument shown;
-    shown.setHtml(item->toolTip());
+    shown.setHtml(item.toolTip());
     QCOMPARE(shown.toPlainText(), summary);
 }
 
@@ -540,7 +605,7 @@ void TestResultsPage::rows_ask_for_their_evidence()
     for (int i = 0; i < 3; ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
     QCoreApplication::processEvents();
-    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QTableView* t = widget<QTableView>(&w, "results_table");
     QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
 
     const QRect cell = t->visualRect(t->model()->index(row, column));
@@ -550,7 +615,7 @@ void TestResultsPage::rows_ask_for_their_evidence()
     } else {
         // Selected as the lecturer does it, by a click; the click alone opens nothing.
         QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        QCOMPARE(t->currentRow(), row);
+        QCOMPARE(t->currentIndex().row(), row);
         QCOMPARE(evidence.count(), 0);
         if (how == QLatin1String("keypad Enter"))
             QTest::keyClick(t, Qt::Key_Enter, Qt::KeypadModifier);
@@ -569,7 +634,7 @@ void TestResultsPage::return_without_a_selected_row_opens_nothing()
     QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
     for (int i = 0; i < 2; ++i)
         page(w)->fill_result_row(page(w)->append_result_row(), QStringLiteral("s%1").arg(i), result_of(60 + i));
-    QTableWidget* t = widget<QTableWidget>(&w, "results_table");
+    QTableView* t = widget<QTableView>(&w, "results_table");
     t->setFocus();
     t->clearSelection();
     QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
@@ -692,14 +757,441 @@ void TestResultsPage::top_bar_fits_the_window()
         if (i > 0)
             QVERIFY2(on_page(buttons.at(i - 1)).right() < on_page(buttons.at(i)).left(), qPrintable(name));
     }
-    QVERIFY(on_page(widget<QTableWidget>(&w, "results_table")).top() > on_page(buttons.last()).bottom());
-    QVERIFY(on_page(widget<QTableWidget>(&w, "results_table")).top() > on_page(subtitle).bottom());
-    // The bar takes no more height than its rows need: titles over buttons at most, then the table.
+    QVERIFY(on_page(widget<QTableView>(&w, "results_table")).top() > on_page(buttons.last()).bottom());
+    QVERIFY(on_page(widget<QTableView>(&w, "results_table")).top() > on_page(subtitle).bottom());
+    // The search and the filter between the bar and the table.
+    QWidget* filters = widget<QWidget>(&w, "filter_bar");
+    QVERIFY(on_page(filters).top() > on_page(buttons.last()).bottom());
+    QVERIFY(on_page(filters).top() > on_page(subtitle).bottom());
+    QVERIFY(on_page(widget<QTableView>(&w, "results_table")).top() >= on_page(filters).bottom());
+    // The bar takes no more height than its rows need: titles over buttons at most, then the filters.
     QLabel* title = widget<QLabel>(&w, "lbl_results_title");
-    const int bar_height = on_page(widget<QTableWidget>(&w, "results_table")).top() - on_page(title).top();
+    const int bar_height = on_page(filters).top() - on_page(title).top();
     const int needed =
         title->sizeHint().height() + subtitle->heightForWidth(subtitle->width()) + buttons.last()->sizeHint().height();
     QVERIFY2(bar_height <= needed + 40, qPrintable(QStringLiteral("%1 for %2").arg(bar_height).arg(needed)));
+}
+
+namespace {
+
+// One row as a run gives it: the name shown, the key it is stored under, the grade (-1: not
+// marked) with the criteria that lost marks, and where it came from.
+struct Row {
+    QString display;
+    QString key;
+    int grade = 0;
+    QStringList lost;
+    LmsKind lms = LmsKind::None;
+    bool late = false;
+};
+
+MarkedSubmission marked_of(const Row& row)
+{
+    MarkedSubmission marked;
+    marked.input = SubmissionInput::of_file(QStringLiteral("/c/") + row.key + QStringLiteral(".docx"));
+    marked.input.display = row.display;
+    marked.input.student = row.key;
+    marked.input.origin.kind = row.lms;
+    marked.input.origin.late = row.late;
+    GradingResult& result = marked.result;
+    result.course_code = QStringLiteral("CS11");
+    if (row.grade < 0) {
+        result.feedback = QStringLiteral("Error: Not a zip archive");
+        result.breakdown = {entry("Error", "0", "Not a zip archive")};
+    } else {
+        result.grade = row.grade;
+        result.feedback = QStringLiteral("Grading Complete. See breakdown for details.");
+        for (const QString& category : row.lost)
+            result.breakdown.append(::entry(category, QStringLiteral("0/15"), QStringLiteral("Lost 15 pts: wrong.")));
+    }
+    take_outcome_from_shape(result);
+    return marked;
+}
+
+void add_rows(ResultsPage* page, const QVector<Row>& rows)
+{
+    for (const Row& row : rows) {
+        const MarkedSubmission marked = marked_of(row);
+        const int index = page->append_result_row();
+        page->fill_result_row(index, marked.input.display, marked.result);
+        page->show_review(index, marked);
+    }
+}
+
+const QVector<Row> CLASS = {
+    {QStringLiteral("s10"), QStringLiteral("s10"), 72, {QStringLiteral("Font Size")}},
+    {QStringLiteral("Anna M\u00fcller"), QStringLiteral("1234567"), 91, {}},
+    {QStringLiteral("s2"), QStringLiteral("s2"), 55, {QStringLiteral("Font Size"), QStringLiteral("Spacing")}},
+    {QStringLiteral("broken"), QStringLiteral("broken"), -1, {}},
+    {QStringLiteral("ben"), QStringLiteral("ben"), 64, {QStringLiteral("Spacing")}},
+};
+
+void click_header(QTableView* table, int column)
+{
+    QHeaderView* header = table->horizontalHeader();
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Chosen as the lecturer does: the list opened, the entry clicked.
+void choose(QComboBox* combo, const QString& text)
+{
+    const int index = combo->findText(text);
+    QVERIFY2(index >= 0, qPrintable(text));
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const QRect item = list->visualRect(list->model()->index(index, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, item.center());
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(combo->currentText(), text);
+}
+
+// How many pixels of `colour` the rectangle of `image` holds.
+int pixels_of(const QImage& image, const QRect& area, const QString& colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y).name() == colour ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+void TestResultsPage::sorted_by_a_header_click_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<QStringList>("names");
+    // Names as a reader sorts them, "s2" before "s10"; grades as numbers, "not marked" always last.
+    QTest::addRow("name") << 0 << 1
+                          << QStringList{QStringLiteral("Anna M\u00fcller"), QStringLiteral("ben"),
+                                         QStringLiteral("broken"), QStringLiteral("s2"), QStringLiteral("s10")};
+    QTest::addRow("name, descending") << 0 << 2
+                                      << QStringList{QStringLiteral("s10"), QStringLiteral("s2"),
+                                                     QStringLiteral("broken"), QStringLiteral("ben"),
+                                                     QStringLiteral("Anna M\u00fcller")};
+    QTest::addRow("grade") << 1 << 1
+                           << QStringList{QStringLiteral("s2"), QStringLiteral("ben"), QStringLiteral("s10"),
+                                          QStringLiteral("Anna M\u00fcller"), QStringLiteral("broken")};
+    QTest::addRow("grade, descending") << 1 << 2
+                                       << QStringList{QStringLiteral("Anna M\u00fcller"), QStringLiteral("s10"),
+                                                      QStringLiteral("ben"), QStringLiteral("s2"),
+                                                      QStringLiteral("broken")};
+    // Marked, then Reviewed (ben), then Released (s2); the run's order within each.
+    QTest::addRow("state") << 4 << 1
+                           << QStringList{QStringLiteral("s10"), QStringLiteral("Anna M\u00fcller"),
+                                          QStringLiteral("broken"), QStringLiteral("ben"), QStringLiteral("s2")};
+}
+
+// A header's click sorts the rows; the rows keep their run's numbers for what is asked of them.
+void TestResultsPage::sorted_by_a_header_click()
+{
+    QFETCH(int, column);
+    QFETCH(int, clicks);
+    QFETCH(QStringList, names);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    add_rows(page(w), CLASS);
+    page(w)->set_workflow(true);
+    for (const auto& [row, state] : {std::pair{4, Review::State::Reviewed}, std::pair{2, Review::State::Released}}) {
+        MarkedSubmission marked = marked_of(CLASS.at(row));
+        marked.review.state = state;
+        page(w)->show_review(row, marked);
+    }
+    page(w)->show_export_buttons();
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    QCOMPARE(shown_column(t, 0).constFirst(), QStringLiteral("s10"));  // the run's order until then
+    for (int i = 0; i < clicks; ++i)
+        click_header(t, column);
+    QCOMPARE(shown_column(t, 0), names);
+    QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), column);
+    // The header says how the rows are sorted.
+    QVERIFY(t->model()
+                ->headerData(column, Qt::Horizontal)
+                .toString()
+                .endsWith(clicks == 1 ? QStringLiteral(" \u25B2") : QStringLiteral(" \u25BC")));
+
+    // The top row is asked for by the run's number.
+    QCoreApplication::processEvents();
+    const int top =
+        int(std::find_if(CLASS.begin(), CLASS.end(), [&](const Row& r) { return r.display == names.at(0); }) -
+            CLASS.begin());
+    QSignalSpy evidence(page(w), &ResultsPage::evidence_requested);
+    QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
+    double_click(t->viewport(), t->visualRect(t->model()->index(0, 0)).center());
+    click_receipt(t, 0);
+    QCOMPARE(evidence.count(), 1);
+    QCOMPARE(evidence.first().at(0).toInt(), top);
+    QCOMPARE(receipt.count(), 1);
+    QCOMPARE(receipt.first().at(0).toInt(), top);
+    QCOMPARE(page(w)->selected_rows(), QVector<int>{top});
+
+    // A new run is shown in its own order again.
+    page(w)->clear_results();
+    add_rows(page(w), CLASS);
+    QCOMPARE(shown_column(t, 0).constFirst(), QStringLiteral("s10"));
+    QCOMPARE(t->horizontalHeader()->sortIndicatorSection(), -1);
+}
+
+void TestResultsPage::narrowed_by_search_and_filter_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("count");
+    const QString all = QStringLiteral("All results");
+    QTest::addRow("everything") << QString() << all
+                                << QStringList{QStringLiteral("s10"), QStringLiteral("Anna M\u00fcller"),
+                                               QStringLiteral("s2"), QStringLiteral("broken"), QStringLiteral("ben")}
+                                << QString();
+    QTest::addRow("name, any case") << QStringLiteral("M\u00dcLLER") << all
+                                    << QStringList{QStringLiteral("Anna M\u00fcller")}
+                                    << QStringLiteral("1 of 5 results shown");
+    QTest::addRow("identifier") << QStringLiteral("34567") << all << QStringList{QStringLiteral("Anna M\u00fcller")}
+                                << QStringLiteral("1 of 5 results shown");
+    QTest::addRow("part of names") << QStringLiteral("s1") << all << QStringList{QStringLiteral("s10")}
+                                   << QStringLiteral("1 of 5 results shown");
+    QTest::addRow("no match") << QStringLiteral("zz") << all << QStringList() << QStringLiteral("0 of 5 results shown");
+    QTest::addRow("not marked") << QString() << QStringLiteral("Not marked") << QStringList{QStringLiteral("broken")}
+                                << QStringLiteral("1 of 5 results shown");
+    QTest::addRow("lost marks on a criterion")
+        << QString() << QStringLiteral("Lost marks on Font Size")
+        << QStringList{QStringLiteral("s10"), QStringLiteral("s2")} << QStringLiteral("2 of 5 results shown");
+    QTest::addRow("another criterion") << QString() << QStringLiteral("Lost marks on Spacing")
+                                       << QStringList{QStringLiteral("s2"), QStringLiteral("ben")}
+                                       << QStringLiteral("2 of 5 results shown");
+    QTest::addRow("search within a filter")
+        << QStringLiteral("b") << QStringLiteral("Lost marks on Spacing") << QStringList{QStringLiteral("ben")}
+        << QStringLiteral("1 of 5 results shown");
+}
+
+void TestResultsPage::narrowed_by_search_and_filter()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, filter);
+    QFETCH(QStringList, names);
+    QFETCH(QString, count);
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    add_rows(page(w), CLASS);
+    page(w)->show_export_buttons();
+    auto* combo = widget<QComboBox>(&w, "combo_filter");
+    QCOMPARE(combo->itemText(0), QStringLiteral("All results"));
+    QCOMPARE(combo->itemText(1), QStringLiteral("Not marked"));
+    // The criteria that lost marks, in the order the results brought them.
+    QCOMPARE(combo->itemText(2), QStringLiteral("Lost marks on Font Size"));
+    QCOMPARE(combo->itemText(3), QStringLiteral("Lost marks on Spacing"));
+    QCOMPARE(combo->count(), 4);
+
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    QTest::keyClicks(widget<QLineEdit>(&w, "txt_search"), search);
+    choose(combo, filter);
+    QCOMPARE(shown_column(t, 0), names);
+    QCOMPARE(widget<QLabel>(&w, "lbl_shown")->text(), count);
+    QCOMPARE(widget<QLabel>(&w, "lbl_results_subtitle")->text().contains(QStringLiteral("5\u00a0results")), true);
+    // What is shown is what the review takes: a click selects the run's row.
+    if (!names.isEmpty()) {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          t->visualRect(t->model()->index(names.size() - 1, 0)).center());
+        const int last =
+            int(std::find_if(CLASS.begin(), CLASS.end(), [&](const Row& r) { return r.display == names.constLast(); }) -
+                CLASS.begin());
+        QCOMPARE(page(w)->selected_rows(), QVector<int>{last});
+    }
+    // Rows that arrive meanwhile are filtered as they come.
+    add_rows(page(w), {{QStringLiteral("bee"), QStringLiteral("bee"), 40, {QStringLiteral("Spacing")}}});
+    const bool shows_bee = (search.isEmpty() || QStringLiteral("bee").contains(search, Qt::CaseInsensitive)) &&
+                           (filter == QStringLiteral("All results") || filter.endsWith(QStringLiteral("Spacing")));
+    QCOMPARE(shown_column(t, 0).contains(QStringLiteral("bee")), shows_bee);
+
+    // A new run shows everything again.
+    page(w)->clear_results();
+    QCOMPARE(widget<QLineEdit>(&w, "txt_search")->text(), QString());
+    QCOMPARE(combo->currentText(), QStringLiteral("All results"));
+    add_rows(page(w), CLASS);
+    QCOMPARE(shown_rows(t), CLASS.size());
+    QCOMPARE(widget<QLabel>(&w, "lbl_shown")->text(), QString());
+}
+
+void TestResultsPage::receipt_by_keyboard_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("the row's menu, by the mouse") << QStringLiteral("right-click");
+    QTest::addRow("the row's menu, by the menu key") << QStringLiteral("menu key");
+    QTest::addRow("Ctrl+R") << QStringLiteral("Ctrl+R");
+}
+
+// The selected row's receipt without the mouse on its button: the row's menu or Ctrl+R. It asks for
+// the receipt's file, for the row chosen even with the rows sorted; during a run it asks nothing.
+void TestResultsPage::receipt_by_keyboard()
+{
+    QFETCH(QString, how);
+    MainWindow& w = *window_;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    auto* menu = widget<QMenu>(&w, "menu_row");
+    auto* act = widget<QAction>(&w, "act_receipt");
+    QCOMPARE(act->text(), QStringLiteral("PDF Receipt"));
+    QCOMPARE(act->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    QCOMPARE(menu->actions().constFirst(), act);
+    QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
+    const auto ask = [&](int shown_row) {
+        FileDialogs::clear_answers();
+        FileDialogs::queue_answer(QString());
+        const QRect cell = t->visualRect(t->model()->index(shown_row, 0));
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        if (how == QLatin1String("Ctrl+R")) {
+            QTest::keyClick(t, Qt::Key_R, Qt::ControlModifier);
+            return;
+        }
+        if (how == QLatin1String("right-click")) {
+            QContextMenuEvent right_click(QContextMenuEvent::Mouse, cell.center(),
+                                          t->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(t->viewport(), &right_click);
+        } else {
+            QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5), t->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(t, &key);
+        }
+        QTRY_VERIFY(menu->isVisible());
+        if (act->isEnabled()) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(act).center());
+        } else {
+            menu->hide();
+        }
+    };
+
+    // During a run: nothing. The results as the run holds them, so the receipt has its result.
+    page(w)->clear_results();
+    auto* run = widget<GradingRun>(&w, "grading_run");
+    for (const Row& row : CLASS)
+        run->add_result(marked_of(row));
+    QCOMPARE(shown_rows(t), CLASS.size());
+    ask(1);
+    QCOMPARE(receipt.count(), 0);
+    QVERIFY(!act->isEnabled());
+
+    // After it, sorted by grade: the second row shown is ben's, the run's row 4.
+    page(w)->show_export_buttons();
+    click_header(t, 1);
+    QCOMPARE(shown_cell(t, 1, 0).text(), QStringLiteral("ben"));
+    ask(1);
+    QCOMPARE(receipt.count(), 1);
+    QCOMPARE(receipt.first().at(0).toInt(), 4);
+    QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Save Receipt"));
+    FileDialogs::clear_answers();
+}
+
+// While a run goes on, the receipts cannot be made: the buttons look it (grey, no navy) and say why;
+// a click asks for nothing. The run's end gives them their look and their click back.
+void TestResultsPage::receipt_looks_disabled_during_a_run()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
+    page(w)->clear_results();
+    add_rows(page(w), CLASS);
+    QCoreApplication::processEvents();
+    const QString navy = QStringLiteral("#1a237e");
+    for (const bool ended : {false, true}) {
+        if (ended)
+            page(w)->show_export_buttons();
+        QCoreApplication::processEvents();
+        const QImage shown = t->viewport()->grab().toImage();
+        for (int row = 0; row < 2; ++row) {
+            const QRect button = receipt_rect(t, row);
+            const QString at = QStringLiteral("row %1, ended %2").arg(row).arg(ended);
+            QVERIFY2((pixels_of(shown, button, navy) > 40) == ended, qPrintable(at));
+            // Disabled, the border is the sheet's grey.
+            QCOMPARE(shown.pixelColor(button.center().x(), button.top() + 1).name(),
+                     ended ? navy : QStringLiteral("#cfd8dc"));
+            QCOMPARE(shown_cell(t, row, 3).toolTip().isEmpty(), ended);
+            QCOMPARE(receipt_enabled(t, row), ended);
+        }
+        QTest::mouseMove(t->viewport(), t->visualRect(t->model()->index(0, 2)).center());
+        QTest::mouseMove(t->viewport(), receipt_rect(t, 0).center());
+        QCOMPARE(t->viewport()->cursor().shape(), ended ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        click_receipt(t, 0);
+        QCOMPARE(receipt.count(), ended ? 1 : 0);
+    }
+}
+
+// A late Canvas file says so after its name; Moodle's download tells nothing of lateness. A row
+// whose text is shared with others' shows "≈" until the marker is taken away; the filter offers
+// both.
+void TestResultsPage::late_and_similar_rows_are_marked()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    add_rows(page(w), {{QStringLiteral("smithjohn"), QStringLiteral("4321"), 70, {}, LmsKind::Canvas, true},
+                       {QStringLiteral("doejane"), QStringLiteral("4322"), 80, {}, LmsKind::Canvas, false},
+                       {QStringLiteral("Anna"), QStringLiteral("1234567"), 75, {}, LmsKind::Moodle, true}});
+    page(w)->show_export_buttons();
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    auto* combo = widget<QComboBox>(&w, "combo_filter");
+    const auto markers = [&](int row) { return ResultsDelegate::markers(shown_cell(t, row, 0).index()); };
+    QCOMPARE(markers(0), QStringList{QStringLiteral("LATE")});
+    QVERIFY(shown_cell(t, 0, 0).toolTip().contains(QStringLiteral("Handed in late, as Canvas says.")));
+    QCOMPARE(shown_cell(t, 0, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("smithjohn, handed in late"));
+    QCOMPARE(markers(1), QStringList());
+    QCOMPARE(markers(2), QStringList());
+    QVERIFY(!shown_cell(t, 2, 0).toolTip().contains(QStringLiteral("late")));
+    QVERIFY(combo->findText(QStringLiteral("Shares text")) < 0);
+    // The marker is drawn in the palette's orange, after the name.
+    QCoreApplication::processEvents();
+    const QImage shown = t->viewport()->grab().toImage();
+    const QString orange = QColor(StyleConfig::WARNING).name();
+    QVERIFY(pixels_of(shown, t->visualRect(t->model()->index(0, 0)), orange) > 20);
+    QCOMPARE(pixels_of(shown, t->visualRect(t->model()->index(1, 0)), orange), 0);
+
+    page(w)->mark_similar(1, QStringLiteral("smithjohn, Anna"));
+    QCOMPARE(markers(1), QStringList{QStringLiteral("\u2248")});
+    QVERIFY(shown_cell(t, 1, 0).toolTip().contains(QStringLiteral("Shares text with smithjohn, Anna")));
+    page(w)->mark_similar(0, QStringLiteral("doejane"));
+    QCOMPARE(markers(0), (QStringList{QStringLiteral("LATE"), QStringLiteral("\u2248")}));
+    choose(combo, QStringLiteral("Shares text"));
+    QCOMPARE(shown_column(t, 0), (QStringList{QStringLiteral("smithjohn"), QStringLiteral("doejane")}));
+    choose(combo, QStringLiteral("Handed in late"));
+    QCOMPARE(shown_column(t, 0), QStringList{QStringLiteral("smithjohn")});
+    choose(combo, QStringLiteral("All results"));
+    page(w)->mark_similar(1, QString());
+    QCOMPARE(markers(1), QStringList());
+    QVERIFY(!shown_cell(t, 1, 0).toolTip().contains(QStringLiteral("Shares text")));
+    page(w)->mark_similar(0, QString());
+    QVERIFY(combo->findText(QStringLiteral("Shares text")) < 0);
+}
+
+// The page never makes the window larger than a laptop's screen: with every button, the workflow's
+// too, an LMS export, long names and many rows, it asks for no more than 1100 × 560.
+void TestResultsPage::page_fits_a_small_screen()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    QVector<Row> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append({QStringLiteral("%1 \u00b7 Anna M\u00fcller-L\u00fcdenscheidt-Oberhausen").arg(1234500 + i),
+                     QString::number(1234500 + i),
+                     i % 101,
+                     {QStringLiteral("Format Penalty")},
+                     LmsKind::Moodle});
+    add_rows(page(w), rows);
+    page(w)->set_lms_export(QStringLiteral("Export for Moodle"));
+    page(w)->set_workflow(true);
+    page(w)->show_export_buttons();
+    QCoreApplication::processEvents();
+    const QSize minimum = page(w)->minimumSizeHint();
+    QVERIFY2(minimum.width() <= 1100 && minimum.height() <= 560,
+             qPrintable(QStringLiteral("%1 x %2").arg(minimum.width()).arg(minimum.height())));
 }
 
 QTEST_MAIN(TestResultsPage)
