@@ -75,6 +75,7 @@ int markers_width(const QVector<Marker>& markers)
 ResultsDelegate::ResultsDelegate(QAbstractItemView* view)
     : QStyledItemDelegate(view)
     , view_(view)
+    , viewport_(view->viewport())
     , look_(new QPushButton(QStringLiteral("PDF Receipt"), view))
 {
     look_->setObjectName(QStringLiteral("receipt_look"));
@@ -82,8 +83,8 @@ ResultsDelegate::ResultsDelegate(QAbstractItemView* view)
     look_->setStyleSheet(receipt_button_style());
     look_->setCursor(Qt::PointingHandCursor);
     look_->hide();
-    view->viewport()->setMouseTracking(true);
-    view->viewport()->installEventFilter(this);
+    viewport_->setMouseTracking(true);
+    viewport_->installEventFilter(this);
 }
 
 QRect ResultsDelegate::receipt_rect(const QRect& cell)
@@ -207,21 +208,21 @@ void ResultsDelegate::set_hovered(const QModelIndex& index)
 {
     if (QModelIndex(hovered_) != index) {
         if (hovered_.isValid())
-            view_->viewport()->update(view_->visualRect(hovered_));
+            viewport_->update(view_->visualRect(hovered_));
         hovered_ = index;
         if (index.isValid())
-            view_->viewport()->update(view_->visualRect(index));
+            viewport_->update(view_->visualRect(index));
     }
     // The pointing hand only where a click makes a receipt.
     if (index.isValid() && index.data(ResultsModel::ReceiptEnabledRole).toBool())
-        view_->viewport()->setCursor(look_->cursor());
+        viewport_->setCursor(look_->cursor());
     else
-        view_->viewport()->unsetCursor();
+        viewport_->unsetCursor();
 }
 
 bool ResultsDelegate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != view_->viewport())
+    if (watched != viewport_)
         return QStyledItemDelegate::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseMove:
@@ -240,7 +241,7 @@ bool ResultsDelegate::eventFilter(QObject* watched, QEvent* event)
             break;
         if (mouse->button() == Qt::LeftButton && index.data(ResultsModel::ReceiptEnabledRole).toBool()) {
             pressed_ = index;
-            view_->viewport()->update(view_->visualRect(index));
+            viewport_->update(view_->visualRect(index));
         }
         return true;
     }
@@ -251,7 +252,7 @@ bool ResultsDelegate::eventFilter(QObject* watched, QEvent* event)
             return index.isValid();
         const QModelIndex pressed = pressed_;
         pressed_ = QPersistentModelIndex();
-        view_->viewport()->update(view_->visualRect(pressed));
+        viewport_->update(view_->visualRect(pressed));
         if (mouse->button() == Qt::LeftButton && index == pressed &&
             index.data(ResultsModel::ReceiptEnabledRole).toBool())
             emit receipt_clicked(index);

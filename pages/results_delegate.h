@@ -43,6 +43,7 @@ private:
     void paint_name(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     QAbstractItemView* view_;
+    QWidget* viewport_;  // the view's, which it watches
     QPushButton* look_;
     QPersistentModelIndex hovered_;
     QPersistentModelIndex pressed_;

@@ -40,6 +40,13 @@ class ResultsView : public QTableView
 {
 public:
     using QTableView::QTableView;
+    // The delegate watches the viewport, which is destroyed before it: it stops watching while the
+    // view is whole.
+    ~ResultsView() override
+    {
+        if (QAbstractItemDelegate* delegate = itemDelegate())
+            viewport()->removeEventFilter(delegate);
+    }
     QStyleOptionViewItem item_options() const { return viewOptions(); }
 };
 
