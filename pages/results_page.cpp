@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtMath>
@@ -543,11 +544,34 @@ int ResultsPage::name_column_cap() const
 {
     // The feedback takes the remaining width: a long name (an LMS's "1234567 · name") is cut
     // short, its whole text in the tooltip, rather than squeezing the feedback to nothing.
-    return qBound(140, results_table->viewport()->width() / 4, 320);
+    const QHeaderView* header = results_table->horizontalHeader();
+    int others = FEEDBACK_MIN_WIDTH;
+    for (int col = 0; col < header->count(); ++col) {
+        if (col != Col::COL_STUDENT && col != Col::COL_FEEDBACK && !header->isSectionHidden(col))
+            others += header->sectionSize(col);
+    }
+    const int room = results_table->viewport()->width() - others;
+    return qMax(NAME_MIN_WIDTH, qMin(qBound(140, results_table->viewport()->width() / 4, 320), room));
+}
+
+void ResultsPage::fit_table_minimum()
+{
+    // Narrower than this the feedback could not be read; the page scrolls instead (the window
+    // puts its pages in a scroll area).
+    const QHeaderView* header = results_table->horizontalHeader();
+    int width = 2 * results_table->frameWidth() + results_table->verticalHeader()->sizeHint().width() +
+                results_table->verticalScrollBar()->sizeHint().width() + NAME_MIN_WIDTH + FEEDBACK_MIN_WIDTH;
+    for (int col = 0; col < header->count(); ++col) {
+        if (col != Col::COL_STUDENT && col != Col::COL_FEEDBACK && !header->isSectionHidden(col))
+            width += header->sectionSize(col);
+    }
+    if (results_table->minimumWidth() != width)
+        results_table->setMinimumWidth(width);
 }
 
 void ResultsPage::fit_name_column()
 {
+    fit_table_minimum();
     if (widest_name_ == 0)
         return;
     QHeaderView* header = results_table->horizontalHeader();
@@ -600,8 +624,10 @@ void ResultsPage::fit_content_columns(int row, bool name_too)
     }
     const int current = header->sectionSize(Col::COL_GRADE);
     const int grade = needed_width(row, Col::COL_GRADE, current);
-    if (grade > current)
+    if (grade > current) {
         header->resizeSection(Col::COL_GRADE, grade);
+        fit_table_minimum();
+    }
 }
 
 void ResultsPage::update_filter_choices()
@@ -723,6 +749,7 @@ void ResultsPage::set_workflow(bool on)
     chk_workflow->setChecked(on);
     chk_workflow->setEnabled(true);
     results_table->setColumnHidden(Col::COL_STATE, !on);
+    fit_name_column();
     update_review_buttons();
 }
 

@@ -111,7 +111,11 @@ private:
     // The width the cell needs, or `fits` when it needs no more.
     int needed_width(int row, int col, int fits);
     void fit_name_column();
+    void fit_table_minimum();
     int name_column_cap() const;
+    // The narrowest the feedback and the name columns get before the page scrolls sideways.
+    static constexpr int FEEDBACK_MIN_WIDTH = 240;
+    static constexpr int NAME_MIN_WIDTH = 100;
     void reset_columns();
     void update_filter_choices();
     void apply_filter();
