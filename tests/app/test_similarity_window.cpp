@@ -314,12 +314,31 @@ void TestSimilarityWindow::pair_steps_through_its_passages()
             QCOMPARE(passage->text(), QStringLiteral("Passage 1 of 2"));
             QCOMPARE(words_of(current_passage(a)), words_of(paragraphs.at(1)));
 
-            // The report for the case file, where the lecturer says.
+            // A folder that cannot be written to: said so, and never a success.
             MessageCapture capture;
+            QSignalSpy saved(view, &SimilarityPairDialog::report_saved);
+            const QString blocked = files_->filePath(QStringLiteral("S2003.docx/S2003-S2004.pdf"));
+            FileDialogs::queue_answer(blocked);
+            click(view, "btn_save_report");
+            QVERIFY(!widget<QPushButton>(view, "btn_save_report")->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, RUN_TIMEOUT_MS);
+            QCOMPARE(saved.constFirst().constFirst().toBool(), false);
+            QCOMPARE(capture.messages.size(), 1);
+            QCOMPARE(capture.messages.constFirst().title, QStringLiteral("Error"));
+            QVERIFY2(capture.messages.constFirst().text.startsWith(QStringLiteral("The report cannot be written to ") +
+                                                                   blocked + QStringLiteral(": ")),
+                     qPrintable(capture.messages.constFirst().text));
+            QVERIFY(!QFileInfo::exists(blocked));
+            QVERIFY(widget<QPushButton>(view, "btn_save_report")->isEnabled());
+
+            // The report for the case file, where the lecturer says.
+            capture.messages.clear();
             const QString report = files_->filePath(QStringLiteral("reports/S2003-S2004.pdf"));
             QVERIFY(QDir().mkpath(QFileInfo(report).path()));
             FileDialogs::queue_answer(report);
             click(view, "btn_save_report");
+            QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 2, RUN_TIMEOUT_MS);
+            QCOMPARE(saved.at(1).constFirst().toBool(), true);
             QCOMPARE(capture.messages.size(), 1);
             QCOMPARE(capture.messages.constFirst().text, QStringLiteral("Report saved to ") + report);
             QVERIFY(is_program_pdf(report));
