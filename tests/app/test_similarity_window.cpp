@@ -15,6 +15,7 @@
 #include "ui/file_dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -87,13 +88,15 @@ private slots:
     void threshold_narrows_the_list();
     void pair_steps_through_its_passages();
     void pairs_with_an_earlier_assessment();
+    void every_course_is_compared_when_asked();
     void stored_results_are_checked_by_their_fingerprints();
 
 private:
     // Marks the class through the dashboard, as the lecturer does, up to its "Complete".
     void run_class();
     // Marks `texts` (one DOCX each, named by `students`) under `assessment` of the course.
-    void run_files(const QStringList& students, const QStringList& texts, const QString& assessment);
+    void run_files(const QStringList& students, const QStringList& texts, const QString& assessment,
+                   const QString& course = COURSE);
     // Opens the Class Summary, then the list from its section; `act` runs on the list.
     void open_list(const std::function<void(SimilarSubmissionsDialog*)>& act);
     // The list's row of the pair of students `a` and `b`; -1 when not listed.
@@ -139,7 +142,8 @@ void TestSimilarityWindow::run_class()
     run_files(class_.students, class_.texts, QString());
 }
 
-void TestSimilarityWindow::run_files(const QStringList& students, const QStringList& texts, const QString& assessment)
+void TestSimilarityWindow::run_files(const QStringList& students, const QStringList& texts, const QString& assessment,
+                                     const QString& course)
 {
     QStringList paths;
     for (int i = 0; i < students.size(); ++i) {
@@ -150,7 +154,7 @@ void TestSimilarityWindow::run_files(const QStringList& students, const QStringL
     MainWindow& w = *window_;
     click(&w, "btn_nav_dash");
     click(&w, "btn_clear");
-    widget<QLineEdit>(&w, "txt_course_code")->setText(COURSE);
+    widget<QLineEdit>(&w, "txt_course_code")->setText(course);
     widget<QLineEdit>(&w, "txt_lecturer")->setText(QStringLiteral("Dr. M"));
     auto* combo = widget<QComboBox>(&w, "cmb_assessment");
     combo->setFocus();
@@ -250,10 +254,23 @@ void TestSimilarityWindow::given_text_unpairs_the_question()
         QCOMPARE(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")), -1);
         for (const auto& [a, b] : class_.planted)
             QVERIFY(row_of(list, class_.students.at(a), class_.students.at(b)) >= 0);
+        auto* given = widget<QListWidget>(dialog, "list_given");
+        QCOMPARE(given->count(), 1);
+        QCOMPARE(given->item(0)->text(), QStringLiteral("question.txt"));
+        const QVector<GivenText> stored = DatabaseManager::given_texts(COURSE, QString());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.constFirst().text, class_.question);
+
+        // Removed again: the question counts, and the two essays that open with it pair once more.
+        QVERIFY(!widget<QPushButton>(dialog, "btn_remove_given")->isEnabled());
+        given->setCurrentRow(0);
+        click(dialog, "btn_remove_given");
+        QTRY_VERIFY(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")) >= 0);
+        QCOMPARE(list->count(), static_cast<int>(class_.planted.size()) + 1);
+        QCOMPARE(given->count(), 0);
+        QVERIFY(!widget<QLabel>(dialog, "lbl_notes")->text().contains(QStringLiteral("given text")));
     });
-    const QVector<GivenText> stored = DatabaseManager::given_texts(COURSE, QString());
-    QCOMPARE(stored.size(), 1);
-    QCOMPARE(stored.constFirst().text, class_.question);
+    QVERIFY(DatabaseManager::given_texts(COURSE, QString()).isEmpty());
 }
 
 void TestSimilarityWindow::threshold_narrows_the_list()
@@ -379,6 +396,29 @@ void TestSimilarityWindow::pairs_with_an_earlier_assessment()
     QVERIFY(shown_cell(table, 0, ResultsModel::COL_STUDENT)
                 .toolTip()
                 .contains(QStringLiteral("Shares text with S2014 (EN210)")));
+}
+
+// Another course's stored essays are compared only when the lecturer asks for every course.
+void TestSimilarityWindow::every_course_is_compared_when_asked()
+{
+    run_class();
+    QTRY_COMPARE(DatabaseManager::get_fingerprints(COURSE, QString()).size(), class_.students.size());
+    const QString copied = class_.texts.at(13);
+    run_files({QStringLiteral("S4001"), QStringLiteral("S4002")}, {copied, make_similarity_essay(500, 81)}, QString(),
+              QStringLiteral("HI110"));
+    open_list([&](SimilarSubmissionsDialog* dialog) {
+        auto* list = widget<QListWidget>(dialog, "list_pairs");
+        auto* all = widget<QCheckBox>(dialog, "chk_all_courses");
+        QVERIFY(!all->isChecked());
+        QCOMPARE(list->count(), 0);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QVERIFY(all->isChecked());
+        QTRY_COMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(),
+                 QStringLiteral("S4001 and S2014 (EN210) share 100 % / 100 % of their text, in 1 passage"));
+        QTest::mouseClick(all, Qt::LeftButton);
+        QTRY_COMPARE(list->count(), 0);
+    });
 }
 
 // Stored results opened from the graded assessments page, in a window started afresh, are checked
