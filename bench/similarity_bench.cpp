@@ -80,10 +80,10 @@ double seconds_to_mark(const std::vector<QByteArray>& essays, Fingerprinting fin
         if (!fingerprint)
             continue;
         const FingerprintOptions options;
-        const SimilarityText prints = fingerprinting == Fingerprinting::Now
-                                          ? fingerprint_text(QString(), text, options)
-                                          : reference::fingerprint_text(QString(), text, options);
-        sum += stored_fingerprints(prints, options).hashes.size();
+        if (fingerprinting == Fingerprinting::Now)
+            sum += stored_fingerprints(fingerprint_text(QString(), text, options), options).hashes.size();
+        else
+            sum += reference::distinct_fingerprints(reference::fingerprint_text(QString(), text, options)).size();
     }
     const double took = cpu_seconds() - start;
     if (sum == 0)

@@ -1,6 +1,7 @@
 #include "similarity/fingerprints.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -125,15 +126,48 @@ std::vector<Fingerprint> winnow(const std::vector<std::uint64_t>& hashes, int wi
     return prints;
 }
 
+namespace {
+
+// What an ASCII character is to a word: a separator, an apostrophe, or the letter or digit it
+// folds to (lower case), so that the common case is one look-up.
+constexpr unsigned char ASCII_SEPARATOR = 0;
+constexpr unsigned char ASCII_APOSTROPHE = 1;
+
+constexpr std::array<unsigned char, 128> ascii_classes()
+{
+    std::array<unsigned char, 128> classes{};
+    for (int c = 0; c < 128; ++c) {
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            classes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c);
+        else if (c >= 'A' && c <= 'Z')
+            classes[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c + ('a' - 'A'));
+    }
+    classes['\''] = ASCII_APOSTROPHE;
+    return classes;
+}
+
+constexpr std::array<unsigned char, 128> ASCII_CLASSES = ascii_classes();
+
+// Whether a character other than ASCII belongs to a stretch of word characters: part of a word,
+// an apostrophe, or one that normalisation may turn into either.
+bool in_stretch(QChar c)
+{
+    return in_word(c) || is_apostrophe(c) || c.decompositionTag() != QChar::NoDecomposition;
+}
+
+}  // namespace
+
 SimilarityText fingerprint_text(const QString& student, const QString& text, const FingerprintOptions& options)
 {
     SimilarityText out;
     out.student = student;
     out.text = text;
-    const int expected = text.size() / 6;
-    out.words.reserve(static_cast<std::size_t>(expected));
-    out.word_start.reserve(static_cast<std::size_t>(expected));
-    out.word_end.reserve(static_cast<std::size_t>(expected));
+    // Essays run about six characters a word with its separator; a little over that saves a
+    // reallocation on texts of short words.
+    const std::size_t expected = static_cast<std::size_t>(text.size()) / 5 + 16;
+    out.words.reserve(expected);
+    out.word_start.reserve(expected);
+    out.word_end.reserve(expected);
     const auto add = [&](std::uint64_t hash, int length, int start, int end) {
         if (options.skip_short_words && length < 3)
             return;
@@ -145,58 +179,71 @@ SimilarityText fingerprint_text(const QString& student, const QString& text, con
     const int size = text.size();
     int i = 0;
     while (i < size) {
-        // A stretch of word characters and apostrophes, up to the next separator: ASCII letters
-        // and digits fold and hash here; any other character sends the stretch the long way.
-        // A combining mark may compose with the separator before it ("=" and U+0338 are one "≠"):
-        // then the separator goes the long way with the stretch.
-        const int start = i > 0 && units[i].isMark() ? i - 1 : i;
-        bool plain = start == i;
-        while (i < size) {
-            const ushort u = units[i].unicode();
-            if (u < 0x80) {
-                const bool letter = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
-                if (!letter && u != '\'')
-                    break;
-            } else if (!(in_word(units[i]) || is_apostrophe(units[i]) ||
-                         units[i].decompositionTag() != QChar::NoDecomposition)) {
+        // A stretch of word characters and apostrophes, up to the next separator. ASCII letters
+        // and digits, and the ASCII and typographic apostrophes, fold and hash as they are read; any other
+        // character sends the stretch the long way, through Unicode normalisation. A combining
+        // mark may compose with the separator before it ("=" and U+0338 are one "≠"): then the
+        // separator goes the long way with the stretch.
+        int start = i;
+        bool plain = true;
+        if (i > 0 && units[i].unicode() >= 0x80 && units[i].isMark()) {
+            start = i - 1;
+            plain = false;
+        }
+        std::uint64_t h = FNV_START;
+        int length = 0;
+        int word_start = start;
+        // Only an ASCII apostrophe before the word's first letter moves where it starts, as the
+        // long way places a word at its stretch.
+        bool other_apostrophe = false;
+        while (plain) {
+            // Letters and digits, most of any text: one look-up, one step of the hash each.
+            const int run = i;
+            ushort u = 0;
+            unsigned char c = ASCII_SEPARATOR;
+            while (i < size && (u = units[i].unicode()) < 0x80 && (c = ASCII_CLASSES[u]) > ASCII_APOSTROPHE) {
+                h = fnv_step(h, c);
+                ++i;
+            }
+            length += i - run;
+            if (i == size)
                 break;
-            } else {
+            if (u < 0x80) {
+                if (c == ASCII_SEPARATOR)
+                    break;
+                if (length == 0)
+                    word_start = i + 1;
+            } else if (u == 0x2019) {
+                // The typographic apostrophe, as word processors write one. (U+02BC is a letter.)
+                other_apostrophe = true;
+            } else if (in_stretch(units[i])) {
                 plain = false;
+            } else {
+                break;
             }
             ++i;
         }
+        if (!plain) {
+            while (i < size) {
+                const ushort u = units[i].unicode();
+                if (u < 0x80 ? ASCII_CLASSES[u] == ASCII_SEPARATOR : !in_stretch(units[i]))
+                    break;
+                ++i;
+            }
+        }
         if (i > start) {
             if (plain) {
-                // Apostrophes join only after a letter: a leading one separates.
-                std::uint64_t h = FNV_START;
-                int length = 0;
-                int word_start = start;
-                for (int k = start; k < i; ++k) {
-                    ushort u = units[k].unicode();
-                    if (u == '\'') {
-                        if (length == 0)
-                            word_start = k + 1;
-                        continue;
-                    }
-                    if (u >= 'A' && u <= 'Z')
-                        u = static_cast<ushort>(u + ('a' - 'A'));
-                    h = fnv_step(h, u);
-                    ++length;
-                }
                 if (length > 0)
-                    add(h, length, word_start, i);
+                    add(h, length, other_apostrophe ? start : word_start, i);
             } else {
                 for (const QString& word : normalized_words(text.mid(start, i - start), false))
                     add(word_hash_state(word), word.size(), start, i);
             }
         }
+        // The separators up to the next stretch; an ASCII apostrophe here starts no word.
         while (i < size) {
             const ushort u = units[i].unicode();
-            const bool separator = u < 0x80
-                                       ? !((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
-                                       : !(in_word(units[i]) || is_apostrophe(units[i]) ||
-                                           units[i].decompositionTag() != QChar::NoDecomposition);
-            if (!separator)
+            if (u < 0x80 ? ASCII_CLASSES[u] > ASCII_APOSTROPHE : in_stretch(units[i]))
                 break;
             ++i;
         }

@@ -197,4 +197,15 @@ SimilarityText fingerprint_text(const QString& student, const QString& text, con
     return out;
 }
 
+std::vector<std::uint64_t> distinct_fingerprints(const SimilarityText& text)
+{
+    std::vector<std::uint64_t> out;
+    out.reserve(text.prints.size());
+    for (const Fingerprint& f : text.prints)
+        out.push_back(f.hash);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 }  // namespace reference

@@ -9,5 +9,7 @@ namespace reference {
 
 QStringList normalized_words(const QString& text, bool skip_short_words = false);
 SimilarityText fingerprint_text(const QString& student, const QString& text, const FingerprintOptions& options = {});
+// The fingerprints' hashes as the database keeps them: sorted, each once.
+std::vector<std::uint64_t> distinct_fingerprints(const SimilarityText& text);
 
 }  // namespace reference

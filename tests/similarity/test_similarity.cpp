@@ -1,6 +1,7 @@
 #include "planted_class.h"
 #include "reference_fingerprints.h"
 #include "similarity/similarity_check.h"
+#include "similarity/stored_work.h"
 
 #include <QtTest>
 
@@ -135,6 +136,8 @@ void TestSimilarity::fingerprints_as_first_written_data()
     QTest::addRow("white space and controls")
         << QStringLiteral("one\u00A0two\u2007three\u202Ffour\u200Bfive\uFEFFsix\tseven\r\neight\u2028nine\u0000ten");
     QTest::addRow("digits and short words") << QStringLiteral("a 1 22 333 of is 2nd 3rd 10th A. B. C. I am ok");
+    QTest::addRow("one sentence over and over")
+        << QStringLiteral("The cat sat on the mat, and the dog sat on the log. ").repeated(300);
     QTest::addRow("a long word") << QString(5000, QLatin1Char('x')) + QStringLiteral(" y ") +
                                         QString(300, QChar(0x00E9));
     QTest::addRow("lone surrogates") << QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd ") + QChar(0xDC00) +
@@ -173,6 +176,8 @@ void TestSimilarity::fingerprints_as_first_written()
         }
         QCOMPARE(normalized_words(text, options.skip_short_words),
                  reference::normalized_words(text, options.skip_short_words));
+        // What the database keeps of them: sorted, each hash once.
+        QCOMPARE(distinct_fingerprints(now), reference::distinct_fingerprints(first));
     }
 }
 
