@@ -38,19 +38,6 @@ struct RunSimilarity::Outcome {
     QStringList given;  // the names of the assessment's given texts
 };
 
-namespace {
-
-// What the check needs of a text is its words' hashes and its fingerprints; the text and where each
-// word lies in it are read again for the side-by-side view, so a large class is held in less.
-void let_text_go(SimilarityText& text)
-{
-    text.text = QString();
-    std::vector<int>().swap(text.word_start);
-    std::vector<int>().swap(text.word_end);
-}
-
-}  // namespace
-
 RunSimilarity::RunSimilarity(QObject* parent)
     : QObject(parent)
     , queue_(new BackgroundQueue(this))
@@ -73,8 +60,9 @@ bool RunSimilarity::checking() const
 void RunSimilarity::take_text(int row, const QString& text)
 {
     // The fingerprints are made here, on the caller's thread; only storing them is shared.
-    SimilarityText taken = fingerprint_text(QString(), text, options_.fingerprints);
-    let_text_go(taken);
+    // What the check needs of a text is its words' hashes and its fingerprints; the text and where
+    // each word lies in it are read again for the side-by-side view, so a large class is held in less.
+    SimilarityText taken = fingerprint_text(QString(), text, options_.fingerprints, WordPlaces::Dropped);
     const std::lock_guard<std::mutex> lock(taken_mutex_);
     taken_.insert(row, std::move(taken));
 }
@@ -304,8 +292,7 @@ RunSimilarity::Outcome RunSimilarity::work(Job job)
         const SimilaritySide& side = job.sides[static_cast<std::size_t>(i)];
         const QString text = read_submission_text(side.path);
         SimilarityText& slot = (*job.texts)[static_cast<std::size_t>(i)];
-        slot = fingerprint_text(side.student, text, job.options.fingerprints);
-        let_text_go(slot);
+        slot = fingerprint_text(side.student, text, job.options.fingerprints, WordPlaces::Dropped);
         unread[static_cast<std::size_t>(i)] = text.isEmpty();
     }
     // A file that cannot be read again (moved, or changed into something unreadable) is left out.

@@ -81,7 +81,8 @@ double seconds_to_mark(const std::vector<QByteArray>& essays, Fingerprinting fin
             continue;
         const FingerprintOptions options;
         if (fingerprinting == Fingerprinting::Now)
-            sum += stored_fingerprints(fingerprint_text(QString(), text, options), options).hashes.size();
+            sum += stored_fingerprints(fingerprint_text(QString(), text, options, WordPlaces::Dropped), options)
+                       .hashes.size();
         else
             sum += reference::distinct_fingerprints(reference::fingerprint_text(QString(), text, options)).size();
     }

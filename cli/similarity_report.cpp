@@ -23,7 +23,8 @@ SimilarityRun::SimilarityRun(int inputs, const SimilarityOptions& options, bool 
 void SimilarityRun::read_text(int index, const QString& text)
 {
     // Each thread writes its own slots only; the deliveries and check() read them after.
-    SimilarityText prints = fingerprint_text(QString(), text, options_.fingerprints);
+    SimilarityText prints =
+        fingerprint_text(QString(), text, options_.fingerprints, check_ ? WordPlaces::Kept : WordPlaces::Dropped);
     if (store_)
         stored_[static_cast<std::size_t>(index)] = stored_fingerprints(prints, options_.fingerprints);
     if (check_)

@@ -157,23 +157,29 @@ bool in_stretch(QChar c)
 
 }  // namespace
 
-SimilarityText fingerprint_text(const QString& student, const QString& text, const FingerprintOptions& options)
+SimilarityText fingerprint_text(const QString& student, const QString& text, const FingerprintOptions& options,
+                                WordPlaces places)
 {
     SimilarityText out;
     out.student = student;
-    out.text = text;
+    const bool kept = places == WordPlaces::Kept;
     // Essays run about six characters a word with its separator; a little over that saves a
     // reallocation on texts of short words.
     const std::size_t expected = static_cast<std::size_t>(text.size()) / 5 + 16;
     out.words.reserve(expected);
-    out.word_start.reserve(expected);
-    out.word_end.reserve(expected);
+    if (kept) {
+        out.text = text;
+        out.word_start.reserve(expected);
+        out.word_end.reserve(expected);
+    }
     const auto add = [&](std::uint64_t hash, int length, int start, int end) {
         if (options.skip_short_words && length < 3)
             return;
         out.words.push_back(mix(hash));
-        out.word_start.push_back(start);
-        out.word_end.push_back(end);
+        if (kept) {
+            out.word_start.push_back(start);
+            out.word_end.push_back(end);
+        }
     };
     const QChar* units = text.constData();
     const int size = text.size();

@@ -178,6 +178,12 @@ void TestSimilarity::fingerprints_as_first_written()
                  reference::normalized_words(text, options.skip_short_words));
         // What the database keeps of them: sorted, each hash once.
         QCOMPARE(distinct_fingerprints(now), reference::distinct_fingerprints(first));
+        // Without the places, as the saving takes them.
+        const SimilarityText dropped = fingerprint_text(QStringLiteral("S1"), text, options, WordPlaces::Dropped);
+        QCOMPARE(dropped.words, first.words);
+        QCOMPARE(distinct_fingerprints(dropped), reference::distinct_fingerprints(first));
+        QVERIFY(dropped.text.isNull());
+        QVERIFY(dropped.word_start.empty() && dropped.word_end.empty());
     }
 }
 
