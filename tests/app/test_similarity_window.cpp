@@ -6,6 +6,7 @@
 #include "docx_builder.h"
 #include "pages/results_page.h"
 #include "planted_class.h"
+#include "reports/pdf_probe.h"
 #include "reports/program_files.h"
 #include "similarity/fingerprints.h"
 #include "support/dialog_observer.h"
@@ -221,14 +222,24 @@ void TestSimilarityWindow::summary_lists_the_planted_pairs()
                      qPrintable(class_.students.at(a) + QStringLiteral(" and ") + class_.students.at(b)));
         QVERIFY(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")) >= 0);
     });
-    // The section names the count and the strongest pair.
+    // The section names the count and the strongest pair, and so does the summary's PDF.
+    const QString pdf = files_->filePath(QStringLiteral("class-summary.pdf"));
     const DialogObserver<ClassSummaryDialog> summary([&](ClassSummaryDialog* dialog) {
         section = widget<QLabel>(dialog, "lbl_similarity")->text().split(QLatin1Char('\n'));
+        MessageCapture capture;
+        FileDialogs::queue_answer(pdf);
+        click(dialog, "btn_save_pdf");
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.constFirst().text, QStringLiteral("Class summary saved to ") + pdf);
     });
     click(window_.get(), "btn_class_summary");
     QCOMPARE(section.size(), 4);
     QCOMPARE(section.at(0), QStringLiteral("6 pairs share 5 % of one side's text or more; the strongest:"));
     QCOMPARE(section.at(1), QStringLiteral("\u2022 S2001 and S2002 share 100 % / 100 % of their text, in 1 passage"));
+    const PdfProbe probe(pdf);
+    QVERIFY(probe.find(QStringLiteral("Shared text")));
+    for (const QString& line : section)
+        QVERIFY2(probe.find(line), qPrintable(line + QStringLiteral(" | ") + probe.texts().join(QLatin1Char('|'))));
 }
 
 // Once the question is added as given text, the two essays that only share it no longer pair, and
