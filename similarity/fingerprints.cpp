@@ -106,6 +106,8 @@ std::vector<Fingerprint> winnow(const std::vector<std::uint64_t>& hashes, int wi
     const std::size_t w = static_cast<std::size_t>(std::max(1, window));
     const std::size_t windows = hashes.size() >= w ? hashes.size() - w + 1 : 1;
     const std::size_t width = std::min(w, hashes.size());
+    // Random hashes keep about 2 / (w + 1) of the positions; a little more saves reallocations.
+    prints.reserve(2 * hashes.size() / (w + 1) + 16);
     std::size_t last = hashes.size();  // none yet
     std::size_t least = 0;
     for (std::size_t start = 0; start < windows; ++start) {
@@ -181,7 +183,10 @@ SimilarityText fingerprint_text(const QString& student, const QString& text, con
             out.word_end.push_back(end);
         }
     };
-    const QChar* units = text.constData();
+    // utf16(), unlike constData(), always ends in a null (it copies a string made by fromRawData),
+    // so the letters' loop below stops at the end without counting.
+    const ushort* codes = text.utf16();
+    const QChar* units = reinterpret_cast<const QChar*>(codes);
     const int size = text.size();
     int i = 0;
     while (i < size) {
@@ -207,7 +212,7 @@ SimilarityText fingerprint_text(const QString& student, const QString& text, con
             const int run = i;
             ushort u = 0;
             unsigned char c = ASCII_SEPARATOR;
-            while (i < size && (u = units[i].unicode()) < 0x80 && (c = ASCII_CLASSES[u]) > ASCII_APOSTROPHE) {
+            while ((u = codes[i]) < 0x80 && (c = ASCII_CLASSES[u]) > ASCII_APOSTROPHE) {
                 h = fnv_step(h, c);
                 ++i;
             }

@@ -142,6 +142,10 @@ void TestSimilarity::fingerprints_as_first_written_data()
                                         QString(300, QChar(0x00E9));
     QTest::addRow("lone surrogates") << QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd ") + QChar(0xDC00) +
                                             QStringLiteral(" ef");
+    // Characters borrowed from a longer text, with no null after them: the words end where it does.
+    static const QChar borrowed[] = {QLatin1Char('a'), QLatin1Char('b'), QLatin1Char(' '), QLatin1Char('c'),
+                                     QLatin1Char('d'), QLatin1Char('e'), QLatin1Char('f')};
+    QTest::addRow("borrowed characters") << QString::fromRawData(borrowed, 5);
     // Random texts over characters that each take another path, from a fixed seed.
     const QString pool = QStringLiteral("aZ09 '.-\u2019\u02BC\u00E9\u0301\u0338\uFB01\uFF34\u00A0\u03A3\u4E2D"
                                         "\u00DF\u0130\u2122\u00B2\n=");
@@ -167,6 +171,7 @@ void TestSimilarity::fingerprints_as_first_written()
         QCOMPARE(now.student, first.student);
         QCOMPARE(now.text, first.text);
         QCOMPARE(now.words, first.words);
+        QCOMPARE(now.words.size(), static_cast<std::size_t>(normalized_words(text, options.skip_short_words).size()));
         QCOMPARE(now.word_start, first.word_start);
         QCOMPARE(now.word_end, first.word_end);
         QCOMPARE(now.prints.size(), first.prints.size());
