@@ -130,6 +130,59 @@ std::vector<Fingerprint> winnow(const std::vector<std::uint64_t>& hashes, int wi
 
 namespace {
 
+// winnow(ngram_hashes(words, n), window) in one pass, the n-grams' hashes made as the windows
+// reach them and kept only as long as a window holds them.
+std::vector<Fingerprint> winnow_ngrams(const std::vector<std::uint64_t>& words, int n, int window)
+{
+    std::vector<Fingerprint> prints;
+    if (n < 1 || words.size() < static_cast<std::size_t>(n))
+        return prints;
+    const std::size_t grams = static_cast<std::size_t>(n);
+    const std::size_t count = words.size() - grams + 1;
+    const std::size_t w = static_cast<std::size_t>(std::max(1, window));
+    const std::size_t windows = count >= w ? count - w + 1 : 1;
+    const std::size_t width = std::min(w, count);
+    prints.reserve(2 * count / (w + 1) + 16);
+    // The hash of n-gram k is at ring[k & mask] while its windows last.
+    std::size_t ring_size = 1;
+    while (ring_size < width)
+        ring_size *= 2;
+    const std::size_t mask = ring_size - 1;
+    std::vector<std::uint64_t> ring(ring_size);
+    const auto ngram = [&](std::size_t k) {
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL;
+        for (std::size_t j = 0; j < grams; ++j)
+            h = h * 0x100000001b3ULL + words[k + j];
+        return mix(h);
+    };
+    for (std::size_t k = 0; k < width; ++k)
+        ring[k] = ngram(k);
+    std::size_t last = count;  // none yet
+    std::size_t least = 0;
+    for (std::size_t start = 0; start < windows; ++start) {
+        const std::size_t end = start + width;
+        if (start > 0)
+            ring[(end - 1) & mask] = ngram(end - 1);
+        if (last == count || least < start) {
+            least = start;
+            for (std::size_t i = start + 1; i < end; ++i)
+                if (ring[i & mask] <= ring[least & mask])
+                    least = i;
+        } else if (ring[(end - 1) & mask] <= ring[least & mask]) {
+            least = end - 1;
+        }
+        if (least != last) {
+            prints.push_back({ring[least & mask], static_cast<int>(least)});
+            last = least;
+        }
+    }
+    return prints;
+}
+
+}  // namespace
+
+namespace {
+
 // What an ASCII character is to a word: a separator, an apostrophe, or the letter or digit it
 // folds to (lower case), so that the common case is one look-up.
 constexpr unsigned char ASCII_SEPARATOR = 0;
@@ -259,7 +312,7 @@ SimilarityText fingerprint_text(const QString& student, const QString& text, con
             ++i;
         }
     }
-    out.prints = winnow(ngram_hashes(out.words, options.n), options.window);
+    out.prints = winnow_ngrams(out.words, options.n, options.window);
     return out;
 }
 
