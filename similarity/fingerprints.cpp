@@ -243,11 +243,11 @@ SimilarityText fingerprint_text(const QString& student, const QString& text, con
     const int size = text.size();
     int i = 0;
     while (i < size) {
-        // A stretch of word characters and apostrophes, up to the next separator. ASCII letters
-        // and digits, and the ASCII and typographic apostrophes, fold and hash as they are read; any other
-        // character sends the stretch the long way, through Unicode normalisation. A combining
-        // mark may compose with the separator before it ("=" and U+0338 are one "≠"): then the
-        // separator goes the long way with the stretch.
+        // A stretch of word characters and apostrophes, up to the next separator. ASCII letters and
+        // digits, and the ASCII and typographic apostrophes, fold and hash as they are read; any
+        // other character sends the stretch the long way, through Unicode normalisation. A
+        // combining mark may compose with the separator before it ("=" and U+0338 are one "≠"):
+        // then the separator goes the long way with the stretch.
         int start = i;
         bool plain = true;
         if (i > 0 && units[i].unicode() >= 0x80 && units[i].isMark()) {
