@@ -150,16 +150,23 @@ ClassSummaryDialog::ClassSummaryDialog(QWidget* parent, const MarkedBatch& batch
 
 void ClassSummaryDialog::show_similarity()
 {
-    // The strongest few; the list has them all.
-    constexpr int SHOWN = 3;
     if (!similarity_->checked_once()) {
         lbl_similarity->setText(similarity_->checking() ? QStringLiteral("Checking the submissions\u2026")
                                                         : QStringLiteral("Not checked."));
         return;
     }
+    lbl_similarity->setText(similarity_lines().join(QLatin1Char('\n')));
+}
+
+QStringList ClassSummaryDialog::similarity_lines() const
+{
+    // The strongest few; the list has them all.
+    constexpr int SHOWN = 3;
+    QStringList lines;
+    if (!similarity_ || !similarity_->checked_once())
+        return lines;
     const int pairs = static_cast<int>(similarity_->pairs().size());
     const QString percent = QString::number(std::lround(similarity_->threshold() * 100));
-    QStringList lines;
     if (pairs == 0) {
         lines.append(QStringLiteral("No pair of the ") + QString::number(similarity_->compared()) +
                      QStringLiteral(" submissions shares ") + percent + QStringLiteral(" % of its text or more."));
@@ -171,7 +178,7 @@ void ClassSummaryDialog::show_similarity()
         for (int i = 0; i < std::min(pairs, SHOWN); ++i)
             lines.append(QStringLiteral("\u2022 ") + similarity_->pair_sentence(i));
     }
-    lbl_similarity->setText(lines.join(QLatin1Char('\n')));
+    return lines;
 }
 
 void ClassSummaryDialog::save_pdf()
@@ -181,8 +188,11 @@ void ClassSummaryDialog::save_pdf()
                                         QStringLiteral("PDF Files (*.pdf)"));
     if (path.isEmpty() || !may_write_to(this, batch_, path))
         return;
+    // The section as the dialog shows it now; a check still running is left out.
+    ClassAudit audit = audit_;
+    audit.similarity = similarity_lines();
     try {
-        save_class_audit_pdf(path, audit_, course_code_);
+        save_class_audit_pdf(path, audit, course_code_);
     } catch (const ClassAuditError& error) {
         show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
         return;

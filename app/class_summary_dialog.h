@@ -41,6 +41,8 @@ private:
     void save_pdf();
     void save_csv();
     void show_similarity();
+    // The section's lines once the check has run: the count, then the strongest pairs; empty before.
+    QStringList similarity_lines() const;
 
     MarkedBatch batch_;
     ClassAudit audit_;

@@ -8,6 +8,7 @@
 #include "ui/message_dialog.h"
 #include "ui/style_sheet.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,6 +52,12 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
     threshold_row->addWidget(spin_threshold);
     threshold_row->addWidget(lbl_of);
     threshold_row->addStretch();
+    chk_all_courses = new QCheckBox(QStringLiteral("Compare with every course"), body);
+    chk_all_courses->setObjectName(QStringLiteral("chk_all_courses"));
+    chk_all_courses->setToolTip(
+        QStringLiteral("Compare with the stored essays of every course, not only this course's other assessments"));
+    chk_all_courses->setChecked(similarity.earlier() == EarlierWork::AllCourses);
+    threshold_row->addWidget(chk_all_courses);
     body_layout->addLayout(threshold_row);
 
     lbl_status = new QLabel(body);
@@ -69,6 +76,22 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
     list_pairs->setObjectName(QStringLiteral("list_pairs"));
     list_pairs->setAccessibleName(QStringLiteral("Pairs sharing text, strongest first"));
     body_layout->addWidget(list_pairs, 1);
+
+    auto* lbl_given = new QLabel(QStringLiteral("Given texts left out of every submission:"), body);
+    body_layout->addWidget(lbl_given);
+    auto* given_row = new QHBoxLayout();
+    list_given = new QListWidget(body);
+    list_given->setObjectName(QStringLiteral("list_given"));
+    list_given->setAccessibleName(QStringLiteral("Given texts kept with the assessment"));
+    list_given->setMaximumHeight(80);
+    lbl_given->setBuddy(list_given);
+    btn_remove_given = themed_button(QStringLiteral("Remove Given Text"), QStringLiteral("btn_remove_given"),
+                                     ButtonLook::Secondary, body);
+    btn_remove_given->setAccessibleDescription(
+        QStringLiteral("Stop leaving the selected given text out, and check again"));
+    given_row->addWidget(list_given, 1);
+    given_row->addWidget(btn_remove_given, 0, Qt::AlignTop);
+    body_layout->addLayout(given_row);
 
     auto* note =
         new QLabel(QStringLiteral("Shared text is not proof of copying: open a pair to read the passages."), body);
@@ -100,6 +123,13 @@ SimilarSubmissionsDialog::SimilarSubmissionsDialog(QWidget* parent, RunSimilarit
     connect(list_pairs, &QListWidget::itemActivated, this, &SimilarSubmissionsDialog::open_pair);
     connect(btn_open_pair, &QPushButton::clicked, this, &SimilarSubmissionsDialog::open_pair);
     connect(btn_given_text, &QPushButton::clicked, this, &SimilarSubmissionsDialog::add_given_text);
+    connect(list_given, &QListWidget::currentRowChanged, this,
+            [this](int row) { btn_remove_given->setEnabled(row >= 0 && similarity_.checked_once()); });
+    connect(btn_remove_given, &QPushButton::clicked, this, &SimilarSubmissionsDialog::remove_given_text);
+    connect(chk_all_courses, &QCheckBox::toggled, this, [this](bool all) {
+        lbl_status->setText(QStringLiteral("Checking the submissions again\u2026"));
+        similarity_.set_earlier(all ? EarlierWork::AllCourses : EarlierWork::SameCourse);
+    });
     connect(btn_close, &QPushButton::clicked, this, &QDialog::accept);
 
     refresh();
@@ -112,6 +142,10 @@ void SimilarSubmissionsDialog::refresh()
     lbl_notes->setText(similarity_.notes().join(QLatin1Char('\n')));
     lbl_notes->setVisible(!lbl_notes->text().isEmpty());
     btn_given_text->setEnabled(similarity_.checked_once());
+    chk_all_courses->setEnabled(similarity_.checked_once());
+    list_given->clear();
+    list_given->addItems(similarity_.given_texts());
+    btn_remove_given->setEnabled(false);
     if (similarity_.checking() && !similarity_.checked_once()) {
         lbl_status->setText(QStringLiteral("Checking the submissions\u2026"));
         btn_open_pair->setEnabled(false);
@@ -157,6 +191,20 @@ void SimilarSubmissionsDialog::add_given_text()
                 show_message(shown, QStringLiteral("Given Text"), error, QStringLiteral("error"));
         });
     }
+}
+
+void SimilarSubmissionsDialog::remove_given_text()
+{
+    const QListWidgetItem* item = list_given->currentItem();
+    if (!item)
+        return;
+    btn_remove_given->setEnabled(false);
+    lbl_status->setText(QStringLiteral("Checking the submissions again\u2026"));
+    similarity_.remove_given_text(
+        item->text(), [shown = QPointer<SimilarSubmissionsDialog>(this)](const QString& error) {
+            if (shown && !error.isEmpty())
+                show_message(shown, QStringLiteral("Given Text"), error, QStringLiteral("error"));
+        });
 }
 
 void show_similar_submissions(QWidget* parent, RunSimilarity& similarity)

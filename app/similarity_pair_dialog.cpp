@@ -91,6 +91,7 @@ SimilarityPairDialog::SimilarityPairDialog(QWidget* parent, const SimilaritySide
     , pair_(pair)
     , options_(options)
     , reader_(new BackgroundQueue(this))
+    , writer_(new BackgroundQueue(this))
 {
     const QString title = a.student + QStringLiteral(" and ") + b.student;
     setWindowTitle(QStringLiteral("Side by Side \u2014 ") + title);
@@ -353,21 +354,32 @@ void SimilarityPairDialog::save_report()
         both.append({SubmissionInput::of_file(side->path), GradingResult()});
     if (!may_write_to(this, both, path))
         return;
-    try {
-        const QByteArray pdf = render_similarity_report(report);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit()) {
-            show_message(this, QStringLiteral("Error"),
-                         QStringLiteral("The report cannot be written to ") + path + QStringLiteral(": ") +
-                             file.errorString(),
-                         QStringLiteral("error"));
-            return;
-        }
-    } catch (const SimilarityReportError& error) {
-        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
-        return;
-    }
-    show_message(this, QStringLiteral("Success"), QStringLiteral("Report saved to ") + path);
+    // Drawn and written on the writer's thread; the button waits for the outcome, so one report is
+    // written at a time and success is said only once the file is committed.
+    btn_save_report->setEnabled(false);
+    btn_save_report->setText(QStringLiteral("Saving\u2026"));
+    writer_->post(
+        [report, path]() -> QString {
+            try {
+                const QByteArray pdf = render_similarity_report(report);
+                QSaveFile file(path);
+                if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+                    return QStringLiteral("The report cannot be written to ") + path + QStringLiteral(": ") +
+                           file.errorString();
+            } catch (const SimilarityReportError& error) {
+                return error.text;
+            }
+            return QString();
+        },
+        [this, path](const QString& error) {
+            btn_save_report->setText(QStringLiteral("Save PDF Report\u2026"));
+            btn_save_report->setEnabled(true);
+            if (!error.isEmpty())
+                show_message(this, QStringLiteral("Error"), error, QStringLiteral("error"));
+            else
+                show_message(this, QStringLiteral("Success"), QStringLiteral("Report saved to ") + path);
+            emit report_saved(error.isEmpty());
+        });
 }
 
 void show_similarity_pair(QWidget* parent, const SimilaritySide& a, const SimilaritySide& b, const SimilarPair& pair,

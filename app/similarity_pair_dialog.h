@@ -18,7 +18,7 @@ class QTextEdit;
 // One pair side by side: both texts with the passages they share highlighted, the passage in view
 // stronger, stepped through passage by passage with both sides scrolled to it; beside them the
 // facts of the two files a lecturer may want to see (document_signals: stated, never judged); saved as
-// the pair's PDF report. Both files are read again off the GUI thread.
+// the pair's PDF report. Both files are read again, and the report drawn and written, off the GUI thread.
 class SimilarityPairDialog : public QDialog
 {
     Q_OBJECT
@@ -52,6 +52,8 @@ public:
 signals:
     // Both texts are shown (or what could not be read is said).
     void texts_loaded();
+    // A report asked for is written (`saved`) or its failure said; the lecturer has been told either way.
+    void report_saved(bool saved);
 
 private:
     struct Loaded;
@@ -65,6 +67,8 @@ private:
     SimilarPair pair_;
     SimilarityOptions options_;
     BackgroundQueue* reader_ = nullptr;
+    // Never dropped: a report asked for is written even when the view is closed meanwhile.
+    BackgroundQueue* writer_ = nullptr;
     bool loaded_ = false;
     SimilarityText text_a_;
     SimilarityText text_b_;

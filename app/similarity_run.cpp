@@ -14,6 +14,7 @@ struct RunSimilarity::Job {
     int generation = 0;
     std::shared_ptr<std::atomic_bool> cancelled;
     SimilarityOptions options;
+    EarlierWork earlier = EarlierWork::SameCourse;
     QString course;
     QString assessment;
     // Parallel: the class's texts (fingerprints only), their sides and rows; `to_read` index those
@@ -34,23 +35,8 @@ struct RunSimilarity::Outcome {
     ClassSimilarity check;
     std::shared_ptr<const std::vector<SimilarityText>> texts;
     std::vector<int> rows;
+    QStringList given;  // the names of the assessment's given texts
 };
-
-namespace {
-
-// The earlier work each check compares with: the course's other assessments.
-constexpr EarlierWork EARLIER = EarlierWork::SameCourse;
-
-// What the check needs of a text is its words' hashes and its fingerprints; the text and where each
-// word lies in it are read again for the side-by-side view, so a large class is held in less.
-void let_text_go(SimilarityText& text)
-{
-    text.text = QString();
-    std::vector<int>().swap(text.word_start);
-    std::vector<int>().swap(text.word_end);
-}
-
-}  // namespace
 
 RunSimilarity::RunSimilarity(QObject* parent)
     : QObject(parent)
@@ -74,8 +60,9 @@ bool RunSimilarity::checking() const
 void RunSimilarity::take_text(int row, const QString& text)
 {
     // The fingerprints are made here, on the caller's thread; only storing them is shared.
-    SimilarityText taken = fingerprint_text(QString(), text, options_.fingerprints);
-    let_text_go(taken);
+    // What the check needs of a text is its words' hashes and its fingerprints; the text and where
+    // each word lies in it are read again for the side-by-side view, so a large class is held in less.
+    SimilarityText taken = fingerprint_text(QString(), text, options_.fingerprints, WordPlaces::Dropped);
     const std::lock_guard<std::mutex> lock(taken_mutex_);
     taken_.insert(row, std::move(taken));
 }
@@ -103,6 +90,7 @@ void RunSimilarity::clear()
     texts_.reset();
     rows_.clear();
     stored_rows_.clear();
+    given_names_.clear();
 }
 
 void RunSimilarity::check(const MarkedBatch& batch)
@@ -166,6 +154,14 @@ void RunSimilarity::set_threshold(double threshold)
     check_again();
 }
 
+void RunSimilarity::set_earlier(EarlierWork earlier)
+{
+    if (earlier == earlier_)
+        return;
+    earlier_ = earlier;
+    check_again();
+}
+
 void RunSimilarity::check_again()
 {
     if (!checked_once_)
@@ -217,10 +213,34 @@ void RunSimilarity::add_given_text(const QString& path, std::function<void(const
         });
 }
 
+void RunSimilarity::remove_given_text(const QString& name, std::function<void(const QString& error)> then)
+{
+    const QString course = course_;
+    const QString assessment = assessment_;
+    queue_->post(
+        [name, course, assessment] {
+            try {
+                if (!DatabaseManager::remove_given_text(course, assessment, name,
+                                                        DatabaseManager::WINDOW_BUSY_TIMEOUT_MS))
+                    return name + QStringLiteral(" is no longer kept with the assessment.");
+            } catch (const DatabaseError& error) {
+                return QStringLiteral("The given text cannot be removed: ") + error.text;
+            }
+            return QString();
+        },
+        [this, then = std::move(then)](const QString& error) {
+            // Checked again either way: what is kept is what the list shows next.
+            check_again();
+            if (then)
+                then(error);
+        });
+}
+
 void RunSimilarity::post(Job job)
 {
     job.generation = ++generation_;
     job.options = options_;
+    job.earlier = earlier_;
     job.cancelled = cancelled_;
     queue_->post([job = std::move(job)]() mutable { return work(std::move(job)); },
                  [this](Outcome outcome) { adopt(std::move(outcome)); });
@@ -232,7 +252,7 @@ RunSimilarity::Outcome RunSimilarity::work(Job job)
     outcome.generation = job.generation;
     const auto checked = [&](const std::function<ClassSimilarity(EarlierWork)>& check) {
         try {
-            outcome.check = check(EARLIER);
+            outcome.check = check(job.earlier);
         } catch (const DatabaseError& error) {
             // The class is still checked within itself where it can be; the lecturer is told what was
             // left out.
@@ -244,6 +264,14 @@ RunSimilarity::Outcome RunSimilarity::work(Job job)
         }
         // Another threshold checks again from the class's texts; the earlier essays' are let go.
         outcome.check.texts.clear();
+        try {
+            for (const GivenText& given :
+                 DatabaseManager::given_texts(job.course, job.assessment, DatabaseManager::WINDOW_BUSY_TIMEOUT_MS))
+                outcome.given.append(given.name);
+        } catch (const DatabaseError& error) {
+            outcome.check.notes.append(QStringLiteral("The given texts kept with the assessment cannot be listed: ") +
+                                       error.text);
+        }
         outcome.done = true;
     };
     if (job.stored) {
@@ -264,8 +292,7 @@ RunSimilarity::Outcome RunSimilarity::work(Job job)
         const SimilaritySide& side = job.sides[static_cast<std::size_t>(i)];
         const QString text = read_submission_text(side.path);
         SimilarityText& slot = (*job.texts)[static_cast<std::size_t>(i)];
-        slot = fingerprint_text(side.student, text, job.options.fingerprints);
-        let_text_go(slot);
+        slot = fingerprint_text(side.student, text, job.options.fingerprints, WordPlaces::Dropped);
         unread[static_cast<std::size_t>(i)] = text.isEmpty();
     }
     // A file that cannot be read again (moved, or changed into something unreadable) is left out.
@@ -293,6 +320,7 @@ void RunSimilarity::adopt(Outcome outcome)
     outcome_ = std::move(outcome.check);
     texts_ = std::move(outcome.texts);
     rows_ = std::move(outcome.rows);
+    given_names_ = std::move(outcome.given);
     checked_once_ = true;
     emit checked();
 }

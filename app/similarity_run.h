@@ -49,6 +49,15 @@ public:
     // assessment under the file's name, then the check runs again without it. `then` gets why it
     // could not be added; empty when it was.
     void add_given_text(const QString& path, std::function<void(const QString& error)> then);
+    // Forgets the given text of that name (given_texts()), then checks again with it counted.
+    void remove_given_text(const QString& name, std::function<void(const QString& error)> then);
+    // The names of the given texts kept with the checked assessment, as the latest check read them.
+    const QStringList& given_texts() const { return given_names_; }
+
+    // Which stored assessments the class is compared with besides itself: the course's others
+    // (the default) or every course's. Another choice checks again.
+    void set_earlier(EarlierWork earlier);
+    EarlierWork earlier() const { return earlier_; }
 
     // The same texts at another threshold (a share: 0.05 for 5 %).
     void set_threshold(double threshold);
@@ -104,8 +113,9 @@ private:
     ClassSimilarity outcome_;
     std::shared_ptr<const std::vector<SimilarityText>> texts_;
     std::vector<int> rows_;
-    QHash<QString, int> stored_rows_;
-    QStringList given_names_;  // stored results shown: the row of each student
+    QHash<QString, int> stored_rows_;  // stored results shown: the row of each student
+    QStringList given_names_;
+    EarlierWork earlier_ = EarlierWork::SameCourse;
     QString course_;
     QString assessment_;
 };

@@ -1,13 +1,16 @@
 // What the similarity check costs. (1) Marking: the same 200 generated DOCX essays marked as
-// brinmoor-grade marks them, with and without keeping the text and fingerprinting it, rounds
-// interleaved on one pinned thread, the ratio the median of the rounds' pairs in CPU time (goal:
-// at most 1.15). (2) The check: a class of 1,000 essays of 1,000 to 3,000 words with its copying
-// planted, checked through the inverted index and by comparing every pair's fingerprints, on all
-// cores and on one, in this one run (goal: the index on all cores under 1 s).
+// brinmoor-grade marks them, with and without keeping the text and fingerprinting it (as --save
+// does: the fingerprints and what is stored of them), rounds interleaved on one pinned thread, the
+// ratio the median of the rounds' pairs in CPU time (goal: at most 1.15); beside it the same with the
+// fingerprinting as first written, measured in the same rounds. With --marking, only (1). (2) The check: a class of
+// 1,000 essays of 1,000 to 3,000 words with its copying planted, checked through the inverted index and by comparing
+// every pair's fingerprints, on all cores and on one, in this one run (goal: the index on all cores under 1 s).
 #include "essay_generator.h"
 #include "planted_class.h"
+#include "reference_fingerprints.h"
 #include "smoke.h"
 
+#include "batch/class_similarity.h"
 #include "grading/assignment_grader.h"
 #include "grading/docx_reader.h"
 #include "similarity/similarity_check.h"
@@ -63,16 +66,25 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-double seconds_to_mark(const std::vector<QByteArray>& essays, bool fingerprint)
+enum class Fingerprinting { None, AsFirstWritten, Now };
+
+double seconds_to_mark(const std::vector<QByteArray>& essays, Fingerprinting fingerprinting)
 {
     const double start = cpu_seconds();
     std::size_t sum = 0;
+    const bool fingerprint = fingerprinting != Fingerprinting::None;
     for (const QByteArray& essay : essays) {
         DocxReader reader = DocxReader::from_bytes(essay);
         QString text;
         sum += static_cast<std::size_t>(mark_docx(reader, default_scheme(), true, fingerprint ? &text : nullptr).grade);
-        if (fingerprint)
-            sum += fingerprint_text(QString(), text).prints.size();
+        if (!fingerprint)
+            continue;
+        const FingerprintOptions options;
+        if (fingerprinting == Fingerprinting::Now)
+            sum += stored_fingerprints(fingerprint_text(QString(), text, options, WordPlaces::Dropped), options)
+                       .hashes.size();
+        else
+            sum += reference::distinct_fingerprints(reference::fingerprint_text(QString(), text, options)).size();
     }
     const double took = cpu_seconds() - start;
     if (sum == 0)
@@ -291,6 +303,56 @@ int stored_check(const QString& database, const QString& class_file)
     return 0;
 }
 
+int marking()
+{
+    // (1), on one pinned core.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                break;
+            }
+        }
+    }
+    std::vector<QByteArray> essays;
+    for (int i = 0; i < ESSAYS; ++i)
+        essays.push_back(make_essay_docx({1000 + (i * 37) % 2000, unsigned(300 + i), EssayTypeface(i % 3)}));
+    seconds_to_mark(essays, Fingerprinting::Now);  // warm-up
+    std::vector<double> without;
+    std::vector<double> with;
+    std::vector<double> with_first;
+    std::vector<double> ratios;
+    std::vector<double> ratios_first;
+    for (int round = 0; round < ROUNDS; ++round) {
+        // Each round in another order, so that no variant always follows the same one.
+        const Fingerprinting orders[3][3] = {
+            {Fingerprinting::None, Fingerprinting::Now, Fingerprinting::AsFirstWritten},
+            {Fingerprinting::Now, Fingerprinting::AsFirstWritten, Fingerprinting::None},
+            {Fingerprinting::AsFirstWritten, Fingerprinting::None, Fingerprinting::Now}};
+        for (const Fingerprinting variant : orders[round % 3]) {
+            const double took = seconds_to_mark(essays, variant);
+            (variant == Fingerprinting::None  ? without
+             : variant == Fingerprinting::Now ? with
+                                              : with_first)
+                .push_back(took);
+        }
+        ratios.push_back(with.back() / without.back());
+        ratios_first.push_back(with_first.back() / without.back());
+    }
+    const double ratio = median(ratios);
+    std::printf("marking %d DOCX essays of 1,000 to 3,000 words: %.3f s, with fingerprints %.3f s, with them as "
+                "first written %.3f s (CPU time, medians of %d rounds)\n",
+                ESSAYS, median(without), median(with), median(with_first), ROUNDS);
+    std::printf("ratio with/without: %.3f (goal <= 1.15) %s; as first written %.3f\n", ratio,
+                ratio <= 1.15 ? "met" : "NOT MET", median(ratios_first));
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -298,6 +360,8 @@ int main(int argc, char** argv)
     const QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--stored-check") == 0)
         return stored_check(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (argc == 2 && std::strcmp(argv[1], "--marking") == 0)
+        return marking();
     if (const int status = stored_work(QCoreApplication::applicationFilePath()))
         return status;
 
@@ -345,41 +409,5 @@ int main(int argc, char** argv)
                 pairs_one / index_one);
     std::printf("index on all cores under 1 s: %s\n", index_all < 1.0 ? "met" : "NOT MET");
 
-    // (1) on one pinned core.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        for (int cpu = CPU_SETSIZE - 1; cpu >= 0; --cpu) {
-            if (CPU_ISSET(cpu, &allowed)) {
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(cpu, &one);
-                sched_setaffinity(0, sizeof one, &one);
-                break;
-            }
-        }
-    }
-    std::vector<QByteArray> essays;
-    for (int i = 0; i < ESSAYS; ++i)
-        essays.push_back(make_essay_docx({1000 + (i * 37) % 2000, unsigned(300 + i), EssayTypeface(i % 3)}));
-    seconds_to_mark(essays, true);  // warm-up
-    std::vector<double> with;
-    std::vector<double> without;
-    std::vector<double> ratios;
-    for (int round = 0; round < ROUNDS; ++round) {
-        if (round % 2 == 0) {
-            without.push_back(seconds_to_mark(essays, false));
-            with.push_back(seconds_to_mark(essays, true));
-        } else {
-            with.push_back(seconds_to_mark(essays, true));
-            without.push_back(seconds_to_mark(essays, false));
-        }
-        ratios.push_back(with.back() / without.back());
-    }
-    const double ratio = median(ratios);
-    std::printf("marking %d DOCX essays of 1,000 to 3,000 words: %.3f s, with fingerprints %.3f s (CPU time, "
-                "medians of %d rounds)\n",
-                ESSAYS, median(without), median(with), ROUNDS);
-    std::printf("ratio with/without: %.3f (goal <= 1.15) %s\n", ratio, ratio <= 1.15 ? "met" : "NOT MET");
-    return 0;
+    return marking();
 }

@@ -74,6 +74,7 @@ const OptionInfo SIMILARITY_OPTIONS[] = {
      "compare with the stored work of every course's other assessments, not only this course's"},
     {"--similarity-report", "DIR",
      "write a PDF per pair listed into DIR, the passages side by side, for the case file"},
+    {"--remove-given-text", "NAME", "forget the assessment's given text kept as NAME (needs --course)"},
 };
 
 const OptionInfo* find_option(const QString& name)
@@ -102,7 +103,7 @@ CliOptions::Command command_of(const QString& name)
 {
     using Command = CliOptions::Command;
     for (const Command command : {Command::Adjust, Command::Comment, Command::Review, Command::Release,
-                                  Command::Withdraw, Command::History, Command::Workflow}) {
+                                  Command::Withdraw, Command::History, Command::Workflow, Command::RemoveGivenText}) {
         if (name == command_option(command))
             return command;
     }
@@ -151,6 +152,10 @@ QString apply_review(CliOptions& options, const QString& name, const QString& va
         options.workflow = value == QLatin1String("on");
     } else if (name == QLatin1String("--include-unreleased")) {
         options.include_unreleased = true;
+    } else if (name == QLatin1String("--remove-given-text")) {
+        if (value.trimmed().isEmpty())
+            return QStringLiteral("--remove-given-text needs the given text's name");
+        options.given_text_name = value;
     }
     return QString();
 }
@@ -527,6 +532,8 @@ QString command_option(CliOptions::Command command)
         return QStringLiteral("--history");
     case CliOptions::Command::Workflow:
         return QStringLiteral("--workflow");
+    case CliOptions::Command::RemoveGivenText:
+        return QStringLiteral("--remove-given-text");
     }
     return QString();
 }

@@ -58,21 +58,23 @@ struct CliOptions {
     // course's assessment.
     enum class Command {
         Mark,
-        Adjust,    // --adjust STUDENT MARK --reason TEXT
-        Comment,   // --comment STUDENT TEXT
-        Review,    // --review STUDENT...
-        Release,   // --release [STUDENT...]
-        Withdraw,  // --withdraw-release STUDENT --reason TEXT
-        History,   // --history [--student STUDENT]
-        Workflow,  // --workflow on|off
+        Adjust,           // --adjust STUDENT MARK --reason TEXT
+        Comment,          // --comment STUDENT TEXT
+        Review,           // --review STUDENT...
+        Release,          // --release [STUDENT...]
+        Withdraw,         // --withdraw-release STUDENT --reason TEXT
+        History,          // --history [--student STUDENT]
+        Workflow,         // --workflow on|off
+        RemoveGivenText,  // --remove-given-text NAME
     };
     Command command = Command::Mark;
-    QString student;        // --adjust, --comment, --withdraw-release; --student of --history
-    int final_mark = -1;    // --adjust's MARK, 0 to 100
-    QString reason;         // --reason
-    QString comment;        // --comment's TEXT; "-": standard input
-    bool workflow = false;  // --workflow on
-    QStringList students;   // --review's and --release's; empty for --release: every reviewed result
+    QString student;          // --adjust, --comment, --withdraw-release; --student of --history
+    int final_mark = -1;      // --adjust's MARK, 0 to 100
+    QString reason;           // --reason
+    QString comment;          // --comment's TEXT; "-": standard input
+    bool workflow = false;    // --workflow on
+    QStringList students;     // --review's and --release's; empty for --release: every reviewed result
+    QString given_text_name;  // --remove-given-text's NAME, as it was kept ("question.docx")
 
     bool help = false;
     bool version = false;

@@ -461,9 +461,9 @@ extern "C" __attribute__((visibility("default"))) int brinmoor_grade_main(int ar
         QStringList unchanged;
         QStringList reset;
         const SimilarityOptions similarity_options = similarity_options_of(options);
-        SimilarityRun similarity(inputs.size(), similarity_options);
         // Stored results keep their files' fingerprints, for later checks and later years.
         const bool fingerprint = options.similarity || options.save;
+        SimilarityRun similarity(inputs.size(), similarity_options, options.similarity, options.save);
         const auto deliver = [&](int index, const MarkedSubmission& delivered) {
             progress.clear();
             batch.append(delivered);
@@ -476,7 +476,7 @@ extern "C" __attribute__((visibility("default"))) int brinmoor_grade_main(int ar
             if (options.save && counting.takes(marked)) {
                 const StoreOutcome stored =
                     store_marked(marked, options.assessment, scheme, DatabaseManager::BUSY_TIMEOUT_MS,
-                                 fingerprint ? similarity.fingerprints(index) : StoredFingerprints());
+                                 fingerprint ? similarity.take_fingerprints(index) : StoredFingerprints());
                 if (!stored.error.isEmpty()) {
                     report(QStringLiteral("the result of ") + marked.input.student +
                            QStringLiteral(" was not stored: ") + stored.error);

@@ -108,6 +108,14 @@ int run(const CliOptions& options, const std::function<void(const QString&)>& ou
         out(QStringLiteral("the marking workflow of ") + assessment_text(options) +
             (options.workflow ? QStringLiteral(" is on") : QStringLiteral(" is off")));
         return EXIT_MARKED;
+    case Command::RemoveGivenText:
+        if (!DatabaseManager::remove_given_text(course, assessment, options.given_text_name)) {
+            report(options.given_text_name + QStringLiteral(" is no given text of ") + assessment_text(options));
+            return EXIT_USAGE;
+        }
+        out(QStringLiteral("removed the given text ") + options.given_text_name + QStringLiteral(" of ") +
+            assessment_text(options));
+        return EXIT_MARKED;
     }
     return EXIT_USAGE;
 }

@@ -11,23 +11,31 @@
 #include <algorithm>
 #include <cmath>
 
-SimilarityRun::SimilarityRun(int inputs, const SimilarityOptions& options)
+SimilarityRun::SimilarityRun(int inputs, const SimilarityOptions& options, bool check, bool store)
     : options_(options)
-    , texts_(static_cast<std::size_t>(std::max(0, inputs)))
+    , check_(check)
+    , store_(store)
+    , texts_(static_cast<std::size_t>(check ? std::max(0, inputs) : 0))
+    , stored_(static_cast<std::size_t>(store ? std::max(0, inputs) : 0))
 {
 }
 
 void SimilarityRun::read_text(int index, const QString& text)
 {
     // Each thread writes its own slots only; the deliveries and check() read them after.
-    texts_[static_cast<std::size_t>(index)] = fingerprint_text(QString(), text, options_.fingerprints);
+    SimilarityText prints =
+        fingerprint_text(QString(), text, options_.fingerprints, check_ ? WordPlaces::Kept : WordPlaces::Dropped);
+    if (store_)
+        stored_[static_cast<std::size_t>(index)] = stored_fingerprints(prints, options_.fingerprints);
+    if (check_)
+        texts_[static_cast<std::size_t>(index)] = std::move(prints);
 }
 
-StoredFingerprints SimilarityRun::fingerprints(int index) const
+StoredFingerprints SimilarityRun::take_fingerprints(int index)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= texts_.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= stored_.size())
         return StoredFingerprints();
-    return stored_fingerprints(texts_[static_cast<std::size_t>(index)], options_.fingerprints);
+    return std::move(stored_[static_cast<std::size_t>(index)]);
 }
 
 ClassSimilarity SimilarityRun::check(const MarkedBatch& batch, const QStringList& given, const QString& course,

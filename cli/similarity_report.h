@@ -16,13 +16,16 @@
 class SimilarityRun
 {
 public:
-    SimilarityRun(int inputs, const SimilarityOptions& options);
+    // `check`: the check runs after marking, so each file's words and their places are kept for
+    // it; `store`: what the database keeps of each file is made as it is read.
+    SimilarityRun(int inputs, const SimilarityOptions& options, bool check = true, bool store = false);
 
-    // From the marking threads, each index once: the text the file was marked from.
+    // From the marking threads, each index once: the text the file was marked from. What the
+    // database keeps of it is made here too, on all the threads.
     void read_text(int index, const QString& text);
-    // The fingerprints of input `index` as the database keeps them (after read_text; on the thread
-    // that delivers it).
-    StoredFingerprints fingerprints(int index) const;
+    // The fingerprints of input `index` as the database keeps them, handed over once (after
+    // read_text; on the thread that delivers it).
+    StoredFingerprints take_fingerprints(int index);
 
     // After marking. `given` are the texts every student was given; `earlier` which stored
     // assessments of the database (course, assessment) is compared with too. Throws DatabaseError.
@@ -31,7 +34,10 @@ public:
 
 private:
     SimilarityOptions options_;
+    bool check_ = true;
+    bool store_ = false;
     std::vector<SimilarityText> texts_;
+    std::vector<StoredFingerprints> stored_;
 };
 
 // {"similarity": [{"a": STUDENT, "b": STUDENT, "share_a": 0.46, "share_b": 0.51, "passages": 9}, ...]}

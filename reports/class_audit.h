@@ -64,6 +64,10 @@ struct ClassAudit {
         int released = 0;
     };
     std::optional<States> states;
+
+    // The similarity check's section, filled in by whoever ran the check (reports/ never does): how
+    // many pairs share text above the threshold, then the strongest few; empty when none ran.
+    QStringList similarity;
 };
 
 // The band of a grade: 0 for 0-9 ... 9 for 90-100.
@@ -103,7 +107,8 @@ QString class_audit_text(const ClassAudit& audit);
 QByteArray class_audit_csv(const MarkedBatch& batch);
 
 // The audit as a one-page PDF: figures, the distribution as a bar chart coloured by achievement
-// level, the criteria and their causes, what could not be marked. Throws ClassAuditError.
+// level, the similarity check's lines when it ran, the criteria and their causes, what could not be
+// marked. Throws ClassAuditError.
 QByteArray render_class_audit(const ClassAudit& audit, const QString& course_code);
 
 // Write through replace_file; throw ClassAuditError ("Could not write '{path}': {reason}") and

@@ -133,6 +133,7 @@ QByteArray render_class_audit(const ClassAudit& audit, const QString& course_cod
     };
     if (const QString review = review_line(audit); !review.isEmpty())
         section(QStringLiteral("Review"), {review});
+    section(QStringLiteral("Shared text"), audit.similarity);
     section(QStringLiteral("Where marks were lost"), criteria_lines(audit));
     section(QStringLiteral("Could not be marked (") + QString::number(audit.unmarked.size()) + QLatin1Char(')'),
             unmarked_lines(audit));

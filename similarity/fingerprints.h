@@ -55,8 +55,13 @@ std::vector<Fingerprint> winnow(const std::vector<std::uint64_t>& hashes, int wi
 
 // The words of `text` exactly as normalized_words() gives them (as hashes, with their places),
 // and their fingerprints. Plain ASCII words, most of any essay, are folded and hashed as they are
-// read; only a stretch with other characters goes through Unicode normalisation.
-SimilarityText fingerprint_text(const QString& student, const QString& text, const FingerprintOptions& options = {});
+// read (with the typographic apostrophe too); only a stretch with other characters goes through
+// Unicode normalisation.
+// With WordPlaces::Dropped, `text`, `word_start` and `word_end` are left empty: what is stored, and
+// what the check compares, needs only the words' hashes and the fingerprints.
+enum class WordPlaces { Kept, Dropped };
+SimilarityText fingerprint_text(const QString& student, const QString& text, const FingerprintOptions& options = {},
+                                WordPlaces places = WordPlaces::Kept);
 
 // Every n-gram hash of a text every student was given (not winnowed: a submission's selection near
 // the given text's edges depends on its own neighbours), sorted and distinct.

@@ -74,11 +74,46 @@ StoredMatch make_match(int text, int stored, int shared, int counted_text, int c
 
 std::vector<std::uint64_t> distinct_fingerprints(const SimilarityText& text)
 {
-    std::vector<std::uint64_t> out;
-    out.reserve(text.prints.size());
-    for (const Fingerprint& f : text.prints)
-        out.push_back(f.hash);
-    std::sort(out.begin(), out.end());
+    const std::size_t count = text.prints.size();
+    std::vector<std::uint64_t> out(count);
+    if (count < 64) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = text.prints[i].hash;
+        std::sort(out.begin(), out.end());
+    } else {
+        // The hashes are evenly spread (they are mixed): a counting sort by their top bits, with
+        // about as many buckets as hashes, leaves each bucket a hash or two to put in order. A
+        // full sort cost a third as much as the fingerprinting itself.
+        int bits = 1;
+        while ((std::size_t(1) << bits) < count)
+            ++bits;
+        const int shift = 64 - bits;
+        const std::size_t buckets = std::size_t(1) << bits;
+        // edge[b]: where bucket b starts, edge[buckets] the end; filled from each bucket's end down,
+        // so that afterwards edge[b + 1] is where bucket b starts.
+        std::vector<std::uint32_t> edge(buckets + 1, 0);
+        for (const Fingerprint& f : text.prints)
+            ++edge[(f.hash >> shift) + 1];
+        for (std::size_t b = 1; b <= buckets; ++b)
+            edge[b] += edge[b - 1];
+        for (const Fingerprint& f : text.prints)
+            out[--edge[(f.hash >> shift) + 1]] = f.hash;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const auto first = out.begin() + edge[b + 1];
+            const auto last = b + 1 < buckets ? out.begin() + edge[b + 2] : out.end();
+            if (last - first > 16) {
+                std::sort(first, last);
+            } else if (last - first > 1) {
+                for (auto it = first + 1; it < last; ++it) {
+                    const std::uint64_t v = *it;
+                    auto hole = it;
+                    for (; hole > first && *(hole - 1) > v; --hole)
+                        *hole = *(hole - 1);
+                    *hole = v;
+                }
+            }
+        }
+    }
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }

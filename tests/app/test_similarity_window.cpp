@@ -6,6 +6,7 @@
 #include "docx_builder.h"
 #include "pages/results_page.h"
 #include "planted_class.h"
+#include "reports/pdf_probe.h"
 #include "reports/program_files.h"
 #include "similarity/fingerprints.h"
 #include "support/dialog_observer.h"
@@ -15,6 +16,7 @@
 #include "ui/file_dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -87,13 +89,15 @@ private slots:
     void threshold_narrows_the_list();
     void pair_steps_through_its_passages();
     void pairs_with_an_earlier_assessment();
+    void every_course_is_compared_when_asked();
     void stored_results_are_checked_by_their_fingerprints();
 
 private:
     // Marks the class through the dashboard, as the lecturer does, up to its "Complete".
     void run_class();
     // Marks `texts` (one DOCX each, named by `students`) under `assessment` of the course.
-    void run_files(const QStringList& students, const QStringList& texts, const QString& assessment);
+    void run_files(const QStringList& students, const QStringList& texts, const QString& assessment,
+                   const QString& course = COURSE);
     // Opens the Class Summary, then the list from its section; `act` runs on the list.
     void open_list(const std::function<void(SimilarSubmissionsDialog*)>& act);
     // The list's row of the pair of students `a` and `b`; -1 when not listed.
@@ -139,7 +143,8 @@ void TestSimilarityWindow::run_class()
     run_files(class_.students, class_.texts, QString());
 }
 
-void TestSimilarityWindow::run_files(const QStringList& students, const QStringList& texts, const QString& assessment)
+void TestSimilarityWindow::run_files(const QStringList& students, const QStringList& texts, const QString& assessment,
+                                     const QString& course)
 {
     QStringList paths;
     for (int i = 0; i < students.size(); ++i) {
@@ -150,7 +155,7 @@ void TestSimilarityWindow::run_files(const QStringList& students, const QStringL
     MainWindow& w = *window_;
     click(&w, "btn_nav_dash");
     click(&w, "btn_clear");
-    widget<QLineEdit>(&w, "txt_course_code")->setText(COURSE);
+    widget<QLineEdit>(&w, "txt_course_code")->setText(course);
     widget<QLineEdit>(&w, "txt_lecturer")->setText(QStringLiteral("Dr. M"));
     auto* combo = widget<QComboBox>(&w, "cmb_assessment");
     combo->setFocus();
@@ -217,14 +222,24 @@ void TestSimilarityWindow::summary_lists_the_planted_pairs()
                      qPrintable(class_.students.at(a) + QStringLiteral(" and ") + class_.students.at(b)));
         QVERIFY(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")) >= 0);
     });
-    // The section names the count and the strongest pair.
+    // The section names the count and the strongest pair, and so does the summary's PDF.
+    const QString pdf = files_->filePath(QStringLiteral("class-summary.pdf"));
     const DialogObserver<ClassSummaryDialog> summary([&](ClassSummaryDialog* dialog) {
         section = widget<QLabel>(dialog, "lbl_similarity")->text().split(QLatin1Char('\n'));
+        MessageCapture capture;
+        FileDialogs::queue_answer(pdf);
+        click(dialog, "btn_save_pdf");
+        QCOMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.constFirst().text, QStringLiteral("Class summary saved to ") + pdf);
     });
     click(window_.get(), "btn_class_summary");
     QCOMPARE(section.size(), 4);
     QCOMPARE(section.at(0), QStringLiteral("6 pairs share 5 % of one side's text or more; the strongest:"));
     QCOMPARE(section.at(1), QStringLiteral("\u2022 S2001 and S2002 share 100 % / 100 % of their text, in 1 passage"));
+    const PdfProbe probe(pdf);
+    QVERIFY(probe.find(QStringLiteral("Shared text")));
+    for (const QString& line : section)
+        QVERIFY2(probe.find(line), qPrintable(line + QStringLiteral(" | ") + probe.texts().join(QLatin1Char('|'))));
 }
 
 // Once the question is added as given text, the two essays that only share it no longer pair, and
@@ -250,10 +265,23 @@ void TestSimilarityWindow::given_text_unpairs_the_question()
         QCOMPARE(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")), -1);
         for (const auto& [a, b] : class_.planted)
             QVERIFY(row_of(list, class_.students.at(a), class_.students.at(b)) >= 0);
+        auto* given = widget<QListWidget>(dialog, "list_given");
+        QCOMPARE(given->count(), 1);
+        QCOMPARE(given->item(0)->text(), QStringLiteral("question.txt"));
+        const QVector<GivenText> stored = DatabaseManager::given_texts(COURSE, QString());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.constFirst().text, class_.question);
+
+        // Removed again: the question counts, and the two essays that open with it pair once more.
+        QVERIFY(!widget<QPushButton>(dialog, "btn_remove_given")->isEnabled());
+        given->setCurrentRow(0);
+        click(dialog, "btn_remove_given");
+        QTRY_VERIFY(row_of(list, QStringLiteral("S2011"), QStringLiteral("S2012")) >= 0);
+        QCOMPARE(list->count(), static_cast<int>(class_.planted.size()) + 1);
+        QCOMPARE(given->count(), 0);
+        QVERIFY(!widget<QLabel>(dialog, "lbl_notes")->text().contains(QStringLiteral("given text")));
     });
-    const QVector<GivenText> stored = DatabaseManager::given_texts(COURSE, QString());
-    QCOMPARE(stored.size(), 1);
-    QCOMPARE(stored.constFirst().text, class_.question);
+    QVERIFY(DatabaseManager::given_texts(COURSE, QString()).isEmpty());
 }
 
 void TestSimilarityWindow::threshold_narrows_the_list()
@@ -314,12 +342,31 @@ void TestSimilarityWindow::pair_steps_through_its_passages()
             QCOMPARE(passage->text(), QStringLiteral("Passage 1 of 2"));
             QCOMPARE(words_of(current_passage(a)), words_of(paragraphs.at(1)));
 
-            // The report for the case file, where the lecturer says.
+            // A folder that cannot be written to: said so, and never a success.
             MessageCapture capture;
+            QSignalSpy saved(view, &SimilarityPairDialog::report_saved);
+            const QString blocked = files_->filePath(QStringLiteral("S2003.docx/S2003-S2004.pdf"));
+            FileDialogs::queue_answer(blocked);
+            click(view, "btn_save_report");
+            QVERIFY(!widget<QPushButton>(view, "btn_save_report")->isEnabled());
+            QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, RUN_TIMEOUT_MS);
+            QCOMPARE(saved.constFirst().constFirst().toBool(), false);
+            QCOMPARE(capture.messages.size(), 1);
+            QCOMPARE(capture.messages.constFirst().title, QStringLiteral("Error"));
+            QVERIFY2(capture.messages.constFirst().text.startsWith(QStringLiteral("The report cannot be written to ") +
+                                                                   blocked + QStringLiteral(": ")),
+                     qPrintable(capture.messages.constFirst().text));
+            QVERIFY(!QFileInfo::exists(blocked));
+            QVERIFY(widget<QPushButton>(view, "btn_save_report")->isEnabled());
+
+            // The report for the case file, where the lecturer says.
+            capture.messages.clear();
             const QString report = files_->filePath(QStringLiteral("reports/S2003-S2004.pdf"));
             QVERIFY(QDir().mkpath(QFileInfo(report).path()));
             FileDialogs::queue_answer(report);
             click(view, "btn_save_report");
+            QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 2, RUN_TIMEOUT_MS);
+            QCOMPARE(saved.at(1).constFirst().toBool(), true);
             QCOMPARE(capture.messages.size(), 1);
             QCOMPARE(capture.messages.constFirst().text, QStringLiteral("Report saved to ") + report);
             QVERIFY(is_program_pdf(report));
@@ -360,6 +407,29 @@ void TestSimilarityWindow::pairs_with_an_earlier_assessment()
     QVERIFY(shown_cell(table, 0, ResultsModel::COL_STUDENT)
                 .toolTip()
                 .contains(QStringLiteral("Shares text with S2014 (EN210)")));
+}
+
+// Another course's stored essays are compared only when the lecturer asks for every course.
+void TestSimilarityWindow::every_course_is_compared_when_asked()
+{
+    run_class();
+    QTRY_COMPARE(DatabaseManager::get_fingerprints(COURSE, QString()).size(), class_.students.size());
+    const QString copied = class_.texts.at(13);
+    run_files({QStringLiteral("S4001"), QStringLiteral("S4002")}, {copied, make_similarity_essay(500, 81)}, QString(),
+              QStringLiteral("HI110"));
+    open_list([&](SimilarSubmissionsDialog* dialog) {
+        auto* list = widget<QListWidget>(dialog, "list_pairs");
+        auto* all = widget<QCheckBox>(dialog, "chk_all_courses");
+        QVERIFY(!all->isChecked());
+        QCOMPARE(list->count(), 0);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QVERIFY(all->isChecked());
+        QTRY_COMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(),
+                 QStringLiteral("S4001 and S2014 (EN210) share 100 % / 100 % of their text, in 1 passage"));
+        QTest::mouseClick(all, Qt::LeftButton);
+        QTRY_COMPARE(list->count(), 0);
+    });
 }
 
 // Stored results opened from the graded assessments page, in a window started afresh, are checked

@@ -98,6 +98,7 @@ private slots:
     void help_states_the_default_threshold();
     void earlier_assessments_of_the_course();
     void writes_a_report_per_pair();
+    void given_text_kept_then_removed();
     void planted_class_of_200();
 
 private:
@@ -334,6 +335,49 @@ void TestBrinmoorGradeSimilarity::writes_a_report_per_pair()
              qPrintable(run.err));
     QVERIFY(foreign.open(QIODevice::ReadOnly));
     QCOMPARE(foreign.readAll(), QByteArray("notes"));
+}
+
+// A given text kept with --save leaves the question out of the stored assessment's check until it is
+// removed by its name.
+void TestBrinmoorGradeSimilarity::given_text_kept_then_removed()
+{
+    const QString folder = dir_.filePath(QStringLiteral("given"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString question = make_similarity_essay(300, 530);
+    QVERIFY(write_docx(folder + QStringLiteral("/G1.docx"),
+                       question + QStringLiteral("\n") + make_similarity_essay(600, 531), QStringLiteral("Arial")));
+    QVERIFY(write_docx(folder + QStringLiteral("/G2.docx"),
+                       question + QStringLiteral("\n") + make_similarity_essay(600, 532), QStringLiteral("Arial")));
+    const QString question_file = dir_.filePath(QStringLiteral("given-question.txt"));
+    QFile q(question_file);
+    QVERIFY(q.open(QIODevice::WriteOnly));
+    q.write(question.toUtf8());
+    q.close();
+    const QStringList course{QStringLiteral("--course"), QStringLiteral("GIV1")};
+    Run run = run_tool(QStringList{QStringLiteral("--save"), QStringLiteral("--similarity"),
+                                   QStringLiteral("--given-text"), question_file, folder} +
+                           course,
+                       data_home_);
+    QCOMPARE(run.exit_code, 0);
+    const QStringList stored = QStringList{QStringLiteral("--json"), QStringLiteral("--similarity")} + course;
+    run = run_tool(stored, data_home_);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(json_pairs(run.out), QStringList());
+
+    const QStringList remove =
+        QStringList{QStringLiteral("--remove-given-text"), QStringLiteral("given-question.txt")} + course;
+    run = run_tool(remove, data_home_);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(run.out, QStringLiteral("removed the given text given-question.txt of GIV1\n"));
+    run = run_tool(stored, data_home_);
+    QCOMPARE(run.exit_code, 0);
+    QCOMPARE(json_pairs(run.out), QStringList{QStringLiteral("G1/G2")});
+
+    // Once gone, the name is no longer known.
+    run = run_tool(remove, data_home_);
+    QCOMPARE(run.exit_code, 2);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(QStringLiteral("given-question.txt is no given text of GIV1")), qPrintable(run.err));
 }
 
 // Two hundred essays of 1,000 to 3,000 words, DOCX in three typefaces and PDF, with twelve copying

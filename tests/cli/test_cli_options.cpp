@@ -248,6 +248,7 @@ void TestCliOptions::usage_names_every_option()
                                "--given-text FILE",
                                "--similarity-all-courses",
                                "--similarity-report DIR",
+                               "--remove-given-text NAME",
                                "brinmoor-grade --similarity --course CODE [--assessment TITLE]",
                                "Provisional",
                                "68 (marked 60)",
@@ -442,6 +443,8 @@ void TestCliOptions::review_commands_data()
                                              << Command::History << "S1" << -1 << "" << QStringList();
     QTest::addRow("workflow on") << args({"--workflow", "on", "--course", "CS1"}) << Command::Workflow << "" << -1 << ""
                                  << QStringList();
+    QTest::addRow("remove a given text") << args({"--course", "CS1", "--remove-given-text", "question.docx"})
+                                         << Command::RemoveGivenText << "" << -1 << "question.docx" << QStringList();
 }
 
 void TestCliOptions::review_commands()
@@ -460,7 +463,10 @@ void TestCliOptions::review_commands()
     QCOMPARE(o.student, student);
     if (command == Command::Adjust)
         QCOMPARE(o.final_mark, mark);
-    QCOMPARE(command == Command::Comment ? o.comment : o.reason, text);
+    QCOMPARE(command == Command::Comment           ? o.comment
+             : command == Command::RemoveGivenText ? o.given_text_name
+                                                   : o.reason,
+             text);
     QCOMPARE(o.students, students);
     if (command == Command::Workflow)
         QVERIFY(o.workflow);
@@ -515,6 +521,13 @@ void TestCliOptions::review_usage_errors_data()
         << args({"--release", "--student", "S1", "--course", "C"}) << "--student is for --history";
     QTest::addRow("workflow maybe") << args({"--workflow", "maybe", "--course", "C"})
                                     << "--workflow needs on or off, not 'maybe'";
+    QTest::addRow("remove a given text of no name")
+        << args({"--remove-given-text", " ", "--course", "C"}) << "--remove-given-text needs the given text's name";
+    QTest::addRow("remove a given text of no course")
+        << args({"--remove-given-text", "q.docx"}) << "--remove-given-text needs --course CODE";
+    QTest::addRow("remove a given text while marking")
+        << args({"--remove-given-text", "q.docx", "--course", "C", "a.docx"})
+        << "--remove-given-text takes no files: 'a.docx'";
     QTest::addRow("include-unreleased without --save")
         << args({"--include-unreleased", "--csv", "g.csv", "a.docx"})
         << "--include-unreleased needs --save: the workflow is the stored assessment's";

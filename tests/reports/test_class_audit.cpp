@@ -179,6 +179,7 @@ private slots:
     void csv_bytes();
     void pdf_reads_back();
     void pdf_stays_one_page();
+    void pdf_names_the_shared_text();
     void pdf_course_code_clear_of_date();
     void pdf_text_beyond_windows_1252();
     void write_failure_leaves_nothing();
@@ -537,6 +538,8 @@ void TestClassAudit::pdf_reads_back()
     QVERIFY(probe.find(QStringLiteral("S08 (S08.docx): Not a zip archive")));
     QVERIFY(probe.find(QStringLiteral("S01: S01.docx, S01.pdf")));
     QVERIFY(probe.find(QStringLiteral("90-100")));
+    // No similarity check was run: no section for it.
+    QVERIFY(!probe.find(QStringLiteral("Shared text")));
 
     // Each bar in its level's colour: 30-39 red, 60-69 amber, 90-100 green; an empty band has no bar.
     const double dpi = 144;
@@ -577,6 +580,29 @@ void TestClassAudit::pdf_stays_one_page()
         }
     }
     QVERIFY(noted);
+}
+
+// The similarity check's lines, when it ran, under their own heading above the criteria.
+void TestClassAudit::pdf_names_the_shared_text()
+{
+    ClassAudit audit = class_audit(the_class());
+    audit.similarity = QStringList{QStringLiteral("4 pairs share 5 % of one side's text or more; the strongest:"),
+                                   QStringLiteral("\u2022 S01 and S02 share 100 % / 100 % of their text, in 1 passage"),
+                                   QStringLiteral("\u2022 S03 and S04 share 41 % / 38 % of their text, in 2 passages"),
+                                   QStringLiteral("\u2022 S05 and S09 share 12 % / 9 % of their text, in 3 passages")};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("audit.pdf"));
+    save_class_audit_pdf(path, audit, QStringLiteral("ENG101"));
+    const PdfProbe probe(path);
+    QCOMPARE(probe.pages, 1);
+    const PdfProbe::Run* heading = probe.find(QStringLiteral("Shared text"));
+    QVERIFY2(heading, qPrintable(probe.texts().join(QLatin1Char('|'))));
+    for (const QString& line : audit.similarity)
+        QVERIFY2(probe.find(line), qPrintable(line));
+    const PdfProbe::Run* criteria = probe.find(QStringLiteral("Where marks were lost"));
+    QVERIFY(criteria);
+    QVERIFY(heading->baseline > criteria->baseline);
+    QVERIFY(probe.find(QStringLiteral("Font Name: 5 of 7 lost 15 pts.")));
 }
 
 // A course code too long for the header line is drawn smaller beside the date, never over it.

@@ -1,5 +1,7 @@
 #include "planted_class.h"
+#include "reference_fingerprints.h"
 #include "similarity/similarity_check.h"
+#include "similarity/stored_work.h"
 
 #include <QtTest>
 
@@ -42,6 +44,8 @@ class TestSimilarity : public QObject
 private slots:
     void normalises_words_data();
     void normalises_words();
+    void fingerprints_as_first_written_data();
+    void fingerprints_as_first_written();
     void winnowing_finds_every_long_enough_shared_run_data();
     void winnowing_finds_every_long_enough_shared_run();
     void lists_exactly_the_planted_pairs_data();
@@ -104,6 +108,88 @@ void TestSimilarity::normalises_words()
         hashes.push_back(word_hash(word));
     QCOMPARE(read.words, hashes);
     QCOMPARE(read.word_start.size(), hashes.size());
+}
+
+// Fingerprints are stored and compared with those of later years: the fast reading must give the
+// very hashes and places the first one gave, on any text.
+void TestSimilarity::fingerprints_as_first_written_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addRow("empty") << QString();
+    QTest::addRow("generated essay") << make_similarity_essay(1500, 11);
+    QTest::addRow("essay with its paragraphs")
+        << make_planted_class({4, 300, 600, 5}).texts.join(QStringLiteral("\n\n"));
+    QTest::addRow("accents, precomposed and combining")
+        << QStringLiteral("Caf\u00E9 CAFE\u0301 na\u00EFve r\u00E9sum\u00E9 co\u00F6perate Stra\u00DFe STRASSE");
+    QTest::addRow("compatibility forms") << QStringLiteral(
+        "\uFF34\uFF28\uFF25 \uFB01sh \uFB02ow x\u00B2 \u2460 \u2122 \u00BD \u3000 \u2163 \uFF10\uFF11");
+    QTest::addRow("apostrophes of every kind")
+        << QStringLiteral("'tis don't can\u2019t o\u02BCclock students' '' \u2019 ''word'' x'");
+    QTest::addRow("marks after separators")
+        << QStringLiteral("\u0301start a=\u0338b -\u0308x \u0301 end\u0301 .\u20DD");
+    QTest::addRow("other scripts") << QStringLiteral(
+        "\u0395\u039B\u039B\u0397\u039D\u0399\u039A\u0391 \u03A3\u039F\u03A6\u039F\u03A3 \u0418\u0432\u0430\u043D "
+        "\u4E2D\u6587\u5B57 \u0627\u0644\u0639\u0631\u0628\u064A\u0629 \u0939\u093F\u0928\u094D\u0926\u0940 "
+        "\u0130stanbul I\u0307");
+    QTest::addRow("outside the basic plane")
+        << QStringLiteral("\U0001D400\U0001D401 \U0001F600 smile\U0001F600face \U00020000 \U0001D7CE");
+    QTest::addRow("white space and controls")
+        << QStringLiteral("one\u00A0two\u2007three\u202Ffour\u200Bfive\uFEFFsix\tseven\r\neight\u2028nine\u0000ten");
+    QTest::addRow("digits and short words") << QStringLiteral("a 1 22 333 of is 2nd 3rd 10th A. B. C. I am ok");
+    QTest::addRow("one sentence over and over")
+        << QStringLiteral("The cat sat on the mat, and the dog sat on the log. ").repeated(300);
+    QTest::addRow("a long word") << QString(5000, QLatin1Char('x')) + QStringLiteral(" y ") +
+                                        QString(300, QChar(0x00E9));
+    QTest::addRow("lone surrogates") << QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd ") + QChar(0xDC00) +
+                                            QStringLiteral(" ef");
+    // Characters borrowed from a longer text, with no null after them: the words end where it does.
+    static const QChar borrowed[] = {QLatin1Char('a'), QLatin1Char('b'), QLatin1Char(' '), QLatin1Char('c'),
+                                     QLatin1Char('d'), QLatin1Char('e'), QLatin1Char('f')};
+    QTest::addRow("borrowed characters") << QString::fromRawData(borrowed, 5);
+    // Random texts over characters that each take another path, from a fixed seed.
+    const QString pool = QStringLiteral("aZ09 '.-\u2019\u02BC\u00E9\u0301\u0338\uFB01\uFF34\u00A0\u03A3\u4E2D"
+                                        "\u00DF\u0130\u2122\u00B2\n=");
+    std::uint32_t state = 12345;
+    for (int t = 0; t < 40; ++t) {
+        QString text;
+        const int length = 20 + t * 13;
+        for (int k = 0; k < length; ++k) {
+            state = state * 1664525U + 1013904223U;
+            text.append(pool.at(static_cast<int>((state >> 8) % static_cast<std::uint32_t>(pool.size()))));
+        }
+        QTest::addRow("random %d", t) << text;
+    }
+}
+
+void TestSimilarity::fingerprints_as_first_written()
+{
+    QFETCH(QString, text);
+    for (const FingerprintOptions& options : {FingerprintOptions{4, 5, false}, FingerprintOptions{4, 5, true},
+                                              FingerprintOptions{3, 8, false}, FingerprintOptions{1, 1, true}}) {
+        const SimilarityText now = fingerprint_text(QStringLiteral("S1"), text, options);
+        const SimilarityText first = reference::fingerprint_text(QStringLiteral("S1"), text, options);
+        QCOMPARE(now.student, first.student);
+        QCOMPARE(now.text, first.text);
+        QCOMPARE(now.words, first.words);
+        QCOMPARE(now.words.size(), static_cast<std::size_t>(normalized_words(text, options.skip_short_words).size()));
+        QCOMPARE(now.word_start, first.word_start);
+        QCOMPARE(now.word_end, first.word_end);
+        QCOMPARE(now.prints.size(), first.prints.size());
+        for (std::size_t i = 0; i < now.prints.size(); ++i) {
+            QCOMPARE(now.prints[i].hash, first.prints[i].hash);
+            QCOMPARE(now.prints[i].position, first.prints[i].position);
+        }
+        QCOMPARE(normalized_words(text, options.skip_short_words),
+                 reference::normalized_words(text, options.skip_short_words));
+        // What the database keeps of them: sorted, each hash once.
+        QCOMPARE(distinct_fingerprints(now), reference::distinct_fingerprints(first));
+        // Without the places, as the saving takes them.
+        const SimilarityText dropped = fingerprint_text(QStringLiteral("S1"), text, options, WordPlaces::Dropped);
+        QCOMPARE(dropped.words, first.words);
+        QCOMPARE(distinct_fingerprints(dropped), reference::distinct_fingerprints(first));
+        QVERIFY(dropped.text.isNull());
+        QVERIFY(dropped.word_start.empty() && dropped.word_end.empty());
+    }
 }
 
 void TestSimilarity::winnowing_finds_every_long_enough_shared_run_data()
