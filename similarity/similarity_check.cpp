@@ -197,18 +197,7 @@ SimilarityResult check_similarity_all_pairs(const std::vector<SimilarityText>& t
             for (std::size_t b = a + 1; b < texts.size(); ++b) {
                 const auto& x = distinct[a];
                 const auto& y = distinct[b];
-                int shared = 0;
-                for (std::size_t i = 0, j = 0; i < x.size() && j < y.size();) {
-                    if (x[i] < y[j]) {
-                        ++i;
-                    } else if (y[j] < x[i]) {
-                        ++j;
-                    } else {
-                        ++shared;
-                        ++i;
-                        ++j;
-                    }
-                }
+                const int shared = count_common(x, y);
                 if (shared == 0)
                     continue;
                 SimilarPair p = make_pair_result(static_cast<int>(a), static_cast<int>(b), shared, result.counted);
@@ -343,6 +332,23 @@ QString passage_text(const SimilarityText& a, const Passage& passage)
         return QString();
     const int start = a.word_start[static_cast<std::size_t>(passage.start_a)];
     return a.text.mid(start, a.word_end[static_cast<std::size_t>(passage.end_a - 1)] - start);
+}
+
+int count_common(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b)
+{
+    int common = 0;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i] < b[j]) {
+            ++i;
+        } else if (b[j] < a[i]) {
+            ++j;
+        } else {
+            ++common;
+            ++i;
+            ++j;
+        }
+    }
+    return common;
 }
 
 QString describe_pair(const QString& a, const QString& b, const SimilarPair& pair)

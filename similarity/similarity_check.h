@@ -66,5 +66,8 @@ std::vector<Passage> shared_passages(const SimilarityText& a, const SimilarityTe
 // A passage as a wrote it: a's text from the passage's first word to its last.
 QString passage_text(const SimilarityText& a, const Passage& passage);
 
+// How many values two sorted lists of distinct values both hold: the all-pairs baselines' one step.
+int count_common(const std::vector<std::uint64_t>& a, const std::vector<std::uint64_t>& b);
+
 // "S2017 and S2031 share 46 % / 51 % of their text, in 9 passages"
 QString describe_pair(const QString& a, const QString& b, const SimilarPair& pair);

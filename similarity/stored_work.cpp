@@ -283,18 +283,7 @@ std::vector<StoredMatch> match_stored_all_pairs(const std::vector<std::vector<st
                 each_counted(*stored[s], excluded, nullptr, [&](std::uint64_t h) { kept.push_back(h); });
             for (std::size_t a = 0; a < texts.size(); ++a) {
                 const auto& x = texts[a];
-                int shared = 0;
-                for (std::size_t i = 0, j = 0; i < x.size() && j < kept.size();) {
-                    if (x[i] < kept[j]) {
-                        ++i;
-                    } else if (kept[j] < x[i]) {
-                        ++j;
-                    } else {
-                        ++shared;
-                        ++i;
-                        ++j;
-                    }
-                }
+                const int shared = count_common(x, kept);
                 if (shared == 0)
                     continue;
                 const StoredMatch m =
