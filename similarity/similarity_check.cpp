@@ -1,5 +1,7 @@
 #include "similarity/similarity_check.h"
 
+#include "similarity/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -31,14 +33,6 @@ std::vector<std::uint64_t> distinct_hashes(const SimilarityText& text, const std
     return out;
 }
 
-int thread_count(const SimilarityOptions& options)
-{
-    if (options.threads > 0)
-        return options.threads;
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 0 ? static_cast<int>(cores) : 1;
-}
-
 // More than this many texts holding a fingerprint makes it common.
 std::size_t common_limit(std::size_t texts, const SimilarityOptions& options)
 {
@@ -49,17 +43,6 @@ std::size_t common_limit(std::size_t texts, const SimilarityOptions& options)
 std::uint64_t pair_key(int a, int b)
 {
     return (static_cast<std::uint64_t>(a) << 32) | static_cast<std::uint32_t>(b);
-}
-
-template <typename Job>
-void run_parallel(int threads, Job job)
-{
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(job, t);
-    job(0);
-    for (std::thread& w : workers)
-        w.join();
 }
 
 SimilarPair make_pair_result(int a, int b, int shared, const std::vector<int>& counted)
@@ -89,7 +72,7 @@ void sort_strongest_first(std::vector<SimilarPair>& pairs)
 SimilarityResult check_similarity(const std::vector<SimilarityText>& texts, const std::vector<std::uint64_t>& given,
                                   const SimilarityOptions& options)
 {
-    const int threads = std::max(1, std::min(thread_count(options), static_cast<int>(texts.size())));
+    const int threads = thread_count(options, texts.size());
     const std::size_t limit = common_limit(texts.size(), options);
 
     std::vector<std::vector<std::uint64_t>> distinct(texts.size());
@@ -175,7 +158,7 @@ SimilarityResult check_similarity(const std::vector<SimilarityText>& texts, cons
 SimilarityResult check_similarity_all_pairs(const std::vector<SimilarityText>& texts,
                                             const std::vector<std::uint64_t>& given, const SimilarityOptions& options)
 {
-    const int threads = std::max(1, std::min(thread_count(options), static_cast<int>(texts.size())));
+    const int threads = thread_count(options, texts.size());
     const std::size_t limit = common_limit(texts.size(), options);
     std::vector<std::vector<std::uint64_t>> distinct(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)

@@ -1,31 +1,12 @@
 #include "similarity/stored_work.h"
 
+#include "similarity/parallel.h"
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
 
 namespace {
-
-int thread_count(const SimilarityOptions& options, std::size_t jobs)
-{
-    int threads = options.threads;
-    if (threads <= 0) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        threads = cores > 0 ? static_cast<int>(cores) : 1;
-    }
-    return std::max(1, std::min(threads, static_cast<int>(std::max<std::size_t>(1, jobs))));
-}
-
-template <typename Job>
-void run_parallel(int threads, Job job)
-{
-    std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
-        workers.emplace_back(job, t);
-    job(0);
-    for (std::thread& w : workers)
-        w.join();
-}
 
 // More than this many texts holding a fingerprint makes it common (as check_similarity counts).
 std::size_t common_limit(std::size_t texts, const SimilarityOptions& options)
