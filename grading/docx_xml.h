@@ -65,11 +65,30 @@ struct Namespace {
 // Picks the WordprocessingML flavour from the root element, which must be `root` in it.
 bool detect_wordprocessing(const xmlChar* local, const xmlChar* uri, const char* root, Namespace& w);
 
+// A name as the parser's dictionary holds it, entered if new: the parser reports every element
+// and attribute name it reads as that same pointer, so one compare matches a name. Null when
+// libxml2 is out of memory.
+inline const xmlChar* intern(xmlParserCtxt* parser, const char* name)
+{
+    return xmlDictLookup(parser->dict, reinterpret_cast<const xmlChar*>(name), -1);
+}
+
 // libxml2 passes attributes as (local name, prefix, URI, value start, value end), values unterminated.
 inline std::optional<std::string_view> attribute(int count, const xmlChar** atts, const Namespace& w, const char* local)
 {
     for (int i = 0; i < count; ++i, atts += 5) {
         if (w.holds(atts[2]) && is(atts[0], local))
+            return std::string_view(text(atts[3]), size_t(atts[4] - atts[3]));
+    }
+    return std::nullopt;
+}
+
+// The same for a name from intern().
+inline std::optional<std::string_view> attribute(int count, const xmlChar** atts, const Namespace& w,
+                                                 const xmlChar* local)
+{
+    for (int i = 0; i < count; ++i, atts += 5) {
+        if (atts[0] == local && w.holds(atts[2]))
             return std::string_view(text(atts[3]), size_t(atts[4] - atts[3]));
     }
     return std::nullopt;
