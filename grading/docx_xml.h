@@ -148,21 +148,16 @@ struct PartContext {
     bool enter(int attributes)
     {
         *work += 1 + attributes;
-        if (*work > max_work) {
-            fail(QLatin1String(TOO_COMPLEX));
-            return false;
-        }
-        if ((*work & 0xFFF) <= qint64(attributes) && aborted()) {
-            fail(QLatin1String(STOPPED));
-            return false;
-        }
-        root_seen = true;
-        if (++depth <= DocxReader::MAX_DEPTH)
+        // Every element passes here: the rare cases are looked at apart, so this stays inline.
+        if (*work <= max_work && (*work & 0xFFF) > qint64(attributes) && depth < DocxReader::MAX_DEPTH) {
+            root_seen = true;
+            ++depth;
             return true;
-        fail(QStringLiteral("Refused DOCX file: %1 nests elements more than %2 deep")
-                 .arg(part, QString::number(DocxReader::MAX_DEPTH)));
-        return false;
+        }
+        return enter_checked(attributes);
     }
+    // The rest of enter(), once the element's work is counted.
+    bool enter_checked(int attributes);
     // Counts `bytes` more kept; false (and the parse stopped) beyond the limit.
     bool keep(qint64 bytes, const char* what)
     {
