@@ -13,6 +13,7 @@
 #include <QStyle>
 
 #include <cstdio>
+#include <cstdlib>
 
 // Two diagnostics for support and for the start-up test (docs/ARCHITECTURE.md, "Start-up"):
 // BRINMOOR_SELF_CHECK_FAIL=REASON reports REASON as a missing facility, as a broken library would;
@@ -29,6 +30,10 @@ void print(std::FILE* stream, const QString& text)
 
 int main(int argc, char* argv[])
 {
+    // libzip turns every archive entry's time into local time, and with TZ unset the C library looks
+    // at /etc/localtime again each time. Naming that same default zone (which Qt reads as unset too)
+    // has it read once; a zone the user chose is left alone. Before any thread starts.
+    ::setenv("TZ", ":/etc/localtime", 0);
     // Answered at once: no display, database or self-check is needed for them.
     if (answers_without_window(argc, argv)) {
         QStringList arguments;

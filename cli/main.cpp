@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -349,6 +350,10 @@ extern "C" __attribute__((visibility("default"))) int brinmoor_grade_main(int ar
     // A reader that goes away (`| head`) must not kill the run before every result is stored:
     // writes then fail with EPIPE, which Output reports at the end.
     std::signal(SIGPIPE, SIG_IGN);
+    // libzip turns every archive entry's time into local time, and with TZ unset the C library looks
+    // at /etc/localtime again each time. Naming that same default zone (which Qt reads as unset too)
+    // has it read once; a zone the user chose is left alone. Before any thread starts.
+    ::setenv("TZ", ":/etc/localtime", 0);
     use_lossless_file_names();
     // What a run that was killed left of its zips' files; then this run's go with it, even on Ctrl-C.
     remove_abandoned_extractions();

@@ -10,6 +10,10 @@
 
 #include <QFileInfo>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -80,7 +84,23 @@ QString lower_case(const QString& text)
     QString lower(n, Qt::Uninitialized);
     const ushort* in = text.utf16();
     QChar* out = lower.data();
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#ifdef __SSE2__
+    // Eight characters at a time: any beyond ASCII hands the text to Qt, A to Z gain 0x20.
+    const __m128i ascii_last = _mm_set1_epi16(0x7F);
+    const __m128i before_a = _mm_set1_epi16('A' - 1);
+    const __m128i after_z = _mm_set1_epi16('Z' + 1);
+    const __m128i to_lower = _mm_set1_epi16('a' - 'A');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        // Signed compares: a character from 0x8000 up reads as negative.
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(c, ascii_last), _mm_cmplt_epi16(c, _mm_setzero_si128()))))
+            return text.toLower();
+        const __m128i upper = _mm_and_si128(_mm_cmpgt_epi16(c, before_a), _mm_cmplt_epi16(c, after_z));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(c, _mm_and_si128(upper, to_lower)));
+    }
+#endif
+    for (; i < n; ++i) {
         const ushort c = in[i];
         if (c >= 0x80)
             return text.toLower();

@@ -1,6 +1,7 @@
 #include "grading/docx_body.h"
 
 #include <memory>
+#include <utility>
 
 namespace docx {
 
@@ -32,12 +33,75 @@ struct RawRun {
     std::string character_style;
 };
 
+// The names the handler tells apart, as the parser's dictionary holds them (intern()): an element
+// is then told by pointer compares alone.
+struct Names {
+    const xmlChar* body = nullptr;
+    const xmlChar* p = nullptr;
+    const xmlChar* pPr = nullptr;
+    const xmlChar* pStyle = nullptr;
+    const xmlChar* spacing = nullptr;
+    const xmlChar* r = nullptr;
+    const xmlChar* rPr = nullptr;
+    const xmlChar* rFonts = nullptr;
+    const xmlChar* rStyle = nullptr;
+    const xmlChar* sz = nullptr;
+    const xmlChar* t = nullptr;
+    const xmlChar* tab = nullptr;
+    const xmlChar* br = nullptr;
+    const xmlChar* cr = nullptr;
+    const xmlChar* moveFrom = nullptr;
+    const xmlChar* txbxContent = nullptr;
+    const xmlChar* Choice = nullptr;
+    const xmlChar* val = nullptr;
+    const xmlChar* ascii = nullptr;
+    const xmlChar* asciiTheme = nullptr;
+    const xmlChar* line = nullptr;
+    const xmlChar* lineRule = nullptr;
+
+    // False when libxml2 is out of memory.
+    bool fill(xmlParserCtxt* parser)
+    {
+        const std::pair<const xmlChar**, const char*> all[] = {
+            {&body, "body"},
+            {&p, "p"},
+            {&pPr, "pPr"},
+            {&pStyle, "pStyle"},
+            {&spacing, "spacing"},
+            {&r, "r"},
+            {&rPr, "rPr"},
+            {&rFonts, "rFonts"},
+            {&rStyle, "rStyle"},
+            {&sz, "sz"},
+            {&t, "t"},
+            {&tab, "tab"},
+            {&br, "br"},
+            {&cr, "cr"},
+            {&moveFrom, "moveFrom"},
+            {&txbxContent, "txbxContent"},
+            {&Choice, "Choice"},
+            {&val, "val"},
+            {&ascii, "ascii"},
+            {&asciiTheme, "asciiTheme"},
+            {&line, "line"},
+            {&lineRule, "lineRule"},
+        };
+        for (const auto& [slot, name] : all) {
+            *slot = intern(parser, name);
+            if (!*slot)
+                return false;
+        }
+        return true;
+    }
+};
+
 struct DocumentContext : PartContext {
     const StyleTable* styles = nullptr;
     const DocxReader::ParagraphVisitor* visit_paragraph = nullptr;
     const DocxReader::RunVisitor* visit_run = nullptr;
     Namespace w;
     Namespace mc;
+    Names names;
     Kind kinds[DocxReader::MAX_DEPTH + 1] = {};
     int skip_depth = 0;  // set while inside a subtree whose text is not the paragraph's
     int text_depth = 0;  // set while inside a w:t whose text is the paragraph's
@@ -121,9 +185,9 @@ void end_run(DocumentContext* ctx)
 bool append_break(DocumentContext* ctx, const xmlChar* local, bool own_run)
 {
     char c;
-    if (is(local, "tab"))
+    if (local == ctx->names.tab)
         c = '\t';
-    else if (is(local, "br") || is(local, "cr"))
+    else if (local == ctx->names.br || local == ctx->names.cr)
         c = '\n';
     else
         return false;
@@ -152,59 +216,62 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
     const int depth = ctx->depth;
     ctx->kinds[depth] = Kind::Other;
     if (depth == 1) {
-        if (detect_wordprocessing(local, uri, "document", ctx->w))
-            ctx->kinds[depth] = Kind::Document;
-        else
+        if (!detect_wordprocessing(local, uri, "document", ctx->w))
             ctx->fail(QStringLiteral("Not a DOCX file: %1 is not a WordprocessingML document").arg(ctx->part));
+        else if (!ctx->names.fill(ctx->parser))
+            ctx->fail(QStringLiteral("Out of memory while reading %1").arg(ctx->part));
+        else
+            ctx->kinds[depth] = Kind::Document;
         return;
     }
+    const Names& names = ctx->names;
     const Kind parent = ctx->kinds[depth - 1];
     if (!ctx->w.holds(uri)) {
         // Of the alternatives markup-compatibility offers, a reader that knows no extension takes
         // the fallback; reading both would count their text twice.
-        if (ctx->in_para && ctx->mc.holds(uri) && is(local, "Choice"))
+        if (ctx->in_para && local == names.Choice && ctx->mc.holds(uri))
             ctx->skip_depth = depth;
         return;
     }
     // Word writes the text a tracked move took away (w:moveFrom) as w:t, not w:delText: it is read
     // once, where it went (w:moveTo), as deleted text is left out.
-    if (is(local, "moveFrom")) {
+    if (local == names.moveFrom) {
         ctx->skip_depth = depth;
         return;
     }
     switch (parent) {
     case Kind::Document:
-        if (is(local, "body"))
+        if (local == names.body)
             ctx->kinds[depth] = Kind::Body;
         return;
     case Kind::Body:
         // The grader joins paragraphs with a space: count it, so empty paragraphs are bounded too.
-        if (is(local, "p") && ctx->keep(1, "text")) {
+        if (local == names.p && ctx->keep(1, "text")) {
             ctx->kinds[depth] = Kind::Para;
             begin_paragraph(ctx);
         }
         return;
     case Kind::Para:
-        if (is(local, "r")) {
+        if (local == names.r) {
             ctx->kinds[depth] = Kind::Run;
             begin_run(ctx);
             return;
         }
-        if (is(local, "pPr")) {
+        if (local == names.pPr) {
             ctx->kinds[depth] = Kind::ParaProps;
             return;
         }
         break;
     case Kind::ParaProps:
-        if (is(local, "pStyle")) {
-            if (const auto val = attribute(attribute_count, atts, ctx->w, "val")) {
+        if (local == names.pStyle) {
+            if (const auto val = attribute(attribute_count, atts, ctx->w, names.val)) {
                 ctx->style_key.assign(*val);
                 const auto found = ctx->styles->paragraph.find(ctx->style_key);
                 ctx->style = found != ctx->styles->paragraph.end() ? &found->second : &ctx->styles->default_name;
             }
-        } else if (is(local, "spacing")) {
-            const auto line = attribute(attribute_count, atts, ctx->w, "line");
-            const auto rule = attribute(attribute_count, atts, ctx->w, "lineRule");
+        } else if (local == names.spacing) {
+            const auto line = attribute(attribute_count, atts, ctx->w, names.line);
+            const auto rule = attribute(attribute_count, atts, ctx->w, names.lineRule);
             ctx->spacing.reset();
             if (line && (!rule || *rule == "auto")) {
                 if (const auto value = parse_integer(*line))
@@ -215,11 +282,11 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
         }
         return;
     case Kind::Run:
-        if (is(local, "t")) {
+        if (local == names.t) {
             start_text(ctx, Kind::RunText);
             return;
         }
-        if (is(local, "rPr")) {
+        if (local == names.rPr) {
             ctx->kinds[depth] = Kind::RunProps;
             return;
         }
@@ -228,20 +295,20 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
         break;
     case Kind::RunProps: {
         RawRun& run = ctx->run;
-        if (is(local, "rFonts")) {
-            if (const auto ascii = attribute(attribute_count, atts, ctx->w, "ascii")) {
+        if (local == names.rFonts) {
+            if (const auto ascii = attribute(attribute_count, atts, ctx->w, names.ascii)) {
                 run.has_typeface = true;
                 run.typeface.assign(*ascii);
             }
             if (ctx->read_styles) {
-                if (const auto theme = attribute(attribute_count, atts, ctx->w, "asciiTheme"))
+                if (const auto theme = attribute(attribute_count, atts, ctx->w, names.asciiTheme))
                     run.theme = DocxStyles::theme_font(*theme);
             }
-        } else if (ctx->read_styles && is(local, "rStyle")) {
-            if (const auto val = attribute(attribute_count, atts, ctx->w, "val"))
+        } else if (ctx->read_styles && local == names.rStyle) {
+            if (const auto val = attribute(attribute_count, atts, ctx->w, names.val))
                 run.character_style.assign(*val);
-        } else if (is(local, "sz")) {
-            const auto val = attribute(attribute_count, atts, ctx->w, "val");
+        } else if (local == names.sz) {
+            const auto val = attribute(attribute_count, atts, ctx->w, names.val);
             const auto size = val ? parse_size_pt(*val) : std::nullopt;
             run.has_size = size.has_value();
             run.size_pt = size.value_or(0);
@@ -249,7 +316,7 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
         return;
     }
     case Kind::InnerRun:
-        if (is(local, "t")) {
+        if (local == names.t) {
             start_text(ctx, Kind::InnerText);
             return;
         }
@@ -262,9 +329,9 @@ void document_start(void* data, const xmlChar* local, const xmlChar*, const xmlC
     if (!ctx->in_para)
         return;
     // Anywhere else inside a body paragraph: runs nested in other content, and text boxes.
-    if (is(local, "r"))
+    if (local == names.r)
         ctx->kinds[depth] = Kind::InnerRun;
-    else if (is(local, "txbxContent"))
+    else if (local == names.txbxContent)
         ctx->skip_depth = depth;
 }
 

@@ -231,8 +231,13 @@ QString stream_part(zip_t* zip, zip_uint64_t index, PartContext& ctx, xmlSAXHand
     return stream_file(file.get(), Inflated(), ctx, sax, limits, inflate_cap, buffer);
 }
 
-void inflate_ahead(zip_file_t* file, qint64 cap, Inflated& ahead)
+void inflate_ahead(zip_file_t* file, qint64 cap, Inflated& ahead, quint64 declared)
 {
+    // Room for the last read, which finds the end, past the declared size.
+    if (ahead.capacity == 0 && declared > 0 && declared <= quint64(cap)) {
+        ahead.capacity = size_t(declared) + size_t(CHUNK);
+        ahead.data.reset(new char[ahead.capacity]);
+    }
     while (!ahead.complete() && !ahead.failed() && qint64(ahead.size) < cap) {
         if (ahead.capacity - ahead.size < size_t(CHUNK)) {
             const size_t capacity = std::max(ahead.capacity * 2, ahead.size + size_t(CHUNK));

@@ -50,8 +50,10 @@ struct Inflated {
     bool failed() const { return !chunks.empty() && chunks.back() < 0; }
 };
 
-// Inflates `file` into `ahead` up to about `cap` bytes, or to its end or a failed read.
-void inflate_ahead(zip_file_t* file, qint64 cap, Inflated& ahead);
+// Inflates `file` into `ahead` up to about `cap` bytes, or to its end or a failed read. The size the
+// archive declares for it, when known, sizes the buffer once (it is only a hint: libzip delivers what
+// the data holds).
+void inflate_ahead(zip_file_t* file, qint64 cap, Inflated& ahead, quint64 declared = 0);
 
 // stream_part over an open part: what `ahead` holds first, then the rest of `file`.
 QString stream_file(zip_file_t* file, const Inflated& ahead, PartContext& ctx, xmlSAXHandler& sax,

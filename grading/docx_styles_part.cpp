@@ -202,7 +202,11 @@ std::shared_ptr<const StylesRead> read_styles_part(const Package& package, zip_i
         return read;
     }
     Inflated ahead;
-    inflate_ahead(file.get(), STYLES_CACHE_MAX_PART, ahead);
+    zip_stat_t declared;
+    zip_stat_init(&declared);
+    const bool sized =
+        zip_stat_index(package.zip, zip_uint64_t(index), 0, &declared) == 0 && (declared.valid & ZIP_STAT_SIZE) != 0;
+    inflate_ahead(file.get(), STYLES_CACHE_MAX_PART, ahead, sized ? quint64(declared.size) : 0);
     std::string key;
     if (ahead.complete() && qint64(ahead.size) <= package.limits.inflate_cap) {
         key = styles_cache_key(ahead.bytes(), package.limits);

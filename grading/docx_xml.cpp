@@ -58,6 +58,24 @@ bool aborted()
     return abort_generation.load(std::memory_order_relaxed) != read_generation;
 }
 
+bool PartContext::enter_checked(int attributes)
+{
+    if (*work > max_work) {
+        fail(QLatin1String(TOO_COMPLEX));
+        return false;
+    }
+    if ((*work & 0xFFF) <= qint64(attributes) && aborted()) {
+        fail(QLatin1String(STOPPED));
+        return false;
+    }
+    root_seen = true;
+    if (++depth <= DocxReader::MAX_DEPTH)
+        return true;
+    fail(QStringLiteral("Refused DOCX file: %1 nests elements more than %2 deep")
+             .arg(part, QString::number(DocxReader::MAX_DEPTH)));
+    return false;
+}
+
 bool detect_wordprocessing(const xmlChar* local, const xmlChar* uri, const char* root, Namespace& w)
 {
     for (const char* candidate : {W_TRANSITIONAL, W_STRICT}) {

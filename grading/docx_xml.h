@@ -65,11 +65,30 @@ struct Namespace {
 // Picks the WordprocessingML flavour from the root element, which must be `root` in it.
 bool detect_wordprocessing(const xmlChar* local, const xmlChar* uri, const char* root, Namespace& w);
 
+// A name as the parser's dictionary holds it, entered if new: the parser reports every element
+// and attribute name it reads as that same pointer, so one compare matches a name. Null when
+// libxml2 is out of memory.
+inline const xmlChar* intern(xmlParserCtxt* parser, const char* name)
+{
+    return xmlDictLookup(parser->dict, reinterpret_cast<const xmlChar*>(name), -1);
+}
+
 // libxml2 passes attributes as (local name, prefix, URI, value start, value end), values unterminated.
 inline std::optional<std::string_view> attribute(int count, const xmlChar** atts, const Namespace& w, const char* local)
 {
     for (int i = 0; i < count; ++i, atts += 5) {
         if (w.holds(atts[2]) && is(atts[0], local))
+            return std::string_view(text(atts[3]), size_t(atts[4] - atts[3]));
+    }
+    return std::nullopt;
+}
+
+// The same for a name from intern().
+inline std::optional<std::string_view> attribute(int count, const xmlChar** atts, const Namespace& w,
+                                                 const xmlChar* local)
+{
+    for (int i = 0; i < count; ++i, atts += 5) {
+        if (atts[0] == local && w.holds(atts[2]))
             return std::string_view(text(atts[3]), size_t(atts[4] - atts[3]));
     }
     return std::nullopt;
@@ -129,21 +148,16 @@ struct PartContext {
     bool enter(int attributes)
     {
         *work += 1 + attributes;
-        if (*work > max_work) {
-            fail(QLatin1String(TOO_COMPLEX));
-            return false;
-        }
-        if ((*work & 0xFFF) <= qint64(attributes) && aborted()) {
-            fail(QLatin1String(STOPPED));
-            return false;
-        }
-        root_seen = true;
-        if (++depth <= DocxReader::MAX_DEPTH)
+        // Every element passes here: the rare cases are looked at apart, so this stays inline.
+        if (*work <= max_work && (*work & 0xFFF) > qint64(attributes) && depth < DocxReader::MAX_DEPTH) {
+            root_seen = true;
+            ++depth;
             return true;
-        fail(QStringLiteral("Refused DOCX file: %1 nests elements more than %2 deep")
-                 .arg(part, QString::number(DocxReader::MAX_DEPTH)));
-        return false;
+        }
+        return enter_checked(attributes);
     }
+    // The rest of enter(), once the element's work is counted.
+    bool enter_checked(int attributes);
     // Counts `bytes` more kept; false (and the parse stopped) beyond the limit.
     bool keep(qint64 bytes, const char* what)
     {

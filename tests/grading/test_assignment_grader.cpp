@@ -416,6 +416,15 @@ void TestAssignmentGrader::words_and_keywords_data()
     QTest::addRow("full lower-case mapping")
         << QStringList{QStringLiteral("\u0130stanbul \u03a3\u03bf\u03c6\u03af\u03b1")}
         << "\u0130STANBUL \u03c3\u03bf\u03c6\u03af\u03b1" << length(2) << content(40, 100);
+    QTest::addRow("only A to Z lower, not the signs beside them")
+        << QStringList{QStringLiteral("NOTE ON GLOBAL@[`{ TRADE")} << "global@[`{ trade" << length(4)
+        << content(40, 100);
+    QTest::addRow("a letter beyond ASCII after the first words")
+        << QStringList{QStringLiteral("ECONOMY AND TRADE \u00c9TUDE")} << "trade \u00e9tude" << length(4)
+        << content(40, 100);
+    QTest::addRow("a full-width letter amid the words")
+        << QStringList{QStringLiteral("GLOBAL ECONOMY \uff34\uff32\uff21\uff24\uff25 AND POLICY")}
+        << "economy \uff54\uff52\uff41\uff44\uff45" << length(5) << content(40, 100);
     QTest::addRow("half the keywords") << QStringList{QStringLiteral("alpha beta")} << "alpha gamma" << length(2)
                                        << content(20, 50);
     QTest::addRow("29 of 50 keywords give 57%% and 23 points")
