@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class RunSimilarity;
 class GradeDistributionChart;
 class QLabel;
@@ -40,6 +42,9 @@ public:
 private:
     void save_pdf();
     void save_csv();
+    // Runs `save` on the dialog's writing thread, `button` disabled and reading "Saving…" until it
+    // has finished; then says how it went.
+    void write(QPushButton* button, const QString& path, std::function<void()> save);
     void show_similarity();
     // The section's lines once the check has run: the count, then the strongest pairs; empty before.
     QStringList similarity_lines() const;
