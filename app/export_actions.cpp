@@ -306,7 +306,8 @@ QString lms_export_label(LmsKind kind)
     return kind == LmsKind::None ? QString() : QStringLiteral("Export for ") + lms_label(kind);
 }
 
-void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer, bool workflow)
+void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer, bool workflow,
+                    const ExportBusy& busy)
 {
     // A copy: the dialog runs an event loop.
     const MarkedBatch batch = results;
@@ -314,5 +315,7 @@ void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, c
                                  [kind](const MarkedSubmission& m) { return m.input.origin.kind == kind; });
     if (!any)
         return;
-    run_lms_export(parent, kind, batch, lecturer, workflow);
+    set_busy(busy, true);
+    if (!run_lms_export(parent, kind, batch, lecturer, workflow, [busy](bool) { set_busy(busy, false); }))
+        set_busy(busy, false);
 }

@@ -28,9 +28,9 @@ bool may_write_to(QWidget* parent, const MarkedBatch& results, const QString& pa
 
 // The exports below write on a thread of the window's own (one after another, in the order asked),
 // so the window never waits on the disk: each returns once its write is posted, and says how it went
-// when the write has finished. `busy(true)` is called when the write is posted and `busy(false)`
-// when it has finished, before its message; neither when nothing is written. A window closed
-// meanwhile waits for the write, and its message is never shown.
+// when the write has finished. `busy(true)` is called before the write is posted and `busy(false)`
+// once it has finished, before its message (the receipts and the grade sheet: neither when nothing
+// is written). A window closed meanwhile waits for the write, and its message is never shown.
 using ExportBusy = std::function<void(bool)>;
 
 // The receipt of results[row]; nothing when there is no such row.
@@ -66,4 +66,4 @@ QString lms_export_label(LmsKind kind);
 // The return pack of the results that came from `kind`'s download (the others have nowhere to go
 // back to), through run_lms_export's dialog. Nothing when there are none.
 void export_for_lms(QWidget* parent, const MarkedBatch& results, LmsKind kind, const QString& lecturer,
-                    bool workflow = false);
+                    bool workflow = false, const ExportBusy& busy = {});

@@ -337,7 +337,8 @@ void MainWindow::setup_ui()
             page_results->mark_similar(row, partners.value(row));
     });
     connect(page_results, &ResultsPage::lms_export_requested, this, [this] {
-        export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer(), run_->workflow());
+        export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer(), run_->workflow(),
+                       [this](bool busy) { page_results->set_lms_export_busy(busy); });
     });
     connect(page_graded, &GradedAssessmentsPage::results_opened, this, &MainWindow::show_stored_results);
 }

@@ -733,6 +733,11 @@ void ResultsPage::set_grade_sheet_busy(bool busy)
     btn_csv->setEnabled(!busy);
 }
 
+void ResultsPage::set_lms_export_busy(bool busy)
+{
+    btn_lms_export->setEnabled(!busy);
+}
+
 void ResultsPage::set_lms_export(const QString& text)
 {
     btn_lms_export->setText(text);

@@ -917,7 +917,9 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
             QTest::mouseClick(widget<QPushButton>(dialog, "btn_folder"), Qt::LeftButton);
             QTest::mouseClick(widget<QPushButton>(dialog, "btn_export"), Qt::LeftButton);
         });
+        const int said = capture.messages.size();
         click(*window_, "btn_lms_export");
+        QTRY_COMPARE(capture.messages.size(), said + 1);
     }
     QCOMPARE(capture.messages.last().title, QStringLiteral("Export Complete"));
     QVERIFY2(

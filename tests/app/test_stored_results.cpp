@@ -428,7 +428,7 @@ void TestStoredResults::canvas_export_proposes_the_title()
     MessageCapture messages;
     QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_lms_export"), Qt::LeftButton);
     QCOMPARE(proposed, ESSAY);
-    QCOMPARE(messages.messages.size(), 1);
+    QTRY_COMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages.at(0).title, QStringLiteral("Export Complete"));
     const QByteArray grades = read_file(QDir(folder).filePath(QStringLiteral("canvas-grades.csv")));
     QVERIFY2(grades.startsWith("Student,ID,Section,Essay 1 (5678)\r\n"), grades.constData());
