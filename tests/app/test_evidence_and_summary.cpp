@@ -15,11 +15,11 @@
 #include "ui/style_sheet.h"
 
 #include <QAbstractItemModel>
-#include <QPointer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>

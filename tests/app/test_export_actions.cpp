@@ -53,7 +53,6 @@ QString receipt_line(const QString& path, const QString& prefix)
 // A test answer that no export may take: if a dialog was shown, it is gone from the queue.
 const QString UNTOUCHED = QStringLiteral("/untouched/answer");
 
-
 }  // namespace
 
 class TestExportActions : public QObject
@@ -777,7 +776,9 @@ private slots:
         QFETCH(QString, title);
         add_class();
         QTemporaryDir out;
-        const QString target = action == 1 ? out.path() : out.filePath(action == 0 ? QStringLiteral("r.pdf") : QStringLiteral("grades.csv"));
+        const QString target = action == 1
+                                   ? out.path()
+                                   : out.filePath(action == 0 ? QStringLiteral("r.pdf") : QStringLiteral("grades.csv"));
         auto* table = widget<QTableView>(window_.get(), "results_table");
         auto* batch_button = widget<QPushButton>(window_.get(), "btn_batch");
         auto* csv_button = widget<QPushButton>(window_.get(), "btn_csv");
@@ -814,7 +815,9 @@ private slots:
         QFETCH(int, action);
         add_class();
         QTemporaryDir out;
-        const QString target = action == 1 ? out.path() : out.filePath(action == 0 ? QStringLiteral("r.pdf") : QStringLiteral("grades.csv"));
+        const QString target = action == 1
+                                   ? out.path()
+                                   : out.filePath(action == 0 ? QStringLiteral("r.pdf") : QStringLiteral("grades.csv"));
         MessageCapture capture;
         {
             WriteGate gate;
