@@ -12,6 +12,7 @@
 #include "ui/message_dialog.h"
 #include "ui/style_sheet.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -227,11 +228,25 @@ void ClassSummaryDialog::write(QPushButton* button, const QString& path, std::fu
         [this, button, label, path](const QString& error) {
             button->setText(label);
             button->setEnabled(true);
+            if (closed_)
+                return;
             if (!error.isEmpty())
                 show_message(this, QStringLiteral("Error"), error, QStringLiteral("error"));
             else
                 show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
         });
+}
+
+void ClassSummaryDialog::done(int result)
+{
+    closed_ = true;
+    QDialog::done(result);
+}
+
+void ClassSummaryDialog::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    closed_ = closed_ || event->isAccepted();
 }
 
 void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow,

@@ -10,6 +10,7 @@
 
 class RunSimilarity;
 class GradeDistributionChart;
+class QCloseEvent;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -39,6 +40,11 @@ public:
     QPushButton* btn_save_csv = nullptr;
     QPushButton* btn_close = nullptr;
 
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void save_pdf();
     void save_csv();
@@ -53,6 +59,7 @@ private:
     ClassAudit audit_;
     QString course_code_;
     RunSimilarity* similarity_ = nullptr;
+    bool closed_ = false;  // a write finishing after the close says nothing
 };
 
 void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false,

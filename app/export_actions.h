@@ -9,6 +9,7 @@
 #include <functional>
 
 class BackgroundQueue;
+class QObject;
 class QUrl;
 class QWidget;
 
@@ -50,8 +51,8 @@ void set_folder_opener(std::function<void(const QUrl&)> opener);
 // The grade sheet of every result.
 void export_csv(QWidget* parent, const MarkedBatch& results, bool workflow = false, const ExportBusy& busy = {});
 
-// For tests: run on the writing thread at the start of each write of the exports above and of the
-// class summary's; an empty function removes it. Set it while nothing is being written.
+// For tests: run on the writing thread at the start of each write of the exports above, of the
+// class summary's and of the LMS return pack; an empty function removes it. Set it while nothing is being written.
 void set_export_write_hook(std::function<void()> hook);
 
 // The thread the window's exports write on, made with the first write; owned by `owner` (the
