@@ -4,6 +4,7 @@
 #include "app/export_actions.h"
 #include "app/similar_submissions_dialog.h"
 #include "app/similarity_run.h"
+#include "ui/background_queue.h"
 #include "ui/dialog_driver.h"
 #include "ui/dialog_header.h"
 #include "ui/file_dialogs.h"
@@ -11,6 +12,7 @@
 #include "ui/message_dialog.h"
 #include "ui/style_sheet.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -191,13 +193,8 @@ void ClassSummaryDialog::save_pdf()
     // The section as the dialog shows it now; a check still running is left out.
     ClassAudit audit = audit_;
     audit.similarity = similarity_lines();
-    try {
-        save_class_audit_pdf(path, audit, course_code_);
-    } catch (const ClassAuditError& error) {
-        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
-        return;
-    }
-    show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
+    const QString course = course_code_;
+    write(btn_save_pdf, path, [path, audit, course] { save_class_audit_pdf(path, audit, course); });
 }
 
 void ClassSummaryDialog::save_csv()
@@ -207,13 +204,49 @@ void ClassSummaryDialog::save_csv()
                                         QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty() || !may_write_to(this, batch_, path))
         return;
-    try {
-        save_class_audit_csv(path, batch_);
-    } catch (const ClassAuditError& error) {
-        show_message(this, QStringLiteral("Error"), error.text, QStringLiteral("error"));
-        return;
-    }
-    show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
+    const MarkedBatch batch = batch_;
+    write(btn_save_csv, path, [path, batch] { save_class_audit_csv(path, batch); });
+}
+
+void ClassSummaryDialog::write(QPushButton* button, const QString& path, std::function<void()> save)
+{
+    // Written on the dialog's writer; the button waits for the outcome, so success is said only once
+    // the file is there. A dialog closed meanwhile waits for the write, and says nothing.
+    const QString label = button->text();
+    button->setEnabled(false);
+    button->setText(QStringLiteral("Saving\u2026"));
+    export_writer(this)->post(
+        [save = std::move(save)]() -> QString {
+            run_export_write_hook();
+            try {
+                save();
+            } catch (const ClassAuditError& error) {
+                return error.text;
+            }
+            return QString();
+        },
+        [this, button, label, path](const QString& error) {
+            button->setText(label);
+            button->setEnabled(true);
+            if (closed_)
+                return;
+            if (!error.isEmpty())
+                show_message(this, QStringLiteral("Error"), error, QStringLiteral("error"));
+            else
+                show_message(this, QStringLiteral("Success"), QStringLiteral("Class summary saved to ") + path);
+        });
+}
+
+void ClassSummaryDialog::done(int result)
+{
+    closed_ = true;
+    QDialog::done(result);
+}
+
+void ClassSummaryDialog::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    closed_ = closed_ || event->isAccepted();
 }
 
 void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow,

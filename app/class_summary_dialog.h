@@ -6,8 +6,11 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 class RunSimilarity;
 class GradeDistributionChart;
+class QCloseEvent;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -37,9 +40,17 @@ public:
     QPushButton* btn_save_csv = nullptr;
     QPushButton* btn_close = nullptr;
 
+    void done(int result) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void save_pdf();
     void save_csv();
+    // Runs `save` on the dialog's writing thread, `button` disabled and reading "Saving…" until it
+    // has finished; then says how it went.
+    void write(QPushButton* button, const QString& path, std::function<void()> save);
     void show_similarity();
     // The section's lines once the check has run: the count, then the strongest pairs; empty before.
     QStringList similarity_lines() const;
@@ -48,6 +59,7 @@ private:
     ClassAudit audit_;
     QString course_code_;
     RunSimilarity* similarity_ = nullptr;
+    bool closed_ = false;  // a write finishing after the close says nothing
 };
 
 void show_class_summary(QWidget* parent, const MarkedBatch& batch, const QString& course_code, bool workflow = false,

@@ -1,16 +1,17 @@
 #include "app/lms_export_dialog.h"
 
+#include "app/export_actions.h"
 #include "batch/return_pack.h"
 #include "lms/csv_table.h"
 #include "lms/download_file.h"
 #include "lms/lms_error.h"
 #include "submission/several_files.h"
+#include "ui/background_queue.h"
 #include "ui/dialog_driver.h"
 #include "ui/dialog_header.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_dialog.h"
 #include "ui/style_sheet.h"
-#include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -583,7 +585,44 @@ QString batch_assessment(const MarkedBatch& batch)
     return title;
 }
 
-bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer, bool workflow)
+namespace {
+
+// The message that closes an LMS export: the files written and what the lecturer should know, or
+// why nothing was written.
+void report_pack(QWidget* parent, LmsKind kind, const QString& folder, const ReturnPackReport& pack)
+{
+    if (!pack.error.isEmpty()) {
+        show_message(parent, QStringLiteral("Export Failed"), pack.error + QStringLiteral("\nNothing was written."),
+                     QStringLiteral("error"));
+        return;
+    }
+    QStringList names;
+    for (const QString& file : pack.files)
+        names.append(QStringLiteral("\u2022 ") + QFileInfo(file).fileName());
+    QString text = QStringLiteral("Written to ") + folder + QStringLiteral(":\n") + names.join(QLatin1Char('\n'));
+    if (kind == LmsKind::Moodle)
+        text += QStringLiteral("\n\nOn the assignment's grading page in Moodle, upload ") + moodle::WORKSHEET_FILE +
+                QStringLiteral(" with \u201CUpload grading worksheet\u201D and ") + moodle::FEEDBACK_ZIP_FILE +
+                QStringLiteral(" with \u201CUpload multiple feedback files in a zip\u201D.");
+    else if (kind == LmsKind::Canvas)
+        text += QStringLiteral("\n\nImport ") + canvas::GRADEBOOK_FILE +
+                QStringLiteral(" into the course's gradebook in Canvas.");
+    if (!pack.not_marked.isEmpty()) {
+        text += QStringLiteral("\n\nNot marked, so no grade was sent:");
+        for (const QString& student : pack.not_marked)
+            text += QStringLiteral("\n\u2022 ") + student;
+    }
+    if (!pack.not_released.isEmpty())
+        text += QStringLiteral("\n\nNot released, so left out: ") + pack.not_released.join(QStringLiteral(", "));
+    for (const QString& note : pack.notes)
+        text += QStringLiteral("\n\n") + note;
+    show_message(parent, QStringLiteral("Export Complete"), text);
+}
+
+}  // namespace
+
+bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer, bool workflow,
+                    const std::function<void(bool)>& finished)
 {
     if (batch.isEmpty() || kind == LmsKind::None)
         return false;
@@ -613,37 +652,18 @@ bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, con
     request.blackboard = dialog.blackboard_options();
     request.brightspace = dialog.brightspace_options();
     request.workflow = ExportWorkflow{workflow, dialog.include_unreleased()};
-    ReturnPackReport pack;
-    {
-        const WaitCursor busy;
-        pack = write_return_pack(request, batch);
-    }
-    if (!pack.error.isEmpty()) {
-        show_message(parent, QStringLiteral("Export Failed"), pack.error + QStringLiteral("\nNothing was written."),
-                     QStringLiteral("error"));
-        return false;
-    }
-    QStringList names;
-    for (const QString& file : pack.files)
-        names.append(QStringLiteral("\u2022 ") + QFileInfo(file).fileName());
-    QString text =
-        QStringLiteral("Written to ") + dialog.folder() + QStringLiteral(":\n") + names.join(QLatin1Char('\n'));
-    if (kind == LmsKind::Moodle)
-        text += QStringLiteral("\n\nOn the assignment's grading page in Moodle, upload ") + moodle::WORKSHEET_FILE +
-                QStringLiteral(" with \u201CUpload grading worksheet\u201D and ") + moodle::FEEDBACK_ZIP_FILE +
-                QStringLiteral(" with \u201CUpload multiple feedback files in a zip\u201D.");
-    else if (kind == LmsKind::Canvas)
-        text += QStringLiteral("\n\nImport ") + canvas::GRADEBOOK_FILE +
-                QStringLiteral(" into the course's gradebook in Canvas.");
-    if (!pack.not_marked.isEmpty()) {
-        text += QStringLiteral("\n\nNot marked, so no grade was sent:");
-        for (const QString& student : pack.not_marked)
-            text += QStringLiteral("\n\u2022 ") + student;
-    }
-    if (!pack.not_released.isEmpty())
-        text += QStringLiteral("\n\nNot released, so left out: ") + pack.not_released.join(QStringLiteral(", "));
-    for (const QString& note : pack.notes)
-        text += QStringLiteral("\n\n") + note;
-    show_message(parent, QStringLiteral("Export Complete"), text);
+    const QString folder = request.folder;
+    // Written on the window's writing thread; the outcome is said once the pack is there, or not.
+    const QPointer<QWidget> guard(parent);
+    export_writer(parent)->post(
+        [request, batch]() -> ReturnPackReport {
+            run_export_write_hook();
+            return write_return_pack(request, batch);
+        },
+        [guard, kind, folder, finished](const ReturnPackReport& pack) {
+            if (finished)
+                finished(pack.error.isEmpty());
+            report_pack(guard, kind, folder, pack);
+        });
     return true;
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -108,6 +110,8 @@ QString batch_assessment(const MarkedBatch& batch);
 // chosen folder, then a message with the files written, the students whose file could not be
 // marked and what else the lecturer should know (or why nothing was written). The receipts are
 // written for the pack alone, with `lecturer` on them. With `workflow`, only released results go
-// back unless the dialog's switch includes the others. True when the pack was written.
+// back unless the dialog's switch includes the others. The pack is written on the window's writing
+// thread (export_writer of `parent`): true when it is being written. Once it has been (or has
+// failed), `finished(written)`, then the message; neither when `parent` went meanwhile.
 bool run_lms_export(QWidget* parent, LmsKind kind, const MarkedBatch& batch, const QString& lecturer,
-                    bool workflow = false);
+                    bool workflow = false, const std::function<void(bool)>& finished = {});

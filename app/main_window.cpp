@@ -301,13 +301,18 @@ void MainWindow::setup_ui()
 
     // The exports take the results as the database keeps them, the lecturer's review included, and
     // with the assessment's workflow on only the released ones unless asked for the others.
-    connect(page_results, &ResultsPage::receipt_requested, this, [this](int row) {
-        save_single_receipt(this, run_->results(), row, page_dashboard->lecturer(), run_->workflow());
+    // While receipts are written, no other receipt is started into the same folder at once.
+    const ExportBusy receipts_busy = [this](bool busy) { page_results->set_receipts_busy(busy); };
+    connect(page_results, &ResultsPage::receipt_requested, this, [this, receipts_busy](int row) {
+        save_single_receipt(this, run_->results(), row, page_dashboard->lecturer(), run_->workflow(), receipts_busy);
     });
-    connect(page_results, &ResultsPage::batch_receipts_requested, this,
-            [this] { batch_export_receipts(this, run_->results(), page_dashboard->lecturer(), run_->workflow()); });
-    connect(page_results, &ResultsPage::export_csv_requested, this,
-            [this] { export_csv(this, run_->results(), run_->workflow()); });
+    connect(page_results, &ResultsPage::batch_receipts_requested, this, [this, receipts_busy] {
+        batch_export_receipts(this, run_->results(), page_dashboard->lecturer(), run_->workflow(), receipts_busy);
+    });
+    connect(page_results, &ResultsPage::export_csv_requested, this, [this] {
+        export_csv(this, run_->results(), run_->workflow(),
+                   [this](bool busy) { page_results->set_grade_sheet_busy(busy); });
+    });
     connect(page_results, &ResultsPage::evidence_requested, this, &MainWindow::show_row_evidence);
     review_ = new ReviewActions(this, run_, page_results);
     review_->setObjectName(QStringLiteral("review_actions"));
@@ -332,7 +337,8 @@ void MainWindow::setup_ui()
             page_results->mark_similar(row, partners.value(row));
     });
     connect(page_results, &ResultsPage::lms_export_requested, this, [this] {
-        export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer(), run_->workflow());
+        export_for_lms(this, run_->results(), first_lms(run_->results()), page_dashboard->lecturer(), run_->workflow(),
+                       [this](bool busy) { page_results->set_lms_export_busy(busy); });
     });
     connect(page_graded, &GradedAssessmentsPage::results_opened, this, &MainWindow::show_stored_results);
 }

@@ -716,8 +716,26 @@ void ResultsPage::show_export_buttons()
     btn_class_summary->show();
     review_bar->show();
     update_lms_export_button();
-    set_receipts_enabled(true);
+    set_receipts_enabled(!receipts_busy_);
     update_review_buttons();
+}
+
+void ResultsPage::set_receipts_busy(bool busy)
+{
+    receipts_busy_ = busy;
+    btn_batch->setEnabled(!busy);
+    set_receipts_enabled(exports_shown_ && !busy);
+    update_review_buttons();
+}
+
+void ResultsPage::set_grade_sheet_busy(bool busy)
+{
+    btn_csv->setEnabled(!busy);
+}
+
+void ResultsPage::set_lms_export_busy(bool busy)
+{
+    btn_lms_export->setEnabled(!busy);
 }
 
 void ResultsPage::set_lms_export(const QString& text)

@@ -52,6 +52,13 @@ public:
     // against only the files marked so far.
     void clear_results();
     void show_export_buttons();
+    // While receipts are being written: "Generate All Receipts" and the rows' receipts are disabled
+    // until the write has finished, so that no second write into the same folder starts meanwhile.
+    void set_receipts_busy(bool busy);
+    // While the grade sheet is being written, "Export CSV" is disabled; while a return pack is, the
+    // LMS export's button.
+    void set_grade_sheet_busy(bool busy);
+    void set_lms_export_busy(bool busy);
 
     // The LMS export's button, after "Class Summary": shown with the other export buttons, never
     // when `text` is empty.
@@ -123,6 +130,7 @@ private:
     void open_row_menu(const QModelIndex& shown, const QPoint& at);
 
     bool receipts_enabled_ = true;
+    bool receipts_busy_ = false;
     bool exports_shown_ = false;
     QBoxLayout* top_bar_ = nullptr;
     QLayout* titles_ = nullptr;

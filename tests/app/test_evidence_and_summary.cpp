@@ -9,19 +9,23 @@
 #include "support/dialog_observer.h"
 #include "support/message_capture.h"
 #include "support/temp_database.h"
+#include "support/write_gate.h"
 #include "ui/file_dialogs.h"
 #include "ui/grade_distribution_chart.h"
 #include "ui/style_sheet.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -122,6 +126,10 @@ private slots:
     void summary_save_failure_is_said_data();
     void summary_save_failure_is_said();
     void summary_save_cancelled_writes_nothing();
+    void summary_writes_off_the_window_thread_data();
+    void summary_writes_off_the_window_thread();
+    void summary_closed_mid_write_data();
+    void summary_closed_mid_write();
 
 private:
     GradingRun* run() const { return widget<GradingRun>(window_.get(), "grading_run"); }
@@ -385,6 +393,7 @@ void TestEvidenceAndSummary::summary_saves()
     MessageCapture capture;
     QVERIFY(open_summary([&](ClassSummaryDialog* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTRY_COMPARE(capture.messages.size(), 1);
     }));
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.first().type, QStringLiteral("info"));
@@ -433,6 +442,7 @@ void TestEvidenceAndSummary::summary_save_failure_is_said()
     MessageCapture capture;
     QVERIFY(open_summary([&](ClassSummaryDialog* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+        QTRY_COMPARE(capture.messages.size(), 1);
     }));
     QCOMPARE(capture.messages.size(), 1);
     QCOMPARE(capture.messages.first().type, QStringLiteral("error"));
@@ -457,6 +467,97 @@ void TestEvidenceAndSummary::summary_save_cancelled_writes_nothing()
     QVERIFY(capture.messages.isEmpty());
     // Both asked; neither went on to write or to say it had.
     QCOMPARE(FileDialogs::last_request().filter, QStringLiteral("CSV Files (*.csv)"));
+}
+
+void TestEvidenceAndSummary::summary_writes_off_the_window_thread_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("Save PDF") << QStringLiteral("btn_save_pdf") << QStringLiteral("audit.pdf");
+    QTest::addRow("Save CSV") << QStringLiteral("btn_save_csv") << QStringLiteral("audit.csv");
+}
+
+// The summary is written on a thread other than the window's; meanwhile its button waits, reading
+// "Saving…", and nothing is said until the file is there.
+void TestEvidenceAndSummary::summary_writes_off_the_window_thread()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    add_class();
+    show_results();
+    const QString path = out_.filePath(name);
+    QFile::remove(path);
+    FileDialogs::queue_answer(path);
+    MessageCapture capture;
+    WriteGate gate;
+    QString label;
+    QString label_while;
+    bool enabled_while = true;
+    bool said_while = true;
+    bool there_while = true;
+    QVERIFY(open_summary([&](ClassSummaryDialog* dialog) {
+        auto* target = dialog->findChild<QPushButton*>(button);
+        label = target->text();
+        QTest::mouseClick(target, Qt::LeftButton);
+        QTRY_VERIFY(gate.entered());
+        label_while = target->text();
+        enabled_while = target->isEnabled();
+        said_while = !capture.messages.isEmpty();
+        there_while = QFile::exists(path);
+        gate.open();
+        QTRY_COMPARE(capture.messages.size(), 1);
+        QCOMPARE(target->text(), label);
+        QVERIFY(target->isEnabled());
+    }));
+    QVERIFY(gate.writer());
+    QVERIFY(gate.writer() != QThread::currentThread());
+    QCOMPARE(label_while, QStringLiteral("Saving\u2026"));
+    QVERIFY(!enabled_while);
+    QVERIFY(!said_while);
+    QVERIFY(!there_while);
+    QCOMPARE(capture.messages.size(), 1);
+    QCOMPARE(capture.messages.first().text, QStringLiteral("Class summary saved to ") + path);
+    QVERIFY(QFile::exists(path));
+}
+
+void TestEvidenceAndSummary::summary_closed_mid_write_data()
+{
+    summary_writes_off_the_window_thread_data();
+}
+
+// The dialog closed while its summary is written: the file is written whole, nothing is said to the
+// dialog that has gone, and no temporary file is left.
+void TestEvidenceAndSummary::summary_closed_mid_write()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    add_class();
+    show_results();
+    const QString path = out_.filePath(name);
+    QFile::remove(path);
+    FileDialogs::queue_answer(path);
+    MessageCapture capture;
+    QPointer<ClassSummaryDialog> gone;
+    {
+        WriteGate gate;
+        QVERIFY(open_summary([&](ClassSummaryDialog* dialog) {
+            gone = dialog;
+            QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+            QTRY_VERIFY(gate.entered());
+            // The write goes on only once the dialog is being deleted: its outcome comes to nothing.
+            QObject::connect(dialog->btn_close, &QObject::destroyed, [&gate] { gate.open(); });
+        }));
+        QTRY_VERIFY(!gone);
+    }
+    QVERIFY(capture.messages.isEmpty());
+    const QByteArray bytes = read_file(path);
+    if (button == QLatin1String("btn_save_pdf")) {
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+    } else {
+        QCOMPARE(QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 5);
+    }
+    QCOMPARE(QDir(out_.path()).entryList({QStringLiteral(".brinmoor-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_MAIN(TestEvidenceAndSummary)

@@ -10,6 +10,7 @@
 #include "support/message_capture.h"
 #include "support/results_table.h"
 #include "support/temp_database.h"
+#include "support/write_gate.h"
 #include "ui/file_dialogs.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QtTest>
 
@@ -34,7 +36,8 @@ QByteArray read_file(const QString& path)
 
 QStringList files_in(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    // Hidden ones too: a temporary file left behind shows.
+    return QDir(dir).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // The text of the receipt's run that starts with `prefix`, or a note that there is none.
@@ -205,6 +208,7 @@ private slots:
         FileDialogs::queue_answer(path);
         MessageCapture capture;
         click_receipt(2);
+        QTRY_COMPARE(capture.messages.size(), 1);
 
         const FileDialogs::Request request = FileDialogs::last_request();
         QCOMPARE(request.caption, QStringLiteral("Save Receipt"));
@@ -245,6 +249,7 @@ private slots:
         FileDialogs::queue_answer(path);
         MessageCapture capture;
         ::save_single_receipt(window_.get(), results, 1, QStringLiteral("Dr. Who"));
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(receipt_line(path, QStringLiteral("Course Code:")), QStringLiteral("Course Code: CS101"));
         QCOMPARE(receipt_line(path, QStringLiteral("Student Number:")), QStringLiteral("Student Number: s85"));
     }
@@ -304,6 +309,7 @@ private slots:
         FileDialogs::queue_answer(path);
         MessageCapture capture;
         click_receipt(1);
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(receipt_line(path, QStringLiteral("Lost 15")),
                  QStringLiteral("Lost 15 pts: Incorrect size detected."));
         QCOMPARE(receipt_line(path, QStringLiteral("Font Size")), QStringLiteral("Font Size"));
@@ -354,7 +360,7 @@ private slots:
         MessageCapture capture;
         click_receipt(0);
 
-        QCOMPARE(capture.messages.size(), 1);
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().title, QStringLiteral("Error"));
         QCOMPARE(capture.messages.first().type, QStringLiteral("error"));
         QVERIFY2(capture.messages.first().text.contains(path), qPrintable(capture.messages.first().text));
@@ -386,6 +392,7 @@ private slots:
         FileDialogs::queue_answer(path);
         MessageCapture capture;
         click_receipt(0);
+        QTRY_COMPARE(capture.messages.size(), 1);
 
         const PdfProbe pdf(path);
         const double space = 10 * 0.278;
@@ -412,9 +419,11 @@ private slots:
         MessageCapture capture;
         FileDialogs::queue_answer(single);
         click_receipt(0);
+        QTRY_COMPARE(capture.messages.size(), 1);
         set_lecturer(QStringLiteral("Prof. Grace Hopper"));
         FileDialogs::queue_answer(out.path());
         click_batch();
+        QTRY_COMPARE(capture.messages.size(), 2);
         QCOMPARE(receipt_line(single, QStringLiteral("Lecturer:")), QStringLiteral("Lecturer: Dr. Ada Lovelace"));
         QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s1.pdf")), QStringLiteral("Lecturer:")),
                  QStringLiteral("Lecturer: Prof. Grace Hopper"));
@@ -427,6 +436,7 @@ private slots:
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
         click_batch();
+        QTRY_COMPARE(capture.messages.size(), 1);
 
         QCOMPARE(FileDialogs::last_request().caption, QStringLiteral("Select Folder for All Receipts"));
         QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s2.pdf"),
@@ -466,6 +476,7 @@ private slots:
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
         click_batch();
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("s1.pdf")});
         QCOMPARE(receipt_line(QDir(out.path()).filePath(QStringLiteral("s1.pdf")), QStringLiteral("Overall Grade:")),
                  QStringLiteral("Overall Grade: 40 / 100"));
@@ -492,6 +503,7 @@ private slots:
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
         click_batch();
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(receipt_line(old_path, QStringLiteral("Overall Grade:")), QStringLiteral("Overall Grade: 90 / 100"));
         QCOMPARE(read_file(document), QByteArray("%PDF-1.4 someone's work"));
         QVERIFY2(capture.messages.first().text.contains(QStringLiteral("s2.pdf: it would replace the submission '") +
@@ -507,6 +519,7 @@ private slots:
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
         click_batch();
+        QTRY_COMPARE(capture.messages.size(), 1);
 
         QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s2.pdf"),
                                                     QStringLiteral("s3.final.pdf"), QStringLiteral("s4.pdf")}));
@@ -560,6 +573,7 @@ private slots:
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
         click_batch();
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(read_file(submission), QByteArray("the student's own work"));
         QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s4.pdf")}));
         QCOMPARE(capture.messages.size(), 1);
@@ -588,6 +602,7 @@ private slots:
         FileDialogs::queue_answer(out.path());
         MessageCapture capture;
         click_batch();
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 0 receipts in:\n") + out.path() +
                                                     QStringLiteral("\n\nNot written:\nS7.pdf: it would replace the "
@@ -613,6 +628,7 @@ private slots:
         FileDialogs::queue_answer(folder);
         MessageCapture capture;
         click_batch();
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(files_in(folder).size(), 4);
         QCOMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().text, QStringLiteral("Generated 4 receipts in:\n") + folder);
@@ -638,7 +654,7 @@ private slots:
             QTest::mouseClick(open ? first : dialog->btn_ok, Qt::LeftButton);
         });
         click_batch();
-        QCOMPARE(choices, QStringLiteral("Open Folder|OK"));
+        QTRY_COMPARE(choices, QStringLiteral("Open Folder|OK"));
         QCOMPARE(opened_, open ? QList<QUrl>{QUrl::fromLocalFile(out.path())} : QList<QUrl>{});
     }
 
@@ -690,6 +706,7 @@ private slots:
         FileDialogs::queue_answer(path);
         MessageCapture capture;
         click_csv();
+        QTRY_COMPARE(capture.messages.size(), 1);
 
         const FileDialogs::Request request = FileDialogs::last_request();
         QCOMPARE(request.caption, QStringLiteral("Export CSV"));
@@ -735,12 +752,101 @@ private slots:
         FileDialogs::queue_answer(path);
         MessageCapture capture;
         click_csv();
-        QCOMPARE(capture.messages.size(), 1);
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.first().title, QStringLiteral("Error"));
         QCOMPARE(capture.messages.first().type, QStringLiteral("error"));
         QVERIFY2(capture.messages.first().text.startsWith(QStringLiteral("Could not write '%1': ").arg(path)),
                  qPrintable(capture.messages.first().text));
         QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("folder")});
+    }
+
+    // Each export writes on a thread other than the window's; while it does, its button (for the
+    // receipts, "Generate All Receipts" and the rows' receipts) waits, and nothing is said yet.
+    void exports_write_off_the_window_thread_data()
+    {
+        QTest::addColumn<int>("action");  // 0 a row's receipt, 1 all receipts, 2 the grade sheet
+        QTest::addColumn<QString>("title");
+        QTest::addRow("row receipt") << 0 << QStringLiteral("Success");
+        QTest::addRow("all receipts") << 1 << QStringLiteral("Batch Complete");
+        QTest::addRow("grade sheet") << 2 << QStringLiteral("Success");
+    }
+    void exports_write_off_the_window_thread()
+    {
+        QFETCH(int, action);
+        QFETCH(QString, title);
+        add_class();
+        QTemporaryDir out;
+        const QString target = action == 1
+                                   ? out.path()
+                                   : out.filePath(action == 0 ? QStringLiteral("r.pdf") : QStringLiteral("grades.csv"));
+        auto* table = widget<QTableView>(window_.get(), "results_table");
+        auto* batch_button = widget<QPushButton>(window_.get(), "btn_batch");
+        auto* csv_button = widget<QPushButton>(window_.get(), "btn_csv");
+        WriteGate gate;
+        FileDialogs::queue_answer(target);
+        MessageCapture capture;
+        if (action == 0)
+            click_receipt(0);
+        else if (action == 1)
+            click_batch();
+        else
+            click_csv();
+        QTRY_VERIFY(gate.entered());
+        QVERIFY(gate.writer() != QThread::currentThread());
+        QVERIFY(capture.messages.isEmpty());
+        const bool receipts = action < 2;
+        QCOMPARE(batch_button->isEnabled(), !receipts);
+        QCOMPARE(receipt_enabled(table, 0), !receipts);
+        QCOMPARE(csv_button->isEnabled(), receipts);
+        gate.open();
+        QTRY_COMPARE(capture.messages.size(), 1);
+        QCOMPARE(capture.messages.first().title, title);
+        QVERIFY(batch_button->isEnabled());
+        QVERIFY(receipt_enabled(table, 0));
+        QVERIFY(csv_button->isEnabled());
+        QVERIFY(!files_in(out.path()).isEmpty());
+    }
+
+    // The window closed while an export writes: the write is finished, whole, and its outcome goes
+    // nowhere; no temporary file is left beside it.
+    void window_closed_mid_write_data() { exports_write_off_the_window_thread_data(); }
+    void window_closed_mid_write()
+    {
+        QFETCH(int, action);
+        add_class();
+        QTemporaryDir out;
+        const QString target = action == 1
+                                   ? out.path()
+                                   : out.filePath(action == 0 ? QStringLiteral("r.pdf") : QStringLiteral("grades.csv"));
+        MessageCapture capture;
+        {
+            WriteGate gate;
+            FileDialogs::queue_answer(target);
+            if (action == 0)
+                click_receipt(3);
+            else if (action == 1)
+                click_batch();
+            else
+                click_csv();
+            QTRY_VERIFY(gate.entered());
+            // The write goes on only once the window is being deleted: its outcome comes to nothing.
+            QObject::connect(widget<ResultsPage>(window_.get(), "page_results"), &QObject::destroyed,
+                             [&gate] { gate.open(); });
+            window_.reset();
+        }
+        QVERIFY(capture.messages.isEmpty());
+        if (action == 0) {
+            QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("r.pdf")});
+            QCOMPARE(receipt_line(target, QStringLiteral("Class Position:")), QStringLiteral("Class Position: 4 of 4"));
+        } else if (action == 1) {
+            QCOMPARE(files_in(out.path()), (QStringList{QStringLiteral("s1.pdf"), QStringLiteral("s2.pdf"),
+                                                        QStringLiteral("s3.final.pdf"), QStringLiteral("s4.pdf")}));
+            QCOMPARE(receipt_line(out.filePath(QStringLiteral("s4.pdf")), QStringLiteral("Class Position:")),
+                     QStringLiteral("Class Position: 4 of 4"));
+        } else {
+            QCOMPARE(files_in(out.path()), QStringList{QStringLiteral("grades.csv")});
+            QCOMPARE(read_file(target), QByteArray("Student,Marks\r\ns1,90\r\ns2,85\r\ns3.final,85\r\ns4,70\r\n"));
+        }
     }
 };
 

@@ -897,7 +897,9 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
 
     QTemporaryDir out;
     FileDialogs::queue_answer(out.path());
+    const int said = capture.messages.size();
     click(*window_, "btn_batch");
+    QTRY_COMPARE(capture.messages.size(), said + 1);
     QCOMPARE(QDir(out.path()).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("1234567.pdf"), QStringLiteral("1234568.pdf")}));
 
@@ -915,7 +917,9 @@ void TestGradingRun::moodle_download_is_stored_under_its_keys()
             QTest::mouseClick(widget<QPushButton>(dialog, "btn_folder"), Qt::LeftButton);
             QTest::mouseClick(widget<QPushButton>(dialog, "btn_export"), Qt::LeftButton);
         });
+        const int said = capture.messages.size();
         click(*window_, "btn_lms_export");
+        QTRY_COMPARE(capture.messages.size(), said + 1);
     }
     QCOMPARE(capture.messages.last().title, QStringLiteral("Export Complete"));
     QVERIFY2(
@@ -1355,7 +1359,9 @@ void TestGradingRun::several_files_the_lecturer_chooses()
     QTemporaryDir out;
     const QString sheet = QDir(out.path()).filePath(QStringLiteral("grades.csv"));
     FileDialogs::queue_answer(sheet);
+    const int said = capture.messages.size();
     click(w, "btn_csv");
+    QTRY_COMPARE(capture.messages.size(), said + 1);
     QFile written(sheet);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("Student,Marks\r\nS7,") + QByteArray::number(pdf_grade) + "\r\n");

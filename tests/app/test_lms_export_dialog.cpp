@@ -6,6 +6,7 @@
 #include "paths/path_manager.h"
 #include "support/dialog_observer.h"
 #include "support/message_capture.h"
+#include "support/write_gate.h"
 #include "ui/file_dialogs.h"
 
 #include <QCheckBox>
@@ -16,7 +17,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -107,6 +111,19 @@ const QByteArray BLACKBOARD_DOWNLOAD =
     "\"Smith\",\"John\",\"j_smith\",\"Needs Grading\",\"\",\"\",\"\",\"\"\n"
     "\"Lee\",\"Kim\",\"k.lee@uni.nl\",\"\",\"\",\"\",\"\",\"\"\n";
 
+// run_lms_export, waited for to the end of its write: whether the pack was written.
+bool export_pack(LmsKind kind, const MarkedBatch& batch, const QString& lecturer)
+{
+    bool finished = false;
+    bool written = false;
+    if (!run_lms_export(nullptr, kind, batch, lecturer, false, [&](bool ok) {
+            finished = true;
+            written = ok;
+        }))
+        return false;
+    return QTest::qWaitFor([&finished] { return finished; }, 60000) && written;
+}
+
 // The dialog as run_lms_export shows it, handed to `fill` and closed with whatever it pressed.
 class ExportDialogDriver
 {
@@ -174,6 +191,8 @@ private slots:
     void brightspace_export();
     void blackboard_export_data();
     void blackboard_export();
+    void pack_written_off_the_window_thread();
+    void window_closed_mid_write();
 
 private:
     QTemporaryDir assets_;
@@ -216,7 +235,7 @@ void TestLmsExportDialog::moodle_export()
         QVERIFY(!widget<QLabel>(d, "lbl_error")->isVisible());
     });
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
+    QVERIFY(export_pack(LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
     QCOMPARE(driver.shown, 1);
 
     QCOMPARE(messages.messages.size(), 1);
@@ -321,7 +340,7 @@ void TestLmsExportDialog::moodle_maximum_and_not_marked()
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QCOMPARE(run_lms_export(nullptr, LmsKind::Moodle, batch_of(students), QStringLiteral("Dr A")), !anna.isEmpty());
+    QCOMPARE(export_pack(LmsKind::Moodle, batch_of(students), QStringLiteral("Dr A")), !anna.isEmpty());
     QCOMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages.first().title, title);
     QVERIFY2(messages.messages.first().text.contains(text), qPrintable(messages.messages.first().text));
@@ -396,8 +415,7 @@ void TestLmsExportDialog::canvas_gradebook_column()
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QCOMPARE(run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")),
-             refusal.isEmpty());
+    QCOMPARE(export_pack(LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")), refusal.isEmpty());
     QCOMPARE(messages.messages.size(), 1);
     if (!refusal.isEmpty()) {
         QCOMPARE(messages.messages.first().title, QStringLiteral("Export Failed"));
@@ -434,7 +452,7 @@ void TestLmsExportDialog::canvas_minimal_by_typing()
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
+    QVERIFY(export_pack(LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
     const QByteArray file = read(QDir(dir.path()).filePath(QStringLiteral("canvas-grades.csv")));
     QVERIFY2(file.startsWith("Student,ID,Section,Essay 1 (5678)\r\n"), file.constData());
     const CanvasImport grades = canvas_import(file, QStringLiteral("5678"));
@@ -541,7 +559,7 @@ void TestLmsExportDialog::refusals()
     });
     MessageCapture messages;
     const std::vector<Packed> marked = kind == int(LmsKind::Moodle) ? moodle_class() : canvas_class();
-    QVERIFY(!run_lms_export(nullptr, LmsKind(kind), batch_of(marked), QStringLiteral("Dr A")));
+    QVERIFY(!export_pack(LmsKind(kind), batch_of(marked), QStringLiteral("Dr A")));
     QCOMPARE(driver.shown, 1);
     QCOMPARE(messages.messages.size(), 0);
     QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
@@ -558,7 +576,7 @@ void TestLmsExportDialog::cancel_writes_nothing()
         click(widget<QPushButton>(d, "btn_cancel"));
     });
     MessageCapture messages;
-    QVERIFY(!run_lms_export(nullptr, LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
+    QVERIFY(!export_pack(LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
     QCOMPARE(messages.messages.size(), 0);
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
@@ -581,7 +599,7 @@ void TestLmsExportDialog::pack_failure_is_reported()
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QVERIFY(!run_lms_export(nullptr, LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
+    QVERIFY(!export_pack(LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A")));
     QCOMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages.first().title, QStringLiteral("Export Failed"));
     QCOMPARE(messages.messages.first().type, QStringLiteral("error"));
@@ -613,7 +631,7 @@ void TestLmsExportDialog::gradebook_that_is_a_pipe()
         click(widget<QPushButton>(d, "btn_cancel"));
     });
     MessageCapture messages;
-    QVERIFY(!run_lms_export(nullptr, LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
+    QVERIFY(!export_pack(LmsKind::Canvas, batch_of(canvas_class()), QStringLiteral("Dr A")));
     QCOMPARE(messages.messages.size(), 0);
 }
 
@@ -650,10 +668,10 @@ void TestLmsExportDialog::brightspace_export()
         click(widget<QPushButton>(d, "btn_export"));
     });
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Brightspace,
-                           batch_of({brightspace_student(QStringLiteral("Johnny Cache"), 81),
-                                     brightspace_student(QStringLiteral("Pat Stranger"), 47)}),
-                           QStringLiteral("Dr A")));
+    QVERIFY(export_pack(LmsKind::Brightspace,
+                        batch_of({brightspace_student(QStringLiteral("Johnny Cache"), 81),
+                                  brightspace_student(QStringLiteral("Pat Stranger"), 47)}),
+                        QStringLiteral("Dr A")));
     QCOMPARE(driver.shown, 1);
     QCOMPARE(messages.messages.size(), 1);
     const QString text = messages.messages.first().text;
@@ -705,7 +723,7 @@ void TestLmsExportDialog::blackboard_export()
                                   blackboard_student(QStringLiteral("k.lee@uni.nl"), QStringLiteral("Kim Lee"), 0)});
     batch[0].review.comment = QStringLiteral("Good & <clear>");
     MessageCapture messages;
-    QVERIFY(run_lms_export(nullptr, LmsKind::Blackboard, batch, QStringLiteral("Dr A")));
+    QVERIFY(export_pack(LmsKind::Blackboard, batch, QStringLiteral("Dr A")));
     const BlackboardUpload upload = blackboard_upload(
         read(QDir(dir.path()).filePath(QStringLiteral("blackboard-grades.csv"))), QStringLiteral("3229258"));
     QCOMPARE(upload.error, QString());
@@ -722,6 +740,73 @@ void TestLmsExportDialog::blackboard_export()
     }
     QCOMPARE(read_zip(QDir(dir.path()).filePath(QStringLiteral("blackboard-receipts.zip"))).names,
              (QStringList{QStringLiteral("j_smith_receipt.pdf"), QStringLiteral("k.lee@uni.nl_receipt.pdf")}));
+}
+
+// The pack is written on a thread other than the window's, and nothing is said until it is there.
+void TestLmsExportDialog::pack_written_off_the_window_thread()
+{
+    const QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
+        FileDialogs::queue_answer(folder);
+        click(widget<QPushButton>(d, "btn_folder"));
+        click(widget<QPushButton>(d, "btn_export"));
+    });
+    MessageCapture messages;
+    WriteGate gate;
+    bool finished = false;
+    bool written = false;
+    QVERIFY(
+        run_lms_export(nullptr, LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A"), false, [&](bool ok) {
+            finished = true;
+            written = ok;
+        }));
+    QTRY_VERIFY(gate.entered());
+    QVERIFY(gate.writer() != QThread::currentThread());
+    QVERIFY(messages.messages.isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    gate.open();
+    QTRY_VERIFY(finished);
+    QVERIFY(written);
+    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(messages.messages.first().title, QStringLiteral("Export Complete"));
+    QVERIFY(QFile::exists(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
+}
+
+// The window closed while its pack is written: the pack is written whole, its outcome goes nowhere,
+// and nothing temporary is left in the folder.
+void TestLmsExportDialog::window_closed_mid_write()
+{
+    const QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    const ExportDialogDriver driver([&](LmsExportDialog* d) {
+        FileDialogs::queue_answer(folder);
+        click(widget<QPushButton>(d, "btn_folder"));
+        click(widget<QPushButton>(d, "btn_export"));
+    });
+    auto window = std::make_unique<QWidget>();
+    // Made before the window's writer, so deleted before it.
+    auto* part = new QWidget(window.get());
+    MessageCapture messages;
+    bool finished = false;
+    {
+        WriteGate gate;
+        QVERIFY(run_lms_export(window.get(), LmsKind::Moodle, batch_of(moodle_class()), QStringLiteral("Dr A"), false,
+                               [&finished](bool) { finished = true; }));
+        QTRY_VERIFY(gate.entered());
+        // The write goes on only once the window is being deleted.
+        QObject::connect(part, &QObject::destroyed, [&gate] { gate.open(); });
+        window.reset();
+    }
+    QVERIFY(!finished);
+    QVERIFY(messages.messages.isEmpty());
+    const MoodleImport sheet = moodle_import(read(QDir(folder).filePath(QStringLiteral("moodle-grades.csv"))));
+    QCOMPARE(sheet.error, QString());
+    QCOMPARE(sheet.cell(QStringLiteral("1234567"), sheet.grade), QStringLiteral("75.00"));
+    QCOMPARE(QDir(folder).entryList({QStringLiteral(".*")}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_MAIN(TestLmsExportDialog)

@@ -341,6 +341,7 @@ void TestReviewWindow::adjust_shows_and_stores_the_final_mark()
     FileDialogs::queue_answer(csv);
     MessageCapture messages;
     click(window_.get(), "btn_csv");
+    QTRY_COMPARE(messages.messages.size(), 1);
     const QByteArray sheet = read_file(csv);
     QVERIFY2(sheet.contains("\r\n4321,68\r\n"), sheet.constData());
     QVERIFY2(sheet.contains("\r\n4323,75\r\n"), sheet.constData());
@@ -742,6 +743,8 @@ void TestReviewWindow::exports_take_released_results()
     MessageCapture messages;
     FileDialogs::queue_answer(button == "btn_csv" ? QDir(folder).filePath(QStringLiteral("grades.csv")) : folder);
     click(window_.get(), button.constData());
+    // The receipts and the grade sheet are written on the window's writing thread: done once said.
+    QTRY_VERIFY(!messages.messages.isEmpty());
     QCOMPARE(asked, 1);
     QVERIFY2(said.startsWith(lms ? QStringLiteral("1 of 4 results is released. With the marking workflow on, only "
                                                   "released results go back to Canvas.")
@@ -818,6 +821,8 @@ void TestReviewWindow::single_receipt()
                                           "leave the program."));
         QVERIFY(!could_continue);  // nothing to write unless it is included
     }
+    if (written)
+        QTRY_COMPARE(messages.messages.size(), 1);
     QCOMPARE(QFile::exists(path), written);
     if (written) {
         const QString text = pdf_text(path);

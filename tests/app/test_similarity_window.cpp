@@ -229,7 +229,7 @@ void TestSimilarityWindow::summary_lists_the_planted_pairs()
         MessageCapture capture;
         FileDialogs::queue_answer(pdf);
         click(dialog, "btn_save_pdf");
-        QCOMPARE(capture.messages.size(), 1);
+        QTRY_COMPARE(capture.messages.size(), 1);
         QCOMPARE(capture.messages.constFirst().text, QStringLiteral("Class summary saved to ") + pdf);
     });
     click(window_.get(), "btn_class_summary");

@@ -368,7 +368,7 @@ void TestStoredResults::receipts_name_the_assessment()
     FileDialogs::queue_answer(one);
     auto* table = widget<QTableView>(window_.get(), "results_table");
     click_receipt(table, 0);
-    QCOMPARE(messages.messages.size(), 1);
+    QTRY_COMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages.at(0).title, QStringLiteral("Success"));
     QVERIFY2(pdf_text(one).contains(ESSAY), qPrintable(pdf_text(one)));
     QVERIFY(pdf_text(one).contains(QStringLiteral("81")));
@@ -377,7 +377,7 @@ void TestStoredResults::receipts_name_the_assessment()
     QVERIFY(QDir().mkpath(folder));
     FileDialogs::queue_answer(folder);
     QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_batch"), Qt::LeftButton);
-    QCOMPARE(messages.messages.size(), 2);
+    QTRY_COMPARE(messages.messages.size(), 2);
     const QStringList written = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     QCOMPARE(written,
              (QStringList{QStringLiteral("4321.pdf"), QStringLiteral("4323.pdf"), QStringLiteral("4330.pdf")}));
@@ -396,6 +396,7 @@ void TestStoredResults::grade_sheet_and_class_summary()
     const QString sheet = QDir(out_.path()).filePath(QStringLiteral("grades.csv"));
     FileDialogs::queue_answer(sheet);
     QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_csv"), Qt::LeftButton);
+    QTRY_COMPARE(messages.messages.size(), 1);
     QCOMPARE(read_file(sheet), QByteArray("Student,Marks\r\n4321,81\r\n4323,47\r\n4330,\r\n"));
 
     QString figures;
@@ -427,7 +428,7 @@ void TestStoredResults::canvas_export_proposes_the_title()
     MessageCapture messages;
     QTest::mouseClick(widget<QPushButton>(window_.get(), "btn_lms_export"), Qt::LeftButton);
     QCOMPARE(proposed, ESSAY);
-    QCOMPARE(messages.messages.size(), 1);
+    QTRY_COMPARE(messages.messages.size(), 1);
     QCOMPARE(messages.messages.at(0).title, QStringLiteral("Export Complete"));
     const QByteArray grades = read_file(QDir(folder).filePath(QStringLiteral("canvas-grades.csv")));
     QVERIFY2(grades.startsWith("Student,ID,Section,Essay 1 (5678)\r\n"), grades.constData());

@@ -98,6 +98,7 @@ private slots:
     void receipt_by_keyboard_data();
     void receipt_by_keyboard();
     void receipt_looks_disabled_during_a_run();
+    void exports_wait_while_written();
     void late_and_similar_rows_are_marked();
     void page_fits_a_small_screen();
 
@@ -1122,6 +1123,59 @@ void TestResultsPage::receipt_looks_disabled_during_a_run()
         click_receipt(t, 0);
         QCOMPARE(receipt.count(), ended ? 1 : 0);
     }
+}
+
+// While receipts are written neither the batch nor a row's receipt can start another; the grade
+// sheet's and the LMS export's buttons wait for their own writes only. A new run begun meanwhile
+// keeps the receipts disabled when the write ends.
+void TestResultsPage::exports_wait_while_written()
+{
+    MainWindow& w = *window_;
+    w.show();
+    QTest::mouseClick(widget<QPushButton>(&w, "btn_nav_results"), Qt::LeftButton);
+    QTableView* t = widget<QTableView>(&w, "results_table");
+    auto* batch = widget<QPushButton>(&w, "btn_batch");
+    auto* csv = widget<QPushButton>(&w, "btn_csv");
+    auto* lms = widget<QPushButton>(&w, "btn_lms_export");
+    QSignalSpy receipt(page(w), &ResultsPage::receipt_requested);
+    page(w)->clear_results();
+    add_rows(page(w), CLASS);
+    page(w)->show_export_buttons();
+
+    page(w)->set_receipts_busy(true);
+    QVERIFY(!batch->isEnabled());
+    QVERIFY(!receipt_enabled(t, 0));
+    QVERIFY(csv->isEnabled());
+    QVERIFY(lms->isEnabled());
+    click_receipt(t, 0);
+    QCOMPARE(receipt.count(), 0);
+    page(w)->set_receipts_busy(false);
+    QVERIFY(batch->isEnabled());
+    QVERIFY(receipt_enabled(t, 0));
+    click_receipt(t, 0);
+    QCOMPARE(receipt.count(), 1);
+
+    page(w)->set_grade_sheet_busy(true);
+    page(w)->set_lms_export_busy(true);
+    QVERIFY(!csv->isEnabled());
+    QVERIFY(!lms->isEnabled());
+    QVERIFY(batch->isEnabled());
+    page(w)->set_grade_sheet_busy(false);
+    page(w)->set_lms_export_busy(false);
+    QVERIFY(csv->isEnabled());
+    QVERIFY(lms->isEnabled());
+
+    page(w)->set_receipts_busy(true);
+    page(w)->clear_results();
+    add_rows(page(w), CLASS);
+    page(w)->set_receipts_busy(false);
+    QVERIFY(!receipt_enabled(t, 0));
+    // The run's end enables them, and a write still under way keeps them waiting.
+    page(w)->set_receipts_busy(true);
+    page(w)->show_export_buttons();
+    QVERIFY(!receipt_enabled(t, 0));
+    page(w)->set_receipts_busy(false);
+    QVERIFY(receipt_enabled(t, 0));
 }
 
 // A late Canvas file says so after its name; Moodle's download tells nothing of lateness. A row
