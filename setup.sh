@@ -58,6 +58,7 @@ FUZZERS=(
     "csv_table_fuzzer        fuzz/csv_seeds       -"
     "lms_names_fuzzer        fuzz/name_seeds      fuzz/lms.dict"
     "scheme_fuzzer           fuzz/scheme_seeds    -"
+    "document_signals_fuzzer tests/fixtures/docx  fuzz/docx.dict"
 )
 FUZZ_BUDGET=110  # seconds of fuzzing in all, whatever the number of CPUs
 FUZZ_MAX=60      # seconds for one fuzzer
