@@ -4,6 +4,19 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// The set bits of an eight-bit mask, without __builtin_popcount: on a target without the popcnt
+// instruction that is a call into libgcc, paid eight characters at a time.
+inline int bits_set(unsigned mask)
+{
+    mask = mask - ((mask >> 1) & 0x55u);
+    mask = (mask & 0x33u) + ((mask >> 2) & 0x33u);
+    return int((mask + (mask >> 4)) & 0x0Fu);
+}
+
+}  // namespace
+
 QStringList split_words(const QString& text)
 {
     QStringList words;
@@ -54,7 +67,7 @@ int count_words(const QString& text)
         const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_packs_epi16(space, zero))) & 0xFFu;
         const unsigned in_words = ~spaces & 0xFFu;
         const unsigned after_word = ((in_words << 1) | (in_word ? 1u : 0u)) & 0xFFu;
-        count += __builtin_popcount(in_words & ~after_word);
+        count += bits_set(in_words & ~after_word);
         in_word = (in_words >> 7) & 1u;
     }
 #endif

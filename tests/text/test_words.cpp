@@ -44,6 +44,9 @@ void TestWords::words_data()
                                          "eleven"});
     QTest::addRow("words across blocks") << "abcdefg hijklmnopqrstuv wxyz1234 5678abcd efgh"
                                          << list({"abcdefg", "hijklmnopqrstuv", "wxyz1234", "5678abcd", "efgh"});
+    QTest::addRow("a word at every other character")
+        << "a b c d e f g h i j k l m n o p"
+        << list({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"});
     QTest::addRow("white space across blocks")
         << "abcdefg                h       i\x1f\x7f j" << list({"abcdefg", "h", "i\x1f\x7f", "j"});
     QTest::addRow("beyond ASCII among ASCII")
