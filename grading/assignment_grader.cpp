@@ -18,6 +18,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -252,6 +253,10 @@ GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool ev
         int font_name_score = 0;
         int font_size_score = 0;
         QString content;  // paragraph texts joined by one space
+        // Runs mostly repeat a few typefaces: each is checked once in a row.
+        std::string last_typeface;
+        bool typeface_checked = false;
+        bool typeface_right = false;
 
         // Runs are counted as they are read, never kept: a paragraph may hold millions.
         reader.read(
@@ -280,8 +285,15 @@ GradingResult mark_docx(DocxReader& reader, const MarkingScheme& scheme, bool ev
                     font_size_score += verdict.size;
                     return;
                 }
-                if (run.typeface && accepted.typeface(*run.typeface))
-                    ++font_name_score;
+                if (run.typeface) {
+                    if (!typeface_checked || *run.typeface != last_typeface) {
+                        last_typeface.assign(*run.typeface);
+                        typeface_checked = true;
+                        typeface_right = accepted.typeface(*run.typeface);
+                    }
+                    if (typeface_right)
+                        ++font_name_score;
+                }
                 if (run.size_pt && accepted.size_pt(*run.size_pt))
                     ++font_size_score;
             });

@@ -4,6 +4,20 @@
 #include <emmintrin.h>
 #endif
 
+namespace {
+
+// The set bits of a 16-bit mask, without __builtin_popcount: on a target without the popcnt
+// instruction that is a call into libgcc, paid for every block of characters.
+inline int bits_set(unsigned mask)
+{
+    mask = mask - ((mask >> 1) & 0x5555u);
+    mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+    mask = (mask + (mask >> 4)) & 0x0F0Fu;
+    return int((mask + (mask >> 8)) & 0x1Fu);
+}
+
+}  // namespace
+
 QStringList split_words(const QString& text)
 {
     QStringList words;
@@ -35,27 +49,29 @@ int count_words(const QString& text)
     };
     int i = 0;
 #ifdef __SSE2__
-    // Eight characters at a time where all are ASCII: there white space is the space and \t to \r,
+    // Sixteen characters at a time where all are ASCII: there white space is the space and \t to \r,
     // and a word starts where a character that is not white space follows one that is.
+    const __m128i beyond_ascii = _mm_set1_epi16(short(0xFF80));
     const __m128i zero = _mm_setzero_si128();
-    const __m128i ascii_last = _mm_set1_epi16(0x7F);
-    for (; i + 8 <= n; i += 8) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i beyond_ascii = _mm_or_si128(_mm_cmpgt_epi16(c, ascii_last), _mm_cmplt_epi16(c, zero));
-        if (_mm_movemask_epi8(beyond_ascii) != 0) {
-            for (int k = i; k < i + 8; ++k)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 8));
+        const __m128i wide = _mm_and_si128(_mm_or_si128(low, high), beyond_ascii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(wide, zero)) != 0xFFFF) {
+            for (int k = i; k < i + 16; ++k)
                 step(s[k]);
             continue;
         }
-        const __m128i from_tab = _mm_sub_epi16(c, _mm_set1_epi16(9));
-        const __m128i control =
-            _mm_and_si128(_mm_cmpgt_epi16(from_tab, _mm_set1_epi16(-1)), _mm_cmplt_epi16(from_tab, _mm_set1_epi16(5)));
-        const __m128i space = _mm_or_si128(_mm_cmpeq_epi16(c, _mm_set1_epi16(0x20)), control);
-        const unsigned spaces = unsigned(_mm_movemask_epi8(_mm_packs_epi16(space, zero))) & 0xFFu;
-        const unsigned in_words = ~spaces & 0xFFu;
-        const unsigned after_word = ((in_words << 1) | (in_word ? 1u : 0u)) & 0xFFu;
-        count += __builtin_popcount(in_words & ~after_word);
-        in_word = (in_words >> 7) & 1u;
+        // All below 0x80, so packing to bytes keeps every character.
+        const __m128i c = _mm_packus_epi16(low, high);
+        const __m128i from_tab = _mm_sub_epi8(c, _mm_set1_epi8(9));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, _mm_set1_epi8(4)), from_tab);
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(0x20)), control);
+        const unsigned spaces = unsigned(_mm_movemask_epi8(space));
+        const unsigned in_words = ~spaces & 0xFFFFu;
+        const unsigned after_word = ((in_words << 1) | (in_word ? 1u : 0u)) & 0xFFFFu;
+        count += bits_set(in_words & ~after_word);
+        in_word = (in_words >> 15) & 1u;
     }
 #endif
     for (; i < n; ++i)

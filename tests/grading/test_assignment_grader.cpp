@@ -262,6 +262,10 @@ void TestAssignmentGrader::docx_rules_data()
     QTest::addRow("typeface at exactly 0.85 earns nothing")
         << repeated(17, good(w25)) + repeated(3, arial25) << "" << 77
         << QStringList{font_lost(85), SIZE_OK, SPACING_OK, length_ok(500), content(32, 80)};
+    QTest::addRow("typefaces alternating run by run")
+        << repeated(10, B::paragraph(B::run(w25 + QLatin1Char(' '), TNR, 24) + B::run(w25, QStringLiteral("Arial"), 24),
+                                     QString(), 360))
+        << "" << 77 << QStringList{font_lost(50), SIZE_OK, SPACING_OK, length_ok(500), content(32, 80)};
     QTest::addRow("30%% list items: penalty, no cap")
         << repeated(7, good(B::words(50))) + repeated(3, good(B::words(50), QStringLiteral("ListBullet"))) << "word"
         << 60 << QStringList{FONT_OK, SIZE_OK, SPACING_OK, length_ok(500), content(40, 100), PENALTY};

@@ -44,6 +44,20 @@ void TestWords::words_data()
                                          "eleven"});
     QTest::addRow("words across blocks") << "abcdefg hijklmnopqrstuv wxyz1234 5678abcd efgh"
                                          << list({"abcdefg", "hijklmnopqrstuv", "wxyz1234", "5678abcd", "efgh"});
+    QTest::addRow("a word at every other character")
+        << "a b c d e f g h i j k l m n o p"
+        << list({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p"});
+    QTest::addRow("controls beside the white space ones") << "a\x08"
+                                                             "b\x0e"
+                                                             "c\td\ne\rf\vg\fh i\x1c"
+                                                             "j k l m n o"
+                                                          << list({"a\x08"
+                                                                   "b\x0e"
+                                                                   "c",
+                                                                   "d", "e", "f", "g", "h",
+                                                                   "i\x1c"
+                                                                   "j",
+                                                                   "k", "l", "m", "n", "o"});
     QTest::addRow("white space across blocks")
         << "abcdefg                h       i\x1f\x7f j" << list({"abcdefg", "h", "i\x1f\x7f", "j"});
     QTest::addRow("beyond ASCII among ASCII")
