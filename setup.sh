@@ -182,7 +182,7 @@ test)
     fi
     echo "== the threaded suites with ThreadSanitizer"
     finish tsan || failed=1
-    echo "== fuzz the DOCX reader (whole files, document XML), the submissions zip, the CSV tables, the LMS names, a marking scheme"
+    echo "== fuzz the DOCX reader (whole files, document XML), the submissions zip, the CSV tables, the LMS names, a marking scheme, the document facts of the similarity check"
     finish fuzz || failed=1
     [ "$failed" = 0 ] || {
         echo "== FAILED (see above)"
