@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <cstddef>
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -77,25 +79,46 @@ const OptionInfo SIMILARITY_OPTIONS[] = {
     {"--remove-given-text", "NAME", "forget the assessment's given text kept as NAME (needs --course)"},
 };
 
-const OptionInfo* find_option(const QString& name)
+template <std::size_t N>
+const OptionInfo* find_in(const OptionInfo (&table)[N], const QString& name)
 {
-    for (const OptionInfo& info : OPTIONS) {
-        if (name == QLatin1String(info.name))
-            return &info;
-    }
-    for (const OptionInfo& info : SIMILARITY_OPTIONS) {
-        if (name == QLatin1String(info.name))
-            return &info;
-    }
-    for (const OptionInfo& info : LMS_OPTIONS) {
-        if (name == QLatin1String(info.name))
-            return &info;
-    }
-    for (const OptionInfo& info : REVIEW_OPTIONS) {
+    for (const OptionInfo& info : table) {
         if (name == QLatin1String(info.name))
             return &info;
     }
     return nullptr;
+}
+
+const OptionInfo* find_option(const QString& name)
+{
+    for (const OptionInfo* found : {find_in(OPTIONS, name), find_in(SIMILARITY_OPTIONS, name),
+                                    find_in(LMS_OPTIONS, name), find_in(REVIEW_OPTIONS, name)}) {
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+// "--adjust STUDENT MARK": the option as the help shows it.
+QString option_usage(const OptionInfo& info)
+{
+    QString usage = QLatin1String(info.name);
+    for (const char* part : {info.value, info.second, info.operands}) {
+        if (part)
+            usage += QLatin1Char(' ') + QLatin1String(part);
+    }
+    return usage;
+}
+
+// A heading's options in the help, each with its help on the line under it.
+template <std::size_t N>
+QString listed_options(const OptionInfo (&table)[N])
+{
+    QString text;
+    for (const OptionInfo& info : table)
+        text += QStringLiteral("  ") + option_usage(info) + QStringLiteral("\n      ") + QLatin1String(info.help) +
+                QLatin1Char('\n');
+    return text;
 }
 
 // The command an option gives, or Mark for any other option.
@@ -558,13 +581,9 @@ QString usage_text()
                                   "It can also store the results in the results database the window uses, and\n"
                                   "write the grade sheet and the receipts; class positions are worked out over\n"
                                   "the files given.\n\nOptions:\n");
-    for (const OptionInfo& info : OPTIONS) {
-        QString left = QLatin1String(info.name);
-        if (info.value)
-            left += QLatin1Char(' ') + QLatin1String(info.value);
-        text += QStringLiteral("  ") + left.leftJustified(18) + QStringLiteral("  ") + QLatin1String(info.help) +
-                QLatin1Char('\n');
-    }
+    for (const OptionInfo& info : OPTIONS)
+        text += QStringLiteral("  ") + option_usage(info).leftJustified(18) + QStringLiteral("  ") +
+                QLatin1String(info.help) + QLatin1Char('\n');
     text += QStringLiteral("\nAssessments and marking schemes: results are filed under a course and one of its\n"
                            "assessments (--assessment TITLE; without it, the course's unnamed assessment).\n"
                            "Marking a student again for the same assessment replaces that result; other\n"
@@ -623,12 +642,7 @@ QString usage_text()
                            "students and shares, the passages side by side, what the two files say of\n"
                            "themselves (document identifier, editing sessions, author, images); a file\n"
                            "there that this program did not write is never replaced.\n\nSimilarity options:\n");
-    for (const OptionInfo& info : SIMILARITY_OPTIONS) {
-        QString left = QLatin1String(info.name);
-        if (info.value)
-            left += QLatin1Char(' ') + QLatin1String(info.value);
-        text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
-    }
+    text += listed_options(SIMILARITY_OPTIONS);
     text += QStringLiteral("\nLMS downloads: a .zip among the files is read as the submissions download of\n"
                            "Moodle (\"Download all submissions\"), Canvas (\"Download Submissions\"), Blackboard\n"
                            "Learn (\"Assignment File Download\": a .txt per attempt) or Brightspace (a folder per\n"
@@ -676,12 +690,7 @@ QString usage_text()
                            "Notes and the files written go to standard error. With --json, a file from a zip\n"
                            "is \"{zip}/{entry}\", and its object gains \"name\" and \"origin\" (the LMS, its ids,\n"
                            "the original file name, late or not).\n\nLMS options:\n");
-    for (const OptionInfo& info : LMS_OPTIONS) {
-        QString left = QLatin1String(info.name);
-        if (info.value)
-            left += QLatin1Char(' ') + QLatin1String(info.value);
-        text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
-    }
+    text += listed_options(LMS_OPTIONS);
     text += QStringLiteral("\nReview and release: the program's marks are its proposal; the lecturer stands behind\n"
                            "every mark that goes to a student. These work on the results stored with --save, of\n"
                            "--course CODE and its --assessment (default: the unnamed one), one at a time:\n"
@@ -711,16 +720,7 @@ QString usage_text()
                            "keeps its comment, and an adjusted or released result goes back to Marked with the\n"
                            "new machine mark, the adjustment kept in the history: the run lists those students.\n"
                            "\nReview options:\n");
-    for (const OptionInfo& info : REVIEW_OPTIONS) {
-        QString left = QLatin1String(info.name);
-        if (info.value)
-            left += QLatin1Char(' ') + QLatin1String(info.value);
-        if (info.second)
-            left += QLatin1Char(' ') + QLatin1String(info.second);
-        if (info.operands)
-            left += QLatin1Char(' ') + QLatin1String(info.operands);
-        text += QStringLiteral("  ") + left + QStringLiteral("\n      ") + QLatin1String(info.help) + QLatin1Char('\n');
-    }
+    text += listed_options(REVIEW_OPTIONS);
     text += QStringLiteral("\nExit status: 0 when every file was marked; 1 when a zip or folder holds nothing\n"
                            "to mark or cannot be read, or a result, the grade sheet, a receipt or the return\n"
                            "pack cannot be written or stored; 2 for a usage error (a FILE that is no file,\n"
