@@ -1,5 +1,6 @@
 #include "reports/receipt.h"
 
+#include "logo_images.h"
 #include "paths/path_manager.h"
 #include "pdf_probe.h"
 #include "support/breakdown_entries.h"
@@ -81,28 +82,6 @@ double row_baseline(int i)
 double chart_origin(int entries)
 {
     return 337 - 25.0 * entries;
-}
-
-QByteArray png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QImage solid(int width, int height, const QColor& colour)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Thickness in points of the light-grey line crossing the column x near height y.

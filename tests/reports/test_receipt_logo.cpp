@@ -1,5 +1,6 @@
 #include "reports/receipt_logo.h"
 
+#include "logo_images.h"
 #include "paths/path_manager.h"
 #include "pdf_probe.h"
 #include "reports/pdf_canvas.h"
@@ -24,28 +25,6 @@
 namespace {
 
 const QColor MAGENTA(0xFF, 0x00, 0xFF);
-
-QByteArray png(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QImage solid(int width, int height, const QColor& colour)
-{
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(colour);
-    return image;
-}
-
-QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 Breakdown breakdown()
 {
